@@ -1,0 +1,18 @@
+# Settings every target of the project shares: warnings, definitions, include roots.
+add_library(tivelmar_common INTERFACE)
+target_compile_options(tivelmar_common INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_definitions(tivelmar_common INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_URL_CAST_FROM_STRING
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_NO_FOREACH
+    QT_USE_QSTRINGBUILDER)
+
+# Registers a Qt Test program with CTest, headless.
+function(tivelmar_add_test name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE tivelmar_common tivelmar_testsupport Qt6::Test)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <optional>
+
+namespace tivelmar {
+
+/// The three kinds of field a table file holds. Every field may be blank.
+enum class FieldKind { Number, Text, Date };
+
+/// Text forms of field values, in a given locale. Pure functions.
+namespace fieldtext {
+
+/// The size of a text field declared without one.
+inline constexpr int defaultTextSize = 20;
+
+/// General number format: at most 15 significant digits, the locale's decimal separator, no
+/// thousands separators; exponent notation ("E", sign only when negative) when more than 15 digits
+/// stand before the separator or the magnitude is below 0.0001 (zero shows as "0").
+QString formatNumber(double value, const QLocale &locale);
+/// Reads a number typed in the locale; std::nullopt when the text is not a number.
+/// (Empty text is handled by the caller: it blanks the field.)
+std::optional<double> parseNumber(const QString &text, const QLocale &locale);
+/// Whether a number box takes this character while typing.
+bool isNumberCharacter(QChar c, const QLocale &locale);
+
+/// The locale's short date format ("dd/MM/yyyy" in pt_BR).
+QString formatDate(const QDate &date, const QLocale &locale);
+/// Reads a date in the locale's short date format (day, month, year order and separator);
+/// std::nullopt for an invalid day or text.
+std::optional<QDate> parseDate(const QString &text, const QLocale &locale);
+
+/// "'%1' is not a valid floating point value for field '%2'"
+QString invalidNumberMessage(const QString &text, const QString &fieldName);
+/// "'%1' is not a valid date"
+QString invalidDateMessage(const QString &text);
+
+} // namespace fieldtext
+} // namespace tivelmar

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "component.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <memory>
+
+namespace tivelmar {
+
+class TField;
+class TDataSource;
+
+/// The record cursor over one table file of the database folder. Every error it raises reads
+/// "<objectName>: <text>" (EDatabaseError; EDBEngineError for the engine's own failures).
+class TTable : public QObject, public Component {
+    Q_OBJECT
+    Q_MOC_INCLUDE("tdatasource.h")
+    Q_PROPERTY(QString DatabaseName READ databaseName WRITE setDatabaseName)
+    Q_PROPERTY(QString TableName READ tableName WRITE setTableName)
+    Q_PROPERTY(QString IndexName READ indexName WRITE setIndexName)
+    Q_PROPERTY(bool Active READ isActive WRITE setActive)
+    Q_PROPERTY(tivelmar::TDataSource *MasterSource READ masterSource WRITE setMasterSource)
+    Q_PROPERTY(QString MasterFields READ masterFields WRITE setMasterFields)
+    Q_PROPERTY(QString Filter READ filter WRITE setFilter)
+    Q_PROPERTY(bool Filtered READ isFiltered WRITE setFiltered)
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    explicit TTable(QObject *parent = nullptr);
+    ~TTable() override;
+
+    // Stored settings
+    QString databaseName() const;
+    void setDatabaseName(const QString &name);
+    QString tableName() const;
+    void setTableName(const QString &name);
+    QString indexName() const;
+    void setIndexName(const QString &name);
+    TDataSource *masterSource() const;
+    void setMasterSource(TDataSource *source);
+    QString masterFields() const;
+    void setMasterFields(const QString &fields);
+    /// A stored Active = true opens at loaded(), not while the definition is still being read.
+    bool isActive() const;
+    void setActive(bool active);
+    void loaded() override;
+
+    // Opening
+    void open();
+    /// Drops an unposted record; gives inactive.
+    void close();
+    bool isReadOnly() const;
+
+    // State and position
+    State state() const;
+    bool isEmpty() const;
+    bool bof() const;
+    bool eof() const;
+    /// Whether the current record has been changed since Edit or Insert.
+    bool isModified() const;
+
+    // Operations (see the operation table of the cursor)
+    void first();
+    void last();
+    void prior();
+    void next();
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void deleteRecord();
+    /// In edit or insert: writes the changed controls, then posts if a field changed, else cancels.
+    void checkBrowseMode();
+
+    // Fields, in the order the cursor presents them
+    const QList<TField *> &fields() const;
+    TField *findField(const QString &fieldName) const;
+    /// Throws "<name>: Field '<fieldName>' not found".
+    TField *fieldByName(const QString &fieldName) const;
+
+    // Bookmarks: note the current record, go back to it later
+    QVariant bookmark() const;
+    bool bookmarkValid(const QVariant &bookmark) const;
+    void gotoBookmark(const QVariant &bookmark);
+
+    // Bound controls
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const;
+
+    // Filter (kept and put back by report connections; an empty filter shows every record)
+    QString filter() const;
+    void setFilter(const QString &filter);
+    bool isFiltered() const;
+    void setFiltered(bool on);
+
+    // Used by TField and TDataSource
+    QVariant fieldValue(const TField *field) const;
+    void setFieldValue(TField *field, const QVariant &value);
+    void attachDataSource(TDataSource *source);
+    void detachDataSource(TDataSource *source);
+    /// Raises "<name>: <text>" as EDatabaseError.
+    [[noreturn]] void raise(const QString &text) const;
+
+signals:
+    void stateChanged();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace tivelmar
