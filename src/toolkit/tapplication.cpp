@@ -1,0 +1,128 @@
+#include "tapplication.h"
+
+#include "errors.h"
+#include "pendingeditor.h"
+#include "tform.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QMessageBox>
+#include <QMouseEvent>
+
+namespace tivelmar {
+
+namespace {
+
+// The designed fonts of the windows are Windows fonts; these stand in for them at the same pixel size.
+void substituteWindowsFonts() {
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+}
+
+QWidget *windowOf(QObject *object) {
+    auto *widget = qobject_cast<QWidget *>(object);
+    return widget ? widget->window() : nullptr;
+}
+
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+    , m_title(titleFromProgramFile(QString::fromLocal8Bit(argv[0]))) {
+    setApplicationName(QStringLiteral("tivelmar"));
+    setApplicationDisplayName(m_title);
+    setQuitOnLastWindowClosed(false);
+    substituteWindowsFonts();
+    installEventFilter(this);
+}
+
+TApplication::~TApplication() = default;
+
+TApplication *TApplication::instance() {
+    return qobject_cast<TApplication *>(QCoreApplication::instance());
+}
+
+QString TApplication::titleFromProgramFile(const QString &programFile) {
+    QString name = QFileInfo(programFile).fileName();
+    name.truncate(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+    if (name.isEmpty())
+        return name;
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString TApplication::errorBoxText(const QString &message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void TApplication::showException(const std::exception &error) {
+    const auto *own = dynamic_cast<const Exception *>(&error);
+    const QString message = own ? own->message() : QString::fromLocal8Bit(error.what());
+    auto *app = instance();
+    QMessageBox box(QMessageBox::Critical, app ? app->title() : QString(), errorBoxText(message),
+                    QMessageBox::Ok, activeWindow());
+    box.exec();
+}
+
+bool TApplication::guard(const std::function<void()> &action) {
+    try {
+        action();
+        return true;
+    } catch (const std::exception &error) {
+        showException(error);
+        return false;
+    }
+}
+
+void TApplication::addPendingReference(PendingReference reference) {
+    m_pending.push_back(std::move(reference));
+}
+
+void TApplication::resolvePendingReferences(const std::vector<TForm *> &loadedWindows) {
+    std::erase_if(m_pending, [&](const PendingReference &reference) {
+        if (!reference.target)
+            return true;
+        for (TForm *window : loadedWindows) {
+            if (window->objectName().compare(reference.windowName, Qt::CaseInsensitive) != 0)
+                continue;
+            QObject *component = window->findComponent(reference.componentName);
+            if (!component)
+                return false;
+            reference.target->setProperty(reference.property.constData(), QVariant::fromValue(component));
+            return true;
+        }
+        return false;
+    });
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event) {
+    // Last line of defence: an error that escapes an event handler is shown, and the program goes on.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        showException(error);
+        return false;
+    }
+}
+
+bool TApplication::eventFilter(QObject *watched, QEvent *event) {
+    // A click that moves the focus to another control first writes the pending value of the
+    // control that has it; when that value is refused, the click is dropped and the focus stays.
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *target = qobject_cast<QWidget *>(watched);
+        QWidget *focused = focusWidget();
+        auto *editor = dynamic_cast<PendingEditor *>(focused);
+        if (target && editor && target != focused && target->isEnabled() &&
+            (target->focusPolicy() & Qt::ClickFocus) && windowOf(target) == windowOf(focused) &&
+            !focused->isAncestorOf(target)) {
+            if (!guard([editor] { editor->commitPending(); }))
+                return true;
+        }
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+} // namespace tivelmar

@@ -1,0 +1,170 @@
+#include "tform.h"
+
+#include "errors.h"
+#include "formloader.h"
+#include "pendingeditor.h"
+#include "systemcolors.h"
+#include "tmainmenu.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace tivelmar {
+
+TForm::TForm(QWidget *parent)
+    : QMainWindow(parent)
+    , m_clientArea(new QWidget(this)) {
+    m_clientArea->setObjectName(QStringLiteral("clientArea"));
+    setCentralWidget(m_clientArea);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TForm::~TForm() = default;
+
+void TForm::create(const QString &definitionName) {
+    FormLoader::load(*this, QStringLiteral(":/forms/%1.json").arg(definitionName));
+}
+
+int TForm::clientWidth() const {
+    return m_clientArea->width();
+}
+
+void TForm::setClientWidth(int width) {
+    resize(width, height());
+}
+
+int TForm::clientHeight() const {
+    return m_clientArea->height();
+}
+
+void TForm::setClientHeight(int height) {
+    const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    resize(width(), height + menuHeight);
+}
+
+void TForm::setColorName(const QString &name) {
+    m_colorName = name;
+    setBackgroundColor(*m_clientArea, name);
+    setBackgroundColor(*this, name);
+}
+
+void TForm::setFontName(const QString &name) {
+    QFont f = font();
+    f.setFamily(name);
+    setFont(f);
+}
+
+void TForm::setFontHeight(int pixels) {
+    QFont f = font();
+    f.setPixelSize(pixels);
+    setFont(f);
+}
+
+void TForm::setMenu(TMainMenu *menu) {
+    m_menu = menu;
+}
+
+void TForm::loaded() {
+    if (m_menu) {
+        const int client = clientHeight();
+        setMenuBar(m_menu->buildMenuBar(this));
+        setClientHeight(client);
+    }
+}
+
+QObject *TForm::findComponent(const QString &name) const {
+    for (QObject *component : m_components)
+        if (component->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return component;
+    return nullptr;
+}
+
+void TForm::missingComponent(const QString &name, const char *className) const {
+    throw EReadError(QStringLiteral("%1 has no component %2 of class %3")
+                         .arg(objectName(), name, QString::fromLatin1(className)));
+}
+
+void TForm::showEvent(QShowEvent *event) {
+    if (!event->spontaneous())
+        emit OnShow();
+    QMainWindow::showEvent(event);
+}
+
+void TForm::closeEvent(QCloseEvent *event) {
+    // Closing only hides the window; what it holds lives on until the program ends.
+    event->accept();
+}
+
+void TForm::hideEvent(QHideEvent *event) {
+    QMainWindow::hideEvent(event);
+    if (m_modalLoop && !event->spontaneous())
+        m_modalLoop->quit();
+}
+
+void TForm::placeAtFirstShowing() {
+    if (m_shownBefore)
+        return;
+    m_shownBefore = true;
+    if (m_position == QLatin1String("poDesktopCenter") || m_position == QLatin1String("poScreenCenter")) {
+        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        const QSize frame = frameGeometry().size().expandedTo(size());
+        move(std::max(desktop.left(), desktop.left() + desktop.width() / 2 - frame.width() / 2),
+             std::max(desktop.top(), desktop.top() + desktop.height() / 2 - frame.height() / 2));
+    } else {
+        move(m_designedLeft, m_designedTop);
+    }
+}
+
+void TForm::focusFirstControl() {
+    if (focusWidget() && focusWidget() != this)
+        return;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled() &&
+            w->window() == this) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+int TForm::showModal() {
+    placeAtFirstShowing();
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    show();
+    raise();
+    activateWindow();
+    focusFirstControl();
+    if (isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    m_modalLoop = nullptr;
+    setWindowModality(Qt::NonModal);
+    return modalResultCancel;
+}
+
+void TForm::showMainWindow() {
+    placeAtFirstShowing();
+    if (m_windowState == QLatin1String("wsMaximized"))
+        showMaximized();
+    else if (m_windowState == QLatin1String("wsMinimized"))
+        showMinimized();
+    else
+        show();
+}
+
+void TForm::focusControl(QWidget *control) {
+    if (!control->isVisible() || !control->isEnabled())
+        throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
+    QWidget *focused = focusWidget();
+    if (focused && focused != control) {
+        if (auto *editor = dynamic_cast<PendingEditor *>(focused))
+            editor->commitPending();
+    }
+    control->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace tivelmar

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "component.h"
+#include "controllayout.h"
+
+#include <QGroupBox>
+
+namespace tivelmar {
+
+/// A framed group with a caption (blanks kept), painted in its own colour.
+class TGroupBox : public QGroupBox, public Component, public AlignContainer {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ title WRITE setTitle)
+    Q_PROPERTY(QString Color READ colorName WRITE setColorName)
+public:
+    explicit TGroupBox(QWidget *parent = nullptr);
+    QString colorName() const { return m_colorName; }
+    void setColorName(const QString &name);
+    /// Below the caption's text height, 2 pixels in from the other edges.
+    QRect alignArea() const override;
+
+private:
+    QString m_colorName;
+};
+
+} // namespace tivelmar

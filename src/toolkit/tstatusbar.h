@@ -1,0 +1,34 @@
+#pragma once
+
+#include "component.h"
+
+#include <QVariantList>
+#include <QWidget>
+#include <vector>
+
+class QLabel;
+
+namespace tivelmar {
+
+/// A status bar of panels, each with a width, an alignment and a text, all with a lowered bevel,
+/// and a size grip at the right end. Each panel is a label, so its text is read out.
+class TStatusBar : public QWidget, public Component {
+    Q_OBJECT
+    /// A list of { "Width": n, "Alignment": "taCenter" | "taLeftJustify" | "taRightJustify", "Text": s }.
+    Q_PROPERTY(QVariantList Panels READ panels WRITE setPanels)
+public:
+    explicit TStatusBar(QWidget *parent = nullptr);
+    QVariantList panels() const { return m_panels; }
+    /// Throws EReadError for an unknown alignment.
+    void setPanels(const QVariantList &panels);
+    int panelCount() const { return int(m_labels.size()); }
+    QString panelText(int index) const;
+    void setPanelText(int index, const QString &text);
+    QLabel *panel(int index) const { return m_labels.at(size_t(index)); }
+
+private:
+    QVariantList m_panels;
+    std::vector<QLabel *> m_labels;
+};
+
+} // namespace tivelmar
