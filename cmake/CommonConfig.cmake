@@ -13,6 +13,8 @@ target_compile_definitions(tivelmar_common INTERFACE
 function(tivelmar_add_test name)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE tivelmar_common tivelmar_testsupport Qt6::Test)
+    # Tests write their expected texts as plain string literals.
+    target_compile_options(${name} PRIVATE -UQT_NO_CAST_FROM_ASCII -UQT_NO_CAST_TO_ASCII)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()

@@ -15,7 +15,8 @@ class ComponentRegistry {
 public:
     using Factory = std::function<QObject *(QObject *parent)>;
 
-    template <class T> void add(const QString &className) {
+    template <class T> void add(const QString &className)
+    {
         m_factories.insert(className, [](QObject *parent) -> QObject * {
             if constexpr (std::is_base_of_v<QWidget, T>)
                 return new T(qobject_cast<QWidget *>(parent));
@@ -25,7 +26,8 @@ public:
     }
     bool contains(const QString &className) const { return m_factories.contains(className); }
     /// nullptr for an unknown class name.
-    QObject *create(const QString &className, QObject *parent) const {
+    QObject *create(const QString &className, QObject *parent) const
+    {
         const auto it = m_factories.constFind(className);
         return it == m_factories.cend() ? nullptr : (*it)(parent);
     }

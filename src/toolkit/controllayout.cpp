@@ -11,7 +11,8 @@ namespace {
 constexpr char alignProperty[] = "tivelmarAlign";
 }
 
-void ControlLayout::setAlign(QWidget &control, const QString &align) {
+void ControlLayout::setAlign(QWidget &control, const QString &align)
+{
     static const QStringList known = {QStringLiteral("alNone"), QStringLiteral("alTop"),
                                       QStringLiteral("alBottom"), QStringLiteral("alClient")};
     if (!known.contains(align))
@@ -24,11 +25,13 @@ void ControlLayout::setAlign(QWidget &control, const QString &align) {
     }
 }
 
-QString ControlLayout::align(const QWidget &control) {
+QString ControlLayout::align(const QWidget &control)
+{
     return control.property(alignProperty).toString();
 }
 
-void ControlLayout::arrange(QWidget &container) {
+void ControlLayout::arrange(QWidget &container)
+{
     const auto *special = dynamic_cast<const AlignContainer *>(&container);
     QRect area = special ? special->alignArea() : container.contentsRect();
     const auto children = container.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
@@ -51,7 +54,8 @@ void ControlLayout::arrange(QWidget &container) {
     }
 }
 
-bool ControlLayout::eventFilter(QObject *watched, QEvent *event) {
+bool ControlLayout::eventFilter(QObject *watched, QEvent *event)
+{
     if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
         if (auto *container = qobject_cast<QWidget *>(watched))
             arrange(*container);

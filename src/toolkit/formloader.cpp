@@ -28,12 +28,14 @@ public:
     Loader(TForm &form, QString definitionName)
         : m_form(form)
         , m_definition(std::move(definitionName))
-        , m_app(*TApplication::instance()) {}
+        , m_app(*TApplication::instance())
+    {}
 
     void load(const QJsonObject &root);
 
 private:
-    [[noreturn]] void fail(const QString &problem) const {
+    [[noreturn]] void fail(const QString &problem) const
+    {
         throw EReadError(QStringLiteral("Window definition %1: %2").arg(m_definition, problem));
     }
 
@@ -60,7 +62,8 @@ private:
     std::vector<OwnReference> m_ownReferences;
 };
 
-void Loader::load(const QJsonObject &root) {
+void Loader::load(const QJsonObject &root)
+{
     const QString className = root.value(QLatin1String("class")).toString();
     const QString expected =
         QString::fromLatin1(m_form.metaObject()->className()).section(QLatin1String("::"), -1);
@@ -87,7 +90,8 @@ void Loader::load(const QJsonObject &root) {
     setTabOrder();
 }
 
-void Loader::makeComponents(const QJsonArray &list, QObject *parent) {
+void Loader::makeComponents(const QJsonArray &list, QObject *parent)
+{
     for (const QJsonValue &entry : list) {
         if (!entry.isObject())
             fail(QStringLiteral("a component entry is not an object"));
@@ -95,7 +99,8 @@ void Loader::makeComponents(const QJsonArray &list, QObject *parent) {
     }
 }
 
-QObject *Loader::makeComponent(const QJsonObject &description, QObject *parent) {
+QObject *Loader::makeComponent(const QJsonObject &description, QObject *parent)
+{
     const QString className = description.value(QLatin1String("class")).toString();
     const QString name = description.value(QLatin1String("name")).toString();
     if (name.isEmpty())
@@ -122,7 +127,8 @@ QObject *Loader::makeComponent(const QJsonObject &description, QObject *parent) 
     return object;
 }
 
-void Loader::setProperties(QObject &object, const QJsonObject &properties) {
+void Loader::setProperties(QObject &object, const QJsonObject &properties)
+{
     const QMetaObject *meta = object.metaObject();
     for (auto it = properties.begin(); it != properties.end(); ++it) {
         const QString key = it.key();
@@ -145,7 +151,8 @@ void Loader::setProperties(QObject &object, const QJsonObject &properties) {
     }
 }
 
-bool Loader::setControlSetting(QWidget &control, const QString &key, const QJsonValue &value) {
+bool Loader::setControlSetting(QWidget &control, const QString &key, const QJsonValue &value)
+{
     if (key == QLatin1String("Left"))
         control.move(value.toInt(), control.y());
     else if (key == QLatin1String("Top"))
@@ -165,7 +172,8 @@ bool Loader::setControlSetting(QWidget &control, const QString &key, const QJson
     return true;
 }
 
-void Loader::bindEvent(QObject &object, const QString &event, const QJsonValue &handler) {
+void Loader::bindEvent(QObject &object, const QString &event, const QJsonValue &handler)
+{
     const QString slotName = handler.toString();
     const QByteArray signature = (slotName + QLatin1String("(QObject*)")).toLatin1();
     const int slot = m_form.metaObject()->indexOfSlot(signature.constData());
@@ -176,7 +184,8 @@ void Loader::bindEvent(QObject &object, const QString &event, const QJsonValue &
         component->eventBound(event.toLatin1());
 }
 
-void Loader::setReference(QObject &object, const QMetaProperty &property, const QJsonValue &value) {
+void Loader::setReference(QObject &object, const QMetaProperty &property, const QJsonValue &value)
+{
     const QString target = value.toString();
     if (target.isEmpty())
         return;
@@ -188,7 +197,8 @@ void Loader::setReference(QObject &object, const QMetaProperty &property, const 
     m_ownReferences.push_back({&object, property, target});
 }
 
-void Loader::resolveOwnReferences() {
+void Loader::resolveOwnReferences()
+{
     for (const OwnReference &reference : m_ownReferences) {
         QObject *target = m_form.findComponent(reference.componentName);
         if (!target)
@@ -204,7 +214,8 @@ void Loader::resolveOwnReferences() {
     }
 }
 
-void Loader::setValue(QObject &object, const QMetaProperty &property, const QJsonValue &value) {
+void Loader::setValue(QObject &object, const QMetaProperty &property, const QJsonValue &value)
+{
     QVariant converted = value.toVariant();
     if (converted.metaType() != property.metaType() && !converted.convert(property.metaType()))
         fail(QStringLiteral("the value of %1.%2 is not a %3")
@@ -215,7 +226,8 @@ void Loader::setValue(QObject &object, const QMetaProperty &property, const QJso
                  .arg(object.objectName(), QString::fromLatin1(property.name())));
 }
 
-void Loader::collectTabChain(QWidget &container, QList<QWidget *> &chain) const {
+void Loader::collectTabChain(QWidget &container, QList<QWidget *> &chain) const
+{
     std::multimap<int, QWidget *> ordered;
     for (QWidget *child : container.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         const QVariant order = child->property(tabOrderProperty);
@@ -229,7 +241,8 @@ void Loader::collectTabChain(QWidget &container, QList<QWidget *> &chain) const 
     }
 }
 
-void Loader::setTabOrder() {
+void Loader::setTabOrder()
+{
     QList<QWidget *> chain;
     collectTabChain(*m_form.clientArea(), chain);
     for (qsizetype i = 1; i < chain.size(); ++i)
@@ -238,7 +251,8 @@ void Loader::setTabOrder() {
 
 } // namespace
 
-void load(TForm &form, const QString &definitionPath) {
+void load(TForm &form, const QString &definitionPath)
+{
     const QString name = QFileInfo(definitionPath).fileName();
     QFile file(definitionPath);
     if (!file.open(QIODevice::ReadOnly))

@@ -10,9 +10,11 @@ namespace tivelmar {
 HandlerBinding::HandlerBinding(QObject &component, QObject &window, int slotIndex)
     : QObject(&component)
     , m_window(&window)
-    , m_slotIndex(slotIndex) {}
+    , m_slotIndex(slotIndex)
+{}
 
-void HandlerBinding::bind(QObject &component, const QByteArray &event, QObject &window, int slotIndex) {
+void HandlerBinding::bind(QObject &component, const QByteArray &event, QObject &window, int slotIndex)
+{
     const int signal = component.metaObject()->indexOfSignal(QByteArray(event + "()").constData());
     if (signal < 0)
         throw EReadError(
@@ -22,7 +24,8 @@ void HandlerBinding::bind(QObject &component, const QByteArray &event, QObject &
     QObject::connect(&component, component.metaObject()->method(signal), binding, fire);
 }
 
-void HandlerBinding::fire() {
+void HandlerBinding::fire()
+{
     QObject *window = m_window;
     if (!window)
         return;

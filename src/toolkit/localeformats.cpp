@@ -2,7 +2,8 @@
 
 namespace tivelmar {
 
-QString longTimeFormat(const QLocale &locale) {
+QString longTimeFormat(const QLocale &locale)
+{
     // Drop the time-zone letters (t), outside quoted text, with the blanks around them.
     const QString format = locale.timeFormat(QLocale::LongFormat);
     QString result;
@@ -17,7 +18,8 @@ QString longTimeFormat(const QLocale &locale) {
     return result.simplified();
 }
 
-QString formatLongTime(const QTime &time, const QLocale &locale) {
+QString formatLongTime(const QTime &time, const QLocale &locale)
+{
     return locale.toString(time, longTimeFormat(locale));
 }
 

@@ -7,14 +7,16 @@
 
 namespace tivelmar {
 
-void showMessage(const QString &text) {
+void showMessage(const QString &text)
+{
     QMessageBox box(QMessageBox::NoIcon, TApplication::instance()->title(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageBox"));
     box.exec();
 }
 
-bool confirm(const QString &question) {
+bool confirm(const QString &question)
+{
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ConfirmBox"));

@@ -8,7 +8,8 @@
 
 namespace tivelmar {
 
-QColor systemColor(const QString &name) {
+QColor systemColor(const QString &name)
+{
     struct Entry {
         const char *name;
         QPalette::ColorRole role;
@@ -35,7 +36,8 @@ QColor systemColor(const QString &name) {
     return {};
 }
 
-void setBackgroundColor(QWidget &widget, const QString &name) {
+void setBackgroundColor(QWidget &widget, const QString &name)
+{
     const QColor color = systemColor(name);
     if (!color.isValid())
         throw EReadError(QStringLiteral("Unknown colour '%1' for %2").arg(name, widget.objectName()));

@@ -8,20 +8,23 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 namespace tivelmar {
 
 namespace {
 
 // The designed fonts of the windows are Windows fonts; these stand in for them at the same pixel size.
-void substituteWindowsFonts() {
+void substituteWindowsFonts()
+{
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
 }
 
-QWidget *windowOf(QObject *object) {
+QWidget *windowOf(QObject *object)
+{
     auto *widget = qobject_cast<QWidget *>(object);
     return widget ? widget->window() : nullptr;
 }
@@ -30,7 +33,8 @@ QWidget *windowOf(QObject *object) {
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
-    , m_title(titleFromProgramFile(QString::fromLocal8Bit(argv[0]))) {
+    , m_title(titleFromProgramFile(QString::fromLocal8Bit(argv[0])))
+{
     setApplicationName(QStringLiteral("tivelmar"));
     setApplicationDisplayName(m_title);
     setQuitOnLastWindowClosed(false);
@@ -40,25 +44,30 @@ TApplication::TApplication(int &argc, char **argv)
 
 TApplication::~TApplication() = default;
 
-TApplication *TApplication::instance() {
+TApplication *TApplication::instance()
+{
     return qobject_cast<TApplication *>(QCoreApplication::instance());
 }
 
-QString TApplication::titleFromProgramFile(const QString &programFile) {
-    QString name = QFileInfo(programFile).fileName();
-    name.truncate(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+QString TApplication::titleFromProgramFile(const QString &programFile)
+{
+    // The file name without folder (either separator), up to its first point.
+    QString name = programFile.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+    name = name.section(QLatin1Char('.'), 0, 0);
     if (name.isEmpty())
         return name;
-    return name.left(1) + name.mid(1).toLower();
+    return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
-QString TApplication::errorBoxText(const QString &message) {
+QString TApplication::errorBoxText(const QString &message)
+{
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
         return message + QLatin1Char('.');
     return message;
 }
 
-void TApplication::showException(const std::exception &error) {
+void TApplication::showException(const std::exception &error)
+{
     const auto *own = dynamic_cast<const Exception *>(&error);
     const QString message = own ? own->message() : QString::fromLocal8Bit(error.what());
     auto *app = instance();
@@ -67,7 +76,8 @@ void TApplication::showException(const std::exception &error) {
     box.exec();
 }
 
-bool TApplication::guard(const std::function<void()> &action) {
+bool TApplication::guard(const std::function<void()> &action)
+{
     try {
         action();
         return true;
@@ -77,11 +87,13 @@ bool TApplication::guard(const std::function<void()> &action) {
     }
 }
 
-void TApplication::addPendingReference(PendingReference reference) {
+void TApplication::addPendingReference(PendingReference reference)
+{
     m_pending.push_back(std::move(reference));
 }
 
-void TApplication::resolvePendingReferences(const std::vector<TForm *> &loadedWindows) {
+void TApplication::resolvePendingReferences(const std::vector<TForm *> &loadedWindows)
+{
     std::erase_if(m_pending, [&](const PendingReference &reference) {
         if (!reference.target)
             return true;
@@ -98,7 +110,8 @@ void TApplication::resolvePendingReferences(const std::vector<TForm *> &loadedWi
     });
 }
 
-bool TApplication::notify(QObject *receiver, QEvent *event) {
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
     // Last line of defence: an error that escapes an event handler is shown, and the program goes on.
     try {
         return QApplication::notify(receiver, event);
@@ -108,7 +121,8 @@ bool TApplication::notify(QObject *receiver, QEvent *event) {
     }
 }
 
-bool TApplication::eventFilter(QObject *watched, QEvent *event) {
+bool TApplication::eventFilter(QObject *watched, QEvent *event)
+{
     // A click that moves the focus to another control first writes the pending value of the
     // control that has it; when that value is refused, the click is dropped and the focus stays.
     if (event->type() == QEvent::MouseButtonPress) {

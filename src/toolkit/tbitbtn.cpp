@@ -10,14 +10,16 @@
 namespace tivelmar {
 
 TBitBtn::TBitBtn(QWidget *parent)
-    : QPushButton(parent) {
+    : QPushButton(parent)
+{
     setAutoDefault(false);
     setDefault(false);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QPushButton::clicked, this, &TBitBtn::OnClick);
 }
 
-void TBitBtn::setGlyphPath(const QString &path) {
+void TBitBtn::setGlyphPath(const QString &path)
+{
     QImage image(path);
     if (image.isNull())
         throw EReadError(QStringLiteral("Glyph '%1' of %2 cannot be read").arg(path, objectName()));
@@ -34,7 +36,8 @@ void TBitBtn::setGlyphPath(const QString &path) {
     update();
 }
 
-void TBitBtn::paintEvent(QPaintEvent *) {
+void TBitBtn::paintEvent(QPaintEvent *)
+{
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
@@ -60,7 +63,8 @@ void TBitBtn::paintEvent(QPaintEvent *) {
     }
 }
 
-void TBitBtn::keyPressEvent(QKeyEvent *event) {
+void TBitBtn::keyPressEvent(QKeyEvent *event)
+{
     if (!event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         click();
         return;

@@ -16,7 +16,8 @@ namespace tivelmar {
 
 TForm::TForm(QWidget *parent)
     : QMainWindow(parent)
-    , m_clientArea(new QWidget(this)) {
+    , m_clientArea(new QWidget(this))
+{
     m_clientArea->setObjectName(QStringLiteral("clientArea"));
     setCentralWidget(m_clientArea);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -24,50 +25,62 @@ TForm::TForm(QWidget *parent)
 
 TForm::~TForm() = default;
 
-void TForm::create(const QString &definitionName) {
+void TForm::create(const QString &definitionName)
+{
     FormLoader::load(*this, QStringLiteral(":/forms/%1.json").arg(definitionName));
 }
 
-int TForm::clientWidth() const {
+int TForm::clientWidth() const
+{
     return m_clientArea->width();
 }
 
-void TForm::setClientWidth(int width) {
+void TForm::setClientWidth(int width)
+{
     resize(width, height());
+    m_clientArea->resize(width, m_clientArea->height());
 }
 
-int TForm::clientHeight() const {
+int TForm::clientHeight() const
+{
     return m_clientArea->height();
 }
 
-void TForm::setClientHeight(int height) {
+void TForm::setClientHeight(int height)
+{
     const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
     resize(width(), height + menuHeight);
+    m_clientArea->resize(m_clientArea->width(), height);
 }
 
-void TForm::setColorName(const QString &name) {
+void TForm::setColorName(const QString &name)
+{
     m_colorName = name;
     setBackgroundColor(*m_clientArea, name);
     setBackgroundColor(*this, name);
 }
 
-void TForm::setFontName(const QString &name) {
+void TForm::setFontName(const QString &name)
+{
     QFont f = font();
     f.setFamily(name);
     setFont(f);
 }
 
-void TForm::setFontHeight(int pixels) {
+void TForm::setFontHeight(int pixels)
+{
     QFont f = font();
     f.setPixelSize(pixels);
     setFont(f);
 }
 
-void TForm::setMenu(TMainMenu *menu) {
+void TForm::setMenu(TMainMenu *menu)
+{
     m_menu = menu;
 }
 
-void TForm::loaded() {
+void TForm::loaded()
+{
     if (m_menu) {
         const int client = clientHeight();
         setMenuBar(m_menu->buildMenuBar(this));
@@ -75,36 +88,42 @@ void TForm::loaded() {
     }
 }
 
-QObject *TForm::findComponent(const QString &name) const {
+QObject *TForm::findComponent(const QString &name) const
+{
     for (QObject *component : m_components)
         if (component->objectName().compare(name, Qt::CaseInsensitive) == 0)
             return component;
     return nullptr;
 }
 
-void TForm::missingComponent(const QString &name, const char *className) const {
+void TForm::missingComponent(const QString &name, const char *className) const
+{
     throw EReadError(QStringLiteral("%1 has no component %2 of class %3")
                          .arg(objectName(), name, QString::fromLatin1(className)));
 }
 
-void TForm::showEvent(QShowEvent *event) {
+void TForm::showEvent(QShowEvent *event)
+{
     if (!event->spontaneous())
         emit OnShow();
     QMainWindow::showEvent(event);
 }
 
-void TForm::closeEvent(QCloseEvent *event) {
+void TForm::closeEvent(QCloseEvent *event)
+{
     // Closing only hides the window; what it holds lives on until the program ends.
     event->accept();
 }
 
-void TForm::hideEvent(QHideEvent *event) {
+void TForm::hideEvent(QHideEvent *event)
+{
     QMainWindow::hideEvent(event);
     if (m_modalLoop && !event->spontaneous())
         m_modalLoop->quit();
 }
 
-void TForm::placeAtFirstShowing() {
+void TForm::placeAtFirstShowing()
+{
     if (m_shownBefore)
         return;
     m_shownBefore = true;
@@ -118,7 +137,8 @@ void TForm::placeAtFirstShowing() {
     }
 }
 
-void TForm::focusFirstControl() {
+void TForm::focusFirstControl()
+{
     if (focusWidget() && focusWidget() != this)
         return;
     for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
@@ -130,7 +150,8 @@ void TForm::focusFirstControl() {
     }
 }
 
-int TForm::showModal() {
+int TForm::showModal()
+{
     placeAtFirstShowing();
     setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
@@ -146,7 +167,8 @@ int TForm::showModal() {
     return modalResultCancel;
 }
 
-void TForm::showMainWindow() {
+void TForm::showMainWindow()
+{
     placeAtFirstShowing();
     if (m_windowState == QLatin1String("wsMaximized"))
         showMaximized();
@@ -156,7 +178,8 @@ void TForm::showMainWindow() {
         show();
 }
 
-void TForm::focusControl(QWidget *control) {
+void TForm::focusControl(QWidget *control)
+{
     if (!control->isVisible() || !control->isEnabled())
         throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
     QWidget *focused = focusWidget();

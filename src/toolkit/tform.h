@@ -67,7 +67,8 @@ public:
     /// The component of that name, ignoring letter case; nullptr when there is none.
     QObject *findComponent(const QString &name) const;
     /// The component of that name and class; throws EReadError when there is none.
-    template <class T> T *component(const QString &name) const {
+    template <class T> T *component(const QString &name) const
+    {
         auto *found = qobject_cast<T *>(findComponent(name));
         if (!found)
             missingComponent(name, T::staticMetaObject.className());

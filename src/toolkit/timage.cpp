@@ -7,12 +7,14 @@
 namespace tivelmar {
 
 TImage::TImage(QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+{
     // Behind the controls it decorates: clicks go through to nothing.
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TImage::setPicturePath(const QString &path) {
+void TImage::setPicturePath(const QString &path)
+{
     QImage picture(path);
     if (picture.isNull())
         throw EReadError(QStringLiteral("Picture '%1' of %2 cannot be read").arg(path, objectName()));
@@ -21,12 +23,14 @@ void TImage::setPicturePath(const QString &path) {
     update();
 }
 
-void TImage::setStretch(bool on) {
+void TImage::setStretch(bool on)
+{
     m_stretch = on;
     update();
 }
 
-void TImage::paintEvent(QPaintEvent *) {
+void TImage::paintEvent(QPaintEvent *)
+{
     if (m_picture.isNull())
         return;
     QPainter painter(this);

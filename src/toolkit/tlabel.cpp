@@ -3,20 +3,24 @@
 namespace tivelmar {
 
 TLabel::TLabel(QWidget *parent)
-    : QLabel(parent) {
+    : QLabel(parent)
+{
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-void TLabel::setCaption(const QString &caption) {
+void TLabel::setCaption(const QString &caption)
+{
     setText(caption);
 }
 
-void TLabel::setFocusControl(QWidget *control) {
+void TLabel::setFocusControl(QWidget *control)
+{
     m_focusControl = control;
 }
 
-void TLabel::loaded() {
+void TLabel::loaded()
+{
     // Sized to its caption in the window's font, keeping the stored top-left corner.
     resize(sizeHint().width(), std::max(height(), sizeHint().height()));
     if (m_focusControl) {

@@ -8,11 +8,13 @@ namespace tivelmar {
 
 namespace {
 
-QList<TMenuItem *> childItems(const QObject &owner) {
+QList<TMenuItem *> childItems(const QObject &owner)
+{
     return owner.findChildren<TMenuItem *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void fillMenu(QMenu &menu, const QList<TMenuItem *> &items) {
+void fillMenu(QMenu &menu, const QList<TMenuItem *> &items)
+{
     QStringList captions;
     for (TMenuItem *item : items)
         captions.append(item->isSeparator() ? QString() : item->caption());
@@ -38,26 +40,32 @@ void fillMenu(QMenu &menu, const QList<TMenuItem *> &items) {
 } // namespace
 
 TMenuItem::TMenuItem(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent)
+{}
 
-QList<TMenuItem *> TMenuItem::items() const {
+QList<TMenuItem *> TMenuItem::items() const
+{
     return childItems(*this);
 }
 
-void TMenuItem::setAction(QAction *action) {
+void TMenuItem::setAction(QAction *action)
+{
     m_action = action;
     action->setObjectName(objectName());
     connect(action, &QAction::triggered, this, &TMenuItem::OnClick);
 }
 
 TMainMenu::TMainMenu(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent)
+{}
 
-QList<TMenuItem *> TMainMenu::items() const {
+QList<TMenuItem *> TMainMenu::items() const
+{
     return childItems(*this);
 }
 
-QMenuBar *TMainMenu::buildMenuBar(QWidget *window) {
+QMenuBar *TMainMenu::buildMenuBar(QWidget *window)
+{
     auto *bar = new QMenuBar(window);
     bar->setObjectName(objectName());
     QStringList captions;
@@ -74,7 +82,8 @@ QMenuBar *TMainMenu::buildMenuBar(QWidget *window) {
     return bar;
 }
 
-QStringList TMainMenu::withAccessKeys(const QStringList &captions) {
+QStringList TMainMenu::withAccessKeys(const QStringList &captions)
+{
     QSet<QChar> taken;
     QStringList keyed;
     for (const QString &caption : captions) {

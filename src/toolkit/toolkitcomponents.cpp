@@ -12,7 +12,8 @@
 
 namespace tivelmar {
 
-void registerToolkitComponents(ComponentRegistry &registry) {
+void registerToolkitComponents(ComponentRegistry &registry)
+{
     registry.add<TLabel>(QStringLiteral("TLabel"));
     registry.add<TPanel>(QStringLiteral("TPanel"));
     registry.add<TGroupBox>(QStringLiteral("TGroupBox"));

@@ -8,17 +8,20 @@
 namespace tivelmar {
 
 TPanel::TPanel(QWidget *parent)
-    : QFrame(parent) {
+    : QFrame(parent)
+{
     setBevelOuter(m_bevelOuter);
 }
 
-void TPanel::setCaption(const QString &caption) {
+void TPanel::setCaption(const QString &caption)
+{
     m_caption = caption;
     setAccessibleName(caption);
     update();
 }
 
-void TPanel::setBevelOuter(const QString &bevel) {
+void TPanel::setBevelOuter(const QString &bevel)
+{
     if (bevel == QLatin1String("bvRaised"))
         setFrameStyle(QFrame::Panel | QFrame::Raised);
     else if (bevel == QLatin1String("bvLowered"))
@@ -31,16 +34,19 @@ void TPanel::setBevelOuter(const QString &bevel) {
     m_bevelOuter = bevel;
 }
 
-void TPanel::setColorName(const QString &name) {
+void TPanel::setColorName(const QString &name)
+{
     m_colorName = name;
     setBackgroundColor(*this, name);
 }
 
-QRect TPanel::alignArea() const {
+QRect TPanel::alignArea() const
+{
     return contentsRect();
 }
 
-void TPanel::paintEvent(QPaintEvent *event) {
+void TPanel::paintEvent(QPaintEvent *event)
+{
     QFrame::paintEvent(event);
     if (m_caption.isEmpty())
         return;

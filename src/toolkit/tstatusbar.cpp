@@ -9,7 +9,8 @@
 namespace tivelmar {
 
 namespace {
-Qt::Alignment alignmentNamed(const QString &name, const QString &owner) {
+Qt::Alignment alignmentNamed(const QString &name, const QString &owner)
+{
     if (name == QLatin1String("taCenter"))
         return Qt::AlignCenter;
     if (name.isEmpty() || name == QLatin1String("taLeftJustify"))
@@ -21,7 +22,8 @@ Qt::Alignment alignmentNamed(const QString &name, const QString &owner) {
 } // namespace
 
 TStatusBar::TStatusBar(QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+{
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(2);
@@ -29,7 +31,8 @@ TStatusBar::TStatusBar(QWidget *parent)
     layout->addWidget(new QSizeGrip(this), 0, Qt::AlignBottom | Qt::AlignRight);
 }
 
-void TStatusBar::setPanels(const QVariantList &panels) {
+void TStatusBar::setPanels(const QVariantList &panels)
+{
     for (QLabel *label : m_labels)
         delete label;
     m_labels.clear();
@@ -49,11 +52,13 @@ void TStatusBar::setPanels(const QVariantList &panels) {
     m_panels = panels;
 }
 
-QString TStatusBar::panelText(int index) const {
+QString TStatusBar::panelText(int index) const
+{
     return m_labels.at(size_t(index))->text();
 }
 
-void TStatusBar::setPanelText(int index, const QString &text) {
+void TStatusBar::setPanelText(int index, const QString &text)
+{
     m_labels.at(size_t(index))->setText(text);
 }
 

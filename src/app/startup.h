@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tivelmar {
+
+class TApplication;
+class TForm;
+
+/// The program's five windows, made at start in their fixed order and destroyed at its end.
+/// The program-wide instance variables refer to them while they live.
+class WindowSet {
+public:
+    WindowSet();
+    ~WindowSet();
+    WindowSet(const WindowSet &) = delete;
+    WindowSet &operator=(const WindowSet &) = delete;
+
+    /// Makes and loads the windows in order. When one fails, it is destroyed, its instance
+    /// variable emptied, no further window is made, and the error propagates.
+    void create();
+    TForm *mainWindow() const;
+    const std::vector<TForm *> &windows() const { return m_loaded; }
+
+private:
+    template <class Window> void createWindow(Window *&instance, const char *definition);
+
+    std::vector<std::unique_ptr<TForm>> m_owned;
+    std::vector<TForm *> m_loaded;
+    std::vector<std::function<void()>> m_forgetInstances;
+};
+
+/// Registers every component class of the program with the application's registry.
+void registerComponents(TApplication &app);
+
+/// The box shown when start-up fails: "Application Error", the error icon, OK, and
+/// "Exception <class> in module <program> at <address>.\n<message>[.]\n". Returns when dismissed.
+void showStartupFailure(const std::exception &error);
+/// The text of that box.
+QString startupFailureText(const std::exception &error, const QString &programFile);
+
+/// Start-up, message loop and end: 0 after a normal end, 1 when start-up failed.
+int runProgram(TApplication &app);
+
+} // namespace tivelmar

@@ -1,0 +1,72 @@
+#include "unitpainelcontroles.h"
+
+#include "localeformats.h"
+#include "tstatusbar.h"
+#include "unitcadastroaluno.h"
+#include "unitcadastroinstrutor.h"
+#include "unitcadastropresenca.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+namespace tivelmar {
+
+TFormControle *FormControle = nullptr;
+
+namespace {
+enum StatusPanel { PanelDate = 2, PanelTime = 4 };
+}
+
+TFormControle::TFormControle(QWidget *parent)
+    : TForm(parent)
+{}
+
+void TFormControle::loaded()
+{
+    TForm::loaded();
+    m_statusBar = component<TStatusBar>(QStringLiteral("StatusBar1"));
+}
+
+QString TFormControle::dateText(const QDate &date, const QLocale &locale)
+{
+    return locale.dayName(date.dayOfWeek(), QLocale::LongFormat) + QStringLiteral(",  ") +
+           QString::number(date.day()) + QStringLiteral(" ") + QStringLiteral(" de ") +
+           locale.monthName(date.month(), QLocale::LongFormat) + QStringLiteral(" de ") +
+           date.toString(QStringLiteral("yyyy")) + QStringLiteral("  ");
+}
+
+void TFormControle::Timer1Timer(QObject *)
+{
+    // The locale is read at every tick, so a change of the regional settings shows at the next one.
+    const QLocale locale;
+    m_statusBar->setPanelText(PanelDate, dateText(QDate::currentDate(), locale));
+    m_statusBar->setPanelText(PanelTime, formatLongTime(QTime::currentTime(), locale));
+}
+
+void TFormControle::Aluno1Click(QObject *)
+{
+    FormCadastroAluno->showModal();
+}
+
+void TFormControle::Estrutor1Click(QObject *)
+{
+    FormCadastroInstrutor->showModal();
+}
+
+void TFormControle::Presena2Click(QObject *)
+{
+    FormPresenca->showModal();
+}
+
+void TFormControle::RelatrioAlunos1Click(QObject *) {}
+
+void TFormControle::RelatriodePresena1Click(QObject *) {}
+
+void TFormControle::closeEvent(QCloseEvent *event)
+{
+    // Closing the main window ends the program at once, without a question.
+    event->accept();
+    QCoreApplication::exit(0);
+}
+
+} // namespace tivelmar

@@ -1,0 +1,125 @@
+#include "boundtextcontrol.h"
+
+#include "tapplication.h"
+#include "tfield.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace tivelmar {
+
+namespace {
+
+bool changesText(const QKeyEvent &event)
+{
+    if (event.matches(QKeySequence::Paste) || event.matches(QKeySequence::Cut) ||
+        event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo) ||
+        event.matches(QKeySequence::DeleteEndOfWord) || event.matches(QKeySequence::DeleteStartOfWord) ||
+        event.matches(QKeySequence::DeleteEndOfLine) || event.matches(QKeySequence::DeleteCompleteLine))
+        return true;
+    if (event.key() == Qt::Key_Backspace || event.key() == Qt::Key_Delete)
+        return true;
+    return !event.text().isEmpty() && event.text().at(0).isPrint() &&
+           !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+bool isFocusMoveWithinWindow(int reason)
+{
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+           reason != Qt::MenuBarFocusReason;
+}
+
+} // namespace
+
+BoundTextControl::BoundTextControl(QWidget &control, Access access)
+    : m_control(control)
+    , m_access(std::move(access))
+    , m_link(control, {[this] { showField(); }, [this] { writeField(); }})
+{}
+
+void BoundTextControl::bind()
+{
+    m_link.bindField();
+    showField();
+}
+
+void BoundTextControl::showField()
+{
+    const TField *field = m_link.field();
+    m_access.setText(field ? field->displayText() : QString());
+}
+
+void BoundTextControl::writeField()
+{
+    if (TField *field = m_link.field())
+        field->setAsText(m_access.text());
+}
+
+bool BoundTextControl::keyPress(QKeyEvent &event)
+{
+    if (event.key() == Qt::Key_Escape && event.modifiers() == Qt::NoModifier) {
+        m_link.reset();
+        m_access.selectAll();
+        return true;
+    }
+    if (!changesText(event))
+        return false;
+    const TField *field = m_link.field();
+    const bool typed = event.text().size() == 1 && event.text().at(0).isPrint();
+    if (field && typed && !field->isValidChar(event.text().at(0))) {
+        QApplication::beep();
+        return true;
+    }
+    return !beginChange();
+}
+
+bool BoundTextControl::beginChange()
+{
+    bool editing = false;
+    TApplication::guard([&] { editing = m_link.edit(); });
+    return editing;
+}
+
+void BoundTextControl::setPendingText(const QString &text)
+{
+    m_access.setText(text);
+    m_link.setModified();
+}
+
+void BoundTextControl::focusIn(int reason)
+{
+    // Entering the box shows the field's own value; coming back to the window does not.
+    if (isFocusMoveWithinWindow(reason))
+        m_link.reset();
+}
+
+void BoundTextControl::focusOut(int reason)
+{
+    if (!isFocusMoveWithinWindow(reason) || !m_link.isModified())
+        return;
+    if (!TApplication::guard([this] { commitPending(); })) {
+        QPointer<QWidget> control(&m_control);
+        QTimer::singleShot(0, &m_control, [control] {
+            if (control)
+                control->setFocus(Qt::OtherFocusReason);
+        });
+    }
+}
+
+void BoundTextControl::commitPending()
+{
+    try {
+        m_link.updateRecord();
+    } catch (...) {
+        m_access.selectAll();
+        throw;
+    }
+}
+
+bool BoundTextControl::mayLeave()
+{
+    return TApplication::guard([this] { commitPending(); });
+}
+
+} // namespace tivelmar

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace tivelmar {
+
+class ComponentRegistry;
+
+/// Adds the data-bound controls (TDBEdit, TDBComboBox) to the registry.
+void registerDataControls(ComponentRegistry &registry);
+
+} // namespace tivelmar

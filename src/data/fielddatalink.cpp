@@ -1,0 +1,87 @@
+#include "fielddatalink.h"
+
+#include "errors.h"
+#include "tdatasource.h"
+#include "tfield.h"
+#include "ttable.h"
+
+#include <QWidget>
+
+namespace tivelmar {
+
+FieldDataLink::FieldDataLink(QWidget &control, Callbacks callbacks)
+    : m_control(control)
+    , m_callbacks(std::move(callbacks))
+{}
+
+TTable *FieldDataLink::table() const
+{
+    return dataSource() ? dataSource()->dataSet() : nullptr;
+}
+
+void FieldDataLink::bindField()
+{
+    m_field = nullptr;
+    TTable *cursor = table();
+    if (!cursor || !cursor->isActive() || m_fieldName.isEmpty())
+        return;
+    m_field = cursor->findField(m_fieldName);
+    if (!m_field)
+        databaseError(QStringLiteral("Field '%1' not found").arg(m_fieldName), m_control.objectName());
+}
+
+bool FieldDataLink::isEditing() const
+{
+    const TTable *cursor = table();
+    return cursor && (cursor->state() == TTable::State::Edit || cursor->state() == TTable::State::Insert);
+}
+
+bool FieldDataLink::edit()
+{
+    if (!m_field)
+        return false;
+    if (!isEditing())
+        dataSource()->edit();
+    return isEditing();
+}
+
+void FieldDataLink::reset()
+{
+    m_modified = false;
+    m_callbacks.showField();
+}
+
+void FieldDataLink::updateRecord()
+{
+    if (!m_modified || !m_field)
+        return;
+    m_callbacks.writeField();
+    m_modified = false;
+}
+
+void FieldDataLink::activeChanged()
+{
+    if (table() && table()->isActive() && !m_fieldName.isEmpty())
+        m_field = table()->findField(m_fieldName);
+    else
+        m_field = nullptr;
+    reset();
+}
+
+void FieldDataLink::recordChanged()
+{
+    reset();
+}
+
+void FieldDataLink::fieldChanged(TField *field)
+{
+    if (field == m_field)
+        reset();
+}
+
+void FieldDataLink::updateData()
+{
+    updateRecord();
+}
+
+} // namespace tivelmar

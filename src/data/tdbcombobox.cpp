@@ -1,0 +1,100 @@
+#include "tdbcombobox.h"
+
+#include <QAbstractItemView>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace tivelmar {
+
+TDBComboBox::TDBComboBox(QWidget *parent)
+    : QComboBox(parent)
+    , m_bound(*this, {[this] { return currentText(); }, [this](const QString &value) { setEditText(value); },
+                      [this] { lineEdit()->selectAll(); }})
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setFocusPolicy(Qt::StrongFocus);
+    lineEdit()->setAcceptDrops(false);
+    lineEdit()->installEventFilter(this);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_bound.textEdited(); });
+    connect(this, &QComboBox::activated, this, &TDBComboBox::pick);
+}
+
+QStringList TDBComboBox::items() const
+{
+    QStringList list;
+    for (int i = 0; i < count(); ++i)
+        list.append(itemText(i));
+    return list;
+}
+
+void TDBComboBox::setItems(const QStringList &items)
+{
+    const QString shown = currentText();
+    clear();
+    addItems(items);
+    setEditText(shown);
+}
+
+void TDBComboBox::loaded()
+{
+    m_bound.bind();
+}
+
+void TDBComboBox::commitPending()
+{
+    m_bound.commitPending();
+}
+
+void TDBComboBox::pick(int index)
+{
+    // A pick from the list asks for edit state first; entering edit state shows the field again,
+    // so the picked text is put back afterwards.
+    const QString picked = itemText(index);
+    if (!m_bound.beginChange()) {
+        m_bound.link().reset();
+        return;
+    }
+    setEditText(picked);
+    m_bound.textEdited();
+}
+
+bool TDBComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress)
+        if (m_bound.keyPress(*static_cast<QKeyEvent *>(event)))
+            return true;
+    return QComboBox::eventFilter(watched, event);
+}
+
+void TDBComboBox::keyPressEvent(QKeyEvent *event)
+{
+    // Up and Down on the closed box step through the list, which changes the text.
+    const bool steps = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
+                       event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+    if (steps && !(event->modifiers() & Qt::AltModifier) && !m_bound.beginChange())
+        return;
+    QComboBox::keyPressEvent(event);
+}
+
+void TDBComboBox::focusInEvent(QFocusEvent *event)
+{
+    m_bound.focusIn(event->reason());
+    QComboBox::focusInEvent(event);
+}
+
+void TDBComboBox::focusOutEvent(QFocusEvent *event)
+{
+    QComboBox::focusOutEvent(event);
+    m_bound.focusOut(event->reason());
+}
+
+bool TDBComboBox::focusNextPrevChild(bool next)
+{
+    if (!m_bound.mayLeave())
+        return true;
+    return QComboBox::focusNextPrevChild(next);
+}
+
+} // namespace tivelmar

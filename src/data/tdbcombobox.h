@@ -1,0 +1,48 @@
+#pragma once
+
+#include "boundtextcontrol.h"
+#include "component.h"
+#include "pendingeditor.h"
+
+#include <QComboBox>
+
+namespace tivelmar {
+
+class TDataSource;
+
+/// A data-bound combo box with an editable text and a drop-down list of items; typed text is
+/// completed from the list. It shows its field's text unchanged (also when not in the list) and
+/// stores the text it holds, cut to the field's size.
+class TDBComboBox : public QComboBox, public Component, public PendingEditor {
+    Q_OBJECT
+    Q_MOC_INCLUDE("tdatasource.h")
+    Q_PROPERTY(tivelmar::TDataSource *DataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString DataField READ dataField WRITE setDataField)
+    Q_PROPERTY(QStringList Items READ items WRITE setItems)
+public:
+    explicit TDBComboBox(QWidget *parent = nullptr);
+
+    TDataSource *dataSource() const { return m_bound.dataSource(); }
+    void setDataSource(TDataSource *source) { m_bound.setDataSource(source); }
+    QString dataField() const { return m_bound.dataField(); }
+    void setDataField(const QString &name) { m_bound.setDataField(name); }
+    QStringList items() const;
+    void setItems(const QStringList &items);
+    void loaded() override;
+
+    bool isModified() const { return m_bound.link().isModified(); }
+    void commitPending() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void pick(int index);
+    BoundTextControl m_bound;
+};
+
+} // namespace tivelmar

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "boundtextcontrol.h"
+#include "component.h"
+#include "pendingeditor.h"
+
+#include <QLineEdit>
+
+namespace tivelmar {
+
+class TDataSource;
+
+/// A data-bound edit box: shows its field of the current record and writes what is typed into
+/// it when the box is left or the record is posted. A text field's box takes at most the field's
+/// size; a number field's box takes only the characters of a number.
+class TDBEdit : public QLineEdit, public Component, public PendingEditor {
+    Q_OBJECT
+    Q_MOC_INCLUDE("tdatasource.h")
+    Q_PROPERTY(tivelmar::TDataSource *DataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString DataField READ dataField WRITE setDataField)
+public:
+    explicit TDBEdit(QWidget *parent = nullptr);
+
+    TDataSource *dataSource() const { return m_bound.dataSource(); }
+    void setDataSource(TDataSource *source) { m_bound.setDataSource(source); }
+    QString dataField() const { return m_bound.dataField(); }
+    void setDataField(const QString &name) { m_bound.setDataField(name); }
+    /// Throws "<name>: Field '<field>' not found" when the cursor does not present the field.
+    void loaded() override;
+
+    /// Shows the text as a value not yet written, without changing the cursor's state.
+    void setPendingText(const QString &text) { m_bound.setPendingText(text); }
+    bool isModified() const { return m_bound.link().isModified(); }
+    void commitPending() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void applyFieldSize();
+    BoundTextControl m_bound;
+};
+
+} // namespace tivelmar

@@ -1,0 +1,37 @@
+#include "unitcadastropresenca.h"
+
+namespace tivelmar {
+
+TFormPresenca *FormPresenca = nullptr;
+
+TFormPresenca::TFormPresenca(QWidget *parent)
+    : TForm(parent)
+    , m_bar(*this, {QStringLiteral("TablePresenca"), QStringLiteral("DBLookupComboBoxAluno"), false, false})
+{}
+
+void TFormPresenca::BitBtnNovoClick(QObject *)
+{
+    m_bar.insert();
+}
+
+void TFormPresenca::BitBtnAlterarClick(QObject *)
+{
+    m_bar.edit();
+}
+
+void TFormPresenca::BitBtnExcluirClick(QObject *)
+{
+    m_bar.remove();
+}
+
+void TFormPresenca::BitBtnSalvarClick(QObject *)
+{
+    m_bar.save();
+}
+
+void TFormPresenca::BitBtnSairClick(QObject *)
+{
+    m_bar.close();
+}
+
+} // namespace tivelmar

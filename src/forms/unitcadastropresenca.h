@@ -1,0 +1,30 @@
+#pragma once
+
+#include "recordbar.h"
+#include "tform.h"
+
+namespace tivelmar {
+
+/// The attendance window: one attendance entry at a time. Its bar has no stepping buttons,
+/// deletes without a question and saves without a message.
+class TFormPresenca : public TForm {
+    Q_OBJECT
+public:
+    explicit TFormPresenca(QWidget *parent = nullptr);
+    RecordBar &recordBar() { return m_bar; }
+
+public slots:
+    void BitBtnNovoClick(QObject *sender);
+    void BitBtnAlterarClick(QObject *sender);
+    void BitBtnExcluirClick(QObject *sender);
+    void BitBtnSalvarClick(QObject *sender);
+    void BitBtnSairClick(QObject *sender);
+
+private:
+    RecordBar m_bar;
+};
+
+/// The program-wide instance (made at start, owned by the window set).
+extern TFormPresenca *FormPresenca;
+
+} // namespace tivelmar

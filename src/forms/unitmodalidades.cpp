@@ -1,0 +1,11 @@
+#include "unitmodalidades.h"
+
+namespace tivelmar {
+
+TFormModalidades *FormModalidades = nullptr;
+
+TFormModalidades::TFormModalidades(QWidget *parent)
+    : TForm(parent)
+{}
+
+} // namespace tivelmar
