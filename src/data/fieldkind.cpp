@@ -8,11 +8,13 @@ namespace tivelmar::fieldtext {
 
 namespace {
 
-bool isBlank(QChar c) {
+bool isBlank(QChar c)
+{
     return c == u' ' || c == u'\t';
 }
 
-QString trimBlanks(const QString &text) {
+QString trimBlanks(const QString &text)
+{
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isBlank(text.at(begin)))
@@ -23,7 +25,8 @@ QString trimBlanks(const QString &text) {
 }
 
 // The locale's decimal separator as one character; Qt 6 returns it as a string.
-QChar decimalSeparator(const QLocale &locale) {
+QChar decimalSeparator(const QLocale &locale)
+{
     const QString point = locale.decimalPoint();
     return point.isEmpty() ? QChar(u'.') : point.at(0);
 }
@@ -36,7 +39,8 @@ struct DatePattern {
     bool padMonth = true;
 };
 
-DatePattern datePattern(const QLocale &locale) {
+DatePattern datePattern(const QLocale &locale)
+{
     DatePattern pattern;
     const QString format = locale.dateFormat(QLocale::ShortFormat);
     bool inQuote = false;
@@ -72,7 +76,8 @@ DatePattern datePattern(const QLocale &locale) {
     return pattern;
 }
 
-std::optional<int> readDigits(QStringView part) {
+std::optional<int> readDigits(QStringView part)
+{
     if (part.isEmpty() || part.size() > 4)
         return std::nullopt;
     int value = 0;
@@ -86,7 +91,8 @@ std::optional<int> readDigits(QStringView part) {
 
 } // namespace
 
-QString formatNumber(double value, const QLocale &locale) {
+QString formatNumber(double value, const QLocale &locale)
+{
     if (value == 0.0)
         return QStringLiteral("0");
     // %g with 15 significant digits switches to the exponent exactly where the general format must:
@@ -109,7 +115,8 @@ QString formatNumber(double value, const QLocale &locale) {
     return text;
 }
 
-std::optional<double> parseNumber(const QString &text, const QLocale &locale) {
+std::optional<double> parseNumber(const QString &text, const QLocale &locale)
+{
     const QString trimmed = trimBlanks(text);
     const QString separator = QRegularExpression::escape(QString(decimalSeparator(locale)));
     const QRegularExpression pattern(
@@ -128,12 +135,14 @@ std::optional<double> parseNumber(const QString &text, const QLocale &locale) {
     return value;
 }
 
-bool isNumberCharacter(QChar c, const QLocale &locale) {
+bool isNumberCharacter(QChar c, const QLocale &locale)
+{
     return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'E' || c == u'e' ||
            c == decimalSeparator(locale);
 }
 
-QString formatDate(const QDate &date, const QLocale &locale) {
+QString formatDate(const QDate &date, const QLocale &locale)
+{
     if (!date.isValid())
         return {};
     // The locale's order, separator and padding, always with a four-digit year so that the text
@@ -153,7 +162,8 @@ QString formatDate(const QDate &date, const QLocale &locale) {
     return parts.join(pattern.separator);
 }
 
-std::optional<QDate> parseDate(const QString &text, const QLocale &locale) {
+std::optional<QDate> parseDate(const QString &text, const QLocale &locale)
+{
     const DatePattern pattern = datePattern(locale);
     const QStringList parts = trimBlanks(text).split(pattern.separator);
     if (parts.size() != 3)
@@ -181,11 +191,13 @@ std::optional<QDate> parseDate(const QString &text, const QLocale &locale) {
     return date;
 }
 
-QString invalidNumberMessage(const QString &text, const QString &fieldName) {
+QString invalidNumberMessage(const QString &text, const QString &fieldName)
+{
     return QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(text, fieldName);
 }
 
-QString invalidDateMessage(const QString &text) {
+QString invalidDateMessage(const QString &text)
+{
     return QStringLiteral("'%1' is not a valid date").arg(text);
 }
 

@@ -51,19 +51,27 @@ private:
 class TFloatField : public TField {
     Q_OBJECT
 public:
-    explicit TFloatField(QObject *parent = nullptr) : TField(FieldKind::Number, parent) {}
+    explicit TFloatField(QObject *parent = nullptr)
+        : TField(FieldKind::Number, parent)
+    {}
 };
 
 class TStringField : public TField {
     Q_OBJECT
 public:
-    explicit TStringField(QObject *parent = nullptr) : TField(FieldKind::Text, parent) { setSize(fieldtext::defaultTextSize); }
+    explicit TStringField(QObject *parent = nullptr)
+        : TField(FieldKind::Text, parent)
+    {
+        setSize(fieldtext::defaultTextSize);
+    }
 };
 
 class TDateField : public TField {
     Q_OBJECT
 public:
-    explicit TDateField(QObject *parent = nullptr) : TField(FieldKind::Date, parent) {}
+    explicit TDateField(QObject *parent = nullptr)
+        : TField(FieldKind::Date, parent)
+    {}
 };
 
 } // namespace tivelmar

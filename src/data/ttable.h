@@ -44,15 +44,26 @@ public:
     QString masterFields() const;
     void setMasterFields(const QString &fields);
     /// A stored Active = true opens at loaded(), not while the definition is still being read.
+    /// Outside a definition (beginLoading() not called) setting Active opens or closes at once.
     bool isActive() const;
     void setActive(bool active);
+    /// Marks the cursor as being read from a window definition: Active only records the wish
+    /// until loaded(). The components registry calls this for every "TTable" it makes.
+    void beginLoading();
     void loaded() override;
 
     // Opening
+    /// Opens the table file through the engine session (shared with other cursors on the file),
+    /// binds the fields and stands on the first record in browse state. Throws EDBEngineError for
+    /// a missing folder, file or index or an unreadable file, EDatabaseError for a declared field
+    /// missing from the file or of another kind; the cursor then stays inactive.
     void open();
-    /// Drops an unposted record; gives inactive.
+    /// Drops an unposted record; gives inactive. Fields made at open (no declared list) go.
     void close();
     bool isReadOnly() const;
+    /// Reads the current record again from the file (in browse state); if it was deleted
+    /// meanwhile, the next record (else the previous) becomes current.
+    void refresh();
 
     // State and position
     State state() const;

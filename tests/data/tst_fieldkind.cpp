@@ -26,7 +26,8 @@ private slots:
 static const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
 static const QLocale enUS(QLocale::English, QLocale::UnitedStates);
 
-void TestFieldKind::formatNumberUsesGeneralFormat_data() {
+void TestFieldKind::formatNumberUsesGeneralFormat_data()
+{
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("expected");
@@ -52,14 +53,16 @@ void TestFieldKind::formatNumberUsesGeneralFormat_data() {
     QTest::newRow("binary fraction shown short") << ptBR << 0.1 + 0.2 << "0,3";
 }
 
-void TestFieldKind::formatNumberUsesGeneralFormat() {
+void TestFieldKind::formatNumberUsesGeneralFormat()
+{
     QFETCH(QLocale, locale);
     QFETCH(double, value);
     QFETCH(QString, expected);
     QCOMPARE(fieldtext::formatNumber(value, locale), expected);
 }
 
-void TestFieldKind::parseNumberAcceptsOnlyPlainNumbers_data() {
+void TestFieldKind::parseNumberAcceptsOnlyPlainNumbers_data()
+{
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
@@ -94,7 +97,8 @@ void TestFieldKind::parseNumberAcceptsOnlyPlainNumbers_data() {
     QTest::newRow("blanks only") << ptBR << "   " << false << 0.0;
 }
 
-void TestFieldKind::parseNumberAcceptsOnlyPlainNumbers() {
+void TestFieldKind::parseNumberAcceptsOnlyPlainNumbers()
+{
     QFETCH(QLocale, locale);
     QFETCH(QString, text);
     QFETCH(bool, valid);
@@ -105,7 +109,8 @@ void TestFieldKind::parseNumberAcceptsOnlyPlainNumbers() {
         QCOMPARE(*parsed, expected);
 }
 
-void TestFieldKind::formattedNumberReadsBackTheSame_data() {
+void TestFieldKind::formattedNumberReadsBackTheSame_data()
+{
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<double>("value");
     QTest::newRow("pt_BR fraction") << ptBR << 1234.5678;
@@ -114,7 +119,8 @@ void TestFieldKind::formattedNumberReadsBackTheSame_data() {
     QTest::newRow("pt_BR negative exponent") << ptBR << -2.5e-7;
 }
 
-void TestFieldKind::formattedNumberReadsBackTheSame() {
+void TestFieldKind::formattedNumberReadsBackTheSame()
+{
     QFETCH(QLocale, locale);
     QFETCH(double, value);
     const std::optional<double> parsed =
@@ -123,7 +129,8 @@ void TestFieldKind::formattedNumberReadsBackTheSame() {
     QCOMPARE(*parsed, value);
 }
 
-void TestFieldKind::numberBoxTakesOnlyNumberCharacters_data() {
+void TestFieldKind::numberBoxTakesOnlyNumberCharacters_data()
+{
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QChar>("character");
     QTest::addColumn<bool>("accepted");
@@ -145,14 +152,16 @@ void TestFieldKind::numberBoxTakesOnlyNumberCharacters_data() {
     QTest::newRow("superscript two") << ptBR << QChar(u'\u00B2') << false;
 }
 
-void TestFieldKind::numberBoxTakesOnlyNumberCharacters() {
+void TestFieldKind::numberBoxTakesOnlyNumberCharacters()
+{
     QFETCH(QLocale, locale);
     QFETCH(QChar, character);
     QFETCH(bool, accepted);
     QCOMPARE(fieldtext::isNumberCharacter(character, locale), accepted);
 }
 
-void TestFieldKind::formatDateFollowsLocaleShortFormat_data() {
+void TestFieldKind::formatDateFollowsLocaleShortFormat_data()
+{
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("expected");
@@ -165,7 +174,8 @@ void TestFieldKind::formatDateFollowsLocaleShortFormat_data() {
     QTest::newRow("invalid date is empty") << ptBR << QDate() << "";
 }
 
-void TestFieldKind::formatDateFollowsLocaleShortFormat() {
+void TestFieldKind::formatDateFollowsLocaleShortFormat()
+{
     QFETCH(QLocale, locale);
     QFETCH(QDate, date);
     QFETCH(QString, expected);
@@ -174,7 +184,8 @@ void TestFieldKind::formatDateFollowsLocaleShortFormat() {
         QCOMPARE(fieldtext::parseDate(expected, locale), std::optional<QDate>(date));
 }
 
-void TestFieldKind::parseDateFollowsLocaleOrder_data() {
+void TestFieldKind::parseDateFollowsLocaleOrder_data()
+{
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDate>("expected"); // invalid: refused
@@ -198,7 +209,8 @@ void TestFieldKind::parseDateFollowsLocaleOrder_data() {
     QTest::newRow("empty") << ptBR << "" << QDate();
 }
 
-void TestFieldKind::parseDateFollowsLocaleOrder() {
+void TestFieldKind::parseDateFollowsLocaleOrder()
+{
     QFETCH(QLocale, locale);
     QFETCH(QString, text);
     QFETCH(QDate, expected);
@@ -208,7 +220,8 @@ void TestFieldKind::parseDateFollowsLocaleOrder() {
         QCOMPARE(*parsed, expected);
 }
 
-void TestFieldKind::refusalMessagesNameTextAndField() {
+void TestFieldKind::refusalMessagesNameTextAndField()
+{
     QCOMPARE(fieldtext::invalidNumberMessage(QStringLiteral("12345-678"), QStringLiteral("Cep")),
              QStringLiteral("'12345-678' is not a valid floating point value for field 'Cep'"));
     QCOMPARE(fieldtext::invalidDateMessage(QStringLiteral("31/02/2025")),

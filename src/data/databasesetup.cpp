@@ -1,0 +1,89 @@
+#include "databasesetup.h"
+
+#include "databasefolder.h"
+#include "errors.h"
+#include "filecolumn.h"
+#include "tableschemas.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace tivelmar::databasesetup {
+
+QString programDatabaseName()
+{
+    return QStringLiteral("D:\\Dirizazuvize\\BancodeDados");
+}
+
+void createTableFile(const QString &path, const TableSpec &spec)
+{
+    if (QFileInfo::exists(path))
+        throw EDBEngineError(
+            QStringLiteral("The table file %1 exists already; it is left as it is").arg(path));
+
+    QStringList columns;
+    for (const ColumnSpec &column : spec.columns)
+        columns.append(quoteIdentifier(column.name) + u' ' +
+                       filecolumns::declaredType(column.kind, column.size));
+    QStringList statements{QStringLiteral("CREATE TABLE %1 (%2)")
+                               .arg(quoteIdentifier(spec.tableName), columns.join(QStringLiteral(", ")))};
+    for (const IndexSpec &index : spec.indexes) {
+        QStringList indexColumns;
+        for (const QString &column : index.columns)
+            indexColumns.append(quoteIdentifier(column));
+        statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                              .arg(quoteIdentifier(index.name), quoteIdentifier(spec.tableName),
+                                   indexColumns.join(QStringLiteral(", "))));
+    }
+
+    const QString connection = QStringLiteral("tivelmar-setup-%1").arg(quintptr(&spec), 0, 16);
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            failure = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            bool ok = query.exec(QStringLiteral("PRAGMA synchronous = FULL")) &&
+                      query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            for (const QString &statement : std::as_const(statements))
+                ok = ok && query.exec(statement);
+            ok = ok && query.exec(QStringLiteral("COMMIT"));
+            if (!ok)
+                failure = query.lastError().text();
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!failure.isEmpty()) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+        throw EDBEngineError(QStringLiteral("Cannot make the table file %1: %2").arg(path, failure));
+    }
+}
+
+InitResult createDatabase(const QString &databaseName)
+{
+    InitResult result;
+    result.folder = databasefolder::resolve(databaseName).value_or(databasefolder::mappedPath(databaseName));
+    if (!QDir().mkpath(result.folder))
+        throw EDBEngineError(QStringLiteral("Cannot make the database folder %1").arg(result.folder));
+    for (const TableSpec &spec : tableschemas::all()) {
+        if (const std::optional<QString> existing = databasefolder::findEntry(result.folder, spec.fileName)) {
+            result.kept.append(*existing);
+            continue;
+        }
+        const QString path = QDir(result.folder).filePath(spec.fileName);
+        createTableFile(path, spec);
+        result.created.append(path);
+    }
+    return result;
+}
+
+} // namespace tivelmar::databasesetup

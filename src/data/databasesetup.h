@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tivelmar {
+
+struct TableSpec;
+
+/// Making an empty database folder: what the database tool's "init" and the tests' fixture use.
+namespace databasesetup {
+
+/// The database folder every window definition names.
+QString programDatabaseName();
+
+struct InitResult {
+    QString folder;
+    QStringList created; ///< paths of the files made
+    QStringList kept;    ///< paths of files that were there already, left untouched
+};
+
+/// Makes the folder (mapped as the engine maps it) and every missing table file with its columns
+/// and indexes. Never overwrites or changes an existing file. Throws EDBEngineError when the
+/// folder or a file cannot be made; a file half made is removed again.
+InitResult createDatabase(const QString &databaseName);
+
+/// Makes one table file at path from its spec, in one transaction. Throws EDBEngineError if the
+/// file exists already or cannot be written.
+void createTableFile(const QString &path, const TableSpec &spec);
+
+} // namespace databasesetup
+} // namespace tivelmar

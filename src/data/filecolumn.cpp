@@ -1,0 +1,172 @@
+#include "filecolumn.h"
+
+#include <QRegularExpression>
+
+namespace tivelmar {
+
+namespace filecolumns {
+
+FileColumn fromDeclaration(const QString &name, const QString &declaredType)
+{
+    FileColumn column{name, FileKind::Other, 0, declaredType};
+    static const QRegularExpression sized(
+        QStringLiteral("^\\s*(\\w+(?:\\s+\\w+)*)\\s*(?:\\(\\s*(\\d+)\\s*\\))?\\s*$"));
+    const QRegularExpressionMatch match = sized.match(declaredType);
+    if (!match.hasMatch())
+        return column;
+    const QString base = match.captured(1).simplified().toUpper();
+    const QString size = match.captured(2);
+    if (base == u"FLOAT" || base == u"REAL" || base == u"DOUBLE" || base == u"DOUBLE PRECISION" ||
+        base == u"NUMERIC")
+        column.kind = FileKind::Float;
+    else if ((base == u"VARCHAR" || base == u"CHAR" || base == u"CHARACTER" || base == u"NVARCHAR" ||
+              base == u"ALPHA") &&
+             !size.isEmpty())
+        column.kind = FileKind::String;
+    else if (base == u"VARCHAR" || base == u"TEXT" || base == u"MEMO" || base == u"CLOB")
+        column.kind = FileKind::Memo;
+    else if (base == u"DATE")
+        column.kind = FileKind::Date;
+    else if (base == u"INTEGER" || base == u"INT" || base == u"SMALLINT" || base == u"BIGINT")
+        column.kind = FileKind::Integer;
+    else if (base == u"CURRENCY" || base == u"MONEY")
+        column.kind = FileKind::Currency;
+    else if (base == u"TIME")
+        column.kind = FileKind::Time;
+    else if (base == u"DATETIME" || base == u"TIMESTAMP")
+        column.kind = FileKind::DateTime;
+    if (column.kind == FileKind::String)
+        column.size = size.toInt();
+    return column;
+}
+
+QString declaredType(FieldKind kind, int size)
+{
+    switch (kind) {
+    case FieldKind::Number:
+        return QStringLiteral("FLOAT");
+    case FieldKind::Text:
+        return QStringLiteral("VARCHAR(%1)").arg(size > 0 ? size : fieldtext::defaultTextSize);
+    case FieldKind::Date:
+        return QStringLiteral("DATE");
+    }
+    return {};
+}
+
+QString kindName(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Number:
+        return QStringLiteral("Float");
+    case FieldKind::Text:
+        return QStringLiteral("String");
+    case FieldKind::Date:
+        return QStringLiteral("Date");
+    }
+    return {};
+}
+
+QString kindName(const FileColumn &column)
+{
+    switch (column.kind) {
+    case FileKind::Float:
+        return QStringLiteral("Float");
+    case FileKind::String:
+        return QStringLiteral("String");
+    case FileKind::Date:
+        return QStringLiteral("Date");
+    case FileKind::Integer:
+        return QStringLiteral("Integer");
+    case FileKind::Memo:
+        return QStringLiteral("Memo");
+    case FileKind::Currency:
+        return QStringLiteral("Currency");
+    case FileKind::Time:
+        return QStringLiteral("Time");
+    case FileKind::DateTime:
+        return QStringLiteral("DateTime");
+    case FileKind::Other:
+        break;
+    }
+    return column.declaredType.isEmpty() ? QStringLiteral("Unknown") : column.declaredType;
+}
+
+bool binds(FieldKind field, FileKind column)
+{
+    switch (field) {
+    case FieldKind::Number:
+        return column == FileKind::Float || column == FileKind::Currency;
+    case FieldKind::Text:
+        return column == FileKind::String;
+    case FieldKind::Date:
+        return column == FileKind::Date || column == FileKind::Time || column == FileKind::DateTime;
+    }
+    return false;
+}
+
+FieldKind naturalFieldKind(FileKind column)
+{
+    switch (column) {
+    case FileKind::Float:
+    case FileKind::Integer:
+    case FileKind::Currency:
+        return FieldKind::Number;
+    case FileKind::Date:
+    case FileKind::Time:
+    case FileKind::DateTime:
+        return FieldKind::Date;
+    case FileKind::String:
+    case FileKind::Memo:
+    case FileKind::Other:
+        break;
+    }
+    return FieldKind::Text;
+}
+
+QVariant fromStorage(const QVariant &stored, FieldKind kind)
+{
+    if (stored.isNull())
+        return {};
+    switch (kind) {
+    case FieldKind::Number: {
+        bool ok = false;
+        const double number =
+            stored.typeId() == QMetaType::QString ? stored.toString().toDouble(&ok) : stored.toDouble(&ok);
+        return ok ? QVariant(number) : QVariant();
+    }
+    case FieldKind::Text:
+        return stored.toString();
+    case FieldKind::Date: {
+        // Date columns hold ISO text; date-and-time columns may carry a time after the day.
+        const QDate date = QDate::fromString(stored.toString().left(10), Qt::ISODate);
+        return date.isValid() ? QVariant(date) : QVariant();
+    }
+    }
+    return {};
+}
+
+QVariant toStorage(const QVariant &value, FieldKind kind)
+{
+    if (value.isNull())
+        return {};
+    switch (kind) {
+    case FieldKind::Number:
+        return value.toDouble();
+    case FieldKind::Text:
+        return value.toString();
+    case FieldKind::Date:
+        return value.toDate().toString(Qt::ISODate);
+    }
+    return {};
+}
+
+} // namespace filecolumns
+
+QString quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace tivelmar
