@@ -20,8 +20,14 @@ WindowSet::WindowSet() = default;
 
 WindowSet::~WindowSet()
 {
+    destroy();
+}
+
+void WindowSet::destroy()
+{
     for (const auto &forget : m_forgetInstances)
         forget();
+    m_forgetInstances.clear();
     m_loaded.clear();
     m_owned.clear();
 }
@@ -85,16 +91,24 @@ void showStartupFailure(const std::exception &error)
     box.exec();
 }
 
+bool startUp(WindowSet &windows)
+{
+    try {
+        windows.create();
+        return true;
+    } catch (const std::exception &error) {
+        showStartupFailure(error);
+        windows.destroy();
+        return false;
+    }
+}
+
 int runProgram(TApplication &app)
 {
     registerComponents(app);
     WindowSet windows;
-    try {
-        windows.create();
-    } catch (const std::exception &error) {
-        showStartupFailure(error);
+    if (!startUp(windows))
         return 1;
-    }
     windows.mainWindow()->showMainWindow();
     return app.exec();
 }

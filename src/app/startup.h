@@ -23,6 +23,8 @@ public:
     /// Makes and loads the windows in order. When one fails, it is destroyed, its instance
     /// variable emptied, no further window is made, and the error propagates.
     void create();
+    /// Destroys the windows in the order they were made; their cursors close.
+    void destroy();
     TForm *mainWindow() const;
     const std::vector<TForm *> &windows() const { return m_loaded; }
 
@@ -42,6 +44,10 @@ void registerComponents(TApplication &app);
 void showStartupFailure(const std::exception &error);
 /// The text of that box.
 QString startupFailureText(const std::exception &error, const QString &programFile);
+
+/// Makes the windows; when that fails, shows the start-up failure box, destroys the windows made
+/// so far and answers false.
+bool startUp(WindowSet &windows);
 
 /// Start-up, message loop and end: 0 after a normal end, 1 when start-up failed.
 int runProgram(TApplication &app);

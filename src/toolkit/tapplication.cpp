@@ -35,8 +35,9 @@ TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
     , m_title(titleFromProgramFile(QString::fromLocal8Bit(argv[0])))
 {
-    setApplicationName(QStringLiteral("tivelmar"));
-    setApplicationDisplayName(m_title);
+    // The title names the program to the desktop (its window class, which taskbars show). It is
+    // not set as the display name, which the platform would append to every window's caption.
+    setApplicationName(m_title);
     setQuitOnLastWindowClosed(false);
     substituteWindowsFonts();
     installEventFilter(this);

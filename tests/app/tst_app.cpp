@@ -1,0 +1,266 @@
+#include "boxanswerer.h"
+#include "databasefolder.h"
+#include "databasesetup.h"
+#include "errors.h"
+#include "startup.h"
+#include "tapplication.h"
+#include "testmain.h"
+#include "tstatusbar.h"
+#include "unitcadastroaluno.h"
+#include "unitcadastroinstrutor.h"
+#include "unitcadastropresenca.h"
+#include "unitmodalidades.h"
+#include "unitpainelcontroles.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tivelmar;
+using tivelmar::test::BoxAnswerer;
+
+namespace {
+
+/// Runs SQL on one table file, outside the program (as another tool would).
+void execOnFile(const QString &path, const QString &sql)
+{
+    {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outside"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY2(query.exec(sql), qPrintable(sql));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("outside"));
+}
+
+QList<QAction *> menuEntries(QMenuBar *bar, int menu)
+{
+    return bar->actions().at(menu)->menu()->actions();
+}
+
+} // namespace
+
+class TestApp : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_folder;
+
+    void freshDatabase()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        qputenv("TIVELMAR_ROOT", m_root->path().toLocal8Bit());
+        m_folder = databasesetup::createDatabase(databasesetup::programDatabaseName()).folder;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
+        registerComponents(*TApplication::instance());
+    }
+
+    void init() { freshDatabase(); }
+
+    void startupFailureShowsApplicationErrorAndMakesNoWindow_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("errorClass");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("windowsMade");
+        QTest::newRow("no database folder") << "folder"
+                                            << "EDBEngineError"
+                                            << "TableRelatorio: " << 0;
+        QTest::newRow("no attendance file") << "presenca"
+                                            << "EDBEngineError"
+                                            << "TablePresenca: " << 4;
+        QTest::newRow("no student index") << "index"
+                                          << "EDBEngineError"
+                                          << "TableRelatorio: " << 0;
+        QTest::newRow("student file lacks UF") << "uf"
+                                               << "EDatabaseError"
+                                               << "TableAlunos: Field 'UF' not found." << 1;
+        QTest::newRow("instructor name is a number")
+            << "kind"
+            << "EDatabaseError"
+            << "TableInstrutor: Type mismatch for field 'NomeInstrutor', expecting: String actual: Float."
+            << 3;
+    }
+    void startupFailureShowsApplicationErrorAndMakesNoWindow()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, errorClass);
+        QFETCH(QString, message);
+        QFETCH(int, windowsMade);
+        const QString alunos = m_folder + QStringLiteral("/Alunos.DB");
+        if (damage == QLatin1String("folder"))
+            QVERIFY(QDir(m_folder).removeRecursively());
+        else if (damage == QLatin1String("presenca"))
+            QVERIFY(QFile::remove(m_folder + QStringLiteral("/Presenca.DB")));
+        else if (damage == QLatin1String("index"))
+            execOnFile(alunos, QStringLiteral("DROP INDEX IndexCodigoAluno"));
+        else if (damage == QLatin1String("uf"))
+            execOnFile(alunos, QStringLiteral("ALTER TABLE Alunos DROP COLUMN UF"));
+        else if (damage == QLatin1String("kind")) {
+            QVERIFY(QFile::remove(m_folder + QStringLiteral("/Instrutores.DB")));
+            execOnFile(
+                m_folder + QStringLiteral("/Instrutores.DB"),
+                QStringLiteral("CREATE TABLE Instrutores (CodigoInstrutor FLOAT, NomeInstrutor FLOAT)"));
+        }
+
+        WindowSet windows;
+        QList<int> madeWhenBoxShown;
+        BoxAnswerer answer;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (madeWhenBoxShown.isEmpty() && QApplication::activeModalWidget()) {
+                int made = 0;
+                for (QObject *w :
+                     {static_cast<QObject *>(FormControle), static_cast<QObject *>(FormCadastroAluno),
+                      static_cast<QObject *>(FormModalidades), static_cast<QObject *>(FormCadastroInstrutor),
+                      static_cast<QObject *>(FormPresenca)})
+                    made += w != nullptr;
+                madeWhenBoxShown.append(made);
+            }
+        });
+        probe.start(1);
+        QVERIFY(!startUp(windows));
+        QVERIFY(answer.answered());
+        QCOMPARE(answer.box().title, QStringLiteral("Application Error"));
+        QCOMPARE(answer.box().icon, QMessageBox::Critical);
+        QCOMPARE(answer.box().buttons, QStringList{"OK"});
+        const QString prefix = QStringLiteral("Exception %1 in module tst_app at ").arg(errorClass);
+        QVERIFY2(answer.box().text.startsWith(prefix), qPrintable(answer.box().text));
+        QVERIFY2(answer.box().text.contains(QStringLiteral(".\n") + message), qPrintable(answer.box().text));
+        QVERIFY(answer.box().text.endsWith(QStringLiteral(".\n")));
+        QVERIFY(!answer.box().text.endsWith(QStringLiteral("..\n")));
+        QCOMPARE(madeWhenBoxShown.value(0, -1), windowsMade);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(!qobject_cast<TForm *>(w), "a window outlived the failed start");
+        QCOMPARE(FormControle, nullptr);
+        QCOMPARE(FormPresenca, nullptr);
+    }
+
+    void startupFailureTextKeepsASinglePoint()
+    {
+        const QString text = startupFailureText(EDBEngineError(QStringLiteral("Ends with a point.")),
+                                                QStringLiteral("/usr/bin/tivelmar"));
+        QVERIFY(text.startsWith(QStringLiteral("Exception EDBEngineError in module tivelmar at ")));
+        QVERIFY(text.endsWith(QStringLiteral(".\nEnds with a point.\n")));
+    }
+
+    void windowsAreMadeInOrderWithReferencesSet()
+    {
+        WindowSet windows;
+        windows.create();
+        QCOMPARE(windows.windows().size(), size_t(5));
+        QCOMPARE(windows.mainWindow(), FormControle);
+        const QStringList captions = {QString(175, QLatin1Char(' ')) +
+                                          QStringLiteral("Centro de Treinamento Tivelmar"),
+                                      QStringLiteral("Cadastros de  Alunos"), QStringLiteral("Modalidades"),
+                                      QStringLiteral("Cadastro Instrutor"), QStringLiteral("Presença")};
+        for (size_t i = 0; i < size_t(captions.size()); ++i) {
+            QCOMPARE(windows.windows()[i]->windowTitle(), captions[qsizetype(i)]);
+            QVERIFY(!windows.windows()[i]->isVisible());
+        }
+        QCOMPARE(FormControle->findComponent(QStringLiteral("TableRelatorio"))
+                     ->property("MasterSource")
+                     .value<QObject *>(),
+                 FormCadastroAluno->findComponent(QStringLiteral("DSAlunos")));
+        QVERIFY(TApplication::instance()->pendingReferences().empty());
+    }
+
+    void clockFillsDateAndTimeFromFirstTick()
+    {
+        WindowSet windows;
+        windows.create();
+        TStatusBar *bar = FormControle->statusBar1();
+        const QStringList texts = {"Academia   Tivelmar", "Data", "", "Hora", "", ""};
+        const QList<int> widths = {150, 40, 300, 40, 70, 50};
+        QCOMPARE(bar->panelCount(), 6);
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(bar->panelText(i), texts[i]);
+            QCOMPARE(bar->panel(i)->width(), widths[i]);
+            QCOMPARE(bar->panel(i)->alignment() & Qt::AlignHorizontal_Mask,
+                     i == 5 ? Qt::AlignLeft : Qt::AlignHCenter);
+        }
+        FormControle->showMainWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->panelText(4).isEmpty(), 2500);
+        QCOMPARE(bar->panelText(2), TFormControle::dateText(QDate::currentDate(), QLocale()));
+        const QString first = bar->panelText(4);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->panelText(4) != first, 2500);
+        QVERIFY(QTime::fromString(bar->panelText(4), QStringLiteral("HH:mm:ss")).isValid());
+
+        // A change of the regional settings shows at the next tick.
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            bar->panelText(2).startsWith(QLocale().dayName(QDate::currentDate().dayOfWeek())), 2500);
+        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
+    }
+
+    void dateTextHasNinePieces_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fifth, pt_BR") << QDate(2026, 1, 5) << "pt_BR"
+                                      << "segunda-feira,  5  de janeiro de 2026  ";
+        QTest::newRow("thirtieth, pt_BR") << QDate(2026, 12, 30) << "pt_BR"
+                                          << "quarta-feira,  30  de dezembro de 2026  ";
+        QTest::newRow("en_US") << QDate(2027, 3, 7) << "en_US"
+                               << "Sunday,  7  de March de 2027  ";
+    }
+    void dateTextHasNinePieces()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QCOMPARE(TFormControle::dateText(date, QLocale(locale)), text);
+    }
+
+    void menuOpensEachRegistrationWindowModally()
+    {
+        WindowSet windows;
+        windows.create();
+        FormControle->showMainWindow();
+        QMenuBar *bar = FormControle->menuBar();
+        QCOMPARE(bar->actions().size(), 2);
+        QCOMPARE(bar->actions()[0]->text(), QStringLiteral("&Cadastros"));
+        QCOMPARE(bar->actions()[1]->text(), QStringLiteral("&Relatórios"));
+        const QList<QAction *> entries = menuEntries(bar, 0);
+        QCOMPARE(entries.size(), 4);
+        QVERIFY(entries[2]->isSeparator());
+        QCOMPARE(menuEntries(bar, 1)[1]->text(), QStringLiteral("R&elatório de Presença"));
+
+        const QList<QPair<QAction *, TForm *>> opens = {
+            {entries[0], FormCadastroAluno}, {entries[1], FormCadastroInstrutor}, {entries[3], FormPresenca}};
+        for (const auto &[entry, window] : opens) {
+            bool modal = false;
+            QTimer::singleShot(100, window, [&, window = window] {
+                modal = QApplication::activeModalWidget() == window && window->isVisible();
+                window->close();
+            });
+            entry->trigger();
+            QVERIFY2(modal, qPrintable(window->objectName()));
+            QVERIFY(!window->isVisible());
+            QVERIFY(FormControle->isVisible());
+        }
+    }
+
+    void closingControlPanelEndsProgramWithZero()
+    {
+        WindowSet windows;
+        windows.create();
+        FormControle->showMainWindow();
+        QTimer::singleShot(50, FormControle, [] { FormControle->close(); });
+        QCOMPARE(QApplication::exec(), 0);
+    }
+};
+
+TIVELMAR_TEST_MAIN(TestApp)
+#include "tst_app.moc"
