@@ -1,0 +1,179 @@
+#include "dbtool.h"
+#include "sideconnection.h"
+#include "testdatabase.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace tivelmar;
+using tivelmar::test::TestDatabase;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QByteArray out;
+    QString err;
+};
+
+Outcome runTool(const QStringList &arguments)
+{
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    Outcome outcome;
+    outcome.code = dbtool::run(arguments, out, err);
+    outcome.out = out.data();
+    outcome.err = QString::fromUtf8(err.data());
+    return outcome;
+}
+
+} // namespace
+
+class TestDbTool : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void initMakesTheFilesAndNeverOverwrites();
+    void checkPassesOnFreshDatabase();
+    void checkTellsWhatStartWouldTripOver_data();
+    void checkTellsWhatStartWouldTripOver();
+    void exportWritesCsvForBrazilianSpreadsheet();
+    void exportOfUnknownTableFails();
+    void wrongUsageExitsWithTwo();
+    void toolRunsAsProgram();
+};
+
+void TestDbTool::initMakesTheFilesAndNeverOverwrites()
+{
+    TestDatabase db(false);
+    Outcome first = runTool({QStringLiteral("init")});
+    QCOMPARE(first.code, 0);
+    QCOMPARE(first.out.count("made "), 3);
+    db.addRow(QStringLiteral("Alunos.DB"), {{QStringLiteral("NomeAluno"), QStringLiteral("Ana")}});
+    QFile::remove(db.filePath(QStringLiteral("Presenca.DB")));
+    Outcome second = runTool({QStringLiteral("init")});
+    QCOMPARE(second.code, 0);
+    QCOMPARE(second.out.count("made "), 1);
+    QCOMPARE(second.out.count("kept "), 2);
+    QCOMPARE(db.rowCount(QStringLiteral("Alunos.DB")), 1);
+    QVERIFY(QFile::exists(db.filePath(QStringLiteral("Presenca.DB"))));
+}
+
+void TestDbTool::checkPassesOnFreshDatabase()
+{
+    TestDatabase db;
+    const Outcome outcome = runTool({QStringLiteral("check")});
+    QCOMPARE(outcome.code, 0);
+    QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+}
+
+void TestDbTool::checkTellsWhatStartWouldTripOver_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no folder") << "folder"
+                               << "'tivelmar-db init' makes it";
+    QTest::newRow("no attendance file") << "file"
+                                        << "Presenca.DB";
+    QTest::newRow("no index") << "index"
+                              << "Index 'IndexCodigoAluno' not found";
+    QTest::newRow("field missing") << "field"
+                                   << "Field 'FaixaAluno' not found";
+    QTest::newRow("not a table file") << "foreign"
+                                      << "not an SQLite table file";
+}
+
+void TestDbTool::checkTellsWhatStartWouldTripOver()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, says);
+    TestDatabase db(damage != u"folder");
+    if (damage == u"file")
+        QVERIFY(QFile::remove(db.filePath(QStringLiteral("Presenca.DB"))));
+    else if (damage == u"index")
+        db.exec(QStringLiteral("Alunos.DB"), QStringLiteral("DROP INDEX IndexCodigoAluno"));
+    else if (damage == u"field")
+        db.exec(QStringLiteral("Alunos.DB"), QStringLiteral("ALTER TABLE Alunos DROP COLUMN FaixaAluno"));
+    else if (damage == u"foreign") {
+        QFile file(db.filePath(QStringLiteral("Instrutores.DB")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not a database at all");
+    }
+    const Outcome outcome = runTool({QStringLiteral("check")});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(says), qPrintable(outcome.err));
+}
+
+void TestDbTool::exportWritesCsvForBrazilianSpreadsheet()
+{
+    TestDatabase db;
+    db.addRow(QStringLiteral("Alunos.DB"),
+              {{QStringLiteral("CodigoAluno"), 7.0},
+               {QStringLiteral("NomeAluno"), QStringLiteral("José; \"Zé\"")},
+               {QStringLiteral("PesoAluno"), 72.5},
+               {QStringLiteral("DataInicioAluno"), QStringLiteral("2025-03-05")},
+               {QStringLiteral("Complemento"), QStringLiteral("linha 1\nlinha 2")},
+               {QStringLiteral("CPF_Responsavel"), 1234567890.0}});
+    db.addRow(QStringLiteral("Alunos.DB"), {{QStringLiteral("NomeAluno"), QStringLiteral("Ana")}});
+    const Outcome outcome = runTool({QStringLiteral("export"), QStringLiteral("alunos")});
+    QCOMPARE(outcome.code, 0);
+    QVERIFY(outcome.out.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(outcome.out.mid(3));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 4); // header, two records, the empty rest after the last line end
+    QVERIFY(lines.at(0).startsWith(QStringLiteral("CodigoAluno;NomeAluno;SexoAluno;PesoAluno;AlturaAluno;"
+                                                  "DataInicioAluno;E-mailAluno;")));
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("7;\"José; \"\"Zé\"\"\";;72,5;;05/03/2025;")),
+             qPrintable(lines.at(1)));
+    QVERIFY(lines.at(1).contains(QStringLiteral(";\"linha 1\nlinha 2\";")));
+    QVERIFY(lines.at(1).contains(QStringLiteral(";1234567890;")));
+    QCOMPARE(lines.at(1).count(u';') - 1 /* the one inside the quoted name */, 31);
+    QVERIFY(lines.at(2).startsWith(QStringLiteral(";Ana;")));
+    QCOMPARE(lines.at(3), QString());
+}
+
+void TestDbTool::exportOfUnknownTableFails()
+{
+    TestDatabase db;
+    const Outcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Modalidades")});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(QStringLiteral("Modalidades")), qPrintable(outcome.err));
+    QVERIFY(outcome.out.isEmpty());
+}
+
+void TestDbTool::wrongUsageExitsWithTwo()
+{
+    TestDatabase db;
+    QCOMPARE(runTool({}).code, 2);
+    QCOMPARE(runTool({QStringLiteral("export")}).code, 2);
+    QCOMPARE(runTool({QStringLiteral("drop")}).code, 2);
+}
+
+void TestDbTool::toolRunsAsProgram()
+{
+    TestDatabase db(false);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TIVELMAR_ROOT"), db.root());
+    const auto tool = [&](const QStringList &arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(TIVELMAR_DB_TOOL), arguments);
+        process.waitForFinished(60000);
+        return std::make_pair(process.exitCode(), process.readAllStandardOutput());
+    };
+    QCOMPARE(tool({QStringLiteral("check")}).first, 1);
+    QCOMPARE(tool({QStringLiteral("init")}).first, 0);
+    QCOMPARE(tool({QStringLiteral("check")}).first, 0);
+    const auto exported = tool({QStringLiteral("export"), QStringLiteral("Presenca.DB")});
+    QCOMPARE(exported.first, 0);
+    QCOMPARE(exported.second,
+             QByteArray("\xEF\xBB\xBFNomeAluno;NomeInstrutor;DiaSemana;Modalidade;Mes;Complemento\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestDbTool)
+#include "tst_dbtool.moc"
