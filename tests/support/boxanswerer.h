@@ -17,9 +17,8 @@ struct SeenBox {
     bool seen = false;
 };
 
-/// Answers the next modal message box by clicking the button with that text ("OK", "&Yes",
-/// "&No"), recording what it showed. Keeps looking until a box appears; lives as long as the
-/// test keeps it.
+/// Answers modal message boxes while it lives: the first with the button of that text ("OK",
+/// "&Yes", "&No"), any later one with "OK", recording what each showed.
 class BoxAnswerer : public QObject {
 public:
     explicit BoxAnswerer(QString button = QStringLiteral("OK"))
@@ -29,8 +28,10 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] { tryAnswer(); });
         m_timer.start();
     }
-    const SeenBox &box() const { return m_box; }
-    bool answered() const { return m_box.seen; }
+    /// The first box answered (seen = false when none came).
+    const SeenBox &box() const { return m_boxes.isEmpty() ? m_none : m_boxes.front(); }
+    const QList<SeenBox> &boxes() const { return m_boxes; }
+    bool answered() const { return !m_boxes.isEmpty(); }
 
 private:
     void tryAnswer()
@@ -38,17 +39,19 @@ private:
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        m_box.title = box->windowTitle();
-        m_box.text = box->text();
-        m_box.icon = box->icon();
-        m_box.seen = true;
+        SeenBox seen;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.seen = true;
+        const QString wanted = m_boxes.isEmpty() ? m_button : QStringLiteral("OK");
         QAbstractButton *chosen = nullptr;
         for (QAbstractButton *button : box->buttons()) {
-            m_box.buttons.append(button->text());
-            if (button->text() == m_button)
+            seen.buttons.append(button->text());
+            if (button->text() == wanted)
                 chosen = button;
         }
-        m_timer.stop();
+        m_boxes.append(seen);
         if (chosen)
             chosen->click();
         else
@@ -57,7 +60,8 @@ private:
 
     QString m_button;
     QTimer m_timer;
-    SeenBox m_box;
+    QList<SeenBox> m_boxes;
+    SeenBox m_none;
 };
 
 } // namespace tivelmar::test

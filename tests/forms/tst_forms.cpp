@@ -1,0 +1,557 @@
+#include "boxanswerer.h"
+#include "recordbar.h"
+#include "startup.h"
+#include "tapplication.h"
+#include "tbitbtn.h"
+#include "tdbcombobox.h"
+#include "tdbedit.h"
+#include "testdatabase.h"
+#include "testmain.h"
+#include "tfield.h"
+#include "tgroupbox.h"
+#include "timage.h"
+#include "tpanel.h"
+#include "ttable.h"
+#include "unitcadastroaluno.h"
+#include "unitcadastroinstrutor.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace tivelmar;
+using tivelmar::test::BoxAnswerer;
+using tivelmar::test::TestDatabase;
+
+namespace {
+
+const QString savedText = QStringLiteral(" Registro Salvo com sucesso");
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+} // namespace
+
+class TestForms : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<WindowSet> m_windows;
+
+    void start()
+    {
+        m_windows = std::make_unique<WindowSet>();
+        m_windows->create();
+    }
+    void open(TForm *window)
+    {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
+    TForm *student() const { return FormCadastroAluno; }
+    TForm *instructor() const { return FormCadastroInstrutor; }
+    template <class T = TDBEdit> T *box(TForm *window, const char *name)
+    {
+        return window->component<T>(QString::fromLatin1(name));
+    }
+    TTable *table(TForm *window)
+    {
+        return window == student() ? window->component<TTable>(QStringLiteral("TableAlunos"))
+                                   : window->component<TTable>(QStringLiteral("TableInstrutor"));
+    }
+    /// Clicks a bar button with the mouse; a box that comes up is answered with `answer`.
+    test::SeenBox press(TForm *window, const char *button, const QString &answer = QStringLiteral("OK"))
+    {
+        BoxAnswerer answerer(answer);
+        QTest::mouseClick(window->component<TBitBtn>(QString::fromLatin1(button)), Qt::LeftButton);
+        m_lastBoxes = answerer.boxes();
+        reactivate(window);
+        return answerer.box();
+    }
+    /// Gives the window back the keyboard after a box (the platform here does not by itself).
+    void reactivate(TForm *window)
+    {
+        if (window->isVisible() && !window->isActiveWindow()) {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        }
+    }
+    QList<test::SeenBox> m_lastBoxes;
+    void typeInto(QWidget *control, const QString &text)
+    {
+        QTest::mouseClick(control, Qt::LeftButton);
+        QVERIFY(control->hasFocus());
+        QTest::keyClicks(control, text);
+    }
+    void addStudents(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            m_db->addRow(QStringLiteral("Alunos.DB"),
+                         {{"CodigoAluno", double(i)},
+                          {"NomeAluno", QStringLiteral("Aluno %1").arg(i)},
+                          {"DataInicioAluno", QStringLiteral("2025-03-0%1").arg(i)}});
+    }
+    QString name(TForm *window)
+    {
+        return box(window, window == student() ? "DBEditNomeAluno" : "DBEditNomeinstrutor")->text();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
+        registerComponents(*TApplication::instance());
+    }
+    void init() { m_db = std::make_unique<TestDatabase>(); }
+    void cleanup()
+    {
+        m_windows.reset();
+        m_db.reset();
+    }
+
+    void newStudentTypedAndSavedIsStoredAsTyped()
+    {
+        start();
+        open(student());
+        QCOMPARE(press(student(), "BitBtn4").seen, false);
+        QCOMPARE(table(student())->state(), TTable::State::Insert);
+        QCOMPARE(QApplication::focusWidget(), box(student(), "DBEditCodigoAluno"));
+        QTest::keyClicks(box(student(), "DBEditCodigoAluno"), QStringLiteral("0042"));
+        typeInto(box(student(), "DBEditNomeAluno"), QStringLiteral("Joana d'Arc; DROP TABLE Alunos"));
+        typeInto(box(student(), "DBEditPesoAluno"), QStringLiteral("61,5"));
+        typeInto(box(student(), "DBEditDatainicioAluno"), QStringLiteral("15/02/2026"));
+        typeInto(box(student(), "DBEditCPFResponsavel"), QStringLiteral("01234567890"));
+        const test::SeenBox saved = press(student(), "BitBtnSalvar");
+        QCOMPARE(saved.text, savedText);
+        QCOMPARE(saved.title, TApplication::instance()->title());
+        QCOMPARE(saved.icon, QMessageBox::NoIcon);
+        QCOMPARE(table(student())->state(), TTable::State::Browse);
+
+        const QVariantMap row = m_db->rows(QStringLiteral("Alunos.DB")).value(0);
+        QCOMPARE(row.value("CodigoAluno"), QVariant(42.0));
+        QCOMPARE(row.value("NomeAluno").toString(), QStringLiteral("Joana d'Arc; DROP TABLE Alunos"));
+        QCOMPARE(row.value("PesoAluno"), QVariant(61.5));
+        QCOMPARE(row.value("DataInicioAluno").toString(), QStringLiteral("2026-02-15"));
+        QCOMPARE(row.value("CPF_Responsavel"), QVariant(1234567890.0));
+        // Shown again as the number it is.
+        QCOMPARE(box(student(), "DBEditCodigoAluno")->text(), QStringLiteral("42"));
+        QCOMPARE(box(student(), "DBEditCPFResponsavel")->text(), QStringLiteral("1234567890"));
+    }
+
+    void saveWhileBrowsingShowsOnlyTheCursorError_data()
+    {
+        QTest::addColumn<bool>("instructorWindow");
+        QTest::newRow("student") << false;
+        QTest::newRow("instructor") << true;
+    }
+    void saveWhileBrowsingShowsOnlyTheCursorError()
+    {
+        QFETCH(bool, instructorWindow);
+        addStudents(1);
+        m_db->addRow(QStringLiteral("Instrutores.DB"), {{"NomeInstrutor", "Sensei"}});
+        start();
+        TForm *window = instructorWindow ? instructor() : student();
+        open(window);
+        const test::SeenBox seen = press(window, "BitBtnSalvar");
+        QCOMPARE(seen.text,
+                 table(window)->objectName() + QStringLiteral(": Dataset not in edit or insert mode."));
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(m_lastBoxes.size(), 1);
+        QCOMPARE(QApplication::focusWidget(),
+                 window->findComponent(instructorWindow ? "DBEditCodigoInstrutor" : "DBEditCodigoAluno"));
+    }
+
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<QString>("shownAfter");
+        QTest::newRow("no keeps the record") << "&No" << 3 << "Aluno 2";
+        QTest::newRow("yes deletes, next becomes current") << "&Yes" << 2 << "Aluno 3";
+    }
+    void deleteAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, left);
+        QFETCH(QString, shownAfter);
+        addStudents(3);
+        start();
+        open(student());
+        press(student(), "BitBtn3");
+        QCOMPARE(name(student()), QStringLiteral("Aluno 2"));
+        const test::SeenBox question = press(student(), "BitBtn6", answer);
+        QCOMPARE(question.title, QStringLiteral("Confirm"));
+        QCOMPARE(question.text, RecordBar::deleteQuestion);
+        QCOMPARE(question.buttons, (QStringList{"&Yes", "&No"}));
+        QCOMPARE(m_db->rowCount(QStringLiteral("Alunos.DB")), left);
+        QCOMPARE(name(student()), shownAfter);
+        QCOMPARE(table(student())->state(), TTable::State::Browse);
+        QCOMPARE(QApplication::focusWidget(), box(student(), "DBEditCodigoAluno"));
+    }
+
+    void deleteYesDuringInsertDiscardsOnlyTheNewRecord()
+    {
+        addStudents(2);
+        start();
+        open(student());
+        press(student(), "BitBtn4");
+        QTest::keyClicks(box(student(), "DBEditCodigoAluno"), QStringLiteral("9"));
+        press(student(), "BitBtn6", QStringLiteral("&Yes"));
+        QCOMPARE(m_db->rowCount(QStringLiteral("Alunos.DB")), 2);
+        QCOMPARE(table(student())->state(), TTable::State::Browse);
+        QCOMPARE(name(student()), QStringLiteral("Aluno 1"));
+    }
+
+    void deleteOnEmptyTableFailsAfterTheQuestion()
+    {
+        start();
+        open(instructor());
+        const test::SeenBox question = press(instructor(), "BitBtn6", QStringLiteral("&Yes"));
+        QCOMPARE(question.text, RecordBar::deleteQuestion);
+        QCOMPARE(m_lastBoxes.size(), 2);
+        QCOMPARE(m_lastBoxes[1].text,
+                 QStringLiteral("TableInstrutor: Cannot perform this operation on an empty dataset."));
+        QCOMPARE(QApplication::focusWidget(), box(instructor(), "DBEditCodigoInstrutor"));
+    }
+
+    void newTwiceWithoutTypingStoresNothing()
+    {
+        addStudents(1);
+        start();
+        open(student());
+        press(student(), "BitBtn4");
+        press(student(), "BitBtn4");
+        QCOMPARE(table(student())->state(), TTable::State::Insert);
+        press(student(), "BitBtn1");
+        QCOMPARE(m_db->rowCount(QStringLiteral("Alunos.DB")), 1);
+        QCOMPARE(name(student()), QStringLiteral("Aluno 1"));
+    }
+
+    void editTwiceKeepsTheTypedValues()
+    {
+        addStudents(1);
+        start();
+        open(student());
+        press(student(), "BitBtn5");
+        QCOMPARE(table(student())->state(), TTable::State::Edit);
+        typeInto(box(student(), "DBEditNomeAluno"), QStringLiteral(" Silva"));
+        press(student(), "BitBtn5");
+        QCOMPARE(table(student())->state(), TTable::State::Edit);
+        QCOMPARE(name(student()), QStringLiteral("Aluno 1 Silva"));
+    }
+
+    void stepAtTheEndsStillPostsAModifiedRecord_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<bool>("fromLast");
+        QTest::newRow("Anterior on the first") << QByteArray("BitBtn1") << false;
+        QTest::newRow("Avançar on the last") << QByteArray("BitBtn3") << true;
+    }
+    void stepAtTheEndsStillPostsAModifiedRecord()
+    {
+        QFETCH(QByteArray, button);
+        QFETCH(bool, fromLast);
+        addStudents(2);
+        start();
+        open(student());
+        if (fromLast)
+            press(student(), "BitBtn3");
+        const QString before = name(student());
+        typeInto(box(student(), "DBEditNomeAluno"), QStringLiteral("!"));
+        QCOMPARE(table(student())->state(), TTable::State::Edit);
+        const test::SeenBox seen = press(student(), button.constData());
+        QVERIFY(!seen.seen);
+        QCOMPARE(table(student())->state(), TTable::State::Browse);
+        QCOMPARE(name(student()), before + QStringLiteral("!"));
+        QCOMPARE(
+            m_db->rows(QStringLiteral("Alunos.DB")).value(fromLast ? 1 : 0).value("NomeAluno").toString(),
+            before + QStringLiteral("!"));
+    }
+
+    void closingDuringAnEditKeepsItPending()
+    {
+        addStudents(2);
+        start();
+        open(student());
+        typeInto(box(student(), "DBEditNomeAluno"), QStringLiteral("X"));
+        press(student(), "BitBtn2");
+        QVERIFY(!student()->isVisible());
+        QCOMPARE(table(student())->state(), TTable::State::Edit);
+        QCOMPARE(m_db->rows(QStringLiteral("Alunos.DB")).value(0).value("NomeAluno").toString(),
+                 QStringLiteral("Aluno 1"));
+
+        open(student());
+        QCOMPARE(QApplication::focusWidget(), student()->findComponent("BitBtn2"));
+        QCOMPARE(name(student()), QStringLiteral("Aluno 1X"));
+        press(student(), "BitBtn3");
+        QCOMPARE(m_db->rows(QStringLiteral("Alunos.DB")).value(0).value("NomeAluno").toString(),
+                 QStringLiteral("Aluno 1X"));
+        QCOMPARE(name(student()), QStringLiteral("Aluno 2"));
+    }
+
+    void postalCodeWithHyphenIsRefusedAndKeepsFocus()
+    {
+        addStudents(1);
+        start();
+        open(student());
+        TDBEdit *cep = box(student(), "DBEditCEPAluno");
+        typeInto(cep, QStringLiteral("78000-000"));
+        QCOMPARE(cep->text(), QStringLiteral("78000-000"));
+        BoxAnswerer answer;
+        QTest::keyClick(cep, Qt::Key_Tab);
+        QVERIFY(answer.answered());
+        reactivate(student());
+        QCOMPARE(answer.box().text,
+                 QStringLiteral("'78000-000' is not a valid floating point value for field 'Cep'"));
+        QCOMPARE(QApplication::focusWidget(), cep);
+        QCOMPARE(cep->selectedText(), QStringLiteral("78000-000"));
+        QVERIFY(table(student())->fieldByName(QStringLiteral("Cep"))->isNull());
+
+        // A click on a bar button is refused the same way, and the action does not happen.
+        BoxAnswerer again;
+        QTest::mouseClick(student()->component<TBitBtn>(QStringLiteral("BitBtnSalvar")), Qt::LeftButton);
+        QVERIFY(again.answered());
+        reactivate(student());
+        QCOMPARE(again.boxes().size(), 1);
+        QCOMPARE(again.box().text, answer.box().text);
+        QCOMPARE(QApplication::focusWidget(), cep);
+        QCOMPARE(table(student())->state(), TTable::State::Edit);
+    }
+
+    void numberBoxDropsCharactersItCannotTake()
+    {
+        addStudents(1);
+        start();
+        open(student());
+        TDBEdit *weight = box(student(), "DBEditPesoAluno");
+        typeInto(weight, QStringLiteral("(7x2,5E1"));
+        QCOMPARE(weight->text(), QStringLiteral("72,5E1"));
+    }
+
+    void textBoxTakesAtMostTheFieldSize_data()
+    {
+        QTest::addColumn<bool>("instructorWindow");
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<int>("size");
+        QTest::newRow("belt") << true << QByteArray("DBEditFaixa") << 20;
+        QTest::newRow("state box 24 pixels wide") << true << QByteArray("DBEditUF") << 10;
+        QTest::newRow("student sex") << false << QByteArray("DBEditSexoAluno") << 10;
+    }
+    void textBoxTakesAtMostTheFieldSize()
+    {
+        QFETCH(bool, instructorWindow);
+        QFETCH(QByteArray, control);
+        QFETCH(int, size);
+        start();
+        TForm *window = instructorWindow ? instructor() : student();
+        open(window);
+        auto *edit = box(window, control.constData());
+        typeInto(edit, QString(size + 5, QLatin1Char('k')));
+        QCOMPARE(edit->text().size(), size);
+    }
+
+    void typingIntoAnEmptyTableStartsAnInsert()
+    {
+        start();
+        open(instructor());
+        QCOMPARE(QApplication::focusWidget(), box(instructor(), "DBEditCodigoInstrutor"));
+        QCOMPARE(table(instructor())->state(), TTable::State::Browse);
+        QTest::keyClicks(box(instructor(), "DBEditCodigoInstrutor"), QStringLiteral("3"));
+        QCOMPARE(table(instructor())->state(), TTable::State::Insert);
+        typeInto(box(instructor(), "DBEditModalidade"), QStringLiteral("Kata"));
+        QCOMPARE(press(instructor(), "BitBtnSalvar").text, savedText);
+        QCOMPARE(m_db->rows(QStringLiteral("Instrutores.DB")).value(0).value("Modalidade").toString(),
+                 QStringLiteral("Kata"));
+    }
+
+    void openingShowsTodayAsPendingStartDate()
+    {
+        addStudents(2);
+        start();
+        open(student());
+        TDBEdit *date = box(student(), "DBEditDatainicioAluno");
+        QCOMPARE(date->text(), today());
+        QCOMPARE(table(student())->state(), TTable::State::Browse);
+        QCOMPARE(QApplication::focusWidget(), student()->findComponent("BitBtn1"));
+        // Entering the box shows the record's own date.
+        QTest::mouseClick(date, Qt::LeftButton);
+        QCOMPARE(date->text(), QStringLiteral("01/03/2025"));
+        press(student(), "BitBtn2");
+        open(student());
+        QCOMPARE(date->text(), today());
+        // Any action that changes the record shows the record's date too.
+        press(student(), "BitBtn3");
+        QCOMPARE(date->text(), QStringLiteral("02/03/2025"));
+    }
+
+    void insertLeftPendingIsSavedWithTodayAfterReopening()
+    {
+        start();
+        open(student());
+        press(student(), "BitBtn4");
+        QTest::keyClicks(box(student(), "DBEditCodigoAluno"), QStringLiteral("5"));
+        press(student(), "BitBtn2");
+        open(student());
+        QCOMPARE(press(student(), "BitBtnSalvar").text, savedText);
+        const QVariantMap row = m_db->rows(QStringLiteral("Alunos.DB")).value(0);
+        QCOMPARE(row.value("DataInicioAluno").toString(), QDate::currentDate().toString(Qt::ISODate));
+        QCOMPARE(row.value("CodigoAluno"), QVariant(5.0));
+    }
+
+    void stateBoxesAreIndependentAndCutToFieldSize()
+    {
+        addStudents(1);
+        start();
+        open(student());
+        auto *own = box<TDBComboBox>(student(), "DBComboBoxUFAluno");
+        auto *guardian = box<TDBComboBox>(student(), "DBComboBoxUFResponsavel");
+        QCOMPARE(own->items(), QStringList{"MT"});
+        QTest::mouseClick(guardian->lineEdit(), Qt::LeftButton);
+        QTest::keyClicks(guardian->lineEdit(), QStringLiteral("M"));
+        QCOMPARE(guardian->currentText(), QStringLiteral("MT")); // completed from the list
+        typeInto(own->lineEdit(), QString(25, QLatin1Char('u')));
+        press(student(), "BitBtnSalvar");
+        const QVariantMap row = m_db->rows(QStringLiteral("Alunos.DB")).value(0);
+        QCOMPARE(row.value("UF").toString(), QString(20, QLatin1Char('u')));
+        QCOMPARE(row.value("Resp_UF").toString(), QStringLiteral("MT"));
+    }
+
+    void tabOrderRunsBarFirstThenGroupByGroup()
+    {
+        start();
+        open(student());
+        const QStringList expected = {"BitBtn1",
+                                      "BitBtn2",
+                                      "BitBtn3",
+                                      "BitBtn4",
+                                      "BitBtn5",
+                                      "BitBtn6",
+                                      "BitBtnSalvar",
+                                      "DBEditCodigoAluno",
+                                      "DBEditNomeAluno",
+                                      "DBEditSexoAluno",
+                                      "DBEditPesoAluno",
+                                      "DBEditAlturaAluno",
+                                      "DBEditDatainicioAluno",
+                                      "DBEditEmailAluno",
+                                      "DBEditFone",
+                                      "DBEdit1",
+                                      "DBEdit3",
+                                      "DBEditCidadeAluno",
+                                      "DBEditBairroAluno",
+                                      "DBComboBoxUFAluno",
+                                      "DBEditLograduraAluno",
+                                      "DBEditNumeroAluno",
+                                      "DBEditCEPAluno",
+                                      "DBEditComplemento",
+                                      "DBEditNomeResponsavel",
+                                      "DBEditSexoResponsavel",
+                                      "DBEditParentesco",
+                                      "DBEditRGResponsavel",
+                                      "DBEditCPFResponsavel",
+                                      "DBEdit2",
+                                      "DBEditFoneResponsavel",
+                                      "DBEdit4",
+                                      "DBEditCidadeResponsavel",
+                                      "DBEditCepResponsavel",
+                                      "DBComboBoxUFResponsavel",
+                                      "DBEdit6",
+                                      "DBEdit7",
+                                      "DBEdit8",
+                                      "DBEdit9",
+                                      "BitBtn1"};
+        QStringList seen = {QApplication::focusWidget()->objectName()};
+        for (int i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            while (focused && focused->objectName().isEmpty())
+                focused = focused->parentWidget();
+            seen.append(focused ? focused->objectName() : QString());
+        }
+        QCOMPARE(seen, expected);
+    }
+
+    void instructorTabOrderGoesDownToPhoneAndBackUp()
+    {
+        start();
+        open(instructor());
+        const QStringList expected = {"DBEditCodigoInstrutor",
+                                      "DBEditNomeinstrutor",
+                                      "DBEditFaixa",
+                                      "DBEditDan",
+                                      "DBEditFone",
+                                      "DBEditModalidade",
+                                      "DBEditCiade",
+                                      "DBEditCep",
+                                      "DBEditUF",
+                                      "DBEditRua",
+                                      "DBEditNumero",
+                                      "BitBtn1",
+                                      "BitBtn2",
+                                      "BitBtn3",
+                                      "BitBtn4",
+                                      "BitBtn5",
+                                      "BitBtn6",
+                                      "BitBtnSalvar",
+                                      "DBEditCodigoInstrutor"};
+        QStringList seen = {QApplication::focusWidget()->objectName()};
+        for (int i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen.append(QApplication::focusWidget()->objectName());
+        }
+        QCOMPARE(seen, expected);
+    }
+
+    void everyBoxIsNamedByItsLabel()
+    {
+        start();
+        for (TForm *window : {student(), instructor()}) {
+            int boxes = 0;
+            for (QLabel *label : window->findChildren<QLabel *>()) {
+                QWidget *buddy = label->buddy();
+                if (!buddy)
+                    continue;
+                ++boxes;
+                QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(buddy);
+                QCOMPARE(accessible->text(QAccessible::Name), label->text().trimmed());
+            }
+            QCOMPARE(boxes, window == student() ? 32 : 11);
+        }
+    }
+
+    void enlargingKeepsBarAtBottomAndBoxesInPlace()
+    {
+        start();
+        open(student());
+        auto *bar = student()->component<TPanel>(QStringLiteral("Panel1"));
+        auto *outer = student()->component<TGroupBox>(QStringLiteral("GroupBox1"));
+        auto *sair = student()->component<TBitBtn>(QStringLiteral("BitBtn2"));
+        auto *picture = student()->component<TImage>(QStringLiteral("Image1"));
+        QCOMPARE(bar->geometry(), QRect(0, 568, 1075, 38));
+        QCOMPARE(outer->geometry(), QRect(0, 0, 1075, 568));
+        const QRect code = box(student(), "DBEditCodigoAluno")->geometry();
+        student()->resize(1200, 700);
+        QTRY_COMPARE(student()->clientArea()->size(), QSize(1200, 700));
+        QCOMPARE(bar->geometry(), QRect(0, 662, 1200, 38));
+        QCOMPARE(outer->geometry(), QRect(0, 0, 1200, 662));
+        QCOMPARE(sair->geometry(), QRect(1007, 2, 64, 31));
+        QCOMPARE(picture->geometry(), QRect(1, 0, 1075, 37));
+        QCOMPARE(box(student(), "DBEditCodigoAluno")->geometry(), code);
+
+        open(instructor());
+        auto *instructorBar = instructor()->component<TPanel>(QStringLiteral("Panel1"));
+        QCOMPARE(instructorBar->geometry(), QRect(2, 289, 1065, 38));
+        instructor()->resize(1269, 400);
+        QTRY_COMPARE(instructor()->clientArea()->width(), 1269);
+        QCOMPARE(instructor()->component<TGroupBox>(QStringLiteral("GroupBox1"))->geometry(),
+                 QRect(0, 0, 1269, 329));
+        QCOMPARE(instructorBar->geometry(), QRect(2, 289, 1265, 38));
+    }
+};
+
+TIVELMAR_TEST_MAIN(TestForms)
+#include "tst_forms.moc"
