@@ -3,5 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-build/tools/db/tivelmar-db init --if-missing
+root="${TIVELMAR_ROOT:-${XDG_DATA_HOME:-$HOME/.local/share}/tivelmar}"
+if [ -z "$(find "$root" -maxdepth 3 -ipath "$root/d/dirizazuvize/bancodedados" 2>/dev/null)" ]; then
+    build/tools/db/tivelmar-db init
+fi
 exec build/src/app/tivelmar
