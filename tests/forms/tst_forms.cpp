@@ -1,4 +1,6 @@
 #include "boxanswerer.h"
+#include "errors.h"
+#include "formloader.h"
 #include "recordbar.h"
 #include "startup.h"
 #include "tapplication.h"
@@ -14,10 +16,12 @@
 #include "ttable.h"
 #include "unitcadastroaluno.h"
 #include "unitcadastroinstrutor.h"
+#include "unitmodalidades.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tivelmar;
@@ -320,6 +324,28 @@ private slots:
         QCOMPARE(again.box().text, answer.box().text);
         QCOMPARE(QApplication::focusWidget(), cep);
         QCOMPARE(table(student())->state(), TTable::State::Edit);
+    }
+
+    void boundBoxOnAFieldTheCursorLacksFailsTheWindow()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("FormModalidades.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({ "class": "TFormModalidades", "name": "FormModalidades", "components": [
+            { "class": "TTable", "name": "TableInstrutor", "properties": { "DatabaseName": "D:\\Dirizazuvize\\BancodeDados",
+              "TableName": "Instrutores.DB", "Active": true } },
+            { "class": "TDataSource", "name": "DataSource1", "properties": { "DataSet": "TableInstrutor" } },
+            { "class": "TDBEdit", "name": "DBEditFaixa", "properties": { "DataSource": "DataSource1",
+              "DataField": "Faixa" } } ] })");
+        file.close();
+        TFormModalidades window;
+        try {
+            FormLoader::load(window, path);
+            QFAIL("the window was made");
+        } catch (const EDatabaseError &error) {
+            QCOMPARE(error.message(), QStringLiteral("DBEditFaixa: Field 'Faixa' not found"));
+        }
     }
 
     void numberBoxDropsCharactersItCannotTake()
