@@ -191,6 +191,8 @@ QSqlDatabase TableFile::database() const
 
 qint64 TableFile::dataVersion()
 {
+    if (m_versionThisTurn)
+        return *m_versionThisTurn;
     if (!m_dataVersionQuery) {
         m_dataVersionQuery = std::make_unique<QSqlQuery>(database());
         m_dataVersionQuery->setForwardOnly(true);
@@ -201,6 +203,11 @@ qint64 TableFile::dataVersion()
         fail(QStringLiteral("Cannot read the table file %1").arg(m_path), query.lastError());
     const qint64 version = query.value(0).toLongLong();
     query.finish();
+    m_versionThisTurn = version;
+    if (!m_turnContext)
+        m_turnContext = std::make_unique<QObject>();
+    QMetaObject::invokeMethod(
+        m_turnContext.get(), [this] { m_versionThisTurn.reset(); }, Qt::QueuedConnection);
     return version;
 }
 

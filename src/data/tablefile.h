@@ -3,6 +3,7 @@
 #include "filecolumn.h"
 
 #include <QList>
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -48,7 +49,9 @@ public:
     /// Counts writes made through this object (every cursor of this program on the file).
     quint64 localChanges() const { return m_localChanges; }
     void noteLocalChange() { ++m_localChanges; }
-    /// SQLite's data version: changes when another connection commits to the file.
+    /// SQLite's data version: changes when another connection commits to the file. Asked of the
+    /// file once per turn of the event loop (each user action, each timer tick): asking takes a
+    /// read lock and a read of the file header, too dear to do on every step of a long walk.
     qint64 dataVersion();
 
     /// BEGIN IMMEDIATE ... COMMIT, waiting for other programs' locks up to the busy timeout.
@@ -75,6 +78,8 @@ private:
     QList<std::pair<QString, QStringList>> m_indexes;
     quint64 m_localChanges = 0;
     std::unique_ptr<QSqlQuery> m_dataVersionQuery;
+    std::optional<qint64> m_versionThisTurn;
+    std::unique_ptr<QObject> m_turnContext; // drops a pending reset if this object goes first
 };
 
 } // namespace tivelmar

@@ -7,6 +7,7 @@
 #include "tfield.h"
 #include "ttable.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -953,6 +954,8 @@ void TestTTable::recordWrittenByAnotherProgramIsSeenAtNextRead()
     test::SideConnection other(db.filePath(students));
     QVERIFY(other.exec(QStringLiteral("UPDATE Alunos SET NomeAluno = 'Bia' WHERE rowid = 2")));
     QVERIFY(other.exec(QStringLiteral("INSERT INTO Alunos (NomeAluno) VALUES ('Caio')")));
+    // The user's next action comes in a later turn of the event loop.
+    QCoreApplication::processEvents();
     table->next();
     QCOMPARE(nameOf(*table), QStringLiteral("Bia"));
     table->next();
