@@ -14,7 +14,12 @@ class TField;
 class TDataSource;
 
 /// The record cursor over one table file of the database folder. Every error it raises reads
-/// "<objectName>: <text>" (EDatabaseError; EDBEngineError for the engine's own failures).
+/// "<objectName>: <text>" (EDatabaseError; EDBEngineError for the engine's own failures); a
+/// failed operation leaves state, position and values as they were. Records are reached by key
+/// (rowid order, or the index's columns then rowid), a few read ahead: what another cursor of
+/// this program writes is seen at this cursor's next move, what another program writes at the
+/// first move in a later turn of the event loop. Post is one transaction, on disk when it returns.
+/// Fields made at open (no declared list) are owned by the cursor and deleted at close.
 class TTable : public QObject, public Component {
     Q_OBJECT
     Q_MOC_INCLUDE("tdatasource.h")

@@ -117,6 +117,12 @@ private slots:
     void steppingCrossesReadAheadBatches();
     void dataSourceEditStartsEditWhenAutoEditIsOn();
     void masterSourceWithoutFieldsLinksNothing();
+    void automaticPostRefusedByEngineStopsTheMove_data();
+    void automaticPostRefusedByEngineStopsTheMove();
+    void refusedPostWritesNothing();
+    void editOfRecordDeletedMeanwhileFails();
+    void fieldTextFollowsDefaultLocale_data();
+    void fieldTextFollowsDefaultLocale();
 };
 
 void TestTTable::openStandsOnFirstRecordInBrowse()
@@ -1072,6 +1078,113 @@ void TestTTable::masterSourceWithoutFieldsLinksNothing()
     detail.next();
     QCOMPARE(nameOf(detail), QStringLiteral("Carla"));
     QCOMPARE(detail.masterSource(), &masterSource);
+}
+
+void TestTTable::automaticPostRefusedByEngineStopsTheMove_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("next") << "next";
+    QTest::newRow("prior") << "prior";
+    QTest::newRow("insert") << "insert";
+}
+
+void TestTTable::automaticPostRefusedByEngineStopsTheMove()
+{
+    QFETCH(QString, operation);
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno"), QStringLiteral("Carla")});
+    EngineSession::instance().setBusyTimeout(50);
+    auto table = openCursor(db, students);
+    table->next();
+    table->edit();
+    table->fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Mudado"));
+    test::SideConnection other(db.filePath(students));
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    const QString message = messageOf<EDBEngineError>([&] { run(*table, operation); });
+    QVERIFY2(message.contains(QStringLiteral("locked")), qPrintable(message));
+    QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+    QCOMPARE(table->state(), TTable::State::Edit);
+    QCOMPARE(nameOf(*table), QStringLiteral("Mudado"));
+    table->cancel();
+    QCOMPARE(nameOf(*table), QStringLiteral("Bruno")); // still on the same record
+}
+
+void TestTTable::refusedPostWritesNothing()
+{
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana")});
+    // The engine refusing the record halfway through its statement.
+    db.exec(students,
+            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Alunos WHEN NEW.NomeAluno = 'Recusado' "
+                           "BEGIN SELECT RAISE(ABORT, 'record refused'); END"));
+    auto table = openCursor(db, students);
+    table->insert();
+    table->fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Recusado"));
+    table->fieldByName(QStringLiteral("UF"))->setValue(QStringLiteral("SP"));
+    const QString message = messageOf<EDBEngineError>([&] { table->post(); });
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                 message.contains(QStringLiteral("record refused")),
+             qPrintable(message));
+    QCOMPARE(table->state(), TTable::State::Insert);
+    QCOMPARE(table->fieldByName(QStringLiteral("UF"))->value().toString(), QStringLiteral("SP"));
+    QCOMPARE(db.rowCount(students), 1);
+    table->fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Aceito"));
+    table->post();
+    QCOMPARE(db.rowCount(students), 2);
+    QCOMPARE(db.rows(students).at(1).value(QStringLiteral("UF")).toString(), QStringLiteral("SP"));
+}
+
+void TestTTable::editOfRecordDeletedMeanwhileFails()
+{
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
+    auto table = openCursor(db, students);
+    auto other = openCursor(db, students, QStringLiteral("TableRelatorio"));
+    other->deleteRecord();
+    const QString message = messageOf<EDBEngineError>([&] { table->edit(); });
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                 message.contains(QStringLiteral("deleted")),
+             qPrintable(message));
+    QCOMPARE(table->state(), TTable::State::Browse);
+    table->refresh();
+    QCOMPARE(nameOf(*table), QStringLiteral("Bruno"));
+}
+
+void TestTTable::fieldTextFollowsDefaultLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("weight");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("refusedWeight");
+    QTest::newRow("pt_BR") << QLocale(QLocale::Portuguese, QLocale::Brazil) << "61,5"
+                           << "05/03/2025"
+                           << "61.5";
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "61.5"
+                           << "3/5/2025"
+                           << "61,5";
+}
+
+void TestTTable::fieldTextFollowsDefaultLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, weight);
+    QFETCH(QString, start);
+    QFETCH(QString, refusedWeight);
+    QLocale::setDefault(locale);
+    TestDatabase db;
+    auto table = openCursor(db, students);
+    table->insert();
+    TField *weightField = table->fieldByName(QStringLiteral("PesoAluno"));
+    TField *startField = table->fieldByName(QStringLiteral("DataInicioAluno"));
+    weightField->setAsText(weight);
+    startField->setAsText(start);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, weightField->setAsText(refusedWeight));
+    table->post();
+    QCOMPARE(weightField->displayText(), weight);
+    QCOMPARE(startField->displayText(), start);
+    const QVariantMap row = db.rows(students).at(0);
+    QCOMPARE(row.value(QStringLiteral("PesoAluno")).toDouble(), 61.5);
+    QCOMPARE(row.value(QStringLiteral("DataInicioAluno")).toString(), QStringLiteral("2025-03-05"));
 }
 
 QTEST_GUILESS_MAIN(TestTTable)
