@@ -21,7 +21,7 @@ void writeLine(QIODevice &device, const QString &text)
     device.write((text + u'\n').toUtf8());
 }
 
-// A cursor as the program declares it on this file: every column of the spec, by name and kind.
+// A cursor as the program declares it on this file: every column of its table layout, by name and kind.
 std::unique_ptr<TTable> declaredCursor(const QString &databaseName, const TableSpec &spec)
 {
     auto table = std::make_unique<TTable>();
