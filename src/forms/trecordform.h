@@ -12,7 +12,6 @@ class TRecordForm : public TForm {
     Q_OBJECT
 public:
     TRecordForm(const QString &table, const QString &firstControl, QWidget *parent = nullptr);
-    RecordBar &recordBar() { return m_bar; }
 
 public slots:
     void BitBtn1Click(QObject *sender);

@@ -11,7 +11,6 @@ class TFormPresenca : public TForm {
     Q_OBJECT
 public:
     explicit TFormPresenca(QWidget *parent = nullptr);
-    RecordBar &recordBar() { return m_bar; }
 
 public slots:
     void BitBtnNovoClick(QObject *sender);
@@ -21,6 +20,8 @@ public slots:
     void BitBtnSairClick(QObject *sender);
 
 private:
+    // Bound (RecordBar::bind) once the window's definition holds its entry controls and bar;
+    // until then no button calls these handlers.
     RecordBar m_bar;
 };
 

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QRegularExpression>
 
 namespace tivelmar {

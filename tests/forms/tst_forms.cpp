@@ -79,6 +79,8 @@ class TestForms : public QObject {
     /// Gives the window back the keyboard after a box (the platform here does not by itself).
     void reactivate(TForm *window)
     {
+        // The answered box may take a moment to go; until then it still blocks the window.
+        QTRY_VERIFY(!QApplication::activeModalWidget());
         if (window->isVisible() && !window->isActiveWindow()) {
             window->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(window));
