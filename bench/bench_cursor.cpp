@@ -1,11 +1,11 @@
 // Times the record cursor on a table of a million students against a plain SQLite walk over the
 // same file. Not a test: prints figures and their ratio.
 
-#include "databasesetup.h"
-#include "enginesession.h"
-#include "tableschemas.h"
-#include "tfield.h"
-#include "ttable.h"
+#include "data/databasesetup.h"
+#include "data/enginesession.h"
+#include "data/tableschemas.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
 
 #include <QCoreApplication>
 #include <QDir>

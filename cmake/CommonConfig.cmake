@@ -1,6 +1,8 @@
 # Settings every target of the project shares: warnings, definitions, include roots.
 add_library(tivelmar_common INTERFACE)
 target_compile_options(tivelmar_common INTERFACE -Wall -Wextra -Wpedantic)
+# Headers are included by their path from src/ ("data/ttable.h").
+target_include_directories(tivelmar_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(tivelmar_common INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CAST_TO_ASCII

@@ -1,5 +1,5 @@
-#include "startup.h"
-#include "tapplication.h"
+#include "app/startup.h"
+#include "toolkit/tapplication.h"
 
 #include <QIcon>
 

@@ -1,15 +1,15 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "datacomponents.h"
-#include "datacontrols.h"
-#include "errors.h"
-#include "tapplication.h"
-#include "toolkitcomponents.h"
-#include "unitcadastroaluno.h"
-#include "unitcadastroinstrutor.h"
-#include "unitcadastropresenca.h"
-#include "unitmodalidades.h"
-#include "unitpainelcontroles.h"
+#include "data/datacomponents.h"
+#include "dbcontrols/datacontrols.h"
+#include "core/errors.h"
+#include "toolkit/tapplication.h"
+#include "toolkit/toolkitcomponents.h"
+#include "forms/unitcadastroaluno.h"
+#include "forms/unitcadastroinstrutor.h"
+#include "forms/unitcadastropresenca.h"
+#include "forms/unitmodalidades.h"
+#include "app/unitpainelcontroles.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

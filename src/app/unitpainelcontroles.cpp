@@ -1,10 +1,10 @@
-#include "unitpainelcontroles.h"
+#include "app/unitpainelcontroles.h"
 
-#include "localeformats.h"
-#include "tstatusbar.h"
-#include "unitcadastroaluno.h"
-#include "unitcadastroinstrutor.h"
-#include "unitcadastropresenca.h"
+#include "toolkit/localeformats.h"
+#include "toolkit/tstatusbar.h"
+#include "forms/unitcadastroaluno.h"
+#include "forms/unitcadastroinstrutor.h"
+#include "forms/unitcadastropresenca.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "databasefolder.h"
+#include "data/databasefolder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "databasesetup.h"
+#include "data/databasesetup.h"
 
-#include "databasefolder.h"
-#include "errors.h"
-#include "filecolumn.h"
-#include "tableschemas.h"
+#include "data/databasefolder.h"
+#include "core/errors.h"
+#include "data/filecolumn.h"
+#include "data/tableschemas.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "datacomponents.h"
+#include "data/datacomponents.h"
 
-#include "componentregistry.h"
-#include "tdatasource.h"
-#include "tfield.h"
-#include "ttable.h"
+#include "core/componentregistry.h"
+#include "data/tdatasource.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
 
 namespace tivelmar {
 

@@ -1,6 +1,6 @@
-#include "datalink.h"
+#include "data/datalink.h"
 
-#include "tdatasource.h"
+#include "data/tdatasource.h"
 
 namespace tivelmar {
 

@@ -1,8 +1,8 @@
-#include "enginesession.h"
+#include "data/enginesession.h"
 
-#include "databasefolder.h"
-#include "errors.h"
-#include "tablefile.h"
+#include "data/databasefolder.h"
+#include "core/errors.h"
+#include "data/tablefile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "filecolumn.h"
+#include "data/filecolumn.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fieldkind.h"
+#include "data/fieldkind.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,8 +1,8 @@
-#include "filterexpression.h"
+#include "data/filterexpression.h"
 
-#include "errors.h"
-#include "fieldkind.h"
-#include "tablefile.h"
+#include "core/errors.h"
+#include "data/fieldkind.h"
+#include "data/tablefile.h"
 
 namespace tivelmar {
 

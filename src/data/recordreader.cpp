@@ -1,7 +1,7 @@
-#include "recordreader.h"
+#include "data/recordreader.h"
 
-#include "errors.h"
-#include "tablefile.h"
+#include "core/errors.h"
+#include "data/tablefile.h"
 
 #include <QSqlQuery>
 

@@ -1,6 +1,6 @@
-#include "tablefile.h"
+#include "data/tablefile.h"
 
-#include "errors.h"
+#include "core/errors.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filecolumn.h"
+#include "data/filecolumn.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "tableschemas.h"
+#include "data/tableschemas.h"
 
 namespace tivelmar::tableschemas {
 

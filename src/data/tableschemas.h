@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fieldkind.h"
+#include "data/fieldkind.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "tdatasource.h"
+#include "data/tdatasource.h"
 
-#include "datalink.h"
-#include "ttable.h"
+#include "data/datalink.h"
+#include "data/ttable.h"
 
 #include <algorithm>
 

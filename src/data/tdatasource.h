@@ -1,6 +1,6 @@
 #pragma once
 
-#include "component.h"
+#include "core/component.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,7 +14,7 @@ class DataLink;
 /// Binds one cursor to a window's data-bound controls; automatic edit on by default.
 class TDataSource : public QObject, public Component {
     Q_OBJECT
-    Q_MOC_INCLUDE("ttable.h")
+    Q_MOC_INCLUDE("data/ttable.h")
     Q_PROPERTY(tivelmar::TTable *DataSet READ dataSet WRITE setDataSet)
     Q_PROPERTY(bool AutoEdit READ autoEdit WRITE setAutoEdit)
 public:

@@ -1,7 +1,7 @@
-#include "tfield.h"
+#include "data/tfield.h"
 
-#include "errors.h"
-#include "ttable.h"
+#include "core/errors.h"
+#include "data/ttable.h"
 
 namespace tivelmar {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "component.h"
-#include "fieldkind.h"
+#include "core/component.h"
+#include "data/fieldkind.h"
 
 #include <QObject>
 #include <QVariant>

@@ -1,13 +1,13 @@
-#include "ttable.h"
+#include "data/ttable.h"
 
-#include "datalink.h"
-#include "enginesession.h"
-#include "errors.h"
-#include "filterexpression.h"
-#include "recordreader.h"
-#include "tablefile.h"
-#include "tdatasource.h"
-#include "tfield.h"
+#include "data/datalink.h"
+#include "data/enginesession.h"
+#include "core/errors.h"
+#include "data/filterexpression.h"
+#include "data/recordreader.h"
+#include "data/tablefile.h"
+#include "data/tdatasource.h"
+#include "data/tfield.h"
 
 #include <QSet>
 #include <QSqlQuery>

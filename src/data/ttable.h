@@ -1,6 +1,6 @@
 #pragma once
 
-#include "component.h"
+#include "core/component.h"
 
 #include <QList>
 #include <QObject>
@@ -22,7 +22,7 @@ class TDataSource;
 /// Fields made at open (no declared list) are owned by the cursor and deleted at close.
 class TTable : public QObject, public Component {
     Q_OBJECT
-    Q_MOC_INCLUDE("tdatasource.h")
+    Q_MOC_INCLUDE("data/tdatasource.h")
     Q_PROPERTY(QString DatabaseName READ databaseName WRITE setDatabaseName)
     Q_PROPERTY(QString TableName READ tableName WRITE setTableName)
     Q_PROPERTY(QString IndexName READ indexName WRITE setIndexName)

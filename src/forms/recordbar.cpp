@@ -1,8 +1,8 @@
-#include "recordbar.h"
+#include "forms/recordbar.h"
 
-#include "messageboxes.h"
-#include "tform.h"
-#include "ttable.h"
+#include "toolkit/messageboxes.h"
+#include "toolkit/tform.h"
+#include "data/ttable.h"
 
 namespace tivelmar {
 

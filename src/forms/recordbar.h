@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ttable.h"
+#include "data/ttable.h"
 
 #include <QPointer>
 #include <QString>

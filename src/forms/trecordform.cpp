@@ -1,4 +1,4 @@
-#include "trecordform.h"
+#include "forms/trecordform.h"
 
 namespace tivelmar {
 

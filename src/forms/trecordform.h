@@ -1,7 +1,7 @@
 #pragma once
 
-#include "recordbar.h"
-#include "tform.h"
+#include "forms/recordbar.h"
+#include "toolkit/tform.h"
 
 namespace tivelmar {
 

@@ -1,6 +1,6 @@
-#include "unitcadastroaluno.h"
+#include "forms/unitcadastroaluno.h"
 
-#include "tdbedit.h"
+#include "dbcontrols/tdbedit.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "unitcadastroinstrutor.h"
+#include "forms/unitcadastroinstrutor.h"
 
 namespace tivelmar {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "trecordform.h"
+#include "forms/trecordform.h"
 
 namespace tivelmar {
 

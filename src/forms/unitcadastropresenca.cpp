@@ -1,4 +1,4 @@
-#include "unitcadastropresenca.h"
+#include "forms/unitcadastropresenca.h"
 
 namespace tivelmar {
 

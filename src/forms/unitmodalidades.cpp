@@ -1,4 +1,4 @@
-#include "unitmodalidades.h"
+#include "forms/unitmodalidades.h"
 
 namespace tivelmar {
 

@@ -1,6 +1,6 @@
-#include "controllayout.h"
+#include "toolkit/controllayout.h"
 
-#include "errors.h"
+#include "core/errors.h"
 
 #include <QEvent>
 #include <QWidget>

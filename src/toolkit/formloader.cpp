@@ -1,11 +1,11 @@
-#include "formloader.h"
+#include "toolkit/formloader.h"
 
-#include "component.h"
-#include "controllayout.h"
-#include "errors.h"
-#include "handlerbinding.h"
-#include "tapplication.h"
-#include "tform.h"
+#include "core/component.h"
+#include "toolkit/controllayout.h"
+#include "core/errors.h"
+#include "toolkit/handlerbinding.h"
+#include "toolkit/tapplication.h"
+#include "toolkit/tform.h"
 
 #include <QFile>
 #include <QFileInfo>

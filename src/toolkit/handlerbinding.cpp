@@ -1,7 +1,7 @@
-#include "handlerbinding.h"
+#include "toolkit/handlerbinding.h"
 
-#include "errors.h"
-#include "tapplication.h"
+#include "core/errors.h"
+#include "toolkit/tapplication.h"
 
 #include <QMetaMethod>
 

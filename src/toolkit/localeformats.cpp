@@ -1,4 +1,4 @@
-#include "localeformats.h"
+#include "toolkit/localeformats.h"
 
 namespace tivelmar {
 

@@ -1,6 +1,6 @@
-#include "messageboxes.h"
+#include "toolkit/messageboxes.h"
 
-#include "tapplication.h"
+#include "toolkit/tapplication.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "systemcolors.h"
+#include "toolkit/systemcolors.h"
 
-#include "errors.h"
+#include "core/errors.h"
 
 #include <QApplication>
 #include <QPalette>

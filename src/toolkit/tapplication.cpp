@@ -1,8 +1,8 @@
-#include "tapplication.h"
+#include "toolkit/tapplication.h"
 
-#include "errors.h"
-#include "pendingeditor.h"
-#include "tform.h"
+#include "core/errors.h"
+#include "toolkit/pendingeditor.h"
+#include "toolkit/tform.h"
 
 #include <QFileInfo>
 #include <QFont>

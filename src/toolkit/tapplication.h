@@ -1,6 +1,6 @@
 #pragma once
 
-#include "componentregistry.h"
+#include "core/componentregistry.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "tbitbtn.h"
+#include "toolkit/tbitbtn.h"
 
-#include "errors.h"
+#include "core/errors.h"
 
 #include <QBitmap>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
-#include "tform.h"
+#include "toolkit/tform.h"
 
-#include "errors.h"
-#include "formloader.h"
-#include "pendingeditor.h"
-#include "systemcolors.h"
-#include "tmainmenu.h"
+#include "core/errors.h"
+#include "toolkit/formloader.h"
+#include "toolkit/pendingeditor.h"
+#include "toolkit/systemcolors.h"
+#include "toolkit/tmainmenu.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "component.h"
-#include "tmainmenu.h"
+#include "core/component.h"
+#include "toolkit/tmainmenu.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "tgroupbox.h"
+#include "toolkit/tgroupbox.h"
 
-#include "systemcolors.h"
+#include "toolkit/systemcolors.h"
 
 namespace tivelmar {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "component.h"
-#include "controllayout.h"
+#include "core/component.h"
+#include "toolkit/controllayout.h"
 
 #include <QGroupBox>
 

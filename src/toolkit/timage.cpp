@@ -1,6 +1,6 @@
-#include "timage.h"
+#include "toolkit/timage.h"
 
-#include "errors.h"
+#include "core/errors.h"
 
 #include <QPainter>
 

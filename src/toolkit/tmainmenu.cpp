@@ -1,4 +1,4 @@
-#include "tmainmenu.h"
+#include "toolkit/tmainmenu.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -1,25 +1,25 @@
-#include "toolkitcomponents.h"
+#include "toolkit/toolkitcomponents.h"
 
-#include "componentregistry.h"
-#include "tbitbtn.h"
-#include "tgroupbox.h"
-#include "timage.h"
-#include "tlabel.h"
-#include "tmainmenu.h"
-#include "tpanel.h"
-#include "tstatusbar.h"
-#include "ttimer.h"
+#include "toolkit/widgetregistry.h"
+#include "toolkit/tbitbtn.h"
+#include "toolkit/tgroupbox.h"
+#include "toolkit/timage.h"
+#include "toolkit/tlabel.h"
+#include "toolkit/tmainmenu.h"
+#include "toolkit/tpanel.h"
+#include "toolkit/tstatusbar.h"
+#include "toolkit/ttimer.h"
 
 namespace tivelmar {
 
 void registerToolkitComponents(ComponentRegistry &registry)
 {
-    registry.add<TLabel>(QStringLiteral("TLabel"));
-    registry.add<TPanel>(QStringLiteral("TPanel"));
-    registry.add<TGroupBox>(QStringLiteral("TGroupBox"));
-    registry.add<TBitBtn>(QStringLiteral("TBitBtn"));
-    registry.add<TImage>(QStringLiteral("TImage"));
-    registry.add<TStatusBar>(QStringLiteral("TStatusBar"));
+    addWidget<TLabel>(registry, QStringLiteral("TLabel"));
+    addWidget<TPanel>(registry, QStringLiteral("TPanel"));
+    addWidget<TGroupBox>(registry, QStringLiteral("TGroupBox"));
+    addWidget<TBitBtn>(registry, QStringLiteral("TBitBtn"));
+    addWidget<TImage>(registry, QStringLiteral("TImage"));
+    addWidget<TStatusBar>(registry, QStringLiteral("TStatusBar"));
     registry.add<TMainMenu>(QStringLiteral("TMainMenu"));
     registry.add<TMenuItem>(QStringLiteral("TMenuItem"));
     registry.add<TTimer>(QStringLiteral("TTimer"));

@@ -1,7 +1,7 @@
-#include "tpanel.h"
+#include "toolkit/tpanel.h"
 
-#include "errors.h"
-#include "systemcolors.h"
+#include "core/errors.h"
+#include "toolkit/systemcolors.h"
 
 #include <QPainter>
 

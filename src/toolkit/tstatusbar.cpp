@@ -1,6 +1,6 @@
-#include "tstatusbar.h"
+#include "toolkit/tstatusbar.h"
 
-#include "errors.h"
+#include "core/errors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

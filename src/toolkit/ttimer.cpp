@@ -1,6 +1,6 @@
-#include "ttimer.h"
+#include "toolkit/ttimer.h"
 
-#include "errors.h"
+#include "core/errors.h"
 
 namespace tivelmar {
 

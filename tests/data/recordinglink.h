@@ -1,7 +1,7 @@
 #pragma once
 
-#include "datalink.h"
-#include "tfield.h"
+#include "data/datalink.h"
+#include "data/tfield.h"
 
 #include <QStringList>
 #include <functional>

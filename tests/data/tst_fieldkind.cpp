@@ -1,4 +1,4 @@
-#include "fieldkind.h"
+#include "data/fieldkind.h"
 
 #include <QTest>
 #include <cmath>

@@ -1,13 +1,13 @@
-#include "componentregistry.h"
-#include "databasefolder.h"
-#include "datacomponents.h"
-#include "enginesession.h"
-#include "errors.h"
+#include "core/componentregistry.h"
+#include "data/databasefolder.h"
+#include "data/datacomponents.h"
+#include "data/enginesession.h"
+#include "core/errors.h"
 #include "sideconnection.h"
-#include "tdatasource.h"
+#include "data/tdatasource.h"
 #include "testdatabase.h"
-#include "tfield.h"
-#include "ttable.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "enginesession.h"
-#include "errors.h"
+#include "data/enginesession.h"
+#include "core/errors.h"
 #include "recordinglink.h"
 #include "sideconnection.h"
-#include "tdatasource.h"
+#include "data/tdatasource.h"
 #include "testdatabase.h"
-#include "tfield.h"
-#include "ttable.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 #include "testdatabase.h"
 
-#include "databasefolder.h"
-#include "databasesetup.h"
-#include "enginesession.h"
-#include "filecolumn.h"
+#include "data/databasefolder.h"
+#include "data/databasesetup.h"
+#include "data/enginesession.h"
+#include "data/filecolumn.h"
 #include "sideconnection.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tapplication.h"
+#include "toolkit/tapplication.h"
 
 #include <QTest>
 

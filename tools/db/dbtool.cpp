@@ -1,12 +1,12 @@
 #include "dbtool.h"
 
-#include "databasefolder.h"
-#include "databasesetup.h"
-#include "enginesession.h"
-#include "errors.h"
-#include "tableschemas.h"
-#include "tfield.h"
-#include "ttable.h"
+#include "data/databasefolder.h"
+#include "data/databasesetup.h"
+#include "data/enginesession.h"
+#include "core/errors.h"
+#include "data/tableschemas.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
 
 #include <QIODevice>
 #include <QLocale>

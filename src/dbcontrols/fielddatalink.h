@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datalink.h"
+#include "data/datalink.h"
 
 #include <QString>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "fielddatalink.h"
+#include "dbcontrols/fielddatalink.h"
 
-#include "errors.h"
-#include "tdatasource.h"
-#include "tfield.h"
-#include "ttable.h"
+#include "core/errors.h"
+#include "data/tdatasource.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
 
 #include <QWidget>
 

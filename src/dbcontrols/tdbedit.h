@@ -1,8 +1,8 @@
 #pragma once
 
-#include "boundtextcontrol.h"
-#include "component.h"
-#include "pendingeditor.h"
+#include "dbcontrols/boundtextcontrol.h"
+#include "core/component.h"
+#include "toolkit/pendingeditor.h"
 
 #include <QLineEdit>
 
@@ -15,7 +15,7 @@ class TDataSource;
 /// size; a number field's box takes only the characters of a number.
 class TDBEdit : public QLineEdit, public Component, public PendingEditor {
     Q_OBJECT
-    Q_MOC_INCLUDE("tdatasource.h")
+    Q_MOC_INCLUDE("data/tdatasource.h")
     Q_PROPERTY(tivelmar::TDataSource *DataSource READ dataSource WRITE setDataSource)
     Q_PROPERTY(QString DataField READ dataField WRITE setDataField)
 public:

@@ -1,7 +1,7 @@
-#include "boundtextcontrol.h"
+#include "dbcontrols/boundtextcontrol.h"
 
-#include "tapplication.h"
-#include "tfield.h"
+#include "toolkit/tapplication.h"
+#include "data/tfield.h"
 
 #include <QKeyEvent>
 #include <QTimer>

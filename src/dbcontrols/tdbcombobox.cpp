@@ -1,4 +1,4 @@
-#include "tdbcombobox.h"
+#include "dbcontrols/tdbcombobox.h"
 
 #include <QAbstractItemView>
 #include <QFocusEvent>

@@ -1,7 +1,7 @@
-#include "tdbedit.h"
+#include "dbcontrols/tdbedit.h"
 
-#include "tapplication.h"
-#include "tfield.h"
+#include "toolkit/tapplication.h"
+#include "data/tfield.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "boundtextcontrol.h"
-#include "component.h"
-#include "pendingeditor.h"
+#include "dbcontrols/boundtextcontrol.h"
+#include "core/component.h"
+#include "toolkit/pendingeditor.h"
 
 #include <QComboBox>
 
@@ -15,7 +15,7 @@ class TDataSource;
 /// stores the text it holds, cut to the field's size.
 class TDBComboBox : public QComboBox, public Component, public PendingEditor {
     Q_OBJECT
-    Q_MOC_INCLUDE("tdatasource.h")
+    Q_MOC_INCLUDE("data/tdatasource.h")
     Q_PROPERTY(tivelmar::TDataSource *DataSource READ dataSource WRITE setDataSource)
     Q_PROPERTY(QString DataField READ dataField WRITE setDataField)
     Q_PROPERTY(QStringList Items READ items WRITE setItems)

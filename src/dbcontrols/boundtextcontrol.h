@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fielddatalink.h"
+#include "dbcontrols/fielddatalink.h"
 
 #include <QString>
 #include <functional>
