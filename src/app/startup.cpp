@@ -1,15 +1,15 @@
 #include "app/startup.h"
 
+#include "app/unitpainelcontroles.h"
+#include "core/errors.h"
 #include "data/datacomponents.h"
 #include "dbcontrols/datacontrols.h"
-#include "core/errors.h"
-#include "toolkit/tapplication.h"
-#include "toolkit/toolkitcomponents.h"
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
 #include "forms/unitmodalidades.h"
-#include "app/unitpainelcontroles.h"
+#include "toolkit/tapplication.h"
+#include "toolkit/toolkitcomponents.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

@@ -1,10 +1,10 @@
 #include "app/unitpainelcontroles.h"
 
-#include "toolkit/localeformats.h"
-#include "toolkit/tstatusbar.h"
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "toolkit/localeformats.h"
+#include "toolkit/tstatusbar.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -22,7 +22,10 @@ public:
         static_assert(std::is_constructible_v<T, QObject *>, "controls are registered with addWidget()");
         addFactory(className, [](QObject *parent) -> QObject * { return new T(parent); });
     }
-    void addFactory(const QString &className, Factory factory) { m_factories.insert(className, std::move(factory)); }
+    void addFactory(const QString &className, Factory factory)
+    {
+        m_factories.insert(className, std::move(factory));
+    }
     bool contains(const QString &className) const { return m_factories.contains(className); }
     /// nullptr for an unknown class name.
     QObject *create(const QString &className, QObject *parent) const

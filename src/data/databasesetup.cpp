@@ -1,7 +1,7 @@
 #include "data/databasesetup.h"
 
-#include "data/databasefolder.h"
 #include "core/errors.h"
+#include "data/databasefolder.h"
 #include "data/filecolumn.h"
 #include "data/tableschemas.h"
 

@@ -1,7 +1,7 @@
 #include "data/enginesession.h"
 
-#include "data/databasefolder.h"
 #include "core/errors.h"
+#include "data/databasefolder.h"
 #include "data/tablefile.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "data/ttable.h"
 
+#include "core/errors.h"
 #include "data/datalink.h"
 #include "data/enginesession.h"
-#include "core/errors.h"
 #include "data/filterexpression.h"
 #include "data/recordreader.h"
 #include "data/tablefile.h"

@@ -1,7 +1,7 @@
 #include "dbcontrols/boundtextcontrol.h"
 
-#include "toolkit/tapplication.h"
 #include "data/tfield.h"
+#include "toolkit/tapplication.h"
 
 #include <QKeyEvent>
 #include <QTimer>

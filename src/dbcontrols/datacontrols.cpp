@@ -1,8 +1,8 @@
 #include "dbcontrols/datacontrols.h"
 
-#include "toolkit/widgetregistry.h"
 #include "dbcontrols/tdbcombobox.h"
 #include "dbcontrols/tdbedit.h"
+#include "toolkit/widgetregistry.h"
 
 namespace tivelmar {
 

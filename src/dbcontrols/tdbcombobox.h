@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dbcontrols/boundtextcontrol.h"
 #include "core/component.h"
+#include "dbcontrols/boundtextcontrol.h"
 #include "toolkit/pendingeditor.h"
 
 #include <QComboBox>

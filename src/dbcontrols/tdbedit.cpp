@@ -1,7 +1,7 @@
 #include "dbcontrols/tdbedit.h"
 
-#include "toolkit/tapplication.h"
 #include "data/tfield.h"
+#include "toolkit/tapplication.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>

@@ -1,8 +1,8 @@
 #include "forms/recordbar.h"
 
+#include "data/ttable.h"
 #include "toolkit/messageboxes.h"
 #include "toolkit/tform.h"
-#include "data/ttable.h"
 
 namespace tivelmar {
 

@@ -1,8 +1,8 @@
 #include "toolkit/formloader.h"
 
 #include "core/component.h"
-#include "toolkit/controllayout.h"
 #include "core/errors.h"
+#include "toolkit/controllayout.h"
 #include "toolkit/handlerbinding.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tform.h"

@@ -1,6 +1,5 @@
 #include "toolkit/toolkitcomponents.h"
 
-#include "toolkit/widgetregistry.h"
 #include "toolkit/tbitbtn.h"
 #include "toolkit/tgroupbox.h"
 #include "toolkit/timage.h"
@@ -9,6 +8,7 @@
 #include "toolkit/tpanel.h"
 #include "toolkit/tstatusbar.h"
 #include "toolkit/ttimer.h"
+#include "toolkit/widgetregistry.h"
 
 namespace tivelmar {
 

@@ -1,16 +1,16 @@
+#include "app/startup.h"
+#include "app/unitpainelcontroles.h"
 #include "boxanswerer.h"
+#include "core/errors.h"
 #include "data/databasefolder.h"
 #include "data/databasesetup.h"
-#include "core/errors.h"
-#include "app/startup.h"
-#include "toolkit/tapplication.h"
-#include "testmain.h"
-#include "toolkit/tstatusbar.h"
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
 #include "forms/unitmodalidades.h"
-#include "app/unitpainelcontroles.h"
+#include "testmain.h"
+#include "toolkit/tapplication.h"
+#include "toolkit/tstatusbar.h"
 
 #include <QLabel>
 #include <QMenu>

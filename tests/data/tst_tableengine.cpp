@@ -1,13 +1,13 @@
 #include "core/componentregistry.h"
+#include "core/errors.h"
 #include "data/databasefolder.h"
 #include "data/datacomponents.h"
 #include "data/enginesession.h"
-#include "core/errors.h"
-#include "sideconnection.h"
 #include "data/tdatasource.h"
-#include "testdatabase.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "sideconnection.h"
+#include "testdatabase.h"
 
 #include <QCryptographicHash>
 #include <QDir>

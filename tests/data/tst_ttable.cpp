@@ -1,11 +1,11 @@
-#include "data/enginesession.h"
 #include "core/errors.h"
-#include "recordinglink.h"
-#include "sideconnection.h"
+#include "data/enginesession.h"
 #include "data/tdatasource.h"
-#include "testdatabase.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "recordinglink.h"
+#include "sideconnection.h"
+#include "testdatabase.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 #include "dbtool.h"
 
+#include "core/errors.h"
 #include "data/databasefolder.h"
 #include "data/databasesetup.h"
 #include "data/enginesession.h"
-#include "core/errors.h"
 #include "data/tableschemas.h"
 #include "data/tfield.h"
 #include "data/ttable.h"

@@ -40,7 +40,8 @@ constexpr std::array<QRgb, 16> Palette{
 // Which pixels of the icon a shape covers, painted aliased so every pixel is in or out.
 class Mask {
 public:
-    explicit Mask(const QPainterPath &shape) {
+    explicit Mask(const QPainterPath &shape)
+    {
         QImage image(IconSize, IconSize, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         {
@@ -54,12 +55,14 @@ public:
                 m_bits[index(x, y)] = qAlpha(image.pixel(x, y)) != 0;
     }
 
-    bool contains(int x, int y) const {
+    bool contains(int x, int y) const
+    {
         return x >= 0 && y >= 0 && x < IconSize && y < IconSize && m_bits[index(x, y)];
     }
 
     // Pixels just outside the shape, touching it at a side or a corner.
-    bool borders(int x, int y) const {
+    bool borders(int x, int y) const
+    {
         if (contains(x, y))
             return false;
         for (int dy = -1; dy <= 1; ++dy)
@@ -76,17 +79,20 @@ private:
 
 class Canvas {
 public:
-    void fill(const Mask &mask, Ink ink) {
+    void fill(const Mask &mask, Ink ink)
+    {
         forEach([&](int x, int y) { return mask.contains(x, y); }, ink);
     }
 
-    void outline(const Mask &mask, Ink ink) {
+    void outline(const Mask &mask, Ink ink)
+    {
         forEach([&](int x, int y) { return mask.borders(x, y); }, ink);
     }
 
     // Raised look: the top and left rims of the shape catch the light, the bottom and right ones fall in
     // shadow; where a pixel is as near to both, the light wins.
-    void bevel(const Mask &mask, int rim, Ink light, Ink face, Ink shadow) {
+    void bevel(const Mask &mask, int rim, Ink light, Ink face, Ink shadow)
+    {
         const auto depth = [&](int x, int y, int step) {
             for (int d = 1; d <= rim; ++d)
                 if (!mask.contains(x - step * d, y) || !mask.contains(x, y - step * d))
@@ -111,7 +117,8 @@ public:
 
     void set(int x, int y, Ink ink) { m_pixels[y * IconSize + x] = ink; }
 
-    QImage image() const {
+    QImage image() const
+    {
         QImage image(IconSize, IconSize, QImage::Format_Indexed8);
         image.setColorTable(QList<QRgb>(Palette.begin(), Palette.end()));
         for (int y = 0; y < IconSize; ++y)
@@ -121,7 +128,8 @@ public:
     }
 
 private:
-    template <typename Test> void forEach(Test covers, Ink ink) {
+    template <typename Test> void forEach(Test covers, Ink ink)
+    {
         for (int y = 0; y < IconSize; ++y)
             for (int x = 0; x < IconSize; ++x)
                 if (covers(x, y))
@@ -131,7 +139,8 @@ private:
     std::array<uchar, IconSize * IconSize> m_pixels{};
 };
 
-QPainterPath polygonPath(const QPolygonF &polygon) {
+QPainterPath polygonPath(const QPolygonF &polygon)
+{
     QPainterPath path;
     path.addPolygon(polygon);
     path.closeSubpath();
@@ -140,7 +149,8 @@ QPainterPath polygonPath(const QPolygonF &polygon) {
 
 } // namespace
 
-QImage drawAppIcon() {
+QImage drawAppIcon()
+{
     Canvas canvas;
 
     // The academy's 7, a broad top stroke and a stem slanting down to the left.
@@ -181,7 +191,8 @@ QImage drawAppIcon() {
     return canvas.image();
 }
 
-QByteArray encodeIco(const QImage &icon) {
+QByteArray encodeIco(const QImage &icon)
+{
     // One directory entry, then a 4-bit DIB: header, colour table, colour rows and the transparency
     // mask, rows bottom-up. The DIB header counts both bitmaps in its height.
     constexpr int colourRow = IconSize / 2; // two pixels a byte, already a multiple of four

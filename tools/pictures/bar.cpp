@@ -4,7 +4,8 @@
 
 namespace tivelmar::pictures {
 
-QImage drawBar() {
+QImage drawBar()
+{
     QImage bar(BarWidth, BarHeight, QImage::Format_RGB888);
     for (int y = 0; y < BarHeight; ++y) {
         const double t = double(y) / (BarHeight - 1);

@@ -16,7 +16,8 @@ using Painting = std::function<void(QPainter &)>;
 // Paints with antialiasing onto a transparent canvas, then lays the result on the key colour with a
 // hard alpha cut: edges between drawn shapes stay smooth, but no pixel is ever blended with the key,
 // so a button never shows a pink fringe round its glyph.
-QImage paintGlyph(const Painting &paint) {
+QImage paintGlyph(const Painting &paint)
+{
     QImage art(GlyphSize, GlyphSize, QImage::Format_ARGB32);
     art.fill(Qt::transparent);
     {
@@ -41,7 +42,8 @@ QImage paintGlyph(const Painting &paint) {
 // --- Round buttons -----------------------------------------------------------------------------------
 
 // A shaded disc filling the glyph, lit from the upper left.
-void paintRoundButton(QPainter &painter, const QColor &face) {
+void paintRoundButton(QPainter &painter, const QColor &face)
+{
     QRadialGradient shade(QPointF(9, 8), 15, QPointF(8, 7));
     shade.setColorAt(0.0, face.lighter(160));
     shade.setColorAt(0.5, face);
@@ -52,7 +54,8 @@ void paintRoundButton(QPainter &painter, const QColor &face) {
 }
 
 // A white arrow across a green button; drawn pointing left, mirrored for right.
-void paintArrowButton(QPainter &painter, Qt::LayoutDirection pointing) {
+void paintArrowButton(QPainter &painter, Qt::LayoutDirection pointing)
+{
     paintRoundButton(painter, QColor(0x1e, 0xa0, 0x32));
     if (pointing == Qt::LeftToRight) {
         painter.translate(GlyphSize, 0);
@@ -65,7 +68,8 @@ void paintArrowButton(QPainter &painter, Qt::LayoutDirection pointing) {
     painter.drawPolygon(arrow);
 }
 
-void paintExitButton(QPainter &painter) {
+void paintExitButton(QPainter &painter)
+{
     paintRoundButton(painter, QColor(0xd8, 0x1e, 0x1e));
     painter.setPen(QPen(Qt::white, 3.0, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(8, 8), QPointF(16, 16));
@@ -75,7 +79,8 @@ void paintExitButton(QPainter &painter) {
 // --- Database drum -----------------------------------------------------------------------------------
 
 // An upright yellow cylinder in the upper left of the glyph, leaving the lower right corner for a badge.
-void paintDrum(QPainter &painter) {
+void paintDrum(QPainter &painter)
+{
     constexpr qreal left = 2.5;
     constexpr qreal right = 16.5;
     constexpr qreal top = 1.5;
@@ -111,7 +116,8 @@ void paintDrum(QPainter &painter) {
     painter.drawEllipse(QRectF(left, top, width, lid));
 }
 
-void paintPlusBadge(QPainter &painter) {
+void paintPlusBadge(QPainter &painter)
+{
     const QPolygonF plus{{15.5, 12.5}, {19.5, 12.5}, {19.5, 15.5}, {22.5, 15.5}, {22.5, 19.5}, {19.5, 19.5},
                          {19.5, 22.5}, {15.5, 22.5}, {15.5, 19.5}, {12.5, 19.5}, {12.5, 15.5}, {15.5, 15.5}};
     painter.setPen(QPen(QColor(0x0a, 0x50, 0x0a), 1.0));
@@ -119,13 +125,15 @@ void paintPlusBadge(QPainter &painter) {
     painter.drawPolygon(plus);
 }
 
-void paintMinusBadge(QPainter &painter) {
+void paintMinusBadge(QPainter &painter)
+{
     painter.setPen(QPen(QColor(0x70, 0x00, 0x00), 1.0));
     painter.setBrush(QColor(0xe0, 0x20, 0x20));
     painter.drawRect(QRectF(11.5, 15.5, 11, 4));
 }
 
-void paintTickBadge(QPainter &painter) {
+void paintTickBadge(QPainter &painter)
+{
     painter.setPen(QPen(QColor(0x10, 0x28, 0x80), 1.0));
     painter.setBrush(Qt::white);
     painter.drawRect(QRectF(11.5, 11.5, 11, 11));
@@ -137,7 +145,8 @@ void paintTickBadge(QPainter &painter) {
 // --- Documents ---------------------------------------------------------------------------------------
 
 // A light blue sheet with a few lines of text; @p lineEnds gives how far each line runs.
-void paintSheet(QPainter &painter, const QRectF &sheet, std::initializer_list<qreal> lineEnds) {
+void paintSheet(QPainter &painter, const QRectF &sheet, std::initializer_list<qreal> lineEnds)
+{
     painter.setPen(QPen(QColor(0x2a, 0x55, 0x9a), 1.0));
     painter.setBrush(QColor(0xcc, 0xe4, 0xff));
     painter.drawRect(sheet);
@@ -150,14 +159,16 @@ void paintSheet(QPainter &painter, const QRectF &sheet, std::initializer_list<qr
     }
 }
 
-void paintDocuments(QPainter &painter) {
+void paintDocuments(QPainter &painter)
+{
     paintSheet(painter, QRectF(2.5, 1.5, 11, 14), {9, 8, 9, 6, 9, 7});
     paintSheet(painter, QRectF(9.5, 7.5, 12, 15), {10, 9, 10, 7, 10, 8});
 }
 
 } // namespace
 
-std::vector<Picture> drawGlyphs() {
+std::vector<Picture> drawGlyphs()
+{
     const auto drumWith = [](void (*badge)(QPainter &)) {
         return [badge](QPainter &painter) {
             paintDrum(painter);

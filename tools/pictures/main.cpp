@@ -14,12 +14,14 @@ using namespace tivelmar::pictures;
 
 namespace {
 
-QTextStream &err() {
+QTextStream &err()
+{
     static QTextStream stream(stderr);
     return stream;
 }
 
-bool save(const QImage &image, const QString &path, const char *format, int quality = -1) {
+bool save(const QImage &image, const QString &path, const char *format, int quality = -1)
+{
     if (image.save(path, format, quality))
         return true;
     err() << "cannot write " << path << Qt::endl;
@@ -27,7 +29,8 @@ bool save(const QImage &image, const QString &path, const char *format, int qual
 }
 
 // Reads each file back and checks what the program relies on; reports every fault it finds.
-bool verify(const QDir &folder, const std::vector<Picture> &glyphs) {
+bool verify(const QDir &folder, const std::vector<Picture> &glyphs)
+{
     bool ok = true;
     const auto fail = [&ok](const QString &what) {
         err() << what << Qt::endl;
@@ -86,7 +89,8 @@ bool verify(const QDir &folder, const std::vector<Picture> &glyphs) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
