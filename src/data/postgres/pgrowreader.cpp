@@ -1,0 +1,236 @@
+#include "data/postgres/pgrowreader.h"
+
+#include "core/errors.h"
+#include "data/postgres/pgconnection.h"
+#include "data/postgres/pgengine.h"
+#include "data/postgres/pgtable.h"
+
+#include <QSqlQuery>
+
+namespace tivelmar {
+
+PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec)
+    : m_table(table)
+    , m_spec(std::move(spec))
+{
+    QStringList select{quoteIdentifier(PgTable::keyColumn())};
+    for (const QString &column : std::as_const(m_spec.orderColumns)) {
+        m_order.append(m_table.quoted(column));
+        select.append(m_order.last());
+    }
+    for (const QString &column : std::as_const(m_spec.columns))
+        select.append(m_table.quoted(column));
+    m_selectList = select.join(QStringLiteral(", "));
+    m_condition = m_spec.condition.sql;
+}
+
+PgRowReader::~PgRowReader() = default;
+
+QString PgRowReader::orderBy(int from, bool descending) const
+{
+    // Blanks come first going up, so last going down.
+    const QString direction = descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST");
+    QStringList terms;
+    for (int i = from; i < m_order.size(); ++i)
+        terms.append(m_order.at(i) + direction);
+    terms.append(quoteIdentifier(PgTable::keyColumn()) + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+    return terms.join(QStringLiteral(", "));
+}
+
+QString PgRowReader::equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const
+{
+    QStringList terms;
+    for (int i = 0; i < upTo; ++i) {
+        const QVariant value = row.orderValues.value(i);
+        if (value.isNull()) {
+            terms.append(m_order.at(i) + QStringLiteral(" IS NULL"));
+        } else {
+            terms.append(m_order.at(i) + QStringLiteral(" = ?"));
+            values.append(value);
+        }
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QSqlQuery &PgRowReader::prepared(const QString &sql)
+{
+    PgEngine &engine = m_table.engine();
+    PgConnection &connection = engine.session();
+    if (m_generation != engine.generation()) {
+        m_queries.clear(); // prepared on a session that is gone
+        m_generation = engine.generation();
+    }
+    std::shared_ptr<QSqlQuery> &query = m_queries[sql];
+    if (!query) {
+        auto made = std::make_shared<QSqlQuery>(connection.database());
+        made->setForwardOnly(true);
+        if (!made->prepare(sql))
+            connection.fail(QStringLiteral("Cannot read %1").arg(m_table.location()), made->lastError());
+        query = made;
+    }
+    return *query;
+}
+
+QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &values, const QString &orderBy,
+                                      int count)
+{
+    QStringList conditions;
+    QVariantList bound;
+    if (!m_condition.isEmpty()) {
+        conditions.append(u'(' + m_condition + u')');
+        bound = m_spec.condition.values;
+    }
+    if (!where.isEmpty()) {
+        conditions.append(u'(' + where + u')');
+        bound += values;
+    }
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_table.quotedTable());
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (!orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + orderBy;
+    sql += QStringLiteral(" LIMIT %1").arg(qMax(1, count));
+
+    QSqlQuery &query = prepared(sql);
+    for (qsizetype i = 0; i < bound.size(); ++i)
+        query.bindValue(int(i), bound.at(i));
+    QList<storage::Row> rows;
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        m_queries.remove(sql);
+        m_table.engine().currentConnection().fail(QStringLiteral("Cannot read %1").arg(m_table.location()), error);
+    }
+    const int orderCount = int(m_order.size());
+    const int valueCount = int(m_spec.columns.size());
+    while (query.next()) {
+        storage::Row row;
+        row.key = query.value(0).toLongLong();
+        row.orderValues.reserve(orderCount);
+        for (int i = 0; i < orderCount; ++i)
+            row.orderValues.append(PgTable::rawValue(query.value(1 + i)));
+        row.values.reserve(valueCount);
+        for (int i = 0; i < valueCount; ++i)
+            row.values.append(PgTable::rawValue(query.value(1 + orderCount + i)));
+        rows.append(std::move(row));
+    }
+    query.finish();
+    return rows;
+}
+
+QList<storage::Row> PgRowReader::run(const QList<Segment> &segments, bool descending, int count)
+{
+    QList<storage::Row> rows;
+    for (const Segment &segment : segments) {
+        if (rows.size() >= count)
+            break;
+        rows += read(segment.where, segment.values, orderBy(segment.orderFrom, descending), count - int(rows.size()));
+    }
+    return rows;
+}
+
+QList<storage::Row> PgRowReader::first(int count)
+{
+    return read({}, {}, orderBy(0, false), count);
+}
+
+QList<storage::Row> PgRowReader::last(int count)
+{
+    return read({}, {}, orderBy(0, true), count);
+}
+
+// The rows after a position: first those equal in every order column with a larger key, then
+// those equal in all but the last order column and larger in it, and so on. Each segment is a
+// range of the order's index.
+QList<storage::Row> PgRowReader::after(const storage::Row &from, int count)
+{
+    QList<Segment> segments;
+    const int n = int(m_order.size());
+    for (int equal = n; equal >= 0; --equal) {
+        Segment segment;
+        segment.where = equalPrefix(from, equal, segment.values);
+        const QString join = segment.where.isEmpty() ? QString() : QStringLiteral(" AND ");
+        if (equal == n) {
+            segment.where += join + quoteIdentifier(PgTable::keyColumn()) + QStringLiteral(" > ?");
+            segment.values.append(from.key);
+            segment.orderFrom = n;
+        } else {
+            const QVariant value = from.orderValues.value(equal);
+            if (value.isNull()) {
+                segment.where += join + m_order.at(equal) + QStringLiteral(" IS NOT NULL");
+            } else {
+                segment.where += join + m_order.at(equal) + QStringLiteral(" > ?");
+                segment.values.append(value);
+            }
+            segment.orderFrom = equal;
+        }
+        segments.append(segment);
+    }
+    return run(segments, false, count);
+}
+
+QList<storage::Row> PgRowReader::before(const storage::Row &from, int count)
+{
+    QList<Segment> segments;
+    const int n = int(m_order.size());
+    for (int equal = n; equal >= 0; --equal) {
+        Segment segment;
+        segment.where = equalPrefix(from, equal, segment.values);
+        const QString join = segment.where.isEmpty() ? QString() : QStringLiteral(" AND ");
+        if (equal == n) {
+            segment.where += join + quoteIdentifier(PgTable::keyColumn()) + QStringLiteral(" < ?");
+            segment.values.append(from.key);
+            segment.orderFrom = n;
+        } else {
+            const QVariant value = from.orderValues.value(equal);
+            if (value.isNull())
+                continue; // nothing sorts before a blank
+            segment.where += join + u'(' + m_order.at(equal) + QStringLiteral(" < ? OR ") + m_order.at(equal) +
+                             QStringLiteral(" IS NULL)");
+            segment.values.append(value);
+            segment.orderFrom = equal;
+        }
+        segments.append(segment);
+    }
+    return run(segments, true, count);
+}
+
+std::optional<storage::Row> PgRowReader::byKey(qint64 key, bool matchCondition)
+{
+    const QString where = quoteIdentifier(PgTable::keyColumn()) + QStringLiteral(" = ?");
+    QList<storage::Row> rows;
+    if (matchCondition || m_condition.isEmpty()) {
+        rows = read(where, {key}, {}, 1);
+    } else {
+        const QString condition = m_condition;
+        m_condition.clear();
+        try {
+            rows = read(where, {key}, {}, 1);
+        } catch (...) {
+            m_condition = condition;
+            throw;
+        }
+        m_condition = condition;
+    }
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+std::optional<storage::Row> PgRowReader::firstWithPrefix(const QString &column, const QString &prefix)
+{
+    if (prefix.isEmpty()) {
+        QList<storage::Row> rows = first(1);
+        return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
+    }
+    if (!m_table.column(column))
+        throw EDBEngineError(QStringLiteral("The field %1 does not exist in %2").arg(column, m_table.location()));
+    QString pattern = prefix;
+    pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    const QString collation = m_table.foldingCollation();
+    const QString where = QStringLiteral("lower(%1 COLLATE %2) LIKE lower(?::text COLLATE %2) || '%' ESCAPE '\\'")
+                              .arg(m_table.quoted(column), collation);
+    QList<storage::Row> rows = read(where, {pattern}, orderBy(0, false), 1);
+    return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
+}
+
+} // namespace tivelmar
