@@ -1,4 +1,5 @@
 #include "dbtool.h"
+#include "pgcommands.h"
 
 #include "core/errors.h"
 #include "data/databasefolder.h"
@@ -140,6 +141,8 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
 {
     const QString databaseName = databasesetup::programDatabaseName();
     const QString command = arguments.value(0);
+    if (const std::optional<int> code = runLocationCommand(arguments, out, err))
+        return *code;
     try {
         if (command == u"init" && arguments.size() == 1) {
             const databasesetup::InitResult result = databasesetup::createDatabase(databaseName);
@@ -169,7 +172,8 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
         writeLine(err, error.message());
         return 1;
     }
-    writeLine(err, QStringLiteral("usage: tivelmar-db init | check | export TABLE\n"
+    writeLine(err, QStringLiteral("usage: tivelmar-db init | check | export TABLE | use CONNECTION | use folder\n"
+                                  "       tivelmar-db copy --to CONNECTION [--replace] | copy --from CONNECTION [--replace]\n"
                                   "The database folder lies under $TIVELMAR_ROOT (now %1).")
                        .arg(databasefolder::root()));
     return 2;
