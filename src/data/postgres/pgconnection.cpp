@@ -41,13 +41,8 @@ bool PgConnection::driverAvailable()
     return QSqlDatabase::isDriverAvailable(driverName());
 }
 
-void PgConnection::open(int lockTimeoutMs)
+QString PgConnection::connectOnce()
 {
-    m_lockTimeoutMs = lockTimeoutMs;
-    close();
-    if (!driverAvailable())
-        throw EDBEngineError(QStringLiteral("The PostgreSQL driver of Qt Sql (QPSQL, Debian package "
-                                            "libqt6sql6-psql) is not installed"));
     QSqlDatabase db = QSqlDatabase::addDatabase(driverName(), m_connectionName);
     db.setHostName(m_server.host);
     if (m_server.port > 0)
@@ -92,11 +87,27 @@ void PgConnection::open(int lockTimeoutMs)
             message = QStringLiteral("Cannot reach the database server (%1): %2").arg(where, firstLine(text));
         else
             message = QStringLiteral("Cannot connect to the database server (%1): %2").arg(where, firstLine(text));
-        close();
-        throw EDBEngineError(message);
+        return message;
     }
+    return {};
+}
+
+void PgConnection::open(int lockTimeoutMs)
+{
+    m_lockTimeoutMs = lockTimeoutMs;
+    close();
+    if (!driverAvailable())
+        throw EDBEngineError(QStringLiteral("The PostgreSQL driver of Qt Sql (QPSQL, Debian package "
+                                            "libqt6sql6-psql) is not installed"));
+    QString refused = connectOnce();
+    if (!refused.isEmpty()) {
+        close();
+        throw EDBEngineError(refused);
+    }
+    QSqlDatabase db = database();
     QSqlQuery setup(db);
     const bool ok = setup.exec(QStringLiteral("SET client_encoding = 'UTF8'")) &&
+                    setup.exec(QStringLiteral("SET client_min_messages = warning")) &&
                     setup.exec(QStringLiteral("SET lock_timeout = %1").arg(qMax(1, lockTimeoutMs))) &&
                     setup.exec(QStringLiteral("SET statement_timeout = 0"));
     if (!ok) {

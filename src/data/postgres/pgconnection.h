@@ -47,6 +47,8 @@ public:
     [[noreturn]] void fail(const QString &doing, const QSqlError &error);
 
 private:
+    QString connectOnce(); // the refusal in plain words, empty when connected
+
     ServerConnection m_server;
     QString m_purpose;
     QString m_connectionName;

@@ -1,0 +1,514 @@
+#include "core/errors.h"
+#include "data/filecolumn.h"
+#include "data/postgres/pgconnection.h"
+#include "data/postgres/pgengine.h"
+#include "data/postgres/pgschema.h"
+#include "data/storage/recordlocks.h"
+#include "data/storage/rowreader.h"
+#include "data/tableschemas.h"
+#include "pgtestserver.h"
+
+#include <QProcess>
+#include <QTest>
+#include <algorithm>
+
+using namespace tivelmar;
+using tivelmar::test::PgTestServer;
+
+namespace {
+
+const QString students = QStringLiteral("Alunos.DB");
+
+std::shared_ptr<storage::Table> openStudents(const std::shared_ptr<PgEngine> &engine)
+{
+    return engine->openTable(QStringLiteral("D:\\Dirizazuvize\\BancodeDados"), students);
+}
+
+qint64 addStudent(storage::Table &table, const QVariant &code, const QString &name)
+{
+    auto transaction = table.begin();
+    const qint64 key = table.insert({QStringLiteral("CodigoAluno"), QStringLiteral("NomeAluno")}, {code, name});
+    transaction->commit();
+    return key;
+}
+
+QList<qint64> keys(const QList<storage::Row> &rows)
+{
+    QList<qint64> result;
+    for (const storage::Row &row : rows)
+        result.append(row.key);
+    return result;
+}
+
+// Runs the helper program; waitForLine: wait until it prints its first line.
+std::unique_ptr<QProcess> startHelper(const QStringList &arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->start(QStringLiteral(TIVELMAR_PG_HELPER), arguments);
+    return process;
+}
+
+bool waitForLine(QProcess &process, const QByteArray &line)
+{
+    QByteArray got;
+    while (!got.contains(line)) {
+        if (!process.waitForReadyRead(10000))
+            return false;
+        got += process.readAllStandardOutput();
+    }
+    return true;
+}
+
+} // namespace
+
+class TestPgEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void serverTablesHaveTheFilesFieldsKindsAndSizes();
+    void readerPagesInOrderWithBlanksFirst_data();
+    void readerPagesInOrderWithBlanksFirst();
+    void conditionAndPrefixSearch();
+    void keysAreNeverReused();
+    void updateChecksWhatWasRead();
+    void locksConflictInsideOneProgram();
+    void lockOfAnotherProgramRefusedAndReleasedWhenItDies();
+    void twoProgramsIncrementingEndAtTwiceN();
+    void changeTokenMovesWhenAnotherProgramCommits();
+    void userWithoutWriteRightsReadsOnly();
+    void connectionFailuresSayWhatHappened_data();
+    void connectionFailuresSayWhatHappened();
+    void tableWithoutRecordKeyIsRefused();
+    void connectionLostMidEditKeepsNothingAndReconnects();
+};
+
+void TestPgEngine::serverTablesHaveTheFilesFieldsKindsAndSizes()
+{
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    const auto engine = PgEngine::connect(server.connection());
+    for (const TableSpec &spec : tableschemas::all()) {
+        const auto table = engine->openTable(QString(), spec.fileName.toLower());
+        QCOMPARE(table->tableName(), spec.tableName);
+        QCOMPARE(table->columns().size(), spec.columns.size()); // the record key is not among them
+        for (int i = 0; i < spec.columns.size(); ++i) {
+            const FileColumn &column = table->columns().at(i);
+            QCOMPARE(column.name, spec.columns.at(i).name);
+            QVERIFY2(filecolumns::binds(spec.columns.at(i).kind, column.kind), qPrintable(column.name));
+            QCOMPARE(filecolumns::naturalFieldKind(column.kind), spec.columns.at(i).kind);
+            if (spec.columns.at(i).kind == FieldKind::Text)
+                QCOMPARE(column.size, spec.columns.at(i).size);
+        }
+        QCOMPARE(table->isReadOnly(), false);
+    }
+    const auto table = openStudents(engine);
+    QCOMPARE(table->indexColumns(QStringLiteral("indexcodigoaluno")), QStringList{QStringLiteral("CodigoAluno")});
+    QVERIFY(!table->indexColumns(QStringLiteral("IndexNomeAluno")));
+    PgConnection session(server.connection());
+    session.open();
+    QVERIFY(pgschema::check(session).isEmpty());
+    // A second init keeps what is there.
+    const pgschema::InitResult again = pgschema::createTables(session);
+    QCOMPARE(again.created.size(), 0);
+    QCOMPARE(again.kept.size(), 3);
+}
+
+void TestPgEngine::readerPagesInOrderWithBlanksFirst_data()
+{
+    QTest::addColumn<bool>("byCode");
+    QTest::addColumn<int>("pageSize");
+    QTest::newRow("record order, pages of 1") << false << 1;
+    QTest::newRow("record order, pages of 3") << false << 3;
+    QTest::newRow("by code, pages of 1") << true << 1;
+    QTest::newRow("by code, pages of 2") << true << 2;
+}
+
+void TestPgEngine::readerPagesInOrderWithBlanksFirst()
+{
+    QFETCH(bool, byCode);
+    QFETCH(int, pageSize);
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    const auto engine = PgEngine::connect(server.connection());
+    const auto table = openStudents(engine);
+    const QVariantList codes{5.0, QVariant(), 2.0, 5.0, QVariant(), -1.0, 2.0, 10.0};
+    struct Expected {
+        QVariant code;
+        qint64 key;
+    };
+    QList<Expected> expected;
+    for (int i = 0; i < codes.size(); ++i)
+        expected.append({codes.at(i), addStudent(*table, codes.at(i), QStringLiteral("S%1").arg(i))});
+    if (byCode)
+        std::stable_sort(expected.begin(), expected.end(), [](const Expected &a, const Expected &b) {
+            if (a.code.isNull() != b.code.isNull())
+                return a.code.isNull(); // blanks first, as the table files sort them
+            if (!a.code.isNull() && a.code.toDouble() != b.code.toDouble())
+                return a.code.toDouble() < b.code.toDouble();
+            return a.key < b.key;
+        });
+    QList<qint64> wanted;
+    for (const Expected &e : expected)
+        wanted.append(e.key);
+
+    storage::ReadSpec spec{{QStringLiteral("NomeAluno")}, {}, {}};
+    if (byCode)
+        spec.orderColumns = {QStringLiteral("CodigoAluno")};
+    const auto reader = table->reader(spec);
+    QCOMPARE(keys(reader->first(100)), wanted);
+
+    QList<storage::Row> walked = reader->first(pageSize);
+    while (true) {
+        const QList<storage::Row> page = reader->after(walked.last(), pageSize);
+        if (page.isEmpty())
+            break;
+        QVERIFY(page.size() <= pageSize);
+        walked += page;
+    }
+    QCOMPARE(keys(walked), wanted);
+
+    QList<storage::Row> back = reader->last(pageSize);
+    while (true) {
+        const QList<storage::Row> page = reader->before(back.last(), pageSize);
+        if (page.isEmpty())
+            break;
+        back += page;
+    }
+    std::reverse(back.begin(), back.end());
+    QCOMPARE(keys(back), wanted);
+
+    // A position whose record is gone still leads on to the next.
+    const storage::Row middle = walked.at(3);
+    auto transaction = table->begin();
+    QCOMPARE(table->remove(middle.key), storage::WriteOutcome::Done);
+    transaction->commit();
+    QCOMPARE(reader->after(middle, 1).value(0).key, wanted.at(4));
+    QCOMPARE(reader->before(middle, 1).value(0).key, wanted.at(2));
+    QCOMPARE(reader->byKey(middle.key), std::nullopt);
+    QCOMPARE(reader->byKey(wanted.at(0))->values.value(0).toString().left(1), QStringLiteral("S"));
+}
+
+void TestPgEngine::conditionAndPrefixSearch()
+{
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    const auto engine = PgEngine::connect(server.connection());
+    const auto table = openStudents(engine);
+    for (const char *name : {"Bruno", "álvaro", "Álvaro", "Ana%", "Anabel", "Zé"})
+        addStudent(*table, 1, QString::fromUtf8(name));
+    addStudent(*table, 7, QStringLiteral("Carla"));
+    const QString name = QStringLiteral("NomeAluno");
+    const auto list = table->reader({{name}, {name}, {}});
+    // Code point order, as the table files sort text: upper case before lower case, accents last.
+    QStringList order;
+    for (const storage::Row &row : list->first(10))
+        order.append(row.values.at(0).toString());
+    QCOMPARE(order, QStringList({"Ana%", "Anabel", "Bruno", "Carla", "Zé", "Álvaro", "álvaro"}));
+    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("áL"))->values.at(0).toString(), QStringLiteral("Álvaro"));
+    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("ana%"))->values.at(0).toString(), QStringLiteral("Ana%"));
+    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("ana_")), std::nullopt); // '_' is no wildcard
+    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("zz")), std::nullopt);
+
+    storage::Condition seven{table->quoted(QStringLiteral("codigoaluno")) + QStringLiteral(" = ?"), {7.0}};
+    const auto filtered = table->reader({{name}, {}, seven});
+    const QList<storage::Row> rows = filtered->first(10);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).values.at(0).toString(), QStringLiteral("Carla"));
+    const qint64 bruno = list->firstWithPrefix(name, QStringLiteral("Bru"))->key;
+    QVERIFY(filtered->byKey(bruno));
+    QVERIFY(!filtered->byKey(bruno, true));
+}
+
+void TestPgEngine::keysAreNeverReused()
+{
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    const auto engine = PgEngine::connect(server.connection());
+    const auto table = openStudents(engine);
+    addStudent(*table, 1, QStringLiteral("A"));
+    const qint64 last = addStudent(*table, 2, QStringLiteral("B"));
+    auto transaction = table->begin();
+    QCOMPARE(table->remove(last), storage::WriteOutcome::Done);
+    transaction->commit();
+    const qint64 next = addStudent(*table, 3, QStringLiteral("C"));
+    QVERIFY2(next > last, qPrintable(QStringLiteral("%1 after %2").arg(next).arg(last)));
+    // A write by the old key reaches nothing.
+    transaction = table->begin();
+    QCOMPARE(table->update(last, {QStringLiteral("NomeAluno")}, {QStringLiteral("X")}, {}, {}),
+             storage::WriteOutcome::Deleted);
+    QCOMPARE(table->remove(last), storage::WriteOutcome::Deleted);
+}
+
+void TestPgEngine::updateChecksWhatWasRead()
+{
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    const auto engine = PgEngine::connect(server.connection());
+    const auto table = openStudents(engine);
+    const qint64 key = addStudent(*table, QVariant(), QStringLiteral("Ana"));
+    const QStringList read{QStringLiteral("CodigoAluno"), QStringLiteral("NomeAluno"), QStringLiteral("DataInicioAluno")};
+    const auto reader = table->reader({read, {}, {}});
+    const QVariantList asRead = reader->byKey(key)->values;
+    QVERIFY(asRead.at(0).isNull());
+
+    // Another desk changes the record after it was read: the write is refused and nothing changes.
+    QVERIFY(server.exec(QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Ana Maria'")));
+    auto transaction = table->begin();
+    QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana B")}, read, asRead),
+             storage::WriteOutcome::Changed);
+    transaction.reset();
+    QCOMPARE(server.scalar(QStringLiteral("SELECT \"NomeAluno\" FROM \"Alunos\"")).toString(), QStringLiteral("Ana Maria"));
+
+    // Read afresh, blank matches blank and a date written as text lands as that day.
+    const QVariantList fresh = reader->byKey(key)->values;
+    transaction = table->begin();
+    QCOMPARE(table->update(key, {QStringLiteral("DataInicioAluno"), QStringLiteral("CodigoAluno")},
+                           {QStringLiteral("2024-02-29"), 0.1 + 0.2}, read, fresh),
+             storage::WriteOutcome::Done);
+    transaction->commit();
+    const QVariantList written = reader->byKey(key)->values;
+    QCOMPARE(written.at(2).toString(), QStringLiteral("2024-02-29"));
+    QCOMPARE(written.at(0).toDouble(), 0.1 + 0.2); // every bit of the number kept
+    transaction = table->begin();
+    QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana C")}, read, written),
+             storage::WriteOutcome::Done);
+    transaction->commit();
+
+    QVERIFY(server.exec(QStringLiteral("DELETE FROM \"Alunos\"")));
+    transaction = table->begin();
+    QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana D")}, read, written),
+             storage::WriteOutcome::Deleted);
+}
+
+void TestPgEngine::locksConflictInsideOneProgram()
+{
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    const auto engine = PgEngine::connect(server.connection());
+    const auto table = openStudents(engine);
+    const auto first = table->recordLocks();
+    const auto second = table->recordLocks();
+    QVERIFY(first->tryLockRecord(1));
+    QVERIFY(first->tryLockRecord(1)); // a holder's own lock again
+    QVERIFY(!second->tryLockRecord(1));
+    QVERIFY(second->tryLockRecord(2));
+    QVERIFY(!second->tryLockTable());
+    QVERIFY(second->tryLockInsert());
+    first->unlockRecord(1);
+    QVERIFY(second->tryLockRecord(1));
+    second->unlockRecord(1);
+    second->unlockRecord(2);
+    QVERIFY(!first->tryLockTable()); // the other holder's insert lock
+    second->unlockInsert();
+    QVERIFY(first->tryLockTable());
+    QVERIFY(!second->tryLockRecord(5));
+    QVERIFY(!second->tryLockInsert());
+    first.get()->unlockTable();
+    QVERIFY(second->tryLockRecord(5));
+    // A holder that goes releases its locks, on the server too.
+    {
+        const auto third = table->recordLocks();
+        QVERIFY(third->tryLockRecord(9));
+    }
+    QVERIFY(first->tryLockRecord(9));
+    QCOMPARE(server.scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 9")).toInt(), 1);
+}
+
+void TestPgEngine::lockOfAnotherProgramRefusedAndReleasedWhenItDies()
+{
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    const auto engine = PgEngine::connect(server.connection());
+    const auto table = openStudents(engine);
+    const qint64 key = addStudent(*table, 1, QStringLiteral("Ana"));
+    const auto holder = startHelper({QStringLiteral("lock"), server.connectionString(), students, QString::number(key)});
+    QVERIFY2(waitForLine(*holder, "locked"), holder->readAllStandardError().constData());
+    const auto locks = table->recordLocks();
+    QVERIFY(!locks->tryLockRecord(key));
+    QVERIFY(locks->tryLockRecord(key + 1));
+    QVERIFY(!locks->tryLockTable());
+    holder->kill(); // SIGKILL: no chance to unlock
+    holder->waitForFinished();
+    bool released = false;
+    for (int i = 0; i < 100 && !released; ++i) { // the server notices the closed socket at once, or nearly
+        released = locks->tryLockRecord(key);
+        if (!released)
+            QTest::qWait(50);
+    }
+    QVERIFY(released);
+}
+
+void TestPgEngine::twoProgramsIncrementingEndAtTwiceN()
+{
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    const auto engine = PgEngine::connect(server.connection());
+    const auto table = openStudents(engine);
+    const qint64 key = addStudent(*table, 0.0, QStringLiteral("Contador"));
+    const int n = 150;
+    const QStringList arguments{QStringLiteral("increment"), server.connectionString(), students, QString::number(key),
+                                QStringLiteral("CodigoAluno"), QString::number(n)};
+    const auto one = startHelper(arguments);
+    const auto two = startHelper(arguments);
+    QVERIFY(one->waitForFinished(60000));
+    QVERIFY(two->waitForFinished(60000));
+    QCOMPARE(one->exitCode(), 0);
+    QCOMPARE(two->exitCode(), 0);
+    const auto reader = table->reader({{QStringLiteral("CodigoAluno")}, {}, {}});
+    QCOMPARE(reader->byKey(key)->values.at(0).toDouble(), 2.0 * n);
+}
+
+void TestPgEngine::changeTokenMovesWhenAnotherProgramCommits()
+{
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    const auto engine = PgEngine::connect(server.connection());
+    const auto table = openStudents(engine);
+    const auto instructors = engine->openTable(QString(), QStringLiteral("Instrutores.DB"));
+    const quint64 before = table->changeToken();
+    QCOMPARE(table->changeToken(), before); // nothing happened: asking again changes nothing
+    const quint64 instructorsBefore = instructors->changeToken();
+    const auto writer = startHelper({QStringLiteral("insert"), server.connectionString(), students,
+                                     QStringLiteral("NomeAluno"), QStringLiteral("Outra mesa")});
+    QVERIFY(writer->waitForFinished(10000));
+    QCOMPARE(writer->exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(table->changeToken() != before, 5000);
+    QCOMPARE(instructors->changeToken(), instructorsBefore);
+    const quint64 seen = table->changeToken();
+    // A write that is rolled back tells no one.
+    {
+        auto transaction = table->begin();
+        table->insert({QStringLiteral("NomeAluno")}, {QStringLiteral("nunca")});
+    }
+    QTest::qWait(100);
+    QCOMPARE(table->changeToken(), seen);
+    addStudent(*table, 1, QStringLiteral("daqui"));
+    QVERIFY(table->changeToken() != seen);
+}
+
+void TestPgEngine::userWithoutWriteRightsReadsOnly()
+{
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    QVERIFY(server.exec(QStringLiteral("INSERT INTO \"Alunos\" (\"NomeAluno\") VALUES ('Ana')")));
+    const ServerConnection reader = server.addRole(QStringLiteral("leitor"), QStringLiteral("s3cr3t l'x"), false);
+    const ServerConnection writer = server.addRole(QStringLiteral("escritor"), QStringLiteral("outra"), true);
+    const auto readOnly = openStudents(PgEngine::connect(reader));
+    QVERIFY(readOnly->isReadOnly());
+    QCOMPARE(readOnly->reader({{QStringLiteral("NomeAluno")}, {}, {}})->first(5).size(), 1);
+    try {
+        readOnly->begin();
+        QFAIL("a read-only table began a write");
+    } catch (const EDBEngineError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("may only be read")), qPrintable(error.message()));
+    }
+    QVERIFY(!openStudents(PgEngine::connect(writer))->isReadOnly());
+}
+
+void TestPgEngine::connectionFailuresSayWhatHappened_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no server there") << "host" << "Cannot reach the database server";
+    QTest::newRow("wrong password") << "password" << "the password is wrong";
+    QTest::newRow("no password") << "nopassword" << "asks for a password";
+    QTest::newRow("no such database") << "database" << "has no such database";
+    QTest::newRow("missing table") << "table" << "The table Alunos does not exist";
+}
+
+void TestPgEngine::connectionFailuresSayWhatHappened()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, says);
+    PgTestServer server(change != u"table");
+    TIVELMAR_REQUIRE_SERVER(server);
+    ServerConnection connection = server.connection();
+    QTemporaryDir dir;
+    if (change == u"host") {
+        connection.host = QStringLiteral("/nonexistent/socket/folder");
+    } else if (change == u"password" || change == u"nopassword") {
+        connection = server.addRole(QStringLiteral("ana"), QStringLiteral("right"), true);
+        if (change == u"password") {
+            QFile file(dir.filePath(QStringLiteral("pass")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("*:*:*:%1:wrong\n").arg(connection.user).toUtf8());
+            file.close();
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            connection.options.append({QStringLiteral("passfile"), file.fileName()});
+        } else {
+            connection.options.append({QStringLiteral("passfile"), QStringLiteral("/nonexistent/pgpass")});
+        }
+    } else if (change == u"database") {
+        connection.database = QStringLiteral("no_such_database");
+    }
+    try {
+        openStudents(PgEngine::connect(connection));
+        QFAIL("the engine opened");
+    } catch (const EDBEngineError &error) {
+        QVERIFY2(error.message().contains(says), qPrintable(error.message()));
+        QVERIFY2(!error.message().contains(QStringLiteral("wrong")) || change == u"password", qPrintable(error.message()));
+    }
+}
+
+void TestPgEngine::tableWithoutRecordKeyIsRefused()
+{
+    PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    QVERIFY(server.exec(QStringLiteral("CREATE TABLE \"Alunos\" (\"NomeAluno\" varchar(50))")));
+    const auto engine = PgEngine::connect(server.connection());
+    try {
+        openStudents(engine);
+        QFAIL("a table without a record key opened");
+    } catch (const EDBEngineError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("no record key")), qPrintable(error.message()));
+    }
+}
+
+void TestPgEngine::connectionLostMidEditKeepsNothingAndReconnects()
+{
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    const auto engine = PgEngine::connect(server.connection());
+    const auto table = openStudents(engine);
+    const qint64 key = addStudent(*table, 1, QStringLiteral("Ana"));
+    const auto locks = table->recordLocks();
+    QVERIFY(locks->tryLockRecord(key));
+    const auto reader = table->reader({{QStringLiteral("NomeAluno")}, {}, {}});
+    const QVariantList asRead = reader->byKey(key)->values;
+    const quint64 token = table->changeToken();
+
+    // The server ends the session in the middle of a save.
+    auto transaction = table->begin();
+    QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana Lima")}, {QStringLiteral("NomeAluno")},
+                           asRead),
+             storage::WriteOutcome::Done);
+    QVERIFY(server.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                       "WHERE datname = current_database() AND pid <> pg_backend_pid() "
+                                       "AND application_name = 'tivelmar'")));
+    try {
+        transaction->commit();
+        QFAIL("a commit on a lost connection reported success");
+    } catch (const EDBEngineError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("connection")), qPrintable(error.message()));
+    }
+    transaction.reset();
+    QCOMPARE(server.scalar(QStringLiteral("SELECT \"NomeAluno\" FROM \"Alunos\"")).toString(), QStringLiteral("Ana"));
+
+    // The next action connects again: the reader reads, the lock is held again, the token moved on.
+    QCOMPARE(reader->byKey(key)->values.at(0).toString(), QStringLiteral("Ana"));
+    QVERIFY(table->changeToken() != token);
+    const auto other = table->recordLocks();
+    QVERIFY(!other->tryLockRecord(key));
+    const auto holder = startHelper({QStringLiteral("lock"), server.connectionString(), students, QString::number(key)});
+    QVERIFY(holder->waitForFinished(10000));
+    QCOMPARE(holder->readAllStandardOutput().trimmed(), QByteArray("refused"));
+    transaction = table->begin();
+    QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana Lima")}, {QStringLiteral("NomeAluno")},
+                           asRead),
+             storage::WriteOutcome::Done);
+    transaction->commit();
+    QCOMPARE(server.scalar(QStringLiteral("SELECT \"NomeAluno\" FROM \"Alunos\"")).toString(), QStringLiteral("Ana Lima"));
+}
+
+QTEST_GUILESS_MAIN(TestPgEngine)
+#include "tst_pgengine.moc"
