@@ -11,7 +11,6 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace tivelmar {
 
@@ -59,8 +58,9 @@ std::unique_ptr<SqliteTable> SqliteTable::open(const QString &path, int busyTime
     const bool fileReadOnly = !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner);
     // SQLite writes its journal beside the file: a folder that may not be written makes every
     // change fail, so the file is opened for reading only and the cursor says why.
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    const bool folderReadOnly = !fileReadOnly && ::access(folder.constData(), W_OK) != 0;
+    const QFileInfo folder(info.absolutePath());
+    const bool folderReadOnly =
+        !fileReadOnly && (!folder.isWritable() || !(folder.permissions() & QFileDevice::WriteOwner));
     if (fileReadOnly || folderReadOnly)
         tablefilecheck::checkNoPendingJournal(path);
     std::unique_ptr<SqliteTable> table(new SqliteTable(path, fileReadOnly || folderReadOnly));
