@@ -37,6 +37,9 @@ public:
     /// The table's own name inside its file or database.
     virtual QString tableName() const = 0;
     virtual bool isReadOnly() const = 0;
+    /// Why the table may only be read when that is not its own permission ("the database folder
+    /// ... cannot be written"); empty otherwise.
+    virtual QString readOnlyReason() const { return {}; }
 
     /// The table's columns as cursors see them, in the table's order (never the record key).
     virtual const QList<FileColumn> &columns() const = 0;
