@@ -81,4 +81,22 @@ private:
     std::map<QString, std::weak_ptr<PgTable>> m_tables;
 };
 
+/// The engine as the program's engine session holds it (the session owns its engine alone, while
+/// the tables share the PostgreSQL engine they came from).
+class PgSessionEngine : public storage::Engine {
+public:
+    explicit PgSessionEngine(std::shared_ptr<PgEngine> engine)
+        : m_engine(std::move(engine))
+    {
+    }
+    std::shared_ptr<storage::Table> openTable(const QString &databaseName, const QString &tableName) override
+    {
+        return m_engine->openTable(databaseName, tableName);
+    }
+    const std::shared_ptr<PgEngine> &engine() const { return m_engine; }
+
+private:
+    std::shared_ptr<PgEngine> m_engine;
+};
+
 } // namespace tivelmar

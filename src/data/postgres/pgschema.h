@@ -11,7 +11,7 @@ struct TableSpec;
 
 /// The program's three tables on a PostgreSQL server, with the same field names, kinds and sizes
 /// as the table files: number as double precision, text of N as varchar(N) COLLATE "C" (code point
-/// order, as in the files), date as date; each with the record key RecordKey (an identity column,
+/// order, as in the files), date as date; each with the record key tivelmar_key (an identity column,
 /// never reused) and the index IndexCodigoAluno on the students.
 namespace pgschema {
 

@@ -97,7 +97,7 @@ private:
 
 QString PgTable::keyColumn()
 {
-    return QStringLiteral("RecordKey");
+    return QStringLiteral("tivelmar_key"); // the same name as in the table files
 }
 
 QVariant PgTable::rawValue(const QVariant &fromServer)

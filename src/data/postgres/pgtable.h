@@ -10,7 +10,7 @@ namespace tivelmar {
 
 class PgEngine;
 
-/// One table on the PostgreSQL server. Its record key is the column RecordKey (an identity
+/// One table on the PostgreSQL server. Its record key is the column tivelmar_key (an identity
 /// column, never reused), hidden from the columns a cursor sees; the other columns map to the
 /// field kinds (double precision: Float, varchar(n): String, date: Date, ...). Read-only when the
 /// session's user may not insert, update and delete in it, or the server only reads.
