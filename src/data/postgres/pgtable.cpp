@@ -42,12 +42,13 @@ FileColumn fromServerType(const QString &name, const QString &type)
 
 class PgTransaction : public storage::Transaction {
 public:
-    PgTransaction(PgTable &table)
+    explicit PgTransaction(PgTable &table)
         : m_table(table)
-        , m_generation(table.engine().generation())
     {
-        table.engine().session().exec(QStringLiteral("BEGIN"), {},
-                                      QStringLiteral("Cannot begin a transaction on %1").arg(table.location()));
+        PgConnection &connection = table.engine().session(); // connects again first if it has to
+        m_generation = table.engine().generation();
+        connection.exec(QStringLiteral("BEGIN"), {},
+                        QStringLiteral("Cannot begin a transaction on %1").arg(table.location()));
         table.engine().setTransactionOpen(true);
     }
 
@@ -89,7 +90,7 @@ public:
 
 private:
     PgTable &m_table;
-    quint64 m_generation;
+    quint64 m_generation = 0;
     bool m_done = false;
 };
 
