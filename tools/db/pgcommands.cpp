@@ -134,7 +134,7 @@ qint64 fileCount(const FolderFile &file, const TableSpec &spec)
 }
 
 // Sends rows to the server a few hundred at a time, keeping their keys.
-void insertOnServer(PgConnection &server, const TableSpec &spec, const QList<CopiedRow> &rows)
+void insertOnServer(PgConnection &server, const TableSpec &spec, const QList<CopiedRow> &rows, qint64 highestEver)
 {
     const int perStatement = 200;
     QString columns = quoteIdentifier(PgTable::keyColumn()) + QStringLiteral(", ") + columnList(spec);
@@ -158,9 +158,9 @@ void insertOnServer(PgConnection &server, const TableSpec &spec, const QList<Cop
     sequence.next();
     const QString sequenceName = sequence.value(0).toString(); // quoted by the server
     server.exec(QStringLiteral("SELECT setval(?::regclass, greatest((SELECT coalesce(max(%1), 0) FROM %2), "
-                               "(SELECT last_value FROM %3)), true)")
+                               "(SELECT last_value FROM %3), ?), true)")
                     .arg(quoteIdentifier(PgTable::keyColumn()), quoteIdentifier(spec.tableName), sequenceName),
-                {sequenceName}, QStringLiteral("Cannot move the record keys of %1 on").arg(spec.tableName));
+                {sequenceName, qMax<qint64>(highestEver, 1)}, QStringLiteral("Cannot move the record keys of %1 on").arg(spec.tableName));
 }
 
 void copyTableToServer(PgConnection &server, const TableSpec &spec, bool replace, QIODevice &out)
@@ -178,6 +178,14 @@ void copyTableToServer(PgConnection &server, const TableSpec &spec, bool replace
         rows.append(std::move(row));
     }
     read.finish();
+    // The highest key the file ever gave, deleted records included (a file of the earlier layout has none).
+    qint64 highestEver = 0;
+    QSqlQuery sequence(file.db());
+    sequence.prepare(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
+    sequence.addBindValue(spec.tableName);
+    if (sequence.exec() && sequence.next())
+        highestEver = sequence.value(0).toLongLong();
+    sequence.finish();
 
     server.exec(QStringLiteral("BEGIN"), {}, QStringLiteral("Cannot begin the copy of %1").arg(spec.tableName));
     try {
@@ -190,7 +198,7 @@ void copyTableToServer(PgConnection &server, const TableSpec &spec, bool replace
         if (before > 0)
             server.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(spec.tableName)), {},
                         QStringLiteral("Cannot empty the table %1 on the server").arg(spec.tableName));
-        insertOnServer(server, spec, rows);
+        insertOnServer(server, spec, rows, highestEver);
         server.exec(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {spec.tableName}, {});
         server.exec(QStringLiteral("COMMIT"), {}, QStringLiteral("Cannot commit the copy of %1").arg(spec.tableName));
     } catch (...) {
