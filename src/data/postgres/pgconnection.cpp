@@ -108,6 +108,7 @@ void PgConnection::open(int lockTimeoutMs)
     QSqlQuery setup(db);
     const bool ok = setup.exec(QStringLiteral("SET client_encoding = 'UTF8'")) &&
                     setup.exec(QStringLiteral("SET client_min_messages = warning")) &&
+                    setup.exec(QStringLiteral("SET DateStyle = ISO")) &&
                     setup.exec(QStringLiteral("SET lock_timeout = %1").arg(qMax(1, lockTimeoutMs))) &&
                     setup.exec(QStringLiteral("SET statement_timeout = 0"));
     if (!ok) {

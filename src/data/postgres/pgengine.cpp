@@ -118,8 +118,11 @@ void PgEngine::readNotifications()
 
 quint64 PgEngine::changeCount(const QString &tableName)
 {
-    if (!m_transactionOpen)
+    // A person's actions come far apart; a walk of many steps in one go asks every few milliseconds.
+    if (!m_transactionOpen && (!m_sinceNotifications.isValid() || m_sinceNotifications.elapsed() >= 5)) {
         readNotifications();
+        m_sinceNotifications.start();
+    }
     return m_changes.value(tableName.toLower()) + m_reconnects;
 }
 

@@ -3,6 +3,7 @@
 #include "data/serverconnection.h"
 #include "data/storage/storagetable.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -76,6 +77,7 @@ private:
     bool m_transactionOpen = false;
     QHash<QString, quint64> m_changes; // by table name in lower case
     quint64 m_reconnects = 0;          // moves every change token on
+    QElapsedTimer m_sinceNotifications;
     QList<Holding> m_holdings;
     QSet<std::pair<quint32, qint64>> m_lostLocks;
     std::map<QString, std::weak_ptr<PgTable>> m_tables;

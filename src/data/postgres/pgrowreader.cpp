@@ -4,6 +4,7 @@
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgtable.h"
+#include "data/filecolumn.h"
 
 #include <QSqlQuery>
 
@@ -18,13 +19,56 @@ PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec)
         m_order.append(m_table.quoted(column));
         select.append(m_order.last());
     }
-    for (const QString &column : std::as_const(m_spec.columns))
-        select.append(m_table.quoted(column));
+    // Dates come as their ISO text (the session's DateStyle is ISO), as the cursor takes them, so
+    // neither side parses and prints a date on every read.
+    for (const QString &column : std::as_const(m_spec.columns)) {
+        const FileColumn *found = m_table.column(column);
+        select.append(found && found->kind == FileKind::Date ? m_table.quoted(column) + QStringLiteral("::text")
+                                                              : m_table.quoted(column));
+    }
     m_selectList = select.join(QStringLiteral(", "));
     m_condition = m_spec.condition.sql;
 }
 
 PgRowReader::~PgRowReader() = default;
+
+namespace {
+constexpr int readAheadLimit = 1024;
+}
+
+std::optional<QList<storage::Row>> PgRowReader::fromReadAhead(const storage::Row &from, bool forward, int count)
+{
+    PgEngine &engine = m_table.engine();
+    const bool fits = !m_ahead.rows.isEmpty() && m_ahead.forward == forward && m_ahead.afterKey == from.key &&
+                      m_ahead.afterOrderValues == from.orderValues && m_ahead.generation == engine.generation() &&
+                      m_ahead.token == engine.changeCount(m_table.tableName());
+    if (!fits)
+        return std::nullopt;
+    if (m_ahead.rows.size() < count) {
+        m_ahead.rows.clear();
+        return std::nullopt; // the end of the table is near: read it again as it is now
+    }
+    QList<storage::Row> rows = m_ahead.rows.mid(0, count);
+    m_ahead.rows.remove(0, count);
+    m_ahead.afterKey = rows.last().key;
+    m_ahead.afterOrderValues = rows.last().orderValues;
+    return rows;
+}
+
+void PgRowReader::keepReadAhead(const storage::Row &from, bool forward, QList<storage::Row> rows, int count)
+{
+    Q_UNUSED(from)
+    PgEngine &engine = m_table.engine();
+    m_ahead.forward = forward;
+    m_ahead.token = engine.changeCount(m_table.tableName());
+    m_ahead.generation = engine.generation();
+    m_ahead.rows = rows.mid(count);
+    if (!rows.isEmpty()) {
+        const storage::Row &last = rows.at(qMin<qsizetype>(count, rows.size()) - 1);
+        m_ahead.afterKey = last.key;
+        m_ahead.afterOrderValues = last.orderValues;
+    }
+}
 
 QString PgRowReader::orderBy(int from, bool descending) const
 {
@@ -110,7 +154,7 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
             row.orderValues.append(PgTable::rawValue(query.value(1 + i)));
         row.values.reserve(valueCount);
         for (int i = 0; i < valueCount; ++i)
-            row.values.append(PgTable::rawValue(query.value(1 + orderCount + i)));
+            row.values.append(query.value(1 + orderCount + i)); // dates come as text already
         rows.append(std::move(row));
     }
     query.finish();
@@ -143,6 +187,20 @@ QList<storage::Row> PgRowReader::last(int count)
 // range of the order's index.
 QList<storage::Row> PgRowReader::after(const storage::Row &from, int count)
 {
+    if (std::optional<QList<storage::Row>> ahead = fromReadAhead(from, true, count))
+        return *ahead;
+    // A walk that goes on where the last read ended reads twice as far ahead as before.
+    const bool goingOn = m_ahead.forward && m_ahead.afterKey == from.key && m_ahead.span > 0;
+    const int span = goingOn ? qMin(readAheadLimit, m_ahead.span * 2) : count;
+    QList<storage::Row> rows = afterUnbuffered(from, qMax(span, count));
+    keepReadAhead(from, true, rows, count);
+    m_ahead.span = qMax(span, count);
+    rows.resize(qMin<qsizetype>(rows.size(), count));
+    return rows;
+}
+
+QList<storage::Row> PgRowReader::afterUnbuffered(const storage::Row &from, int count)
+{
     QList<Segment> segments;
     const int n = int(m_order.size());
     for (int equal = n; equal >= 0; --equal) {
@@ -169,6 +227,19 @@ QList<storage::Row> PgRowReader::after(const storage::Row &from, int count)
 }
 
 QList<storage::Row> PgRowReader::before(const storage::Row &from, int count)
+{
+    if (std::optional<QList<storage::Row>> ahead = fromReadAhead(from, false, count))
+        return *ahead;
+    const bool goingOn = !m_ahead.forward && m_ahead.afterKey == from.key && m_ahead.span > 0;
+    const int span = goingOn ? qMin(readAheadLimit, m_ahead.span * 2) : count;
+    QList<storage::Row> rows = beforeUnbuffered(from, qMax(span, count));
+    keepReadAhead(from, false, rows, count);
+    m_ahead.span = qMax(span, count);
+    rows.resize(qMin<qsizetype>(rows.size(), count));
+    return rows;
+}
+
+QList<storage::Row> PgRowReader::beforeUnbuffered(const storage::Row &from, int count)
 {
     QList<Segment> segments;
     const int n = int(m_order.size());

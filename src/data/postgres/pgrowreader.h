@@ -4,6 +4,7 @@
 #include "data/storage/storagerow.h"
 
 #include <QHash>
+#include <optional>
 #include <memory>
 
 class QSqlQuery;
@@ -35,10 +36,14 @@ private:
         int orderFrom; // the order columns from this one on (then the key) order the segment
     };
     QList<storage::Row> run(const QList<Segment> &segments, bool descending, int count);
+    QList<storage::Row> afterUnbuffered(const storage::Row &from, int count);
+    QList<storage::Row> beforeUnbuffered(const storage::Row &from, int count);
     QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy, int count);
     QString orderBy(int from, bool descending) const;
     QString equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const;
     QSqlQuery &prepared(const QString &sql);
+    std::optional<QList<storage::Row>> fromReadAhead(const storage::Row &from, bool forward, int count);
+    void keepReadAhead(const storage::Row &from, bool forward, QList<storage::Row> rows, int count);
 
     PgTable &m_table;
     storage::ReadSpec m_spec;
@@ -47,6 +52,20 @@ private:
     QString m_condition;
     quint64 m_generation = 0;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_queries;
+
+    // Rows read beyond what a walk asked for, served to its next step while the table has not
+    // changed. Each step in the same direction reads further ahead (up to readAheadLimit rows), so a
+    // long walk makes few round trips to the server while a single step stays a small read.
+    struct ReadAhead {
+        bool forward = true;
+        qint64 afterKey = 0; // the rows follow the row with this key in the walk's direction
+        QVariantList afterOrderValues;
+        quint64 token = 0;
+        quint64 generation = 0;
+        QList<storage::Row> rows;
+        int span = 0; // how far the last read went ahead
+    };
+    ReadAhead m_ahead;
 };
 
 } // namespace tivelmar
