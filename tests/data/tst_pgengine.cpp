@@ -8,6 +8,7 @@
 #include "data/tableschemas.h"
 #include "pgtestserver.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <algorithm>
@@ -68,6 +69,8 @@ private slots:
     void serverTablesHaveTheFilesFieldsKindsAndSizes();
     void readerPagesInOrderWithBlanksFirst_data();
     void readerPagesInOrderWithBlanksFirst();
+    void readAheadNeverHidesAnotherDesksChange();
+    void writeWaitsForAnotherDesksRowLockThenSaysSo();
     void conditionAndPrefixSearch();
     void keysAreNeverReused();
     void updateChecksWhatWasRead();
@@ -186,6 +189,59 @@ void TestPgEngine::readerPagesInOrderWithBlanksFirst()
     QCOMPARE(reader->before(middle, 1).value(0).key, wanted.at(2));
     QCOMPARE(reader->byKey(middle.key), std::nullopt);
     QCOMPARE(reader->byKey(wanted.at(0))->values.value(0).toString().left(1), QStringLiteral("S"));
+}
+
+void TestPgEngine::readAheadNeverHidesAnotherDesksChange()
+{
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    QVERIFY(server.exec(QStringLiteral("INSERT INTO \"Alunos\" (\"NomeAluno\") SELECT 'Aluno ' || g FROM generate_series(1, 3000) g")));
+    const auto engine = PgEngine::connect(server.connection());
+    const auto table = openStudents(engine);
+    const auto reader = table->reader({{QStringLiteral("NomeAluno")}, {}, {}});
+    QList<storage::Row> page = reader->first(1);
+    for (int i = 0; i < 10; ++i) // a long walk: the reader now reads far ahead
+        page = reader->after(page.last(), 64);
+    const qint64 next = page.last().key + 1;
+    QVERIFY(server.exec(QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Mudou' WHERE tivelmar_key = ?"), {next}));
+    QVERIFY(server.exec(QStringLiteral("SELECT pg_notify('tivelmar_changes', 'Alunos')")));
+    QTest::qWait(50);
+    page = reader->after(page.last(), 64);
+    QCOMPARE(page.value(0).key, next);
+    QCOMPARE(page.value(0).values.value(0).toString(), QStringLiteral("Mudou"));
+    // Backwards too, and a reader reads on to the true end of the table.
+    QList<storage::Row> back = reader->last(1);
+    qsizetype total = 1;
+    while (!(back = reader->before(back.last(), 64)).isEmpty())
+        total += back.size();
+    QCOMPARE(total, 3000);
+}
+
+void TestPgEngine::writeWaitsForAnotherDesksRowLockThenSaysSo()
+{
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    const auto engine = PgEngine::connect(server.connection(), 500);
+    const auto table = openStudents(engine);
+    const qint64 key = addStudent(*table, 1, QStringLiteral("Ana"));
+    // Another desk's save in progress holds the row.
+    QVERIFY(server.exec(QStringLiteral("BEGIN")));
+    QVERIFY(server.exec(QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Outra'")));
+    QElapsedTimer waited;
+    waited.start();
+    auto transaction = table->begin();
+    try {
+        table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana B")}, {}, {});
+        QFAIL("a write went past another desk's lock");
+    } catch (const EDBEngineError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("another desk holds a lock on it")), qPrintable(error.message()));
+    }
+    QVERIFY(waited.elapsed() >= 400);
+    transaction.reset();
+    QVERIFY(server.exec(QStringLiteral("ROLLBACK")));
+    transaction = table->begin();
+    QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana B")}, {}, {}), storage::WriteOutcome::Done);
+    transaction->commit();
 }
 
 void TestPgEngine::conditionAndPrefixSearch()

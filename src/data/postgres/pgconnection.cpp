@@ -2,7 +2,9 @@
 
 #include "core/errors.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <libpq-fe.h>
 
 namespace tivelmar {
 
@@ -163,10 +165,25 @@ QSqlQuery PgConnection::exec(const QString &sql, const QVariantList &values, con
     return query;
 }
 
+PGconn *PgConnection::libpqHandle() const
+{
+    if (!isOpen())
+        return nullptr;
+    const QSqlDatabase db = database();
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // The driver declares the handle as its libpq connection, under the struct's own name.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
 bool PgConnection::lost()
 {
     if (!isOpen())
         return true;
+    // libpq knows whether the session is gone; a probe statement would fail in an aborted transaction too.
+    if (PGconn *connection = libpqHandle())
+        return PQstatus(connection) == CONNECTION_BAD;
     QSqlQuery probe(database());
     return !probe.exec(QStringLiteral("SELECT 1"));
 }

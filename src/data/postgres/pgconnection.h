@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 class QSqlQuery;
+struct pg_conn;
 
 namespace tivelmar {
 
@@ -38,8 +39,10 @@ public:
 
     /// Runs one statement with bound values; throws fail(doing, ...) when it fails.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {}, const QString &doing = {});
-    /// Whether the session is gone (a failed statement followed by a failed "SELECT 1").
+    /// Whether the session is gone (libpq has lost the server).
     bool lost();
+    /// libpq's connection under the driver; nullptr when not connected.
+    pg_conn *libpqHandle() const;
 
     /// A plain-words description of a failure on this server.
     QString describe(const QSqlError &error) const;

@@ -5,7 +5,6 @@
 #include "data/postgres/pgtable.h"
 
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <libpq-fe.h>
 
@@ -15,17 +14,6 @@ namespace {
 
 // The channel every writer of the program notifies at commit, with the table's name.
 const char changeChannel[] = "tivelmar_changes";
-
-PGconn *libpqHandle(const QSqlDatabase &db)
-{
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    // The driver declares the handle as its libpq connection, under the struct's own name.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
-}
 
 } // namespace
 
@@ -100,7 +88,7 @@ std::shared_ptr<storage::Table> PgEngine::openTable(const QString &databaseName,
 
 void PgEngine::readNotifications()
 {
-    PGconn *connection = libpqHandle(m_connection->database());
+    PGconn *connection = m_connection->libpqHandle();
     if (!connection)
         return;
     if (!PQconsumeInput(connection) || PQstatus(connection) == CONNECTION_BAD) {
