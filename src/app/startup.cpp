@@ -76,8 +76,8 @@ void refuseUnresolvedReferences(const std::vector<TForm *> &windows, const TForm
                                 ? QStringLiteral("there is no window '%1'").arg(reference.windowName)
                                 : QStringLiteral("window %1 has no component '%2'")
                                       .arg((*target)->objectName(), reference.componentName);
-        const QString name = &component == &window ? window.objectName()
-                                                   : window.objectName() + u'.' + component.objectName();
+        const QString name =
+            &component == &window ? window.objectName() : window.objectName() + u'.' + component.objectName();
         throw EReadError(QStringLiteral("%1: %2 refers to '%3.%4', but %5")
                              .arg(name, QString::fromLatin1(reference.property), reference.windowName,
                                   reference.componentName, why));

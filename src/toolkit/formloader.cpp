@@ -125,7 +125,8 @@ QObject *Loader::makeComponent(const QJsonObject &description, QObject *parent, 
     m_form.addComponent(object);
 
     // Declared fields of a table come first: a table binds them when it opens.
-    makeComponents(description.value(QLatin1String("fields")).toArray(), object, path + QStringLiteral("/fields"));
+    makeComponents(description.value(QLatin1String("fields")).toArray(), object,
+                   path + QStringLiteral("/fields"));
     setProperties(*object, description.value(QLatin1String("properties")).toObject(),
                   path + QStringLiteral("/properties"));
     makeComponents(description.value(QLatin1String("components")).toArray(), object,

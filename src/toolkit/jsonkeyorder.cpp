@@ -73,11 +73,11 @@ private:
     void object(const QString &path)
     {
         ++m_at;
-        QStringList &keys = m_keys[path];
+        QStringList keys; // not a reference into the hash: the members below add to it
         skipBlanks();
         while (m_at < m_text.size() && peek() != '}') {
             if (peek() != '"')
-                return; // not what the parser accepted; keep what was read
+                break; // not what the parser accepted; keep what was read
             const QString key = string();
             keys.append(key);
             skipBlanks();
@@ -89,6 +89,7 @@ private:
             skipBlanks();
         }
         ++m_at;
+        m_keys.insert(path, keys);
     }
 
     void array(const QString &path)
