@@ -41,6 +41,13 @@ void execOnFile(const QString &path, const QString &sql)
     QSqlDatabase::removeDatabase(QStringLiteral("outside"));
 }
 
+/// The window definitions, in the order a start makes the windows.
+QStringList windowNames()
+{
+    return {QStringLiteral("FormControle"), QStringLiteral("FormCadastroAluno"), QStringLiteral("FormModalidades"),
+            QStringLiteral("FormCadastroInstrutor"), QStringLiteral("FormPresenca")};
+}
+
 QList<QAction *> menuEntries(QMenuBar *bar, int menu)
 {
     return bar->actions().at(menu)->menu()->actions();
@@ -221,8 +228,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, windowsMade);
         QTemporaryDir definitions;
-        for (const QString &name : {"FormControle", "FormCadastroAluno", "FormModalidades",
-                                    "FormCadastroInstrutor", "FormPresenca"}) {
+        for (const QString &name : windowNames()) {
             QFile original(QStringLiteral(":/forms/%1.json").arg(name));
             QVERIFY(original.open(QIODevice::ReadOnly));
             QByteArray text = original.readAll();
@@ -239,8 +245,7 @@ private slots:
     void unchangedDefinitionsFromAFolderStart()
     {
         QTemporaryDir definitions;
-        for (const QString &name : {"FormControle", "FormCadastroAluno", "FormModalidades",
-                                    "FormCadastroInstrutor", "FormPresenca"})
+        for (const QString &name : windowNames())
             QVERIFY(QFile::copy(QStringLiteral(":/forms/%1.json").arg(name),
                                 definitions.filePath(name + QStringLiteral(".json"))));
         WindowSet windows(definitions.path());
