@@ -44,8 +44,9 @@ void execOnFile(const QString &path, const QString &sql)
 /// The window definitions, in the order a start makes the windows.
 QStringList windowNames()
 {
-    return {QStringLiteral("FormControle"), QStringLiteral("FormCadastroAluno"), QStringLiteral("FormModalidades"),
-            QStringLiteral("FormCadastroInstrutor"), QStringLiteral("FormPresenca")};
+    return {QStringLiteral("FormControle"), QStringLiteral("FormCadastroAluno"),
+            QStringLiteral("FormModalidades"), QStringLiteral("FormCadastroInstrutor"),
+            QStringLiteral("FormPresenca")};
 }
 
 QList<QAction *> menuEntries(QMenuBar *bar, int menu)

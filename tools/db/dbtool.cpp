@@ -32,8 +32,8 @@ struct StartCursor {
     bool declaresFields;
 };
 constexpr StartCursor startCursors[] = {
-    {QLatin1StringView("TableRelatorio"), QLatin1StringView("Alunos.DB"), QLatin1StringView("IndexCodigoAluno"),
-     false},
+    {QLatin1StringView("TableRelatorio"), QLatin1StringView("Alunos.DB"),
+     QLatin1StringView("IndexCodigoAluno"), false},
     {QLatin1StringView("TableAlunos"), QLatin1StringView("Alunos.DB"), {}, true},
     {QLatin1StringView("TableInstrutor"), QLatin1StringView("Instrutores.DB"), {}, true},
     {QLatin1StringView("TablePresenca"), QLatin1StringView("Presenca.DB"), {}, true},
@@ -199,9 +199,9 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
             if (report.startProblems.isEmpty() && report.damage.isEmpty())
                 writeLine(out, QStringLiteral("All table files open as the program opens them."));
             if (!report.badValues.isEmpty())
-                writeLine(out, QStringLiteral("%1 stored value(s) do not fit their field; the windows show "
-                                              "them as the listed problems say.")
-                                   .arg(report.badValues.size()));
+                writeLine(out,
+                          QStringLiteral("Some stored values do not fit their field (listed as problems); "
+                                         "the program still opens these files."));
             return report.isClean() ? 0 : 1;
         }
         if (command == u"export" && arguments.size() == 2) {

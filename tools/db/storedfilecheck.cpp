@@ -66,8 +66,9 @@ QStringList integrityFindings(const QSqlDatabase &db)
         return {query.lastError().databaseText()};
     QStringList findings;
     while (query.next())
-        if (const QString line = query.value(0).toString(); line != u"ok")
-            findings.append(line);
+        for (const QString &line : query.value(0).toString().split(u'\n', Qt::SkipEmptyParts))
+            if (line != u"ok" && !line.startsWith(u"*** in database"))
+                findings.append(line.trimmed());
     return findings;
 }
 
@@ -80,7 +81,8 @@ QList<FileColumn> fileColumns(const QSqlDatabase &db, const QString &table)
     QList<FileColumn> columns;
     if (query.exec())
         while (query.next())
-            columns.append(filecolumns::fromDeclaration(query.value(0).toString(), query.value(1).toString()));
+            columns.append(
+                filecolumns::fromDeclaration(query.value(0).toString(), query.value(1).toString()));
     return columns;
 }
 
@@ -91,11 +93,13 @@ QString misfit(const QVariant &stored, const ColumnSpec &column, int size)
         return {};
     switch (column.kind) {
     case FieldKind::Number:
-        if (stored.typeId() == QMetaType::QByteArray || filecolumns::fromStorage(stored, column.kind).isNull())
+        if (stored.typeId() == QMetaType::QByteArray ||
+            filecolumns::fromStorage(stored, column.kind).isNull())
             return QStringLiteral("the number field holds '%1', which is no number").arg(shown(stored));
         break;
     case FieldKind::Date:
-        if (stored.typeId() == QMetaType::QByteArray || filecolumns::fromStorage(stored, column.kind).isNull())
+        if (stored.typeId() == QMetaType::QByteArray ||
+            filecolumns::fromStorage(stored, column.kind).isNull())
             return QStringLiteral("the date field holds '%1', which is no date").arg(shown(stored));
         break;
     case FieldKind::Text:
@@ -164,7 +168,8 @@ void checkFile(const QString &path, const TableSpec &spec, QStringList &damage, 
         if (column.kind == FieldKind::Text)
             query.addBindValue(size);
         if (!query.exec()) {
-            damage.append(QStringLiteral("%1 cannot be read: %2").arg(fileName, query.lastError().databaseText()));
+            damage.append(
+                QStringLiteral("%1 cannot be read: %2").arg(fileName, query.lastError().databaseText()));
             return;
         }
         while (query.next()) {
@@ -181,7 +186,8 @@ void checkFile(const QString &path, const TableSpec &spec, QStringList &damage, 
         }
     }
     if (unlisted > 0)
-        badValues.append(QStringLiteral("%1: %2 more values that do not fit their field").arg(fileName).arg(unlisted));
+        badValues.append(
+            QStringLiteral("%1: %2 more values that do not fit their field").arg(fileName).arg(unlisted));
 }
 
 } // namespace tivelmar::storedfilecheck
