@@ -15,8 +15,12 @@ void drawPage(QPainter &painter, const QPicture &page, const QSizeF &pageSize, c
     painter.scale(target.width() / pageSize.width(), target.height() / pageSize.height());
     // A picture replayed on a device of another resolution is scaled by the ratio of the two; the
     // layout already chose its units, so that ratio is taken out again.
+    // (Every picture has the same resolution; asking a recorded one would checksum its data.)
+    static const QPicture blank;
+    static const double pictureDpiX = blank.logicalDpiX();
+    static const double pictureDpiY = blank.logicalDpiY();
     const QPaintDevice *device = painter.device();
-    painter.scale(double(page.logicalDpiX()) / device->logicalDpiX(), double(page.logicalDpiY()) / device->logicalDpiY());
+    painter.scale(pictureDpiX / device->logicalDpiX(), pictureDpiY / device->logicalDpiY());
     painter.drawPicture(QPointF(0, 0), page);
     painter.restore();
 }

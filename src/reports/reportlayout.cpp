@@ -18,6 +18,8 @@ QFont elementFont(const ReportFont &font)
 {
     QFont result(font.family.isEmpty() ? QStringLiteral("Liberation Sans") : font.family);
     result.setStyleHint(QFont::SansSerif);
+    // Report texts are plain Latin lines: skipping the full shaping step makes them much cheaper.
+    result.setStyleStrategy(QFont::PreferNoShaping);
     // Pixel sizes in layout units keep the text the same size on every device the page is replayed to.
     result.setPixelSize(std::max(1, int(std::lround(font.pointSize * millimetresPerPoint * unit))));
     result.setBold(font.bold);
@@ -159,10 +161,7 @@ double ReportGenerator::drawBand(QPainter &painter, ReportBand::Kind kind, doubl
         if (element.kind == ReportElement::Kind::Field) {
             const int column = m_fieldColumns.at(size_t(i));
             const QString text = valueText(m_source.value(column), m_columns.at(column).kind, element, m_locale);
-            painter.setFont(elementFont(element.font));
-            const QRectF rect = inUnits(element.rect, origin);
-            painter.drawText(rect, int(element.alignment | Qt::TextSingleLine),
-                             QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, rect.width()));
+            drawText(painter, element, inUnits(element.rect, origin), text);
         } else {
             drawElement(painter, element, origin, pageNumber);
         }
@@ -191,10 +190,46 @@ void ReportGenerator::drawElement(QPainter &painter, const ReportElement &elemen
     default:
         break;
     }
-    painter.setFont(elementFont(element.font));
-    const QString text = elementText(element, pageNumber);
-    painter.drawText(rect, int(element.alignment | Qt::TextSingleLine),
-                     QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, rect.width()));
+    drawText(painter, element, rect, elementText(element, pageNumber));
+}
+
+const ReportGenerator::PreparedFont &ReportGenerator::preparedFont(const ReportFont &font)
+{
+    // Elements live as long as the report, so their fonts are known by address.
+    auto it = m_fonts.find(&font);
+    if (it == m_fonts.end()) {
+        const QFont made = elementFont(font);
+        it = m_fonts.insert(&font, PreparedFont{made, QFontMetricsF(made)});
+    }
+    return *it;
+}
+
+void ReportGenerator::drawText(QPainter &painter, const ReportElement &element, const QRectF &rect,
+                               const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const PreparedFont &prepared = preparedFont(element.font);
+    // One line, cut with an ellipsis when it is wider than its place, placed by its alignment.
+    // Measuring shapes the text, which is dear: a left-aligned text that cannot be wider than
+    // its place (each character at most the font's widest) is not measured.
+    QString shown = text;
+    const bool surelyFits = text.size() * prepared.metrics.maxWidth() <= rect.width();
+    const bool aligned = element.alignment & (Qt::AlignRight | Qt::AlignHCenter);
+    qreal width = surelyFits && !aligned ? 0 : prepared.metrics.horizontalAdvance(shown);
+    if (width > rect.width()) {
+        shown = prepared.metrics.elidedText(text, Qt::ElideRight, rect.width());
+        width = prepared.metrics.horizontalAdvance(shown);
+    }
+    qreal x = rect.left();
+    if (element.alignment & Qt::AlignRight)
+        x = rect.right() - width;
+    else if (element.alignment & Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - width) / 2;
+    const qreal baseline = rect.center().y() + (prepared.metrics.ascent() - prepared.metrics.descent()) / 2;
+    if (painter.font() != prepared.font)
+        painter.setFont(prepared.font);
+    painter.drawText(QPointF(x, baseline), shown);
 }
 
 QString ReportGenerator::elementText(const ReportElement &element, int pageNumber) const

@@ -4,6 +4,9 @@
 #include "reports/reportproject.h"
 
 #include <QDateTime>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QLocale>
 #include <QPicture>
 #include <QSizeF>
@@ -52,6 +55,13 @@ private:
     double drawBand(QPainter &painter, ReportBand::Kind kind, double top, int pageNumber);
     void drawElement(QPainter &painter, const ReportElement &element, const QPointF &origin, int pageNumber);
     QString elementText(const ReportElement &element, int pageNumber) const;
+    void drawText(QPainter &painter, const ReportElement &element, const QRectF &rect, const QString &text);
+
+    struct PreparedFont {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    const PreparedFont &preparedFont(const ReportFont &font);
 
     const ReportDefinition &m_report;
     ReportDataSource &m_source;
@@ -60,6 +70,7 @@ private:
     QList<ReportColumn> m_columns;
     std::vector<int> m_fieldColumns; // per detail element: its column, -1 for non-fields
     std::vector<int> m_rowsOnPage;
+    QHash<const ReportFont *, PreparedFont> m_fonts; // made once per run: making a font is dear
     int m_rowCount = 0;
     int m_pageIndex = 0;
     bool m_started = false;
