@@ -11,6 +11,8 @@ void drawPage(QPainter &painter, const QPicture &page, const QSizeF &pageSize, c
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setClipRect(target);
     painter.fillRect(target, Qt::white);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
     painter.translate(target.topLeft());
     painter.scale(target.width() / pageSize.width(), target.height() / pageSize.height());
     // A picture replayed on a device of another resolution is scaled by the ratio of the two; the

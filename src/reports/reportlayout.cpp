@@ -131,6 +131,10 @@ QPicture ReportGenerator::nextPage()
     const int pageNumber = m_pageIndex + 1;
     {
         QPainter painter(&picture);
+        // The picture records every state it relies on, so a device's own pen (a preview's
+        // light text colour) never shows through.
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::NoBrush);
         const QMarginsF margins = m_report.page.margins * unit;
         double top = margins.top();
         top += drawBand(painter, ReportBand::PageHeader, top, pageNumber);

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPrintDialog>
@@ -96,7 +98,9 @@ ReportPreviewDialog::ReportPreviewDialog(std::vector<QPicture> pages, const QSiz
     layoutBox->addWidget(tools);
     layoutBox->addWidget(m_scroll, 1);
 
-    resize(1000, 720);
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1024, 768);
+    resize(screen.size() * 0.9);
     setZoom(1);
     showPage(0);
 }

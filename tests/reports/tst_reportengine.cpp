@@ -2,6 +2,7 @@
 #include "data/databasesetup.h"
 #include "fedsource.h"
 #include "pdftext.h"
+#include "reports/pagedrawing.h"
 #include "reports/pdfreport.h"
 #include "reports/printoutput.h"
 #include "reports/projectfile.h"
@@ -13,6 +14,8 @@
 #include "testmain.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -112,6 +115,27 @@ private slots:
             QVERIFY(onThisPage <= (page == 1 ? 24 : 26));
         }
         QCOMPARE(nextRow, rows + 1);
+    }
+
+    void aPageLooksTheSameWhateverThePainterHeld()
+    {
+        const ReportProject project = projectreader::parse(geometryProject(), QStringLiteral("t.rav"));
+        FedSource source(fedColumns(), fedRows(1));
+        ReportGenerator generator(project.reports.at(0), source, QLocale());
+        generator.start();
+        const QPicture page = generator.nextPage();
+        // A preview's painter starts with a light pen; the title must still come out dark.
+        QImage image(QSize(420, 594), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(Qt::white);
+        drawPage(painter, page, generator.pageSize(), QRectF(0, 0, 420, 594));
+        painter.end();
+        int dark = 0;
+        for (int y = 14; y < 30; ++y) // the title's line, 10 mm to 18 mm from the top
+            for (int x = 14; x < 200; ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
     }
 
     void valuesShowAsTheWindowsShowThem_data()
