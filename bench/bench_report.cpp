@@ -13,10 +13,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <vector>
 
 extern char **environ;
@@ -121,7 +121,8 @@ ChildRun runTool(const QString &tool, const QStringList &arguments)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString tool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/db/tivelmar-db"));
+    const QString tool =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/db/tivelmar-db"));
     if (!QFileInfo(tool).isExecutable()) {
         std::fprintf(stderr, "tivelmar-db not found at %s\n", qPrintable(tool));
         return 1;
@@ -135,8 +136,9 @@ int main(int argc, char *argv[])
     const QString students = QDir(folder).filePath(QStringLiteral("Alunos.DB"));
     const QString pdf = root.filePath(QStringLiteral("alunos.pdf"));
 
-    std::printf("student report to PDF through tivelmar-db report (best of %d runs; peak = max RSS of the process)\n",
-                rounds);
+    std::printf(
+        "student report to PDF through tivelmar-db report (best of %d runs; peak = max RSS of the process)\n",
+        rounds);
     std::printf("%8s %8s %10s %10s %12s %12s %10s\n", "rows", "wall s", "peak MB", "PDF MB", "raw walk ms",
                 "wall/raw", "us/row");
     double baseSeconds = 0;
@@ -147,7 +149,8 @@ int main(int argc, char *argv[])
         }
         ChildRun best;
         for (int round = 0; round < rounds; ++round) {
-            const ChildRun run = runTool(tool, {QStringLiteral("report"), QStringLiteral("reportalunos"), pdf});
+            const ChildRun run =
+                runTool(tool, {QStringLiteral("report"), QStringLiteral("reportalunos"), pdf});
             if (run.exitCode != 0) {
                 std::fprintf(stderr, "tivelmar-db report failed (%d)\n", run.exitCode);
                 return 1;
@@ -161,10 +164,11 @@ int main(int argc, char *argv[])
             raw = std::min(raw, rawWalkSeconds(students));
         if (rows == 0)
             baseSeconds = best.seconds;
-        std::printf("%8d %8.3f %10.1f %10.2f %12.2f %12s %10s\n", rows, best.seconds, best.peakKilobytes / 1024.0,
-                    QFileInfo(pdf).size() / 1048576.0, raw * 1000,
+        std::printf("%8d %8.3f %10.1f %10.2f %12.2f %12s %10s\n", rows, best.seconds,
+                    best.peakKilobytes / 1024.0, QFileInfo(pdf).size() / 1048576.0, raw * 1000,
                     rows ? qPrintable(QString::number(best.seconds / raw, 'f', 0)) : "-",
-                    rows ? qPrintable(QString::number((best.seconds - baseSeconds) / rows * 1e6, 'f', 1)) : "-");
+                    rows ? qPrintable(QString::number((best.seconds - baseSeconds) / rows * 1e6, 'f', 1))
+                         : "-");
     }
     return 0;
 }

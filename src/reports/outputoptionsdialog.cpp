@@ -158,8 +158,8 @@ void OutputOptionsDialog::setupPrinter()
 
 void OutputOptionsDialog::browse()
 {
-    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save Report As"), m_fileName->text(),
-                                                        QStringLiteral("PDF files (*.pdf)"));
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save Report As"), m_fileName->text(), QStringLiteral("PDF files (*.pdf)"));
     if (!chosen.isEmpty())
         m_fileName->setText(chosen);
 }

@@ -37,7 +37,8 @@ void PageView::setZoom(double zoom)
 QSizeF PageView::naturalSize() const
 {
     const double inchesPerUnit = 1 / (25.4 * ReportGenerator::unitsPerMillimetre);
-    return {m_pageSize.width() * inchesPerUnit * logicalDpiX(), m_pageSize.height() * inchesPerUnit * logicalDpiY()};
+    return {m_pageSize.width() * inchesPerUnit * logicalDpiX(),
+            m_pageSize.height() * inchesPerUnit * logicalDpiY()};
 }
 
 QSize PageView::sizeHint() const

@@ -23,7 +23,8 @@ struct PdfOutput::Private {
     }
 };
 
-PdfOutput::PdfOutput(const QString &path, const QPageLayout &layout, const QSizeF &pageSize, const QString &title)
+PdfOutput::PdfOutput(const QString &path, const QPageLayout &layout, const QSizeF &pageSize,
+                     const QString &title)
     : d(std::make_unique<Private>())
 {
     d->path = path;

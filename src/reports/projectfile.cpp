@@ -57,8 +57,8 @@ WriteResult writeDefaultProject(const QString &projectFile)
         throw EReportError(QStringLiteral("The default report project is missing from the program"));
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(source.readAll()) < 0 || !file.commit())
-        throw EReportError(
-            QStringLiteral("The report project \"%1\" cannot be written: %2").arg(target, file.errorString()));
+        throw EReportError(QStringLiteral("The report project \"%1\" cannot be written: %2")
+                               .arg(target, file.errorString()));
     return {target, true};
 }
 

@@ -37,8 +37,8 @@ public:
 private:
     [[noreturn]] void fail(const QString &place, const QString &problem) const
     {
-        throw EReportError(
-            QStringLiteral("The report project \"%1\" cannot be read: at %2: %3").arg(m_fileName, place, problem));
+        throw EReportError(QStringLiteral("The report project \"%1\" cannot be read: at %2: %3")
+                               .arg(m_fileName, place, problem));
     }
 
     QJsonObject object(const QJsonValue &value, const QString &place) const
@@ -48,7 +48,8 @@ private:
         return value.toObject();
     }
 
-    void allowOnly(const QJsonObject &object, const QString &place, std::initializer_list<const char *> keys) const
+    void allowOnly(const QJsonObject &object, const QString &place,
+                   std::initializer_list<const char *> keys) const
     {
         QSet<QString> allowed;
         for (const char *key : keys)
@@ -58,14 +59,16 @@ private:
                 fail(place, QStringLiteral("unknown setting \"%1\"").arg(it.key()));
     }
 
-    QString string(const QJsonObject &object, const char *key, const QString &place, bool required = false) const
+    QString string(const QJsonObject &object, const char *key, const QString &place,
+                   bool required = false) const
     {
         const QJsonValue value = object.value(QLatin1String(key));
         if (value.isUndefined() && !required)
             return {};
         if (!value.isString() || (required && value.toString().isEmpty()))
-            fail(place, QStringLiteral("\"%1\" must be a text%2")
-                            .arg(QLatin1String(key), required ? QStringLiteral(" that is not empty") : QString()));
+            fail(place,
+                 QStringLiteral("\"%1\" must be a text%2")
+                     .arg(QLatin1String(key), required ? QStringLiteral(" that is not empty") : QString()));
         return value.toString();
     }
 
@@ -132,8 +135,11 @@ private:
         PageSetup page;
         const QString size = string(object, "size", place);
         static const QList<std::pair<const char *, QPageSize::PageSizeId>> sizes{
-            {"A3", QPageSize::A3}, {"A4", QPageSize::A4}, {"A5", QPageSize::A5},
-            {"Letter", QPageSize::Letter}, {"Legal", QPageSize::Legal}};
+            {"A3", QPageSize::A3},
+            {"A4", QPageSize::A4},
+            {"A5", QPageSize::A5},
+            {"Letter", QPageSize::Letter},
+            {"Legal", QPageSize::Legal}};
         if (!size.isEmpty()) {
             const auto found = std::find_if(sizes.begin(), sizes.end(), [&](const auto &entry) {
                 return size.compare(QLatin1String(entry.first), Qt::CaseInsensitive) == 0;
@@ -151,9 +157,9 @@ private:
             const QString marginsPlace = place + QStringLiteral(".margins");
             const QJsonObject margins = this->object(object.value(QLatin1String("margins")), marginsPlace);
             allowOnly(margins, marginsPlace, {"left", "top", "right", "bottom"});
-            page.margins = QMarginsF(number(margins, "left", marginsPlace, 10), number(margins, "top", marginsPlace, 10),
-                                     number(margins, "right", marginsPlace, 10),
-                                     number(margins, "bottom", marginsPlace, 10));
+            page.margins = QMarginsF(
+                number(margins, "left", marginsPlace, 10), number(margins, "top", marginsPlace, 10),
+                number(margins, "right", marginsPlace, 10), number(margins, "bottom", marginsPlace, 10));
         }
         return page;
     }
@@ -182,18 +188,20 @@ private:
         using Kind = ReportElement::Kind;
         const QJsonObject object = this->object(value, place);
         static const QList<std::pair<const char *, Kind>> kinds{
-            {"text", Kind::Text},         {"field", Kind::Field}, {"line", Kind::Line},
-            {"box", Kind::Box},           {"pageNumber", Kind::PageNumber},
-            {"date", Kind::Date},         {"time", Kind::Time},   {"rowCount", Kind::RowCount}};
+            {"text", Kind::Text}, {"field", Kind::Field},           {"line", Kind::Line},
+            {"box", Kind::Box},   {"pageNumber", Kind::PageNumber}, {"date", Kind::Date},
+            {"time", Kind::Time}, {"rowCount", Kind::RowCount}};
         const QString type = string(object, "type", place, true);
-        const auto found = std::find_if(kinds.begin(), kinds.end(),
-                                        [&](const auto &entry) { return type == QLatin1String(entry.first); });
+        const auto found = std::find_if(kinds.begin(), kinds.end(), [&](const auto &entry) {
+            return type == QLatin1String(entry.first);
+        });
         if (found == kinds.end())
             fail(place, QStringLiteral("unknown element type \"%1\" (text, field, line, box, pageNumber, "
                                        "date, time, rowCount)")
                             .arg(type));
         allowOnly(object, place,
-                  {"type", "x", "y", "width", "height", "text", "field", "format", "decimals", "align", "font", "pen"});
+                  {"type", "x", "y", "width", "height", "text", "field", "format", "decimals", "align",
+                   "font", "pen"});
         ReportElement element;
         element.kind = found->second;
         element.place = place;

@@ -29,8 +29,8 @@ QFont elementFont(const ReportFont &font)
 
 QRectF inUnits(const QRectF &millimetres, const QPointF &origin)
 {
-    return {origin.x() + millimetres.x() * unit, origin.y() + millimetres.y() * unit, millimetres.width() * unit,
-            millimetres.height() * unit};
+    return {origin.x() + millimetres.x() * unit, origin.y() + millimetres.y() * unit,
+            millimetres.width() * unit, millimetres.height() * unit};
 }
 
 } // namespace
@@ -80,9 +80,10 @@ void ReportGenerator::start()
                 if (m_columns.at(i).name.compare(element.field, Qt::CaseInsensitive) == 0)
                     column = int(i);
             if (column < 0)
-                throw EReportError(QStringLiteral("The report \"%1\" reads the field \"%2\" (at %3), which the data "
-                                                  "connection %4 does not offer")
-                                       .arg(m_report.name, element.field, element.place, m_report.connection));
+                throw EReportError(
+                    QStringLiteral("The report \"%1\" reads the field \"%2\" (at %3), which the data "
+                                   "connection %4 does not offer")
+                        .arg(m_report.name, element.field, element.place, m_report.connection));
         }
         m_fieldColumns.push_back(column);
     }
@@ -105,7 +106,8 @@ void ReportGenerator::planPages()
     const double firstSpace = bottom - top - height(ReportBand::Title) - height(ReportBand::ColumnHeader);
     const double laterSpace = bottom - top - height(ReportBand::ColumnHeader);
     if (firstSpace < detail || laterSpace < height(ReportBand::Summary))
-        throw EReportError(QStringLiteral("The bands of the report \"%1\" do not fit on its page").arg(m_report.name));
+        throw EReportError(
+            QStringLiteral("The bands of the report \"%1\" do not fit on its page").arg(m_report.name));
 
     m_rowsOnPage.clear();
     int left = m_rowCount;
@@ -148,7 +150,8 @@ QPicture ReportGenerator::nextPage()
         if (pageNumber == pageCount())
             drawBand(painter, ReportBand::Summary, top, pageNumber);
         const double footer = m_report.band(ReportBand::PageFooter).height * unit;
-        drawBand(painter, ReportBand::PageFooter, pageSize().height() - margins.bottom() - footer, pageNumber);
+        drawBand(painter, ReportBand::PageFooter, pageSize().height() - margins.bottom() - footer,
+                 pageNumber);
     }
     ++m_pageIndex;
     if (atEnd())
@@ -164,7 +167,8 @@ double ReportGenerator::drawBand(QPainter &painter, ReportBand::Kind kind, doubl
         const ReportElement &element = band.elements.at(i);
         if (element.kind == ReportElement::Kind::Field) {
             const int column = m_fieldColumns.at(size_t(i));
-            const QString text = valueText(m_source.value(column), m_columns.at(column).kind, element, m_locale);
+            const QString text =
+                valueText(m_source.value(column), m_columns.at(column).kind, element, m_locale);
             drawText(painter, element, inUnits(element.rect, origin), text);
         } else {
             drawElement(painter, element, origin, pageNumber);
@@ -239,8 +243,9 @@ void ReportGenerator::drawText(QPainter &painter, const ReportElement &element, 
 QString ReportGenerator::elementText(const ReportElement &element, int pageNumber) const
 {
     const auto filled = [&](const QString &value) {
-        return element.text.contains(QLatin1String("%1")) ? QString(element.text).replace(QLatin1String("%1"), value)
-                                                           : (element.text.isEmpty() ? value : element.text + value);
+        return element.text.contains(QLatin1String("%1"))
+                   ? QString(element.text).replace(QLatin1String("%1"), value)
+                   : (element.text.isEmpty() ? value : element.text + value);
     };
     switch (element.kind) {
     case ReportElement::Kind::Text:
@@ -255,9 +260,9 @@ QString ReportGenerator::elementText(const ReportElement &element, int pageNumbe
         return filled(element.format.isEmpty() ? fieldtext::formatDate(m_printedAt.date(), m_locale)
                                                : m_locale.toString(m_printedAt.date(), element.format));
     case ReportElement::Kind::Time:
-        return filled(m_locale.toString(m_printedAt.time(),
-                                        element.format.isEmpty() ? m_locale.timeFormat(QLocale::ShortFormat)
-                                                                 : element.format));
+        return filled(m_locale.toString(m_printedAt.time(), element.format.isEmpty()
+                                                                ? m_locale.timeFormat(QLocale::ShortFormat)
+                                                                : element.format));
     default:
         return {};
     }

@@ -14,7 +14,6 @@
 
 namespace tivelmar {
 
-
 /// Lays the rows of one report out into pages, one page at a time, each recorded as a QPicture in
 /// layout units (tenths of a millimetre, the page's top left at 0,0). start() opens the source,
 /// checks the report's fields against its columns and counts the rows, so that the number of

@@ -9,12 +9,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
@@ -64,7 +64,8 @@ ReportPreviewDialog::ReportPreviewDialog(std::vector<QPicture> pages, const QSiz
                     [this] { showPage(currentPage() + 1); });
     m_last = action(QStringLiteral("&Last Page"), QKeySequence(Qt::Key_End),
                     [this] { showPage(int(m_pages.size()) - 1); });
-    QAction *zoomIn = action(QStringLiteral("Zoom &In"), QKeySequence::ZoomIn, [this] { setZoom(zoom() * zoomStep); });
+    QAction *zoomIn =
+        action(QStringLiteral("Zoom &In"), QKeySequence::ZoomIn, [this] { setZoom(zoom() * zoomStep); });
     QAction *zoomOut =
         action(QStringLiteral("Zoom &Out"), QKeySequence::ZoomOut, [this] { setZoom(zoom() / zoomStep); });
     QAction *actual = action(QStringLiteral("&100 %"), QKeySequence(), [this] { setZoom(1); });
@@ -98,8 +99,9 @@ ReportPreviewDialog::ReportPreviewDialog(std::vector<QPicture> pages, const QSiz
     layoutBox->addWidget(tools);
     layoutBox->addWidget(m_scroll, 1);
 
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                          : QRect(0, 0, 1024, 768);
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect(0, 0, 1024, 768);
     resize(screen.size() * 0.9);
     setZoom(1);
     showPage(0);

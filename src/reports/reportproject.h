@@ -24,13 +24,13 @@ struct ReportElement {
     QRectF rect;
     /// Text: the text itself; PageNumber: "%1" page, "%2" pages; RowCount: "%1" the count.
     QString text;
-    QString field;   ///< Field: the connection's column
-    QString format;  ///< Field of a date, Date, Time: a QDateTime format; empty takes the locale's
+    QString field;     ///< Field: the connection's column
+    QString format;    ///< Field of a date, Date, Time: a QDateTime format; empty takes the locale's
     int decimals = -1; ///< Field of a number: fixed decimals; -1 shows it as the windows do
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     ReportFont font;
     double penWidth = 0.3; ///< Line, Box: millimetres
-    QString place;   ///< where it stands in the project file, for messages
+    QString place;         ///< where it stands in the project file, for messages
 };
 
 /// A horizontal strip of the page with its elements.

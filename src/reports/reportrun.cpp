@@ -63,8 +63,8 @@ void run(const ReportDefinition &report, TRvTableConnection &connection)
     status.hide();
 
     if (choice.destination == OutputChoice::Destination::Preview) {
-        ReportPreviewDialog preview(std::move(pages), generator.pageSize(), generator.pageLayout(), titleOf(report),
-                                    owner);
+        ReportPreviewDialog preview(std::move(pages), generator.pageSize(), generator.pageLayout(),
+                                    titleOf(report), owner);
         preview.exec();
         return;
     }

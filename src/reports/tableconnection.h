@@ -8,7 +8,6 @@
 
 namespace tivelmar {
 
-
 /// A report's rows read from a record cursor. open() notes the cursor's open state, its record
 /// (none when empty or inserting), suspends its bound controls and notes its filter, opens it if
 /// closed, and sets the report's filter; first() settles a pending edit or insert as a move does;

@@ -61,7 +61,8 @@ TRvTableConnection *TRvProject::findConnection(const QString &name) const
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (const auto *form = qobject_cast<TForm *>(window)) {
             for (QObject *component : form->components())
-                if (auto *connection = qobject_cast<TRvTableConnection *>(component); connection && matching(connection))
+                if (auto *connection = qobject_cast<TRvTableConnection *>(component);
+                    connection && matching(connection))
                     return connection;
         }
     }
@@ -80,7 +81,8 @@ void TRvProject::execute()
     open();
     const ReportDefinition *report = activeReport();
     if (!report)
-        throw EReportError(QStringLiteral("The report project \"%1\" holds no report").arg(m_project->fileName));
+        throw EReportError(
+            QStringLiteral("The report project \"%1\" holds no report").arg(m_project->fileName));
     TRvTableConnection *connection = findConnection(report->connection);
     if (!connection)
         throw EReportError(QStringLiteral("Unable to open data connection %1: the report \"%2\" reads from a "

@@ -2,8 +2,8 @@
 
 #include "core/component.h"
 
-#include <QObject>
 #include "data/ttable.h"
+#include <QObject>
 
 #include <QPointer>
 #include <memory>

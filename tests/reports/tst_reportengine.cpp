@@ -14,12 +14,12 @@
 #include "testmain.h"
 
 #include <QDir>
-#include <QImage>
-#include <QPainter>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -33,9 +33,11 @@ namespace {
 // A portrait A4 page with margins of 10 mm: 277 mm for the bands. The footer takes 10, the column
 // header 7 on every page and the title 20 on the first, so the first page holds 24 rows of 10 mm
 // and every later page 26.
-QByteArray geometryProject(const QString &connection = QStringLiteral("Fed"), const QString &field = QStringLiteral("Nome"))
+QByteArray geometryProject(const QString &connection = QStringLiteral("Fed"),
+                           const QString &field = QStringLiteral("Nome"))
 {
-    return QStringLiteral(R"({ "reports": [ { "name": "lista", "fullName": "Lista de Teste", "connection": "@CONNECTION@",
+    return QStringLiteral(
+               R"({ "reports": [ { "name": "lista", "fullName": "Lista de Teste", "connection": "@CONNECTION@",
   "page": { "size": "A4", "orientation": "portrait", "margins": { "left": 10, "top": 10, "right": 10, "bottom": 10 } },
   "bands": {
     "title": { "height": 20, "elements": [ { "type": "text", "x": 0, "y": 0, "width": 190, "height": 8, "text": "Título da Lista" } ] },
@@ -101,13 +103,15 @@ private slots:
         int nextRow = 1;
         for (int page = 1; page <= pages; ++page) {
             const QString &onPage = text.at(page - 1);
-            QVERIFY2(onPage.contains(QStringLiteral("Página %1 de %2").arg(page).arg(pages)), qPrintable(onPage));
+            QVERIFY2(onPage.contains(QStringLiteral("Página %1 de %2").arg(page).arg(pages)),
+                     qPrintable(onPage));
             QCOMPARE(onPage.contains(QStringLiteral("Título da Lista")), page == 1);
             QVERIFY(onPage.contains(QStringLiteral("Cabeçalho")));
             QCOMPARE(onPage.contains(QStringLiteral("Total: %1").arg(rows)), page == pages);
             // Rows come in order, each once, and never more than a page holds.
             int onThisPage = 0;
-            while (nextRow <= rows && onPage.contains(QStringLiteral("Aluno %1").arg(nextRow, 4, 10, QLatin1Char('0')))) {
+            while (nextRow <= rows &&
+                   onPage.contains(QStringLiteral("Aluno %1").arg(nextRow, 4, 10, QLatin1Char('0')))) {
                 QVERIFY(onPage.contains(QLocale().toString(50.25 + nextRow, 'f', 1)));
                 ++nextRow;
                 ++onThisPage;
@@ -146,17 +150,20 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("shown");
         QTest::newRow("whole number") << QVariant(42.0) << int(FieldKind::Number) << -1 << QString() << "42";
-        QTest::newRow("decimal comma") << QVariant(61.5) << int(FieldKind::Number) << -1 << QString() << "61,5";
-        QTest::newRow("phone number") << QVariant(11987654321.0) << int(FieldKind::Number) << -1 << QString()
-                                      << "11987654321";
-        QTest::newRow("fixed decimals") << QVariant(61.5) << int(FieldKind::Number) << 2 << QString() << "61,50";
-        QTest::newRow("date in the short format") << QVariant(QDate(2024, 3, 5)) << int(FieldKind::Date) << -1
-                                                  << QString() << "05/03/2024";
-        QTest::newRow("date with a format") << QVariant(QDate(2024, 3, 5)) << int(FieldKind::Date) << -1
-                                            << "MMMM 'de' yyyy" << "março de 2024";
+        QTest::newRow("decimal comma")
+            << QVariant(61.5) << int(FieldKind::Number) << -1 << QString() << "61,5";
+        QTest::newRow("phone number")
+            << QVariant(11987654321.0) << int(FieldKind::Number) << -1 << QString() << "11987654321";
+        QTest::newRow("fixed decimals")
+            << QVariant(61.5) << int(FieldKind::Number) << 2 << QString() << "61,50";
+        QTest::newRow("date in the short format")
+            << QVariant(QDate(2024, 3, 5)) << int(FieldKind::Date) << -1 << QString() << "05/03/2024";
+        QTest::newRow("date with a format")
+            << QVariant(QDate(2024, 3, 5)) << int(FieldKind::Date) << -1 << "MMMM 'de' yyyy"
+            << "março de 2024";
         QTest::newRow("blank number") << QVariant() << int(FieldKind::Number) << -1 << QString() << "";
-        QTest::newRow("text as it is") << QVariant(QStringLiteral(" Joana ")) << int(FieldKind::Text) << -1
-                                       << QString() << " Joana ";
+        QTest::newRow("text as it is")
+            << QVariant(QStringLiteral(" Joana ")) << int(FieldKind::Text) << -1 << QString() << " Joana ";
     }
     void valuesShowAsTheWindowsShowThem()
     {
@@ -174,8 +181,8 @@ private slots:
 
     void aFieldTheConnectionLacksStopsTheRunAndRestores()
     {
-        const ReportProject project =
-            projectreader::parse(geometryProject(QStringLiteral("Fed"), QStringLiteral("Apelido")), QStringLiteral("t.rav"));
+        const ReportProject project = projectreader::parse(
+            geometryProject(QStringLiteral("Fed"), QStringLiteral("Apelido")), QStringLiteral("t.rav"));
         FedSource source(fedColumns(), fedRows(3));
         const QString path = m_dir.filePath(QStringLiteral("lacking.pdf"));
         try {
@@ -220,7 +227,8 @@ private slots:
         QFile kept(path);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("old report"));
-        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("kept.pdf*")}, QDir::Files), QStringList{"kept.pdf"});
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("kept.pdf*")}, QDir::Files),
+                 QStringList{"kept.pdf"});
 
         const QString nowhere = m_dir.filePath(QStringLiteral("no such folder/out.pdf"));
         FedSource unwritable(fedColumns(), fedRows(3));
@@ -228,8 +236,9 @@ private slots:
             writeReportPdf(project.reports.at(0), unwritable, nowhere);
             QFAIL("an unwritable path was reported as written");
         } catch (const EReportError &error) {
-            QVERIFY2(error.message().startsWith(QStringLiteral("The file \"%1\" cannot be written").arg(nowhere)),
-                     qPrintable(error.message()));
+            QVERIFY2(
+                error.message().startsWith(QStringLiteral("The file \"%1\" cannot be written").arg(nowhere)),
+                qPrintable(error.message()));
         }
         QCOMPARE(unwritable.opened, 0); // nothing was read for a file that cannot be made
         QVERIFY(!QFileInfo::exists(QFileInfo(nowhere).path()));
@@ -240,20 +249,23 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("place");
         const QByteArray good = geometryProject();
-        QTest::newRow("comma before a brace") << QByteArray("{\n  \"reports\": [\n    { \"name\": \"a\", }\n  ]\n}")
-                                              << "line 3, column 20";
-        QTest::newRow("missing comma") << QByteArray("{\n  \"lastActive\": \"a\"\n  \"reports\": []\n}")
-                                       << "line 3, column 3";
+        QTest::newRow("comma before a brace")
+            << QByteArray("{\n  \"reports\": [\n    { \"name\": \"a\", }\n  ]\n}") << "line 3, column 20";
+        QTest::newRow("missing comma")
+            << QByteArray("{\n  \"lastActive\": \"a\"\n  \"reports\": []\n}") << "line 3, column 3";
         QTest::newRow("cut short") << QByteArray("{ \"reports\": [") << "line 1, column 14";
         QTest::newRow("not an object") << QByteArray("[]") << "line 1, column 1";
         QTest::newRow("unknown band") << QByteArray(good).replace("\"summary\"", "\"sumario\"")
                                       << "at reports[0].bands: unknown band \"sumario\"";
-        QTest::newRow("unknown element") << QByteArray(good).replace("\"rowCount\"", "\"image\"")
-                                         << "at reports[0].bands.summary.elements[0]: unknown element type \"image\"";
-        QTest::newRow("unknown setting") << QByteArray(good).replace("\"decimals\"", "\"decimais\"")
-                                         << "at reports[0].bands.detail.elements[1]: unknown setting \"decimais\"";
+        QTest::newRow("unknown element")
+            << QByteArray(good).replace("\"rowCount\"", "\"image\"")
+            << "at reports[0].bands.summary.elements[0]: unknown element type \"image\"";
+        QTest::newRow("unknown setting")
+            << QByteArray(good).replace("\"decimals\"", "\"decimais\"")
+            << "at reports[0].bands.detail.elements[1]: unknown setting \"decimais\"";
         QTest::newRow("field outside the detail")
-            << QByteArray(good).replace("{ \"type\": \"rowCount\", \"x\": 0,", "{ \"type\": \"field\", \"field\": \"Nome\", \"x\": 0,")
+            << QByteArray(good).replace("{ \"type\": \"rowCount\", \"x\": 0,",
+                                        "{ \"type\": \"field\", \"field\": \"Nome\", \"x\": 0,")
             << "at reports[0].bands.summary.elements[0]: a field stands only in the \"detail\" band";
         QTest::newRow("no connection") << QByteArray(good).replace("\"connection\": \"Fed\",", "")
                                        << "at reports[0]: \"connection\" must be a text that is not empty";
@@ -271,7 +283,8 @@ private slots:
             projectreader::parse(text, QStringLiteral("C:/x/Projeto.rav"));
             QFAIL("a bad project was read");
         } catch (const EReportError &error) {
-            QVERIFY2(error.message().startsWith(QStringLiteral("The report project \"C:/x/Projeto.rav\" cannot be read: ")),
+            QVERIFY2(error.message().startsWith(
+                         QStringLiteral("The report project \"C:/x/Projeto.rav\" cannot be read: ")),
                      qPrintable(error.message()));
             QVERIFY2(error.message().contains(place), qPrintable(error.message()));
         }
@@ -334,13 +347,15 @@ private slots:
         TestDatabase db;
         TRvProject project;
         project.setProjectFile(projectfile::programProjectFile());
-        const QString expectedPath = QDir::toNativeSeparators(db.root() + QStringLiteral("/D/Dirizazuvize/Fontes/RelatorioAlunos.rav"));
+        const QString expectedPath = QDir::toNativeSeparators(
+            db.root() + QStringLiteral("/D/Dirizazuvize/Fontes/RelatorioAlunos.rav"));
         try {
             project.selectReport(QStringLiteral("reportalunos"), true);
             QFAIL("a missing project was opened");
         } catch (const EReportError &error) {
-            QCOMPARE(error.message(),
-                     QStringLiteral("The following reporting project does not exist:\n\"%1\"").arg(expectedPath));
+            QCOMPARE(
+                error.message(),
+                QStringLiteral("The following reporting project does not exist:\n\"%1\"").arg(expectedPath));
         }
         QVERIFY(!project.isOpen());
 
@@ -406,25 +421,32 @@ private slots:
             return tool.exitCode();
         };
         QCOMPARE(run({QStringLiteral("init")}), 0);
-        db.addRow(QStringLiteral("Presenca.DB"), {{QStringLiteral("NomeAluno"), QStringLiteral("Ana Souza")},
-                                                   {QStringLiteral("NomeInstrutor"), QStringLiteral("Sensei Kato")},
-                                                   {QStringLiteral("Modalidade"), QStringLiteral("Kata")},
-                                                   {QStringLiteral("DiaSemana"), QStringLiteral("segunda-feira")},
-                                                   {QStringLiteral("Mes"), QStringLiteral("março")},
-                                                   {QStringLiteral("Complemento"), QStringLiteral("faixa nova")}});
-        QCOMPARE(run({QStringLiteral("report"), QStringLiteral("REPORTPRESENCA"), QStringLiteral("presenca.pdf")}), 0);
+        db.addRow(QStringLiteral("Presenca.DB"),
+                  {{QStringLiteral("NomeAluno"), QStringLiteral("Ana Souza")},
+                   {QStringLiteral("NomeInstrutor"), QStringLiteral("Sensei Kato")},
+                   {QStringLiteral("Modalidade"), QStringLiteral("Kata")},
+                   {QStringLiteral("DiaSemana"), QStringLiteral("segunda-feira")},
+                   {QStringLiteral("Mes"), QStringLiteral("março")},
+                   {QStringLiteral("Complemento"), QStringLiteral("faixa nova")}});
+        QCOMPARE(
+            run({QStringLiteral("report"), QStringLiteral("REPORTPRESENCA"), QStringLiteral("presenca.pdf")}),
+            0);
         const QStringList pages = pdfPages(m_dir.filePath(QStringLiteral("presenca.pdf")));
         QCOMPARE(pages.size(), 1);
-        for (const char *text : {"Relatório de Presença", "Ana Souza", "Sensei Kato", "Kata", "segunda-feira", "março",
-                                 "faixa nova", "Total de registros: 1", "Página 1 de 1"})
+        for (const char *text : {"Relatório de Presença", "Ana Souza", "Sensei Kato", "Kata", "segunda-feira",
+                                 "março", "faixa nova", "Total de registros: 1", "Página 1 de 1"})
             QVERIFY2(pages.at(0).contains(QString::fromUtf8(text)), text);
 
         // A name no report bears runs the active one, which the file records.
         QCOMPARE(run({QStringLiteral("report"), QStringLiteral("outro"), QStringLiteral("ativo.pdf")}), 0);
-        QVERIFY(QString::fromUtf8(tool.readAllStandardOutput()).contains(QStringLiteral("running the active report reportalunos")));
-        QVERIFY(pdfPages(m_dir.filePath(QStringLiteral("ativo.pdf"))).value(0).contains(QStringLiteral("Total de alunos: 0")));
+        QVERIFY(QString::fromUtf8(tool.readAllStandardOutput())
+                    .contains(QStringLiteral("running the active report reportalunos")));
+        QVERIFY(pdfPages(m_dir.filePath(QStringLiteral("ativo.pdf")))
+                    .value(0)
+                    .contains(QStringLiteral("Total de alunos: 0")));
 
-        QCOMPARE(run({QStringLiteral("report"), QStringLiteral("reportalunos"), QStringLiteral("nada/x.pdf")}), 1);
+        QCOMPARE(
+            run({QStringLiteral("report"), QStringLiteral("reportalunos"), QStringLiteral("nada/x.pdf")}), 1);
         QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("cannot be written")));
     }
 };

@@ -135,23 +135,25 @@ class TestReportRun : public QObject {
 
     void addStudent(int code, const QString &name)
     {
-        m_db->addRow(QStringLiteral("Alunos.DB"), {{QStringLiteral("CodigoAluno"), double(code)},
-                                                   {QStringLiteral("NomeAluno"), name},
-                                                   {QStringLiteral("SexoAluno"), QStringLiteral("Feminino")},
-                                                   {QStringLiteral("FaixaAluno"), QStringLiteral("Amarela")},
-                                                   {QStringLiteral("DataInicioAluno"), QStringLiteral("2025-02-03")},
-                                                   {QStringLiteral("PesoAluno"), 61.5},
-                                                   {QStringLiteral("Fone1Aluno"), 11987654321.0},
-                                                   {QStringLiteral("CidadeAluno"), QStringLiteral("Campinas")}});
+        m_db->addRow(QStringLiteral("Alunos.DB"),
+                     {{QStringLiteral("CodigoAluno"), double(code)},
+                      {QStringLiteral("NomeAluno"), name},
+                      {QStringLiteral("SexoAluno"), QStringLiteral("Feminino")},
+                      {QStringLiteral("FaixaAluno"), QStringLiteral("Amarela")},
+                      {QStringLiteral("DataInicioAluno"), QStringLiteral("2025-02-03")},
+                      {QStringLiteral("PesoAluno"), 61.5},
+                      {QStringLiteral("Fone1Aluno"), 11987654321.0},
+                      {QStringLiteral("CidadeAluno"), QStringLiteral("Campinas")}});
     }
     void addEntry(const QString &student)
     {
-        m_db->addRow(QStringLiteral("Presenca.DB"), {{QStringLiteral("NomeAluno"), student},
-                                                     {QStringLiteral("NomeInstrutor"), QStringLiteral("Sensei Kato")},
-                                                     {QStringLiteral("Modalidade"), QStringLiteral("Kumite")},
-                                                     {QStringLiteral("DiaSemana"), QStringLiteral("quarta-feira")},
-                                                     {QStringLiteral("Mes"), QStringLiteral("dezembro")},
-                                                     {QStringLiteral("Complemento"), QStringLiteral("treino extra")}});
+        m_db->addRow(QStringLiteral("Presenca.DB"),
+                     {{QStringLiteral("NomeAluno"), student},
+                      {QStringLiteral("NomeInstrutor"), QStringLiteral("Sensei Kato")},
+                      {QStringLiteral("Modalidade"), QStringLiteral("Kumite")},
+                      {QStringLiteral("DiaSemana"), QStringLiteral("quarta-feira")},
+                      {QStringLiteral("Mes"), QStringLiteral("dezembro")},
+                      {QStringLiteral("Complemento"), QStringLiteral("treino extra")}});
     }
     void placeProject(const QByteArray &replaceFrom = {}, const QByteArray &replaceTo = {})
     {
@@ -172,7 +174,10 @@ class TestReportRun : public QObject {
         FormControle->show();
         QVERIFY(QTest::qWaitForWindowExposed(FormControle));
     }
-    QAction *entry(int index) const { return FormControle->menuBar()->actions().at(1)->menu()->actions().at(index); }
+    QAction *entry(int index) const
+    {
+        return FormControle->menuBar()->actions().at(1)->menu()->actions().at(index);
+    }
     TTable *students() const { return FormCadastroAluno->component<TTable>(QStringLiteral("TableAlunos")); }
     TTable *attendance() const { return FormControle->component<TTable>(QStringLiteral("TablePresenca")); }
     QString code() const { return students()->fieldByName(QStringLiteral("CodigoAluno"))->displayText(); }
@@ -214,17 +219,19 @@ private slots:
         const QStringList pages = pdfPages(outPath("alunos.pdf"));
         QCOMPARE(pages.size(), 1);
         const QString &text = pages.at(0);
-        for (const char *expected : {"Centro de Treinamento Tivelmar", "Relatório de Alunos", "Código", "Faixa",
-                                     "Aluna 1", "Aluna 5", "Feminino", "Amarela", "03/02/2025", "11987654321",
-                                     "Campinas", "Total de alunos: 5", "Página 1 de 1"})
+        for (const char *expected : {"Centro de Treinamento Tivelmar", "Relatório de Alunos", "Código",
+                                     "Faixa", "Aluna 1", "Aluna 5", "Feminino", "Amarela", "03/02/2025",
+                                     "11987654321", "Campinas", "Total de alunos: 5", "Página 1 de 1"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
-        QVERIFY(text.contains(QStringLiteral("Emitido em ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))));
+        QVERIFY(text.contains(QStringLiteral("Emitido em ") +
+                              QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))));
 
         QCOMPARE(students()->state(), TTable::State::Browse);
         QCOMPARE(code(), QStringLiteral("3"));
         QVERIFY(!students()->controlsDisabled());
         FormCadastroAluno->show();
-        QCOMPARE(FormCadastroAluno->component<TDBEdit>(QStringLiteral("DBEditNomeAluno"))->text(), QStringLiteral("Aluna 3"));
+        QCOMPARE(FormCadastroAluno->component<TDBEdit>(QStringLiteral("DBEditNomeAluno"))->text(),
+                 QStringLiteral("Aluna 3"));
         FormCadastroAluno->hide();
     }
 
@@ -276,7 +283,8 @@ private slots:
         QCOMPARE(m_db->rowCount(QStringLiteral("Alunos.DB")), 6);
         QCOMPARE(students()->state(), TTable::State::Browse);
         // No record had been noted, so the cursor stays where the reading ended: the last record.
-        QCOMPARE(students()->fieldByName(QStringLiteral("NomeAluno"))->displayText(), QStringLiteral("Carla Nova"));
+        QCOMPARE(students()->fieldByName(QStringLiteral("NomeAluno"))->displayText(),
+                 QStringLiteral("Carla Nova"));
     }
 
     void theAttendanceReportReadsAfreshAndClosesItsTable()
@@ -311,8 +319,9 @@ private slots:
             BoxAnswerer boxes;
             entry(0)->trigger();
             QCOMPARE(answer.optionsSeen, 0);
-            QCOMPARE(boxes.box().text, QStringLiteral("The following reporting project does not exist:\n\"%1\"")
-                                           .arg(QDir::toNativeSeparators(projectPath(*m_db))));
+            QCOMPARE(boxes.box().text,
+                     QStringLiteral("The following reporting project does not exist:\n\"%1\"")
+                         .arg(QDir::toNativeSeparators(projectPath(*m_db))));
             QCOMPARE(boxes.box().icon, QMessageBox::Critical);
         }
         placeProject();
@@ -352,14 +361,16 @@ private slots:
 
     void aConnectionTheProgramLacksShowsAnErrorAndNoOutput()
     {
-        placeProject("\"connection\": \"RvTableConnectionRelAluno\"", "\"connection\": \"RvTableConnectionNada\"");
+        placeProject("\"connection\": \"RvTableConnectionRelAluno\"",
+                     "\"connection\": \"RvTableConnectionNada\"");
         start();
         students()->next();
         RunAnswerer answer(RunAnswerer::Choice::File, outPath("nada.pdf"));
         BoxAnswerer boxes;
         entry(0)->trigger();
         QVERIFY(boxes.answered());
-        QVERIFY2(boxes.box().text.startsWith(QStringLiteral("Unable to open data connection RvTableConnectionNada")),
+        QVERIFY2(boxes.box().text.startsWith(
+                     QStringLiteral("Unable to open data connection RvTableConnectionNada")),
                  qPrintable(boxes.box().text));
         QCOMPARE(boxes.boxes().size(), 1);
         QVERIFY(!QFile::exists(outPath("nada.pdf")));

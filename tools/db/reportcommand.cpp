@@ -61,16 +61,18 @@ int reportCommand(const QStringList &arguments, QIODevice &out, QIODevice &err)
         if (chosen < 0) {
             chosen = project.initialActive();
             if (chosen < 0)
-                throw EReportError(QStringLiteral("The report project \"%1\" holds no report").arg(project.fileName));
+                throw EReportError(
+                    QStringLiteral("The report project \"%1\" holds no report").arg(project.fileName));
             writeLine(out, QStringLiteral("No report is named %1; running the active report %2.")
                                .arg(arguments.at(1), project.reports.at(chosen).name));
         }
         const ReportDefinition &report = project.reports.at(chosen);
         const QString fileName = tableFileOf(report.connection);
         if (fileName.isEmpty())
-            throw EReportError(QStringLiteral("Unable to open data connection %1: the report \"%2\" reads from a "
-                                              "connection this program does not have")
-                                   .arg(report.connection, report.name));
+            throw EReportError(
+                QStringLiteral("Unable to open data connection %1: the report \"%2\" reads from a "
+                               "connection this program does not have")
+                    .arg(report.connection, report.name));
         TTable table;
         table.setObjectName(QStringLiteral("Table") + fileName.section(u'.', 0, 0));
         table.setDatabaseName(databasesetup::programDatabaseName());
@@ -88,7 +90,8 @@ int reportCommand(const QStringList &arguments, QIODevice &out, QIODevice &err)
 
 void initReportProject(QIODevice &out)
 {
-    const projectfile::WriteResult result = projectfile::writeDefaultProject(projectfile::programProjectFile());
+    const projectfile::WriteResult result =
+        projectfile::writeDefaultProject(projectfile::programProjectFile());
     writeLine(out, result.written ? QStringLiteral("made %1").arg(result.path)
                                   : QStringLiteral("kept %1 (it exists already)").arg(result.path));
 }
