@@ -389,6 +389,36 @@ private slots:
         QVERIFY(!attendance()->isActive());
     }
 
+    void anUnreadableTableEndsTheRunWithTheCursorsError()
+    {
+        start();
+        QVERIFY(QFile::remove(m_db->filePath(QStringLiteral("Presenca.DB"))));
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath("sem-arquivo.pdf"));
+        BoxAnswerer boxes;
+        entry(1)->trigger();
+        QVERIFY(boxes.answered());
+        QVERIFY2(boxes.box().text.startsWith(QStringLiteral("TablePresenca: ")),
+                 qPrintable(boxes.box().text));
+        QVERIFY(!QFile::exists(outPath("sem-arquivo.pdf")));
+        QVERIFY(!attendance()->isActive());
+        QVERIFY(!attendance()->controlsDisabled());
+    }
+
+    void aMalformedProjectNamesTheFileAndTheLine()
+    {
+        placeProject("\"lastActive\": \"reportalunos\",", "\"lastActive\": \"reportalunos\"");
+        start();
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath("quebrado.pdf"));
+        BoxAnswerer boxes;
+        entry(0)->trigger();
+        QCOMPARE(answer.optionsSeen, 0);
+        QVERIFY2(boxes.box().text.startsWith(
+                     QStringLiteral("The report project \"%1\" cannot be read: line 5, column 3")
+                         .arg(QFileInfo(projectPath(*m_db)).absoluteFilePath())),
+                 qPrintable(boxes.box().text));
+        QCOMPARE(code(), QStringLiteral("1"));
+    }
+
     void thePreviewPagesAndZooms()
     {
         for (int i = 6; i <= 60; ++i)
