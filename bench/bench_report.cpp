@@ -164,11 +164,11 @@ int main(int argc, char *argv[])
             raw = std::min(raw, rawWalkSeconds(students));
         if (rows == 0)
             baseSeconds = best.seconds;
-        std::printf("%8d %8.3f %10.1f %10.2f %12.2f %12s %10s\n", rows, best.seconds,
-                    best.peakKilobytes / 1024.0, QFileInfo(pdf).size() / 1048576.0, raw * 1000,
-                    rows ? qPrintable(QString::number(best.seconds / raw, 'f', 0)) : "-",
-                    rows ? qPrintable(QString::number((best.seconds - baseSeconds) / rows * 1e6, 'f', 1))
-                         : "-");
+        std::printf(
+            "%8d %8.3f %10.1f %10.2f %12s %12s %10s\n", rows, best.seconds, best.peakKilobytes / 1024.0,
+            QFileInfo(pdf).size() / 1048576.0, rows ? qPrintable(QString::number(raw * 1000, 'f', 2)) : "-",
+            rows ? qPrintable(QString::number(best.seconds / raw, 'f', 0)) : "-",
+            rows ? qPrintable(QString::number((best.seconds - baseSeconds) / rows * 1e6, 'f', 1)) : "-");
     }
     return 0;
 }
