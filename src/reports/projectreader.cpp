@@ -98,13 +98,14 @@ private:
     ReportDefinition report(const QJsonValue &value, const QString &place)
     {
         const QJsonObject object = this->object(value, place);
-        allowOnly(object, place, {"name", "fullName", "connection", "filter", "page", "bands"});
+        allowOnly(object, place, {"name", "fullName", "connection", "filter", "index", "page", "bands"});
         ReportDefinition report;
         report.place = place;
         report.name = string(object, "name", place, true);
         report.fullName = string(object, "fullName", place);
         report.connection = string(object, "connection", place, true);
         report.filter = string(object, "filter", place);
+        report.index = string(object, "index", place);
         if (object.contains(QLatin1String("page")))
             report.page = page(object.value(QLatin1String("page")), place + QStringLiteral(".page"));
         const QString bandsPlace = place + QStringLiteral(".bands");

@@ -14,14 +14,20 @@ struct ReportColumn {
     FieldKind kind = FieldKind::Text;
 };
 
+/// What a report asks of its rows: a filter (a cursor filter expression) and an order (the name
+/// of an index of the table); empty for every row in the table's own order.
+struct RowRequest {
+    QString filter;
+    QString index;
+};
+
 /// Where a report reads its rows. The engine calls open() once, then columns(), then first() and
 /// next() until atEnd(), reading value() of each row (it may go through the rows twice), and
 /// restore() once when it has finished, also after a failure or a cancelled run.
 class ReportDataSource {
 public:
     virtual ~ReportDataSource() = default;
-    /// filter: what the report asks to see (a cursor filter expression); empty for every row.
-    virtual void open(const QString &filter) = 0;
+    virtual void open(const RowRequest &request) = 0;
     virtual QList<ReportColumn> columns() const = 0;
     virtual void first() = 0;
     virtual void next() = 0;

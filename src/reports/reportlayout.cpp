@@ -71,7 +71,7 @@ QPageLayout ReportGenerator::pageLayout() const
 void ReportGenerator::start()
 {
     m_started = true;
-    m_source.open(m_report.filter);
+    m_source.open({m_report.filter, m_report.index});
     m_columns = m_source.columns();
     for (const ReportElement &element : m_report.band(ReportBand::Detail).elements) {
         int column = -1;

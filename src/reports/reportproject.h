@@ -52,6 +52,7 @@ struct ReportDefinition {
     QString fullName;
     QString connection; ///< the data connection's component name (letter case not counting)
     QString filter;     ///< a filter the connection sets on its table for the run; empty for none
+    QString index;      ///< the index of the table whose order the rows follow; empty for the table's own
     PageSetup page;
     std::array<ReportBand, ReportBand::KindCount> bands;
     QString place;

@@ -16,7 +16,7 @@ TableConnection::~TableConnection()
     restore();
 }
 
-void TableConnection::open(const QString &filter)
+void TableConnection::open(const RowRequest &request)
 {
     TTable &table = *m_table;
     m_opened = true;
@@ -27,14 +27,17 @@ void TableConnection::open(const QString &filter)
     m_controlsSuspended = true;
     m_filter = table.filter();
     m_filtered = table.isFiltered();
+    m_index = table.indexName();
     if (!m_wasActive) {
         table.open();
         table.first();
     }
-    if (!filter.isEmpty()) {
-        table.setFilter(filter);
+    if (!request.filter.isEmpty()) {
+        table.setFilter(request.filter);
         table.setFiltered(true);
     }
+    if (!request.index.isEmpty())
+        table.setIndexName(request.index);
 }
 
 QList<ReportColumn> TableConnection::columns() const
@@ -92,9 +95,10 @@ void TableConnection::restore() noexcept
         m_controlsSuspended = false;
         attempt("resuming the controls", [&] { table.enableControls(); });
     }
-    attempt("putting the filter back", [&] {
+    attempt("putting the filter and order back", [&] {
         table.setFilter(m_filter);
         table.setFiltered(m_filtered);
+        table.setIndexName(m_index);
     });
     attempt("going back to the record", [&] {
         if (m_wasActive && table.isActive() && !m_noted.isNull() && table.bookmarkValid(m_noted))

@@ -15,10 +15,11 @@ public:
         , m_rows(std::move(rows))
     {}
 
-    void open(const QString &filter) override
+    void open(const RowRequest &request) override
     {
         ++opened;
-        this->filter = filter;
+        filter = request.filter;
+        index = request.index;
     }
     QList<ReportColumn> columns() const override { return m_columns; }
     void first() override { m_row = 0; }
@@ -30,6 +31,7 @@ public:
     int opened = 0;
     int restored = 0;
     QString filter;
+    QString index;
 
 private:
     QList<ReportColumn> m_columns;

@@ -200,11 +200,13 @@ private slots:
     void theReportFilterGoesToTheSource()
     {
         QByteArray text = geometryProject();
-        text.replace("\"connection\": \"Fed\",", "\"connection\": \"Fed\", \"filter\": \"Peso > 52\",");
+        text.replace("\"connection\": \"Fed\",",
+                     "\"connection\": \"Fed\", \"filter\": \"Peso > 52\", \"index\": \"IndexPeso\",");
         const ReportProject project = projectreader::parse(text, QStringLiteral("t.rav"));
         FedSource source(fedColumns(), fedRows(1));
         QVERIFY(writeReportPdf(project.reports.at(0), source, m_dir.filePath(QStringLiteral("filter.pdf"))));
         QCOMPARE(source.filter, QStringLiteral("Peso > 52"));
+        QCOMPARE(source.index, QStringLiteral("IndexPeso"));
     }
 
     void aFileIsCompleteOrAbsent()

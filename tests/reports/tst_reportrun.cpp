@@ -419,6 +419,35 @@ private slots:
         QCOMPARE(code(), QStringLiteral("1"));
     }
 
+    void aReportFilterAndOrderAreTakenOffAgain()
+    {
+        placeProject("\"connection\": \"RvTableConnectionRelAluno\",",
+                     "\"connection\": \"RvTableConnectionRelAluno\", \"filter\": \"CodigoAluno <> 2\", "
+                     "\"index\": \"IndexCodigoAluno\",");
+        addStudent(0, QStringLiteral("Zélia Primeira"));
+        start();
+        students()->next();
+        students()->next();
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath("filtrado.pdf"));
+        BoxAnswerer boxes;
+        entry(0)->trigger();
+        QVERIFY2(!boxes.answered(), qPrintable(boxes.box().text));
+        const QString text = pdfPages(outPath("filtrado.pdf")).value(0);
+        QVERIFY(!text.contains(QStringLiteral("Aluna 2")));
+        QVERIFY(text.contains(QStringLiteral("Total de alunos: 5")));
+        // In the index's order the student with code 0, made last, comes first.
+        QVERIFY(text.indexOf(QStringLiteral("Zélia Primeira")) >= 0);
+        QVERIFY(text.indexOf(QStringLiteral("Zélia Primeira")) < text.indexOf(QStringLiteral("Aluna 1")));
+        QCOMPARE(students()->filter(), QString());
+        QVERIFY(!students()->isFiltered());
+        QCOMPARE(students()->indexName(), QString());
+        QCOMPARE(code(), QStringLiteral("3"));
+        students()->next();
+        students()->next();
+        students()->next();
+        QCOMPARE(code(), QStringLiteral("0")); // the table's own order again: the last made is last
+    }
+
     void thePreviewPagesAndZooms()
     {
         for (int i = 6; i <= 60; ++i)
