@@ -4,7 +4,9 @@
 #include "dbcontrols/fielddatalink.h"
 #include "toolkit/tapplication.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,20 +25,10 @@ bool typesCharacter(const QKeyEvent &event)
     return !event.text().isEmpty() && event.text().at(0).isPrint();
 }
 
-/// What an editing entry of the text's standard context menu does.
-std::function<void(QLineEdit &)> menuChange(const QString &entry)
+QString withShortcut(const QString &text, QKeySequence::StandardKey key)
 {
-    if (entry == QLatin1String("edit-paste"))
-        return &QLineEdit::paste;
-    if (entry == QLatin1String("edit-cut"))
-        return &QLineEdit::cut;
-    if (entry == QLatin1String("edit-delete"))
-        return &QLineEdit::del;
-    if (entry == QLatin1String("edit-undo"))
-        return &QLineEdit::undo;
-    if (entry == QLatin1String("edit-redo"))
-        return &QLineEdit::redo;
-    return {};
+    const QKeySequence shortcut(key);
+    return shortcut.isEmpty() ? text : text + QLatin1Char('\t') + shortcut.toString(QKeySequence::NativeText);
 }
 
 } // namespace
@@ -111,7 +103,9 @@ bool AutoEdit::changesText(const QKeyEvent &event, const QLineEdit &text)
 
 bool AutoEdit::isShortcutCharacter(const QKeyEvent &event)
 {
-    return typesCharacter(event) && (event.modifiers() & shortcutModifiers);
+    // The line edit itself types nothing under Ctrl alone (Ctrl+A selects all); under Alt or
+    // Meta it would.
+    return typesCharacter(event) && (event.modifiers() & (Qt::AltModifier | Qt::MetaModifier));
 }
 
 bool AutoEdit::filterKey(QKeyEvent &event)
@@ -162,20 +156,39 @@ bool AutoEdit::eventFilter(QObject *watched, QEvent *event)
 
 void AutoEdit::showContextMenu(const QContextMenuEvent &event)
 {
-    // The platform's menu, whose editing entries ask for edit state first, as typing does.
+    // The platform's entries, in its words; those that change the text ask for edit state first,
+    // as typing does.
     QLineEdit *text = m_text;
-    QMenu *menu = text->createStandardContextMenu();
+    auto *menu = new QMenu(text);
+    menu->setObjectName(QStringLiteral("contextMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (QAction *action : menu->actions()) {
-        const auto change = menuChange(action->objectName());
-        if (!change)
-            continue;
-        QObject::disconnect(action, &QAction::triggered, text, nullptr);
-        connect(action, &QAction::triggered, text, [this, text, change] {
-            if (beginChange())
-                change(*text);
+    const bool writable = !text->isReadOnly();
+    const bool selected = text->hasSelectedText() && text->echoMode() == QLineEdit::Normal;
+    auto add = [&](const char *objectName, const QString &caption, QKeySequence::StandardKey key,
+                   bool enabled, auto operation, bool changes) {
+        QAction *action = menu->addAction(withShortcut(caption, key));
+        action->setObjectName(QString::fromLatin1(objectName));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, text, [this, text, operation, changes] {
+            if (!changes || beginChange())
+                std::invoke(operation, text);
         });
-    }
+    };
+    add("edit-undo", QLineEdit::tr("&Undo"), QKeySequence::Undo, writable && text->isUndoAvailable(),
+        &QLineEdit::undo, true);
+    add("edit-redo", QLineEdit::tr("&Redo"), QKeySequence::Redo, writable && text->isRedoAvailable(),
+        &QLineEdit::redo, true);
+    menu->addSeparator();
+    add("edit-cut", QLineEdit::tr("Cu&t"), QKeySequence::Cut, writable && selected, &QLineEdit::cut, true);
+    add("edit-copy", QLineEdit::tr("&Copy"), QKeySequence::Copy, selected, &QLineEdit::copy, false);
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    add("edit-paste", QLineEdit::tr("&Paste"), QKeySequence::Paste,
+        writable && clipboard && !clipboard->text().isEmpty(), &QLineEdit::paste, true);
+    add("edit-delete", QLineEdit::tr("Delete"), QKeySequence::UnknownKey, writable && selected,
+        &QLineEdit::del, true);
+    menu->addSeparator();
+    add("select-all", QLineEdit::tr("Select All"), QKeySequence::SelectAll,
+        !text->text().isEmpty() && text->selectedText() != text->text(), &QLineEdit::selectAll, false);
     menu->popup(event.globalPos());
 }
 
