@@ -25,8 +25,10 @@ public:
 
     QString fieldName() const { return m_fieldName; }
     void setFieldName(const QString &name) { m_fieldName = name; }
-    /// Looks the field up in the open cursor. Throws "<control>: Field '<name>' not found".
+    /// Looks the field up in the open cursor. Throws "<window>.<control>: Field '<name>' not found".
     void bindField();
+    /// Throws as bindField() when the cursor is open and does not present the field.
+    void checkField() const;
     TField *field() const { return m_field; }
     TTable *table() const;
 
@@ -47,6 +49,8 @@ public:
     void updateData() override;
 
 private:
+    [[noreturn]] void fieldNotFound() const;
+
     QWidget &m_control;
     Callbacks m_callbacks;
     QString m_fieldName;
