@@ -354,12 +354,16 @@ private slots:
         TDBEdit *cep = box(student(), "DBEditCEPAluno");
         typeInto(cep, QStringLiteral("78000-000"));
         QCOMPARE(cep->text(), QStringLiteral("78000-000"));
-        BoxAnswerer answer;
-        QTest::keyClick(cep, Qt::Key_Tab);
-        QVERIFY(answer.answered());
+        const QString refusal =
+            QStringLiteral("'78000-000' is not a valid floating point value for field 'Cep'");
+        {
+            // Gone before the next box comes, so that it cannot answer that one instead.
+            BoxAnswerer answer;
+            QTest::keyClick(cep, Qt::Key_Tab);
+            QVERIFY(answer.answered());
+            QCOMPARE(answer.box().text, refusal);
+        }
         reactivate(student());
-        QCOMPARE(answer.box().text,
-                 QStringLiteral("'78000-000' is not a valid floating point value for field 'Cep'"));
         QCOMPARE(QApplication::focusWidget(), cep);
         QCOMPARE(cep->selectedText(), QStringLiteral("78000-000"));
         QVERIFY(table(student())->fieldByName(QStringLiteral("Cep"))->isNull());
@@ -370,7 +374,7 @@ private slots:
         QVERIFY(again.answered());
         reactivate(student());
         QCOMPARE(again.boxes().size(), 1);
-        QCOMPARE(again.box().text, answer.box().text);
+        QCOMPARE(again.box().text, refusal);
         QCOMPARE(QApplication::focusWidget(), cep);
         QCOMPARE(table(student())->state(), TTable::State::Edit);
     }
