@@ -244,8 +244,6 @@ private slots:
         auto *name = FormCadastroAluno->component<TDBEdit>(QStringLiteral("DBEditNomeAluno"));
         QTest::mouseClick(name, Qt::LeftButton);
         QTest::keyClick(name, Qt::Key_End);
-        QTest::keyClick(name, Qt::Key_Backspace); // the first key puts the record into edit state
-        QTest::keyClick(name, Qt::Key_End);
         QTest::keyClick(name, Qt::Key_Home, Qt::ShiftModifier);
         QTest::keyClicks(name, QStringLiteral("Bruna Editada"));
         QCOMPARE(name->text(), QStringLiteral("Bruna Editada"));
