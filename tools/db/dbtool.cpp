@@ -1,5 +1,7 @@
 #include "dbtool.h"
+
 #include "pgcommands.h"
+#include "reportcommand.h"
 
 #include "core/errors.h"
 #include "data/databasefolder.h"
@@ -180,6 +182,8 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
 {
     const QString databaseName = databasesetup::programDatabaseName();
     const QString command = arguments.value(0);
+    if (command == u"report")
+        return reportCommand(arguments, out, err);
     if (const std::optional<int> code = runLocationCommand(arguments, out, err))
         return *code;
     try {
@@ -190,6 +194,7 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
                 writeLine(out, QStringLiteral("made %1").arg(path));
             for (const QString &path : result.kept)
                 writeLine(out, QStringLiteral("kept %1 (it exists already)").arg(path));
+            initReportProject(out);
             return 0;
         }
         if (command == u"check" && arguments.size() == 1) {
@@ -215,7 +220,8 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
         writeLine(err, error.message());
         return 1;
     }
-    writeLine(err, QStringLiteral("usage: tivelmar-db init | check | export TABLE | use CONNECTION | use folder\n"
+    writeLine(err, QStringLiteral("usage: tivelmar-db init | check | export TABLE | report NAME FILE.pdf\n"
+                                  "       tivelmar-db use CONNECTION | use folder\n"
                                   "       tivelmar-db copy --to CONNECTION [--replace] | copy --from CONNECTION [--replace]\n"
                                   "The database folder lies under $TIVELMAR_ROOT (now %1).")
                        .arg(databasefolder::root()));
