@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <libpq-fe.h>
@@ -52,18 +53,21 @@ QString PgConnection::connectOnce()
     db.setDatabaseName(m_server.database);
     db.setUserName(m_server.user);
     QStringList options;
-    bool hasTimeout = false;
-    bool hasName = false;
+    QSet<QString> given;
     for (const auto &[keyword, value] : m_server.options) {
         options.append(keyword + QStringLiteral("='") + QString(value).replace(u'\'', QStringLiteral("\\'")) +
                        u'\'');
-        hasTimeout = hasTimeout || keyword == u"connect_timeout";
-        hasName = hasName || keyword == u"application_name";
+        given.insert(keyword);
     }
-    if (!hasTimeout)
-        options.append(QStringLiteral("connect_timeout=5"));
-    if (!hasName)
-        options.append(QStringLiteral("application_name='%1'").arg(m_purpose));
+    // Unless told otherwise: give up on a server that does not answer within about the lock wait,
+    // and notice a network that went dead under a session (over TCP) within seconds, not minutes.
+    const std::pair<const char *, QString> defaults[] = {
+        {"connect_timeout", QStringLiteral("2")},     {"keepalives_idle", QStringLiteral("5")},
+        {"keepalives_interval", QStringLiteral("2")}, {"keepalives_count", QStringLiteral("2")},
+        {"tcp_user_timeout", QStringLiteral("10000")}, {"application_name", m_purpose}};
+    for (const auto &[keyword, value] : defaults)
+        if (!given.contains(QString::fromLatin1(keyword)))
+            options.append(QString::fromLatin1(keyword) + QStringLiteral("='") + value + u'\'');
     db.setConnectOptions(options.join(u';'));
     if (!db.open()) {
         const QSqlError error = db.lastError();

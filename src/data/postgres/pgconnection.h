@@ -24,7 +24,7 @@ public:
     PgConnection(const PgConnection &) = delete;
     PgConnection &operator=(const PgConnection &) = delete;
 
-    /// Connects (waiting at most connect_timeout, 5 s unless the connection string says) and sets
+    /// Connects (waiting at most connect_timeout, 2 s unless the connection string says) and sets
     /// the session up: lock_timeout as given, UTF-8 text. Throws EDBEngineError saying what failed.
     void open(int lockTimeoutMs = 2000);
     /// Drops the session (the server releases its locks) and connects again.

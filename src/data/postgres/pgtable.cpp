@@ -131,9 +131,9 @@ PgTable::PgTable(std::shared_ptr<PgEngine> engine, quint32 oid, QString name)
         m_columns.append(fromServerType(column, columns.value(1).toString()));
     }
     if (!hasKey)
-        throw EDBEngineError(QStringLiteral("The table %1 has no record key column %2: it was not made by "
-                                            "'tivelmar-db init'")
-                                 .arg(location(), keyColumn()));
+        throw EDBEngineError(QStringLiteral("The table %1 in the %2 has no record key column %3: it was not made "
+                                            "by 'tivelmar-db init'")
+                                 .arg(m_name, connection.server().describe(), keyColumn()));
 
     QSqlQuery indexes = connection.exec(
         QStringLiteral("SELECT ic.relname, a.attname FROM pg_index i "
