@@ -10,8 +10,8 @@
 #include "data/filecolumn.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
-#include "data/storage/rowreader.h"
 #include "data/postgres/pgschema.h"
+#include "data/storage/rowreader.h"
 #include "data/tableschemas.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
@@ -175,7 +175,9 @@ double timePlainWalk(PgConnection &server, qint64 &checksum)
     query.setForwardOnly(true);
     QElapsedTimer timer;
     timer.start();
-    query.exec(QStringLiteral("SELECT %1 FROM \"Alunos\" ORDER BY tivelmar_key LIMIT %2").arg(names.join(u',')).arg(steps));
+    query.exec(QStringLiteral("SELECT %1 FROM \"Alunos\" ORDER BY tivelmar_key LIMIT %2")
+                   .arg(names.join(u','))
+                   .arg(steps));
     const int columns = int(names.size());
     for (int i = 0; i < steps && query.next(); ++i)
         for (int c = 0; c < columns; ++c)
@@ -247,7 +249,8 @@ int main(int argc, char *argv[])
         std::printf("made %d student rows on the server and in the table file in %.1f s\n", rowCount,
                     timer.elapsed() / 1000.0);
 
-        std::vector<double> readerWalks, pgOpens, pgWalks, pgTurnWalks, pgNextOnly, plainWalks, fileOpens, fileWalks, fileNextOnly;
+        std::vector<double> readerWalks, pgOpens, pgWalks, pgTurnWalks, pgNextOnly, plainWalks, fileOpens,
+            fileWalks, fileNextOnly;
         qint64 checksum = 0;
         for (int round = 0; round < rounds; ++round) {
             readerWalks.push_back(timeReaderWalk(bench, checksum));
@@ -263,7 +266,8 @@ int main(int argc, char *argv[])
             fileNextOnly.push_back(timeCursorWalk(checksum, Walk::NextOnly));
         }
         const double plain = median(plainWalks);
-        std::printf("%d rows, %d x Next reading 32 fields each, median of %d rounds\n", rowCount, steps, rounds);
+        std::printf("%d rows, %d x Next reading 32 fields each, median of %d rounds\n", rowCount, steps,
+                    rounds);
         std::printf("%-58s %9s %9s\n", "", "ms", "/ plain");
         std::printf("%-58s %9.2f\n", "open cursor, PostgreSQL (connecting included)", median(pgOpens));
         if (!fileWalks.empty()) {
@@ -273,13 +277,14 @@ int main(int argc, char *argv[])
             std::printf("%-58s %9.1f %9.2f\n", "cursor Next only (no field read), SQLite table file",
                         median(fileNextOnly), median(fileNextOnly) / plain);
         }
-        std::printf("%-58s %9.1f %9.2f\n", "cursor walk, PostgreSQL", median(pgWalks), median(pgWalks) / plain);
-        std::printf("%-58s %9.1f %9.2f\n", "cursor walk, PostgreSQL, event-loop turn per step", median(pgTurnWalks),
-                    median(pgTurnWalks) / plain);
+        std::printf("%-58s %9.1f %9.2f\n", "cursor walk, PostgreSQL", median(pgWalks),
+                    median(pgWalks) / plain);
+        std::printf("%-58s %9.1f %9.2f\n", "cursor walk, PostgreSQL, event-loop turn per step",
+                    median(pgTurnWalks), median(pgTurnWalks) / plain);
         std::printf("%-58s %9.1f %9.2f\n", "cursor Next only (no field read), PostgreSQL", median(pgNextOnly),
                     median(pgNextOnly) / plain);
-        std::printf("%-58s %9.1f %9.2f\n", "engine's reader alone, pages of 64 by key, PostgreSQL", median(readerWalks),
-                    median(readerWalks) / plain);
+        std::printf("%-58s %9.1f %9.2f\n", "engine's reader alone, pages of 64 by key, PostgreSQL",
+                    median(readerWalks), median(readerWalks) / plain);
         std::printf("%-58s %9.1f %9.2f\n", "plain forward QSqlQuery walk, PostgreSQL", plain, 1.0);
         std::printf("(values read: %lld)\n", checksum);
         useServer(QString());

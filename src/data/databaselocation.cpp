@@ -26,8 +26,8 @@ DatabaseLocation DatabaseLocation::current()
 
 std::unique_ptr<QSettings> DatabaseLocation::userSettings()
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tivelmar"),
-                                       QStringLiteral("tivelmar"));
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QStringLiteral("tivelmar"), QStringLiteral("tivelmar"));
 }
 
 DatabaseLocation DatabaseLocation::resolve(const QString &environment, const QSettings &settings)
@@ -44,10 +44,11 @@ DatabaseLocation DatabaseLocation::resolve(const QString &environment, const QSe
         return location;
     }
     if (settings.contains(key("Password")))
-        throw EDBEngineError(QStringLiteral("The settings file %1 holds a database password, which the program "
-                                            "never keeps in the clear: remove it and put the password in "
-                                            "~/.pgpass instead")
-                                 .arg(settings.fileName()));
+        throw EDBEngineError(
+            QStringLiteral("The settings file %1 holds a database password, which the program "
+                           "never keeps in the clear: remove it and put the password in "
+                           "~/.pgpass instead")
+                .arg(settings.fileName()));
     const QString name = settings.value(key("Name")).toString();
     const QString host = settings.value(key("Host")).toString();
     if (name.isEmpty() && host.isEmpty())
@@ -65,9 +66,10 @@ DatabaseLocation DatabaseLocation::resolve(const QString &environment, const QSe
         bool ok = false;
         server.port = port.toString().toInt(&ok);
         if (!ok || server.port <= 0 || server.port > 65535)
-            throw EDBEngineError(QStringLiteral("The settings file %1 holds the port '%2', which is not a port "
-                                                "number")
-                                     .arg(settings.fileName(), port.toString()));
+            throw EDBEngineError(
+                QStringLiteral("The settings file %1 holds the port '%2', which is not a port "
+                               "number")
+                    .arg(settings.fileName(), port.toString()));
     }
     location.m_server = server;
     location.m_source = Source::Settings;
@@ -102,7 +104,8 @@ QString DatabaseLocation::describe() const
     QString from;
     switch (m_source) {
     case Source::Environment:
-        from = QStringLiteral("from the environment variable %1").arg(QString::fromLatin1(environmentVariable));
+        from =
+            QStringLiteral("from the environment variable %1").arg(QString::fromLatin1(environmentVariable));
         break;
     case Source::Settings:
         from = QStringLiteral("from the user's settings");

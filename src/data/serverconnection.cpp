@@ -11,17 +11,25 @@ namespace {
 // The libpq keywords a connection of the program may carry besides host, port, dbname and user.
 const QSet<QString> &otherKeywords()
 {
-    static const QSet<QString> keywords{
-        QStringLiteral("hostaddr"),        QStringLiteral("passfile"),
-        QStringLiteral("connect_timeout"), QStringLiteral("application_name"),
-        QStringLiteral("sslmode"),         QStringLiteral("sslrootcert"),
-        QStringLiteral("sslcert"),         QStringLiteral("sslkey"),
-        QStringLiteral("sslcrl"),          QStringLiteral("gssencmode"),
-        QStringLiteral("krbsrvname"),      QStringLiteral("target_session_attrs"),
-        QStringLiteral("keepalives"),      QStringLiteral("keepalives_idle"),
-        QStringLiteral("keepalives_interval"), QStringLiteral("keepalives_count"),
-        QStringLiteral("tcp_user_timeout"), QStringLiteral("channel_binding"),
-        QStringLiteral("require_auth")};
+    static const QSet<QString> keywords{QStringLiteral("hostaddr"),
+                                        QStringLiteral("passfile"),
+                                        QStringLiteral("connect_timeout"),
+                                        QStringLiteral("application_name"),
+                                        QStringLiteral("sslmode"),
+                                        QStringLiteral("sslrootcert"),
+                                        QStringLiteral("sslcert"),
+                                        QStringLiteral("sslkey"),
+                                        QStringLiteral("sslcrl"),
+                                        QStringLiteral("gssencmode"),
+                                        QStringLiteral("krbsrvname"),
+                                        QStringLiteral("target_session_attrs"),
+                                        QStringLiteral("keepalives"),
+                                        QStringLiteral("keepalives_idle"),
+                                        QStringLiteral("keepalives_interval"),
+                                        QStringLiteral("keepalives_count"),
+                                        QStringLiteral("tcp_user_timeout"),
+                                        QStringLiteral("channel_binding"),
+                                        QStringLiteral("require_auth")};
     return keywords;
 }
 
@@ -46,7 +54,8 @@ ServerConnection ServerConnection::parse(const QString &connectionString)
 {
     const QString text = connectionString.trimmed();
     if (text.startsWith(QStringLiteral("postgres://")) || text.startsWith(QStringLiteral("postgresql://")))
-        refuse(QStringLiteral("write it as keyword=value pairs (host=... dbname=... user=...), not as a URI"));
+        refuse(
+            QStringLiteral("write it as keyword=value pairs (host=... dbname=... user=...), not as a URI"));
     ServerConnection result;
     QSet<QString> seen;
     qsizetype at = 0;

@@ -10,10 +10,10 @@ namespace tivelmar {
 /// folder), port, database, user, and further libpq settings (sslmode, connect_timeout, passfile...).
 /// Never holds a password: libpq reads it from ~/.pgpass or the file PGPASSFILE names.
 struct ServerConnection {
-    QString host;  ///< empty: libpq's default (the local socket)
-    int port = 0;  ///< 0: libpq's default (5432)
+    QString host; ///< empty: libpq's default (the local socket)
+    int port = 0; ///< 0: libpq's default (5432)
     QString database;
-    QString user;  ///< empty: the login name
+    QString user;                               ///< empty: the login name
     QList<std::pair<QString, QString>> options; ///< other keywords, in the order given
 
     /// Reads a libpq connection string of keyword=value pairs (values may be quoted with '...').

@@ -21,7 +21,8 @@ const QString students = QStringLiteral("Alunos");
 const QString name = QStringLiteral("NomeAluno");
 const QString code = QStringLiteral("CodigoAluno");
 
-std::unique_ptr<TTable> openCursor(const EngineTestDatabase &db, const QString &objectName = QStringLiteral("TableAlunos"),
+std::unique_ptr<TTable> openCursor(const EngineTestDatabase &db,
+                                   const QString &objectName = QStringLiteral("TableAlunos"),
                                    const QString &indexName = {})
 {
     auto table = std::make_unique<TTable>();
@@ -55,7 +56,8 @@ public:
     {
         m_process.setProcessEnvironment(db.environment());
         m_process.setProgram(QStringLiteral(TIVELMAR_CURSOR_HELPER));
-        m_process.setArguments(QStringList{db.environment().value(QStringLiteral("TIVELMAR_ROOT"))} + arguments);
+        m_process.setArguments(QStringList{db.environment().value(QStringLiteral("TIVELMAR_ROOT"))} +
+                               arguments);
         m_process.start();
     }
     ~OtherProgram()
@@ -134,8 +136,8 @@ void TestCursorEngines::indexOrderPutsBlanksFirst()
     QFETCH_GLOBAL(QString, engine);
     EngineTestDatabase db(engine);
     TIVELMAR_REQUIRE_ENGINE(db);
-    const QList<std::pair<QVariant, QString>> rows{{3.0, "C"}, {QVariant(), "blank1"}, {1.0, "A"},
-                                                   {QVariant(), "blank2"}, {2.0, "B"}, {1.0, "A2"}};
+    const QList<std::pair<QVariant, QString>> rows{
+        {3.0, "C"}, {QVariant(), "blank1"}, {1.0, "A"}, {QVariant(), "blank2"}, {2.0, "B"}, {1.0, "A2"}};
     for (const auto &[value, text] : rows)
         db.addRow(students, {{code, value}, {name, text}});
     auto table = openCursor(db, QStringLiteral("TableRelatorio"), QStringLiteral("IndexCodigoAluno"));
@@ -165,7 +167,8 @@ void TestCursorEngines::postWritesOneRecordAndKeepsIt()
     QCOMPARE(db.rowCount(students), 1);
     const qint64 key = table->bookmark().toLongLong();
     QCOMPARE(db.value(students, key, name).toString(), QStringLiteral("Ana"));
-    QCOMPARE(db.value(students, key, QStringLiteral("DataInicioAluno")).toString(), QStringLiteral("2024-02-29"));
+    QCOMPARE(db.value(students, key, QStringLiteral("DataInicioAluno")).toString(),
+             QStringLiteral("2024-02-29"));
     table->edit();
     table->fieldByName(name)->setValue(QStringLiteral("Ana Lima"));
     table->post();
@@ -189,12 +192,14 @@ void TestCursorEngines::secondEditOfLockedRecordIsRefusedUntilPost()
     auto second = openCursor(db, QStringLiteral("TableConexaoAluno"));
     first->edit();
     first->fieldByName(name)->setValue(QStringLiteral("Ana B"));
-    QCOMPARE(messageOf([&] { second->edit(); }), QStringLiteral("TableConexaoAluno: Record locked by another user."));
+    QCOMPARE(messageOf([&] { second->edit(); }),
+             QStringLiteral("TableConexaoAluno: Record locked by another user."));
     QCOMPARE(second->state(), TTable::State::Browse);
     first->post();
     second->edit(); // the lock went with the post
     QCOMPARE(nameOf(*second), QStringLiteral("Ana B"));
-    QCOMPARE(messageOf([&] { first->edit(); }), QStringLiteral("TableAlunos: Record locked by another user."));
+    QCOMPARE(messageOf([&] { first->edit(); }),
+             QStringLiteral("TableAlunos: Record locked by another user."));
     second->cancel();
     first->edit();
     first->cancel();
@@ -231,7 +236,9 @@ void TestCursorEngines::otherDesksChangeIsSeenAtNextMove()
     table->next();
     table->prior(); // the second record is read ahead now
     QCOMPARE(nameOf(*table), QStringLiteral("Ana"));
-    db.exec(students, QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Beatriz' WHERE tivelmar_key = ?"), {second});
+    db.exec(students,
+            QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Beatriz' WHERE tivelmar_key = ?"),
+            {second});
     db.addRow(students, {{name, QStringLiteral("Caio")}});
     // As between two clicks of a person: the event loop turns, then the next move.
     QTest::qWait(200);
@@ -251,8 +258,10 @@ void TestCursorEngines::userWhoMayOnlyReadOpensReadOnly()
     auto table = openCursor(db);
     QVERIFY(table->isReadOnly());
     QCOMPARE(nameOf(*table), QStringLiteral("Ana"));
-    QCOMPARE(messageOf([&] { table->edit(); }), QStringLiteral("TableAlunos: Cannot modify a read-only dataset"));
-    QCOMPARE(messageOf([&] { table->insert(); }), QStringLiteral("TableAlunos: Cannot modify a read-only dataset"));
+    QCOMPARE(messageOf([&] { table->edit(); }),
+             QStringLiteral("TableAlunos: Cannot modify a read-only dataset"));
+    QCOMPARE(messageOf([&] { table->insert(); }),
+             QStringLiteral("TableAlunos: Cannot modify a read-only dataset"));
 }
 
 void TestCursorEngines::otherProgramsLockRefusesEditAndGoesWhenKilled()
@@ -264,7 +273,8 @@ void TestCursorEngines::otherProgramsLockRefusesEditAndGoesWhenKilled()
     OtherProgram other(db, {QStringLiteral("edit"), QString::number(key)});
     QCOMPARE(other.line(), QStringLiteral("editing"));
     auto table = openCursor(db);
-    QCOMPARE(messageOf([&] { table->edit(); }), QStringLiteral("TableAlunos: Record locked by another user."));
+    QCOMPARE(messageOf([&] { table->edit(); }),
+             QStringLiteral("TableAlunos: Record locked by another user."));
     other.kill();
     QTRY_COMPARE_WITH_TIMEOUT(messageOf([&] { table->edit(); }), QStringLiteral("<no error>"), 5000);
     table->fieldByName(name)->setValue(QStringLiteral("Ana depois"));
@@ -277,7 +287,8 @@ void TestCursorEngines::twoProgramsIncrementingEndAtTwiceN()
     QFETCH_GLOBAL(QString, engine);
     EngineTestDatabase db(engine);
     TIVELMAR_REQUIRE_ENGINE(db);
-    const qint64 key = db.addRow(students, {{name, QStringLiteral("Contador")}, {QStringLiteral("PesoAluno"), 0.0}});
+    const qint64 key =
+        db.addRow(students, {{name, QStringLiteral("Contador")}, {QStringLiteral("PesoAluno"), 0.0}});
     const int n = 100;
     OtherProgram one(db, {QStringLiteral("increment"), QString::number(n)});
     OtherProgram two(db, {QStringLiteral("increment"), QString::number(n)});
@@ -298,10 +309,12 @@ void TestCursorEngines::connectionLostMidEditKeepsValuesAndNextPostReconnects()
     table->edit();
     table->fieldByName(name)->setValue(QStringLiteral("Ana Lima"));
     // The server ends the program's session (a restart, a network cut).
-    QVERIFY(db.server()->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                             "WHERE datname = current_database() AND application_name = 'tivelmar'")));
+    QVERIFY(db.server()->exec(
+        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                       "WHERE datname = current_database() AND application_name = 'tivelmar'")));
     const QString message = messageOf([&] { table->post(); });
-    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) && message.contains(QStringLiteral("connection")),
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                 message.contains(QStringLiteral("connection")),
              qPrintable(message));
     QCOMPARE(table->state(), TTable::State::Edit);
     QCOMPARE(nameOf(*table), QStringLiteral("Ana Lima"));

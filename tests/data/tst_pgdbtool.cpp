@@ -91,15 +91,18 @@ void TestPgDbTool::checkSaysWhichDatabaseIsInUse()
     TestDatabase db;
     Outcome outcome = runTool({QStringLiteral("check")});
     QCOMPARE(outcome.code, 0);
-    QVERIFY2(outcome.out.startsWith(QStringLiteral("Database in use: the SQLite table files of the database folder")),
+    QVERIFY2(outcome.out.startsWith(
+                 QStringLiteral("Database in use: the SQLite table files of the database folder")),
              qPrintable(outcome.out));
     DatabaseInUse inUse(QStringLiteral("host=/nonexistent dbname=academia"));
     outcome = runTool({QStringLiteral("check")});
     QCOMPARE(outcome.code, 1);
-    QVERIFY2(outcome.out.contains(QStringLiteral("Database in use: PostgreSQL database academia on /nonexistent")),
-             qPrintable(outcome.out));
+    QVERIFY2(
+        outcome.out.contains(QStringLiteral("Database in use: PostgreSQL database academia on /nonexistent")),
+        qPrintable(outcome.out));
     QVERIFY2(outcome.out.contains(QStringLiteral("TIVELMAR_DATABASE")), qPrintable(outcome.out));
-    QVERIFY2(outcome.err.contains(QStringLiteral("Cannot reach the database server")), qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains(QStringLiteral("Cannot reach the database server")),
+             qPrintable(outcome.err));
 }
 
 void TestPgDbTool::initAndCheckOnTheServer()
@@ -110,7 +113,8 @@ void TestPgDbTool::initAndCheckOnTheServer()
     DatabaseInUse inUse(server.connectionString());
     Outcome outcome = runTool({QStringLiteral("check")});
     QCOMPARE(outcome.code, 1);
-    QVERIFY2(outcome.err.contains(QStringLiteral("The table Alunos does not exist")), qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains(QStringLiteral("The table Alunos does not exist")),
+             qPrintable(outcome.err));
     outcome = runTool({QStringLiteral("init")});
     QCOMPARE(outcome.code, 0);
     QCOMPARE(outcome.out.count(QStringLiteral("made the table")), 3);
@@ -126,7 +130,8 @@ void TestPgDbTool::initAndCheckOnTheServer()
     outcome = runTool({QStringLiteral("check")});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(QStringLiteral("Alunos: Field 'UF' not found")), qPrintable(outcome.err));
-    QVERIFY2(outcome.err.contains(QStringLiteral("Type mismatch for field 'Cep', expecting: Float actual: Integer")),
+    QVERIFY2(outcome.err.contains(
+                 QStringLiteral("Type mismatch for field 'Cep', expecting: Float actual: Integer")),
              qPrintable(outcome.err));
     QVERIFY2(outcome.err.contains(QStringLiteral("IndexCodigoAluno")), qPrintable(outcome.err));
 }
@@ -140,23 +145,34 @@ void TestPgDbTool::copyToTheServerAndBackKeepsEveryRecordAndKey()
     const QList<QVariantMap> before = db.rows(students);
     Outcome outcome = runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
     QCOMPARE(outcome.code, 0);
-    QVERIFY2(outcome.out.contains(QStringLiteral("Alunos: 2 records in the folder, 2 on the server")), qPrintable(outcome.out));
-    QVERIFY2(outcome.out.contains(QStringLiteral("Presenca: 1 records in the folder, 1 on the server")), qPrintable(outcome.out));
-    QCOMPARE(server.scalar(QStringLiteral("SELECT string_agg(tivelmar_key::text || ':' || \"NomeAluno\", ',' ORDER BY tivelmar_key) "
-                                          "FROM \"Alunos\""))
-                 .toString(),
-             QStringLiteral("1:José; \"Zé\",2:Ana"));
-    QCOMPARE(server.scalar(QStringLiteral("SELECT \"DataInicioAluno\" FROM \"Alunos\" WHERE tivelmar_key = 1")).toDate(),
-             QDate(2025, 3, 5));
+    QVERIFY2(outcome.out.contains(QStringLiteral("Alunos: 2 records in the folder, 2 on the server")),
+             qPrintable(outcome.out));
+    QVERIFY2(outcome.out.contains(QStringLiteral("Presenca: 1 records in the folder, 1 on the server")),
+             qPrintable(outcome.out));
+    QCOMPARE(
+        server
+            .scalar(QStringLiteral(
+                "SELECT string_agg(tivelmar_key::text || ':' || \"NomeAluno\", ',' ORDER BY tivelmar_key) "
+                "FROM \"Alunos\""))
+            .toString(),
+        QStringLiteral("1:José; \"Zé\",2:Ana"));
+    QCOMPARE(
+        server.scalar(QStringLiteral("SELECT \"DataInicioAluno\" FROM \"Alunos\" WHERE tivelmar_key = 1"))
+            .toDate(),
+        QDate(2025, 3, 5));
     // A record added on the server gets a key above every key the folder ever gave (3 was deleted there).
-    QCOMPARE(server.scalar(QStringLiteral("INSERT INTO \"Alunos\" (\"NomeAluno\") VALUES ('Nova') RETURNING tivelmar_key")).toLongLong(),
+    QCOMPARE(server
+                 .scalar(QStringLiteral(
+                     "INSERT INTO \"Alunos\" (\"NomeAluno\") VALUES ('Nova') RETURNING tivelmar_key"))
+                 .toLongLong(),
              4);
 
     // And back into an empty folder: the same records under the same keys.
     TestDatabase other;
     outcome = runTool({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString()});
     QCOMPARE(outcome.code, 0);
-    QVERIFY2(outcome.out.contains(QStringLiteral("Alunos: 3 records on the server, 3 in the folder")), qPrintable(outcome.out));
+    QVERIFY2(outcome.out.contains(QStringLiteral("Alunos: 3 records on the server, 3 in the folder")),
+             qPrintable(outcome.out));
     const QList<QVariantMap> back = other.rows(students);
     QCOMPARE(back.size(), 3);
     for (int i = 0; i < 2; ++i)
@@ -173,28 +189,35 @@ void TestPgDbTool::copyRefusesATargetThatHoldsRecords()
     QVERIFY(server.exec(QStringLiteral("INSERT INTO \"Presenca\" (\"Mes\") VALUES ('Abril')")));
     Outcome outcome = runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
     QCOMPARE(outcome.code, 1);
-    QVERIFY2(outcome.err.contains(QStringLiteral("The table Presenca on the server holds 1 records already; nothing was copied")),
+    QVERIFY2(outcome.err.contains(QStringLiteral(
+                 "The table Presenca on the server holds 1 records already; nothing was copied")),
              qPrintable(outcome.err));
     QCOMPARE(server.scalar(QStringLiteral("SELECT count(*) FROM \"Alunos\"")).toInt(), 0); // nothing at all
-    outcome = runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString(), QStringLiteral("--replace")});
+    outcome = runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString(),
+                       QStringLiteral("--replace")});
     QCOMPARE(outcome.code, 0);
-    QCOMPARE(server.scalar(QStringLiteral("SELECT string_agg(\"Mes\", ',') FROM \"Presenca\"")).toString(), QStringLiteral("Março"));
+    QCOMPARE(server.scalar(QStringLiteral("SELECT string_agg(\"Mes\", ',') FROM \"Presenca\"")).toString(),
+             QStringLiteral("Março"));
     outcome = runTool({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString()});
     QCOMPARE(outcome.code, 1);
-    QVERIFY2(outcome.err.contains(QStringLiteral("The table file Alunos.DB holds 2 records already")), qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains(QStringLiteral("The table file Alunos.DB holds 2 records already")),
+             qPrintable(outcome.err));
 }
 
 void TestPgDbTool::copyRefusesAValueThatDoesNotFitItsField()
 {
     TestDatabase db;
     db.addRow(students, {{QStringLiteral("NomeAluno"), QStringLiteral("Ana")}});
-    db.addRow(students, {{QStringLiteral("NomeAluno"), QStringLiteral("Bia")}, {QStringLiteral("PesoAluno"), QStringLiteral("setenta")}});
+    db.addRow(students, {{QStringLiteral("NomeAluno"), QStringLiteral("Bia")},
+                         {QStringLiteral("PesoAluno"), QStringLiteral("setenta")}});
     PgTestServer server(false);
     TIVELMAR_REQUIRE_SERVER(server);
-    const Outcome outcome = runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
+    const Outcome outcome =
+        runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
     QCOMPARE(outcome.code, 1);
-    QVERIFY2(outcome.err.contains(QStringLiteral("The record 2 of the table file holds in PesoAluno the value 'setenta', "
-                                                 "which is not a number")),
+    QVERIFY2(outcome.err.contains(
+                 QStringLiteral("The record 2 of the table file holds in PesoAluno the value 'setenta', "
+                                "which is not a number")),
              qPrintable(outcome.err));
     QCOMPARE(server.scalar(QStringLiteral("SELECT count(*) FROM \"Alunos\"")).toInt(), 0);
 }
@@ -219,7 +242,8 @@ void TestPgDbTool::useKeepsTheConnectionWithoutPassword()
     TestDatabase db;
     PgTestServer server;
     TIVELMAR_REQUIRE_SERVER(server);
-    Outcome outcome = runTool({QStringLiteral("use"), server.connectionString() + QStringLiteral(" password=segredo")});
+    Outcome outcome =
+        runTool({QStringLiteral("use"), server.connectionString() + QStringLiteral(" password=segredo")});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(QStringLiteral("~/.pgpass")), qPrintable(outcome.err));
     outcome = runTool({QStringLiteral("use"), server.connectionString()});

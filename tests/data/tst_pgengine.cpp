@@ -28,7 +28,8 @@ std::shared_ptr<storage::Table> openStudents(const std::shared_ptr<PgEngine> &en
 qint64 addStudent(storage::Table &table, const QVariant &code, const QString &name)
 {
     auto transaction = table.begin();
-    const qint64 key = table.insert({QStringLiteral("CodigoAluno"), QStringLiteral("NomeAluno")}, {code, name});
+    const qint64 key =
+        table.insert({QStringLiteral("CodigoAluno"), QStringLiteral("NomeAluno")}, {code, name});
     transaction->commit();
     return key;
 }
@@ -105,7 +106,8 @@ void TestPgEngine::serverTablesHaveTheFilesFieldsKindsAndSizes()
         QCOMPARE(table->isReadOnly(), false);
     }
     const auto table = openStudents(engine);
-    QCOMPARE(table->indexColumns(QStringLiteral("indexcodigoaluno")), QStringList{QStringLiteral("CodigoAluno")});
+    QCOMPARE(table->indexColumns(QStringLiteral("indexcodigoaluno")),
+             QStringList{QStringLiteral("CodigoAluno")});
     QVERIFY(!table->indexColumns(QStringLiteral("IndexNomeAluno")));
     PgConnection session(server.connection());
     session.open();
@@ -195,7 +197,8 @@ void TestPgEngine::readAheadNeverHidesAnotherDesksChange()
 {
     PgTestServer server;
     TIVELMAR_REQUIRE_SERVER(server);
-    QVERIFY(server.exec(QStringLiteral("INSERT INTO \"Alunos\" (\"NomeAluno\") SELECT 'Aluno ' || g FROM generate_series(1, 3000) g")));
+    QVERIFY(server.exec(QStringLiteral(
+        "INSERT INTO \"Alunos\" (\"NomeAluno\") SELECT 'Aluno ' || g FROM generate_series(1, 3000) g")));
     const auto engine = PgEngine::connect(server.connection());
     const auto table = openStudents(engine);
     const auto reader = table->reader({{QStringLiteral("NomeAluno")}, {}, {}});
@@ -203,7 +206,8 @@ void TestPgEngine::readAheadNeverHidesAnotherDesksChange()
     for (int i = 0; i < 10; ++i) // a long walk: the reader now reads far ahead
         page = reader->after(page.last(), 64);
     const qint64 next = page.last().key + 1;
-    QVERIFY(server.exec(QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Mudou' WHERE tivelmar_key = ?"), {next}));
+    QVERIFY(server.exec(
+        QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Mudou' WHERE tivelmar_key = ?"), {next}));
     QVERIFY(server.exec(QStringLiteral("SELECT pg_notify('tivelmar_changes', 'Alunos')")));
     QTest::qWait(50);
     page = reader->after(page.last(), 64);
@@ -234,13 +238,15 @@ void TestPgEngine::writeWaitsForAnotherDesksRowLockThenSaysSo()
         table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana B")}, {}, {});
         QFAIL("a write went past another desk's lock");
     } catch (const EDBEngineError &error) {
-        QVERIFY2(error.message().contains(QStringLiteral("another desk holds a lock on it")), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("another desk holds a lock on it")),
+                 qPrintable(error.message()));
     }
     QVERIFY(waited.elapsed() >= 400);
     transaction.reset();
     QVERIFY(server.exec(QStringLiteral("ROLLBACK")));
     transaction = table->begin();
-    QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana B")}, {}, {}), storage::WriteOutcome::Done);
+    QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana B")}, {}, {}),
+             storage::WriteOutcome::Done);
     transaction->commit();
 }
 
@@ -260,8 +266,10 @@ void TestPgEngine::conditionAndPrefixSearch()
     for (const storage::Row &row : list->first(10))
         order.append(row.values.at(0).toString());
     QCOMPARE(order, QStringList({"Ana%", "Anabel", "Bruno", "Carla", "Zé", "Álvaro", "álvaro"}));
-    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("áL"))->values.at(0).toString(), QStringLiteral("Álvaro"));
-    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("ana%"))->values.at(0).toString(), QStringLiteral("Ana%"));
+    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("áL"))->values.at(0).toString(),
+             QStringLiteral("Álvaro"));
+    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("ana%"))->values.at(0).toString(),
+             QStringLiteral("Ana%"));
     QCOMPARE(list->firstWithPrefix(name, QStringLiteral("ana_")), std::nullopt); // '_' is no wildcard
     QCOMPARE(list->firstWithPrefix(name, QStringLiteral("zz")), std::nullopt);
 
@@ -302,7 +310,8 @@ void TestPgEngine::updateChecksWhatWasRead()
     const auto engine = PgEngine::connect(server.connection());
     const auto table = openStudents(engine);
     const qint64 key = addStudent(*table, QVariant(), QStringLiteral("Ana"));
-    const QStringList read{QStringLiteral("CodigoAluno"), QStringLiteral("NomeAluno"), QStringLiteral("DataInicioAluno")};
+    const QStringList read{QStringLiteral("CodigoAluno"), QStringLiteral("NomeAluno"),
+                           QStringLiteral("DataInicioAluno")};
     const auto reader = table->reader({read, {}, {}});
     const QVariantList asRead = reader->byKey(key)->values;
     QVERIFY(asRead.at(0).isNull());
@@ -313,7 +322,8 @@ void TestPgEngine::updateChecksWhatWasRead()
     QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana B")}, read, asRead),
              storage::WriteOutcome::Changed);
     transaction.reset();
-    QCOMPARE(server.scalar(QStringLiteral("SELECT \"NomeAluno\" FROM \"Alunos\"")).toString(), QStringLiteral("Ana Maria"));
+    QCOMPARE(server.scalar(QStringLiteral("SELECT \"NomeAluno\" FROM \"Alunos\"")).toString(),
+             QStringLiteral("Ana Maria"));
 
     // Read afresh, blank matches blank and a date written as text lands as that day.
     const QVariantList fresh = reader->byKey(key)->values;
@@ -367,7 +377,11 @@ void TestPgEngine::locksConflictInsideOneProgram()
         QVERIFY(third->tryLockRecord(9));
     }
     QVERIFY(first->tryLockRecord(9));
-    QCOMPARE(server.scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 9")).toInt(), 1);
+    QCOMPARE(
+        server
+            .scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 9"))
+            .toInt(),
+        1);
 }
 
 void TestPgEngine::lockOfAnotherProgramRefusedAndReleasedWhenItDies()
@@ -377,7 +391,8 @@ void TestPgEngine::lockOfAnotherProgramRefusedAndReleasedWhenItDies()
     const auto engine = PgEngine::connect(server.connection());
     const auto table = openStudents(engine);
     const qint64 key = addStudent(*table, 1, QStringLiteral("Ana"));
-    const auto holder = startHelper({QStringLiteral("lock"), server.connectionString(), students, QString::number(key)});
+    const auto holder =
+        startHelper({QStringLiteral("lock"), server.connectionString(), students, QString::number(key)});
     QVERIFY2(waitForLine(*holder, "locked"), holder->readAllStandardError().constData());
     const auto locks = table->recordLocks();
     QVERIFY(!locks->tryLockRecord(key));
@@ -402,8 +417,9 @@ void TestPgEngine::twoProgramsIncrementingEndAtTwiceN()
     const auto table = openStudents(engine);
     const qint64 key = addStudent(*table, 0.0, QStringLiteral("Contador"));
     const int n = 150;
-    const QStringList arguments{QStringLiteral("increment"), server.connectionString(), students, QString::number(key),
-                                QStringLiteral("CodigoAluno"), QString::number(n)};
+    const QStringList arguments{
+        QStringLiteral("increment"), server.connectionString(),     students,
+        QString::number(key),        QStringLiteral("CodigoAluno"), QString::number(n)};
     const auto one = startHelper(arguments);
     const auto two = startHelper(arguments);
     QVERIFY(one->waitForFinished(60000));
@@ -447,7 +463,8 @@ void TestPgEngine::userWithoutWriteRightsReadsOnly()
     PgTestServer server;
     TIVELMAR_REQUIRE_SERVER(server);
     QVERIFY(server.exec(QStringLiteral("INSERT INTO \"Alunos\" (\"NomeAluno\") VALUES ('Ana')")));
-    const ServerConnection reader = server.addRole(QStringLiteral("leitor"), QStringLiteral("s3cr3t l'x"), false);
+    const ServerConnection reader =
+        server.addRole(QStringLiteral("leitor"), QStringLiteral("s3cr3t l'x"), false);
     const ServerConnection writer = server.addRole(QStringLiteral("escritor"), QStringLiteral("outra"), true);
     const auto readOnly = openStudents(PgEngine::connect(reader));
     QVERIFY(readOnly->isReadOnly());
@@ -465,11 +482,16 @@ void TestPgEngine::connectionFailuresSayWhatHappened_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("says");
-    QTest::newRow("no server there") << "host" << "Cannot reach the database server";
-    QTest::newRow("wrong password") << "password" << "the password is wrong";
-    QTest::newRow("no password") << "nopassword" << "asks for a password";
-    QTest::newRow("no such database") << "database" << "has no such database";
-    QTest::newRow("missing table") << "table" << "The table Alunos does not exist";
+    QTest::newRow("no server there") << "host"
+                                     << "Cannot reach the database server";
+    QTest::newRow("wrong password") << "password"
+                                    << "the password is wrong";
+    QTest::newRow("no password") << "nopassword"
+                                 << "asks for a password";
+    QTest::newRow("no such database") << "database"
+                                      << "has no such database";
+    QTest::newRow("missing table") << "table"
+                                   << "The table Alunos does not exist";
 }
 
 void TestPgEngine::connectionFailuresSayWhatHappened()
@@ -502,7 +524,8 @@ void TestPgEngine::connectionFailuresSayWhatHappened()
         QFAIL("the engine opened");
     } catch (const EDBEngineError &error) {
         QVERIFY2(error.message().contains(says), qPrintable(error.message()));
-        QVERIFY2(!error.message().contains(QStringLiteral("wrong")) || change == u"password", qPrintable(error.message()));
+        QVERIFY2(!error.message().contains(QStringLiteral("wrong")) || change == u"password",
+                 qPrintable(error.message()));
     }
 }
 
@@ -535,8 +558,8 @@ void TestPgEngine::connectionLostMidEditKeepsNothingAndReconnects()
 
     // The server ends the session in the middle of a save.
     auto transaction = table->begin();
-    QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana Lima")}, {QStringLiteral("NomeAluno")},
-                           asRead),
+    QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana Lima")},
+                           {QStringLiteral("NomeAluno")}, asRead),
              storage::WriteOutcome::Done);
     QVERIFY(server.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                        "WHERE datname = current_database() AND pid <> pg_backend_pid() "
@@ -548,22 +571,25 @@ void TestPgEngine::connectionLostMidEditKeepsNothingAndReconnects()
         QVERIFY2(error.message().contains(QStringLiteral("connection")), qPrintable(error.message()));
     }
     transaction.reset();
-    QCOMPARE(server.scalar(QStringLiteral("SELECT \"NomeAluno\" FROM \"Alunos\"")).toString(), QStringLiteral("Ana"));
+    QCOMPARE(server.scalar(QStringLiteral("SELECT \"NomeAluno\" FROM \"Alunos\"")).toString(),
+             QStringLiteral("Ana"));
 
     // The next action connects again: the reader reads, the lock is held again, the token moved on.
     QCOMPARE(reader->byKey(key)->values.at(0).toString(), QStringLiteral("Ana"));
     QVERIFY(table->changeToken() != token);
     const auto other = table->recordLocks();
     QVERIFY(!other->tryLockRecord(key));
-    const auto holder = startHelper({QStringLiteral("lock"), server.connectionString(), students, QString::number(key)});
+    const auto holder =
+        startHelper({QStringLiteral("lock"), server.connectionString(), students, QString::number(key)});
     QVERIFY(holder->waitForFinished(10000));
     QCOMPARE(holder->readAllStandardOutput().trimmed(), QByteArray("refused"));
     transaction = table->begin();
-    QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana Lima")}, {QStringLiteral("NomeAluno")},
-                           asRead),
+    QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana Lima")},
+                           {QStringLiteral("NomeAluno")}, asRead),
              storage::WriteOutcome::Done);
     transaction->commit();
-    QCOMPARE(server.scalar(QStringLiteral("SELECT \"NomeAluno\" FROM \"Alunos\"")).toString(), QStringLiteral("Ana Lima"));
+    QCOMPARE(server.scalar(QStringLiteral("SELECT \"NomeAluno\" FROM \"Alunos\"")).toString(),
+             QStringLiteral("Ana Lima"));
 }
 
 QTEST_GUILESS_MAIN(TestPgEngine)

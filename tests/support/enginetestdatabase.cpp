@@ -74,13 +74,15 @@ void EngineTestDatabase::exec(const QString &table, const QString &sql, const QV
         return;
     }
     // Other desks' writes through the program notify at commit; so does this one.
-    if (!m_server->exec(sql, values) || !m_server->exec(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {table}))
+    if (!m_server->exec(sql, values) ||
+        !m_server->exec(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {table}))
         QTest::qFail(qPrintable(m_server->lastError()), __FILE__, __LINE__);
 }
 
 QVariant EngineTestDatabase::value(const QString &table, qint64 key, const QString &column)
 {
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE tivelmar_key = ?").arg(quoteIdentifier(column), quoteIdentifier(table));
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE tivelmar_key = ?")
+                            .arg(quoteIdentifier(column), quoteIdentifier(table));
     if (!m_server) {
         SideConnection connection(m_folder.filePath(fileOf(table)));
         return connection.scalar(sql, {key});
@@ -102,10 +104,12 @@ int EngineTestDatabase::rowCount(const QString &table)
 void EngineTestDatabase::makeReadOnly(const QString &table)
 {
     if (!m_server) {
-        QFile::setPermissions(m_folder.filePath(fileOf(table)), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        QFile::setPermissions(m_folder.filePath(fileOf(table)),
+                              QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         return;
     }
-    const ServerConnection reader = m_server->addRole(QStringLiteral("leitor"), QStringLiteral("leitura"), false);
+    const ServerConnection reader =
+        m_server->addRole(QStringLiteral("leitor"), QStringLiteral("leitura"), false);
     qputenv("TIVELMAR_DATABASE", reader.connectionString().toUtf8());
     EngineSession::reset();
 }

@@ -35,7 +35,8 @@ PgTestServer::PgTestServer(bool withTables)
 {
     const QString given = qEnvironmentVariable("TIVELMAR_TEST_PG");
     if (given.isEmpty()) {
-        m_reason = QStringLiteral("no PostgreSQL test server (TIVELMAR_TEST_PG is not set; tools/test.sh starts one)");
+        m_reason = QStringLiteral(
+            "no PostgreSQL test server (TIVELMAR_TEST_PG is not set; tools/test.sh starts one)");
         return;
     }
     if (!PgConnection::driverAvailable()) {
@@ -44,7 +45,9 @@ PgTestServer::PgTestServer(bool withTables)
     }
     m_admin = ServerConnection::parse(given);
     m_connection = m_admin;
-    m_connection.database = QStringLiteral("tivelmar_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(nextDatabaseNumber());
+    m_connection.database = QStringLiteral("tivelmar_test_%1_%2")
+                                .arg(QCoreApplication::applicationPid())
+                                .arg(nextDatabaseNumber());
     adminExec(m_admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_connection.database));
     adminExec(m_admin, QStringLiteral("CREATE DATABASE %1").arg(m_connection.database));
     m_session = std::make_unique<PgConnection>(m_connection, QStringLiteral("tivelmar-tests"));
@@ -60,7 +63,8 @@ PgTestServer::~PgTestServer()
         return;
     m_session.reset();
     try {
-        adminExec(m_admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_connection.database));
+        adminExec(m_admin,
+                  QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_connection.database));
         for (const QString &role : std::as_const(m_roles))
             adminExec(m_admin, QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
     } catch (const Exception &error) {
@@ -97,7 +101,8 @@ QVariant PgTestServer::scalar(const QString &sql, const QVariantList &values)
 ServerConnection PgTestServer::addRole(const QString &name, const QString &password, bool writeRights)
 {
     const QString role = QStringLiteral("%1_%2").arg(name, m_connection.database);
-    exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(role, QString(password).replace(u'\'', QStringLiteral("''"))));
+    exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'")
+             .arg(role, QString(password).replace(u'\'', QStringLiteral("''"))));
     m_roles.append(role);
     exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(m_connection.database, role));
     exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role));

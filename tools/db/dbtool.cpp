@@ -220,11 +220,13 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
         writeLine(err, error.message());
         return 1;
     }
-    writeLine(err, QStringLiteral("usage: tivelmar-db init | check | export TABLE | report NAME FILE.pdf\n"
-                                  "       tivelmar-db use CONNECTION | use folder\n"
-                                  "       tivelmar-db copy --to CONNECTION [--replace] | copy --from CONNECTION [--replace]\n"
-                                  "The database folder lies under $TIVELMAR_ROOT (now %1).")
-                       .arg(databasefolder::root()));
+    writeLine(err,
+              QStringLiteral(
+                  "usage: tivelmar-db init | check | export TABLE | report NAME FILE.pdf\n"
+                  "       tivelmar-db use CONNECTION | use folder\n"
+                  "       tivelmar-db copy --to CONNECTION [--replace] | copy --from CONNECTION [--replace]\n"
+                  "The database folder lies under $TIVELMAR_ROOT (now %1).")
+                  .arg(databasefolder::root()));
     return 2;
 }
 

@@ -40,10 +40,11 @@ QVariant forServer(const QVariant &stored, const ColumnSpec &column, qint64 key)
     if (stored.isNull())
         return {};
     const auto refuse = [&](const QString &why) -> QVariant {
-        throw EDBEngineError(QStringLiteral("The record %1 of the table file holds in %2 the value '%3', which %4; "
-                                            "correct it first ('tivelmar-db check' lists such values)")
-                                 .arg(key)
-                                 .arg(column.name, stored.toString(), why));
+        throw EDBEngineError(
+            QStringLiteral("The record %1 of the table file holds in %2 the value '%3', which %4; "
+                           "correct it first ('tivelmar-db check' lists such values)")
+                .arg(key)
+                .arg(column.name, stored.toString(), why));
     };
     switch (column.kind) {
     case FieldKind::Number: {
@@ -54,12 +55,14 @@ QVariant forServer(const QVariant &stored, const ColumnSpec &column, qint64 key)
     }
     case FieldKind::Date: {
         const QDate date = QDate::fromString(stored.toString().left(10), Qt::ISODate);
-        return date.isValid() ? QVariant(date.toString(Qt::ISODate)) : refuse(QStringLiteral("is not a date"));
+        return date.isValid() ? QVariant(date.toString(Qt::ISODate))
+                              : refuse(QStringLiteral("is not a date"));
     }
     case FieldKind::Text: {
         const QString text = stored.toString();
-        return text.size() <= column.size ? QVariant(text)
-                                          : refuse(QStringLiteral("is longer than %1 characters").arg(column.size));
+        return text.size() <= column.size
+                   ? QVariant(text)
+                   : refuse(QStringLiteral("is longer than %1 characters").arg(column.size));
     }
     }
     return {};
@@ -79,7 +82,8 @@ public:
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())
-            throw EDBEngineError(QStringLiteral("Cannot open the table file %1: %2").arg(path, db.lastError().text()));
+            throw EDBEngineError(
+                QStringLiteral("Cannot open the table file %1: %2").arg(path, db.lastError().text()));
     }
     ~FolderFile()
     {
@@ -119,22 +123,25 @@ QString folderPath(const TableSpec &spec)
 
 qint64 serverCount(PgConnection &server, const TableSpec &spec)
 {
-    QSqlQuery query = server.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(spec.tableName)), {},
-                                  QStringLiteral("Cannot count the records of %1 on the server").arg(spec.tableName));
+    QSqlQuery query =
+        server.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(spec.tableName)), {},
+                    QStringLiteral("Cannot count the records of %1 on the server").arg(spec.tableName));
     query.next();
     return query.value(0).toLongLong();
 }
 
 qint64 fileCount(const FolderFile &file, const TableSpec &spec)
 {
-    QSqlQuery query = file.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(spec.tableName)),
-                                QStringLiteral("Cannot count the records of %1").arg(spec.fileName));
+    QSqlQuery query =
+        file.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(spec.tableName)),
+                  QStringLiteral("Cannot count the records of %1").arg(spec.fileName));
     query.next();
     return query.value(0).toLongLong();
 }
 
 // Sends rows to the server a few hundred at a time, keeping their keys.
-void insertOnServer(PgConnection &server, const TableSpec &spec, const QList<CopiedRow> &rows, qint64 highestEver)
+void insertOnServer(PgConnection &server, const TableSpec &spec, const QList<CopiedRow> &rows,
+                    qint64 highestEver)
 {
     const int perStatement = 200;
     QString columns = quoteIdentifier(PgTable::keyColumn()) + QStringLiteral(", ") + columnList(spec);
@@ -150,17 +157,20 @@ void insertOnServer(PgConnection &server, const TableSpec &spec, const QList<Cop
         }
         server.exec(QStringLiteral("INSERT INTO %1 (%2) OVERRIDING SYSTEM VALUE VALUES %3")
                         .arg(quoteIdentifier(spec.tableName), columns, tuples.join(u',')),
-                    values, QStringLiteral("Cannot copy the records of %1 to the server").arg(spec.tableName));
+                    values,
+                    QStringLiteral("Cannot copy the records of %1 to the server").arg(spec.tableName));
     }
     // New records get keys above every copied one, and above any the server gave out before.
     QSqlQuery sequence = server.exec(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"),
                                      {quoteIdentifier(spec.tableName), PgTable::keyColumn()}, {});
     sequence.next();
     const QString sequenceName = sequence.value(0).toString(); // quoted by the server
-    server.exec(QStringLiteral("SELECT setval(?::regclass, greatest((SELECT coalesce(max(%1), 0) FROM %2), "
-                               "(SELECT last_value FROM %3), ?), true)")
-                    .arg(quoteIdentifier(PgTable::keyColumn()), quoteIdentifier(spec.tableName), sequenceName),
-                {sequenceName, qMax<qint64>(highestEver, 1)}, QStringLiteral("Cannot move the record keys of %1 on").arg(spec.tableName));
+    server.exec(
+        QStringLiteral("SELECT setval(?::regclass, greatest((SELECT coalesce(max(%1), 0) FROM %2), "
+                       "(SELECT last_value FROM %3), ?), true)")
+            .arg(quoteIdentifier(PgTable::keyColumn()), quoteIdentifier(spec.tableName), sequenceName),
+        {sequenceName, qMax<qint64>(highestEver, 1)},
+        QStringLiteral("Cannot move the record keys of %1 on").arg(spec.tableName));
 }
 
 void copyTableToServer(PgConnection &server, const TableSpec &spec, bool replace, QIODevice &out)
@@ -187,20 +197,23 @@ void copyTableToServer(PgConnection &server, const TableSpec &spec, bool replace
         highestEver = sequence.value(0).toLongLong();
     sequence.finish();
 
-    server.exec(QStringLiteral("BEGIN"), {}, QStringLiteral("Cannot begin the copy of %1").arg(spec.tableName));
+    server.exec(QStringLiteral("BEGIN"), {},
+                QStringLiteral("Cannot begin the copy of %1").arg(spec.tableName));
     try {
         const qint64 before = serverCount(server, spec);
         if (before > 0 && !replace)
-            throw EDBEngineError(QStringLiteral("The table %1 on the server holds %2 records already; nothing was "
-                                                "copied (give --replace to replace them)")
-                                     .arg(spec.tableName)
-                                     .arg(before));
+            throw EDBEngineError(
+                QStringLiteral("The table %1 on the server holds %2 records already; nothing was "
+                               "copied (give --replace to replace them)")
+                    .arg(spec.tableName)
+                    .arg(before));
         if (before > 0)
             server.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(spec.tableName)), {},
                         QStringLiteral("Cannot empty the table %1 on the server").arg(spec.tableName));
         insertOnServer(server, spec, rows, highestEver);
         server.exec(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {spec.tableName}, {});
-        server.exec(QStringLiteral("COMMIT"), {}, QStringLiteral("Cannot commit the copy of %1").arg(spec.tableName));
+        server.exec(QStringLiteral("COMMIT"), {},
+                    QStringLiteral("Cannot commit the copy of %1").arg(spec.tableName));
     } catch (...) {
         QSqlQuery(server.database()).exec(QStringLiteral("ROLLBACK"));
         throw;
@@ -214,14 +227,16 @@ void copyTableToServer(PgConnection &server, const TableSpec &spec, bool replace
 void copyTableToFolder(PgConnection &server, const TableSpec &spec, bool replace, QIODevice &out)
 {
     FolderFile file(folderPath(spec));
-    file.exec(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("Cannot begin the copy of %1").arg(spec.fileName));
+    file.exec(QStringLiteral("BEGIN IMMEDIATE"),
+              QStringLiteral("Cannot begin the copy of %1").arg(spec.fileName));
     try {
         const qint64 before = fileCount(file, spec);
         if (before > 0 && !replace)
-            throw EDBEngineError(QStringLiteral("The table file %1 holds %2 records already; nothing was copied "
-                                                "(give --replace to replace them)")
-                                     .arg(spec.fileName)
-                                     .arg(before));
+            throw EDBEngineError(
+                QStringLiteral("The table file %1 holds %2 records already; nothing was copied "
+                               "(give --replace to replace them)")
+                    .arg(spec.fileName)
+                    .arg(before));
         if (before > 0)
             file.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(spec.tableName)),
                       QStringLiteral("Cannot empty %1").arg(spec.fileName));
@@ -240,11 +255,13 @@ void copyTableToFolder(PgConnection &server, const TableSpec &spec, bool replace
             for (int i = 0; i < spec.columns.size(); ++i)
                 insert.addBindValue(filecolumns::toStorage(read.value(i + 1), spec.columns.at(i).kind));
             if (!insert.exec())
-                throw EDBEngineError(QStringLiteral("Cannot write to %1: %2").arg(spec.fileName, insert.lastError().text()));
+                throw EDBEngineError(
+                    QStringLiteral("Cannot write to %1: %2").arg(spec.fileName, insert.lastError().text()));
         }
         read.finish();
         server.exec(QStringLiteral("COMMIT"), {}, {});
-        file.exec(QStringLiteral("COMMIT"), QStringLiteral("Cannot commit the copy to %1").arg(spec.fileName));
+        file.exec(QStringLiteral("COMMIT"),
+                  QStringLiteral("Cannot commit the copy to %1").arg(spec.fileName));
     } catch (...) {
         QSqlQuery(file.db()).exec(QStringLiteral("ROLLBACK"));
         if (server.isOpen())
@@ -266,8 +283,9 @@ int copy(const QStringList &arguments, QIODevice &out)
     if (toServer) {
         for (const TableSpec &spec : tableschemas::all())
             if (!QFileInfo::exists(folderPath(spec)))
-                throw EDBEngineError(QStringLiteral("The table file %1 does not exist; there is nothing to copy")
-                                         .arg(folderPath(spec)));
+                throw EDBEngineError(
+                    QStringLiteral("The table file %1 does not exist; there is nothing to copy")
+                        .arg(folderPath(spec)));
         pgschema::createTables(server);
     } else {
         const QStringList problems = pgschema::check(server);
@@ -278,14 +296,16 @@ int copy(const QStringList &arguments, QIODevice &out)
     // Refuse before anything is copied, so a refused copy leaves every table as it was.
     if (!replace) {
         for (const TableSpec &spec : tableschemas::all()) {
-            const qint64 held = toServer ? serverCount(server, spec) : fileCount(FolderFile(folderPath(spec)), spec);
+            const qint64 held =
+                toServer ? serverCount(server, spec) : fileCount(FolderFile(folderPath(spec)), spec);
             if (held > 0)
-                throw EDBEngineError(QStringLiteral("%1 holds %2 records already; nothing was copied (give --replace "
-                                                    "to replace what the %3 holds)")
-                                         .arg(toServer ? QStringLiteral("The table %1 on the server").arg(spec.tableName)
-                                                       : QStringLiteral("The table file %1").arg(spec.fileName))
-                                         .arg(held)
-                                         .arg(toServer ? QStringLiteral("server") : QStringLiteral("folder")));
+                throw EDBEngineError(
+                    QStringLiteral("%1 holds %2 records already; nothing was copied (give --replace "
+                                   "to replace what the %3 holds)")
+                        .arg(toServer ? QStringLiteral("The table %1 on the server").arg(spec.tableName)
+                                      : QStringLiteral("The table file %1").arg(spec.fileName))
+                        .arg(held)
+                        .arg(toServer ? QStringLiteral("server") : QStringLiteral("folder")));
         }
     }
     for (const TableSpec &spec : tableschemas::all()) {
@@ -313,13 +333,15 @@ std::optional<int> runLocationCommand(const QStringList &arguments, QIODevice &o
                 probe.open(); // a connection that does not work is not kept
                 DatabaseLocation::store(*settings, server);
             }
-            writeLine(out, QStringLiteral("Database in use: %1").arg(DatabaseLocation::resolve({}, *settings).describe()));
+            writeLine(out, QStringLiteral("Database in use: %1")
+                               .arg(DatabaseLocation::resolve({}, *settings).describe()));
             writeLine(out, QStringLiteral("Settings file: %1").arg(settings->fileName()));
             return 0;
         }
         if (command == u"copy") {
-            const bool wellFormed = (arguments.size() == 3 || (arguments.size() == 4 && arguments.at(3) == u"--replace")) &&
-                                    (arguments.at(1) == u"--to" || arguments.at(1) == u"--from");
+            const bool wellFormed =
+                (arguments.size() == 3 || (arguments.size() == 4 && arguments.at(3) == u"--replace")) &&
+                (arguments.at(1) == u"--to" || arguments.at(1) == u"--from");
             if (!wellFormed)
                 return std::nullopt; // the usage text
             return copy(arguments, out);

@@ -31,8 +31,7 @@ PgConnection::PgConnection(ServerConnection server, QString purpose)
     : m_server(std::move(server))
     , m_purpose(std::move(purpose))
     , m_connectionName(QStringLiteral("tivelmar-pg-%1").arg(quintptr(this), 0, 16))
-{
-}
+{}
 
 PgConnection::~PgConnection()
 {
@@ -62,8 +61,8 @@ QString PgConnection::connectOnce()
     // Unless told otherwise: give up on a server that does not answer within about the lock wait,
     // and notice a network that went dead under a session (over TCP) within seconds, not minutes.
     const std::pair<const char *, QString> defaults[] = {
-        {"connect_timeout", QStringLiteral("2")},     {"keepalives_idle", QStringLiteral("5")},
-        {"keepalives_interval", QStringLiteral("2")}, {"keepalives_count", QStringLiteral("2")},
+        {"connect_timeout", QStringLiteral("2")},      {"keepalives_idle", QStringLiteral("5")},
+        {"keepalives_interval", QStringLiteral("2")},  {"keepalives_count", QStringLiteral("2")},
         {"tcp_user_timeout", QStringLiteral("10000")}, {"application_name", m_purpose}};
     for (const auto &[keyword, value] : defaults)
         if (!given.contains(QString::fromLatin1(keyword)))
@@ -79,20 +78,26 @@ QString PgConnection::connectOnce()
                                      "password comes from ~/.pgpass or the file PGPASSFILE names")
                           .arg(where);
         else if (text.contains(QStringLiteral("no password supplied")))
-            message = QStringLiteral("The database server asks for a password (%1) and none is given: put it in "
-                                     "~/.pgpass or the file PGPASSFILE names")
-                          .arg(where);
+            message =
+                QStringLiteral("The database server asks for a password (%1) and none is given: put it in "
+                               "~/.pgpass or the file PGPASSFILE names")
+                    .arg(where);
         else if (text.contains(QStringLiteral("does not exist")) && text.contains(QStringLiteral("database")))
-            message = QStringLiteral("The database server has no such database (%1): %2").arg(where, firstLine(text));
+            message = QStringLiteral("The database server has no such database (%1): %2")
+                          .arg(where, firstLine(text));
         else if (text.contains(QStringLiteral("role")) && text.contains(QStringLiteral("does not exist")))
-            message = QStringLiteral("The database server knows no such user (%1): %2").arg(where, firstLine(text));
-        else if (text.contains(QStringLiteral("timeout expired")) || text.contains(QStringLiteral("Connection refused")) ||
+            message =
+                QStringLiteral("The database server knows no such user (%1): %2").arg(where, firstLine(text));
+        else if (text.contains(QStringLiteral("timeout expired")) ||
+                 text.contains(QStringLiteral("Connection refused")) ||
                  text.contains(QStringLiteral("No such file or directory")) ||
                  text.contains(QStringLiteral("could not translate host name")) ||
-                 text.contains(QStringLiteral("could not connect")) || text.contains(QStringLiteral("the database system is")))
+                 text.contains(QStringLiteral("could not connect")) ||
+                 text.contains(QStringLiteral("the database system is")))
             message = QStringLiteral("Cannot reach the database server (%1): %2").arg(where, firstLine(text));
         else
-            message = QStringLiteral("Cannot connect to the database server (%1): %2").arg(where, firstLine(text));
+            message =
+                QStringLiteral("Cannot connect to the database server (%1): %2").arg(where, firstLine(text));
         return message;
     }
     return {};
@@ -143,7 +148,8 @@ void PgConnection::close()
 
 bool PgConnection::isOpen() const
 {
-    return QSqlDatabase::contains(m_connectionName) && QSqlDatabase::database(m_connectionName, false).isOpen();
+    return QSqlDatabase::contains(m_connectionName) &&
+           QSqlDatabase::database(m_connectionName, false).isOpen();
 }
 
 QSqlDatabase PgConnection::database() const
@@ -165,7 +171,8 @@ QSqlQuery PgConnection::exec(const QString &sql, const QVariantList &values, con
         ok = ok && query.exec();
     }
     if (!ok)
-        fail(doing.isEmpty() ? QStringLiteral("The database server refused a statement") : doing, query.lastError());
+        fail(doing.isEmpty() ? QStringLiteral("The database server refused a statement") : doing,
+             query.lastError());
     return query;
 }
 
@@ -176,7 +183,8 @@ PGconn *PgConnection::libpqHandle() const
     const QSqlDatabase db = database();
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     // The driver declares the handle as its libpq connection, under the struct's own name.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn *const *>(handle.constData());
 }

@@ -27,8 +27,7 @@ std::shared_ptr<PgEngine> PgEngine::connect(ServerConnection server, int lockTim
 PgEngine::PgEngine(ServerConnection server, int lockTimeoutMs)
     : m_connection(std::make_unique<PgConnection>(std::move(server)))
     , m_lockTimeoutMs(lockTimeoutMs)
-{
-}
+{}
 
 PgEngine::~PgEngine() = default;
 
@@ -71,13 +70,15 @@ std::shared_ptr<storage::Table> PgEngine::openTable(const QString &databaseName,
     PgConnection &connection = session();
     // An exact match wins over one that differs in letter case.
     QSqlQuery query = connection.exec(
-        QStringLiteral("SELECT c.oid, c.relname FROM pg_class c "
-                       "WHERE c.relkind IN ('r', 'p') AND pg_table_is_visible(c.oid) AND lower(c.relname) = lower(?) "
-                       "ORDER BY (c.relname = ?) DESC LIMIT 1"),
+        QStringLiteral(
+            "SELECT c.oid, c.relname FROM pg_class c "
+            "WHERE c.relkind IN ('r', 'p') AND pg_table_is_visible(c.oid) AND lower(c.relname) = lower(?) "
+            "ORDER BY (c.relname = ?) DESC LIMIT 1"),
         {name, name}, QStringLiteral("Cannot look for the table %1 on the server").arg(name));
     if (!query.next())
-        throw EDBEngineError(QStringLiteral("The table %1 does not exist in the %2; 'tivelmar-db init' makes it")
-                                 .arg(name, connection.server().describe()));
+        throw EDBEngineError(
+            QStringLiteral("The table %1 does not exist in the %2; 'tivelmar-db init' makes it")
+                .arg(name, connection.server().describe()));
     const auto oid = quint32(query.value(0).toLongLong());
     auto table = std::make_shared<PgTable>(shared_from_this(), oid, query.value(1).toString());
     for (auto it = m_tables.begin(); it != m_tables.end();)
@@ -121,10 +122,11 @@ void PgEngine::noteLocalChange(const QString &tableName)
 
 bool PgEngine::serverTryLock(quint32 tableOid, qint64 key, LockMode mode)
 {
-    const QString function =
-        mode == LockMode::Shared ? QStringLiteral("pg_try_advisory_lock_shared") : QStringLiteral("pg_try_advisory_lock");
-    QSqlQuery query = m_connection->exec(QStringLiteral("SELECT %1(?, ?)").arg(function),
-                                         {qint32(tableOid), qint32(key)}, QStringLiteral("Cannot lock the record"));
+    const QString function = mode == LockMode::Shared ? QStringLiteral("pg_try_advisory_lock_shared")
+                                                      : QStringLiteral("pg_try_advisory_lock");
+    QSqlQuery query =
+        m_connection->exec(QStringLiteral("SELECT %1(?, ?)").arg(function), {qint32(tableOid), qint32(key)},
+                           QStringLiteral("Cannot lock the record"));
     return query.next() && query.value(0).toBool();
 }
 
@@ -132,8 +134,8 @@ void PgEngine::serverUnlock(quint32 tableOid, qint64 key, LockMode mode)
 {
     if (!m_connection->isOpen())
         return; // the server dropped the session's locks with it
-    const QString function =
-        mode == LockMode::Shared ? QStringLiteral("pg_advisory_unlock_shared") : QStringLiteral("pg_advisory_unlock");
+    const QString function = mode == LockMode::Shared ? QStringLiteral("pg_advisory_unlock_shared")
+                                                      : QStringLiteral("pg_advisory_unlock");
     QSqlQuery query(m_connection->database());
     query.prepare(QStringLiteral("SELECT %1(?, ?)").arg(function));
     query.addBindValue(qint32(tableOid));
@@ -145,7 +147,8 @@ void PgEngine::serverUnlock(quint32 tableOid, qint64 key, LockMode mode)
 bool PgEngine::tryLock(const void *holder, quint32 tableOid, qint64 key, LockMode mode)
 {
     if (key < 0 || key > std::numeric_limits<qint32>::max())
-        throw EDBEngineError(QStringLiteral("The record key %1 is too large to be locked on the server").arg(key));
+        throw EDBEngineError(
+            QStringLiteral("The record key %1 is too large to be locked on the server").arg(key));
     for (const Holding &holding : std::as_const(m_holdings)) {
         if (holding.holder == holder || holding.tableOid != tableOid || holding.key != key)
             continue;
@@ -164,7 +167,8 @@ void PgEngine::unlock(const void *holder, quint32 tableOid, qint64 key, LockMode
 {
     for (qsizetype i = 0; i < m_holdings.size(); ++i) {
         const Holding &holding = m_holdings.at(i);
-        if (holding.holder == holder && holding.tableOid == tableOid && holding.key == key && holding.mode == mode) {
+        if (holding.holder == holder && holding.tableOid == tableOid && holding.key == key &&
+            holding.mode == mode) {
             m_holdings.removeAt(i);
             serverUnlock(tableOid, key, mode);
             bool stillHeld = false;
@@ -182,12 +186,5 @@ bool PgEngine::lockLost(quint32 tableOid, qint64 key) const
     return m_lostLocks.contains({tableOid, key});
 }
 
-bool PgEngine::othersHoldLocks(const void *holder, quint32 tableOid) const
-{
-    for (const Holding &holding : m_holdings)
-        if (holding.holder != holder && holding.tableOid == tableOid)
-            return true;
-    return false;
-}
 
 } // namespace tivelmar

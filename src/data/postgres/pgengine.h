@@ -55,8 +55,6 @@ public:
     /// Whether a holder's lock on (table, key) did not survive a lost connection (another desk
     /// took it meanwhile): a write through it must not go on.
     bool lockLost(quint32 tableOid, qint64 key) const;
-    /// Whether some holder of this program other than holder has a lock on the table.
-    bool othersHoldLocks(const void *holder, quint32 tableOid) const;
 
 private:
     void connectSession();
@@ -89,8 +87,7 @@ class PgSessionEngine : public storage::Engine {
 public:
     explicit PgSessionEngine(std::shared_ptr<PgEngine> engine)
         : m_engine(std::move(engine))
-    {
-    }
+    {}
     std::shared_ptr<storage::Table> openTable(const QString &databaseName, const QString &tableName) override
     {
         return m_engine->openTable(databaseName, tableName);

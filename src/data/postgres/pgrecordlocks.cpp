@@ -9,8 +9,7 @@ using LockMode = PgEngine::LockMode;
 PgRecordLocks::PgRecordLocks(std::shared_ptr<PgEngine> engine, quint32 tableOid)
     : m_engine(std::move(engine))
     , m_oid(tableOid)
-{
-}
+{}
 
 PgRecordLocks::~PgRecordLocks()
 {

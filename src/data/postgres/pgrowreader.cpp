@@ -1,10 +1,10 @@
 #include "data/postgres/pgrowreader.h"
 
 #include "core/errors.h"
+#include "data/filecolumn.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgtable.h"
-#include "data/filecolumn.h"
 
 #include <QSqlQuery>
 
@@ -23,8 +23,9 @@ PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec)
     // neither side parses and prints a date on every read.
     for (const QString &column : std::as_const(m_spec.columns)) {
         const FileColumn *found = m_table.column(column);
-        select.append(found && found->kind == FileKind::Date ? m_table.quoted(column) + QStringLiteral("::text")
-                                                              : m_table.quoted(column));
+        select.append(found && found->kind == FileKind::Date
+                          ? m_table.quoted(column) + QStringLiteral("::text")
+                          : m_table.quoted(column));
     }
     m_selectList = select.join(QStringLiteral(", "));
     m_condition = m_spec.condition.sql;
@@ -36,11 +37,13 @@ namespace {
 constexpr int readAheadLimit = 1024;
 }
 
-std::optional<QList<storage::Row>> PgRowReader::fromReadAhead(const storage::Row &from, bool forward, int count)
+std::optional<QList<storage::Row>> PgRowReader::fromReadAhead(const storage::Row &from, bool forward,
+                                                              int count)
 {
     PgEngine &engine = m_table.engine();
     const bool fits = !m_ahead.rows.isEmpty() && m_ahead.forward == forward && m_ahead.afterKey == from.key &&
-                      m_ahead.afterOrderValues == from.orderValues && m_ahead.generation == engine.generation() &&
+                      m_ahead.afterOrderValues == from.orderValues &&
+                      m_ahead.generation == engine.generation() &&
                       m_ahead.token == engine.changeCount(m_table.tableName());
     if (!fits)
         return std::nullopt;
@@ -73,11 +76,13 @@ void PgRowReader::keepReadAhead(const storage::Row &from, bool forward, QList<st
 QString PgRowReader::orderBy(int from, bool descending) const
 {
     // Blanks come first going up, so last going down.
-    const QString direction = descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST");
+    const QString direction =
+        descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST");
     QStringList terms;
     for (int i = from; i < m_order.size(); ++i)
         terms.append(m_order.at(i) + direction);
-    terms.append(quoteIdentifier(PgTable::keyColumn()) + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+    terms.append(quoteIdentifier(PgTable::keyColumn()) +
+                 (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
     return terms.join(QStringLiteral(", "));
 }
 
@@ -115,8 +120,8 @@ QSqlQuery &PgRowReader::prepared(const QString &sql)
     return *query;
 }
 
-QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &values, const QString &orderBy,
-                                      int count)
+QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &values,
+                                      const QString &orderBy, int count)
 {
     QStringList conditions;
     QVariantList bound;
@@ -142,7 +147,8 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
     if (!query.exec()) {
         const QSqlError error = query.lastError();
         m_queries.remove(sql);
-        m_table.engine().currentConnection().fail(QStringLiteral("Cannot read %1").arg(m_table.location()), error);
+        m_table.engine().currentConnection().fail(QStringLiteral("Cannot read %1").arg(m_table.location()),
+                                                  error);
     }
     const int orderCount = int(m_order.size());
     const int valueCount = int(m_spec.columns.size());
@@ -167,7 +173,8 @@ QList<storage::Row> PgRowReader::run(const QList<Segment> &segments, bool descen
     for (const Segment &segment : segments) {
         if (rows.size() >= count)
             break;
-        rows += read(segment.where, segment.values, orderBy(segment.orderFrom, descending), count - int(rows.size()));
+        rows += read(segment.where, segment.values, orderBy(segment.orderFrom, descending),
+                     count - int(rows.size()));
     }
     return rows;
 }
@@ -255,8 +262,8 @@ QList<storage::Row> PgRowReader::beforeUnbuffered(const storage::Row &from, int 
             const QVariant value = from.orderValues.value(equal);
             if (value.isNull())
                 continue; // nothing sorts before a blank
-            segment.where += join + u'(' + m_order.at(equal) + QStringLiteral(" < ? OR ") + m_order.at(equal) +
-                             QStringLiteral(" IS NULL)");
+            segment.where += join + u'(' + m_order.at(equal) + QStringLiteral(" < ? OR ") +
+                             m_order.at(equal) + QStringLiteral(" IS NULL)");
             segment.values.append(value);
             segment.orderFrom = equal;
         }
@@ -294,12 +301,16 @@ std::optional<storage::Row> PgRowReader::firstWithPrefix(const QString &column, 
         return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
     }
     if (!m_table.column(column))
-        throw EDBEngineError(QStringLiteral("The field %1 does not exist in %2").arg(column, m_table.location()));
+        throw EDBEngineError(
+            QStringLiteral("The field %1 does not exist in %2").arg(column, m_table.location()));
     QString pattern = prefix;
-    pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    pattern.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'%', QStringLiteral("\\%"))
+        .replace(u'_', QStringLiteral("\\_"));
     const QString collation = m_table.foldingCollation();
-    const QString where = QStringLiteral("lower(%1 COLLATE %2) LIKE lower(?::text COLLATE %2) || '%' ESCAPE '\\'")
-                              .arg(m_table.quoted(column), collation);
+    const QString where =
+        QStringLiteral("lower(%1 COLLATE %2) LIKE lower(?::text COLLATE %2) || '%' ESCAPE '\\'")
+            .arg(m_table.quoted(column), collation);
     QList<storage::Row> rows = read(where, {pattern}, orderBy(0, false), 1);
     return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
 }

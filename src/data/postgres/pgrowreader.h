@@ -4,8 +4,8 @@
 #include "data/storage/storagerow.h"
 
 #include <QHash>
-#include <optional>
 #include <memory>
+#include <optional>
 
 class QSqlQuery;
 
@@ -38,7 +38,8 @@ private:
     QList<storage::Row> run(const QList<Segment> &segments, bool descending, int count);
     QList<storage::Row> afterUnbuffered(const storage::Row &from, int count);
     QList<storage::Row> beforeUnbuffered(const storage::Row &from, int count);
-    QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy, int count);
+    QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
+                             int count);
     QString orderBy(int from, bool descending) const;
     QString equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const;
     QSqlQuery &prepared(const QString &sql);

@@ -30,7 +30,8 @@ QString columnType(const ColumnSpec &column)
     case FieldKind::Number:
         return QStringLiteral("double precision");
     case FieldKind::Text:
-        return QStringLiteral("varchar(%1) COLLATE \"C\"").arg(column.size > 0 ? column.size : fieldtext::defaultTextSize);
+        return QStringLiteral("varchar(%1) COLLATE \"C\"")
+            .arg(column.size > 0 ? column.size : fieldtext::defaultTextSize);
     case FieldKind::Date:
         return QStringLiteral("date");
     }
@@ -86,27 +87,32 @@ QStringList check(PgConnection &connection, QStringList *notes)
             for (const ColumnSpec &column : spec.columns) {
                 const FileColumn *found = table->column(column.name);
                 if (!found) {
-                    problems.append(QStringLiteral("%1: Field '%2' not found").arg(spec.tableName, column.name));
+                    problems.append(
+                        QStringLiteral("%1: Field '%2' not found").arg(spec.tableName, column.name));
                     continue;
                 }
                 if (!filecolumns::binds(column.kind, found->kind))
-                    problems.append(QStringLiteral("%1: Type mismatch for field '%2', expecting: %3 actual: %4")
-                                        .arg(spec.tableName, column.name, filecolumns::kindName(column.kind),
-                                             filecolumns::kindName(*found)));
+                    problems.append(
+                        QStringLiteral("%1: Type mismatch for field '%2', expecting: %3 actual: %4")
+                            .arg(spec.tableName, column.name, filecolumns::kindName(column.kind),
+                                 filecolumns::kindName(*found)));
                 else if (column.kind == FieldKind::Text && found->size < column.size && notes)
-                    notes->append(QStringLiteral("%1: the field %2 holds %3 characters on the server, fewer than "
-                                                 "the program's %4")
-                                      .arg(spec.tableName, column.name)
-                                      .arg(found->size)
-                                      .arg(column.size));
+                    notes->append(
+                        QStringLiteral("%1: the field %2 holds %3 characters on the server, fewer than "
+                                       "the program's %4")
+                            .arg(spec.tableName, column.name)
+                            .arg(found->size)
+                            .arg(column.size));
             }
             for (const IndexSpec &index : spec.indexes)
                 if (!table->indexColumns(index.name))
-                    problems.append(QStringLiteral("%1: Index does not exist. Index: %2").arg(spec.tableName, index.name));
+                    problems.append(QStringLiteral("%1: Index does not exist. Index: %2")
+                                        .arg(spec.tableName, index.name));
             if (table->isReadOnly() && notes)
-                notes->append(QStringLiteral("%1 may only be read by this database user: the program will show it "
-                                             "but refuse every change.")
-                                  .arg(spec.tableName));
+                notes->append(
+                    QStringLiteral("%1 may only be read by this database user: the program will show it "
+                                   "but refuse every change.")
+                        .arg(spec.tableName));
         } catch (const Exception &error) {
             problems.append(QStringLiteral("%1: %2").arg(spec.tableName, error.message()));
         }

@@ -70,9 +70,10 @@ public:
     {
         PgEngine &engine = m_table.engine();
         if (engine.generation() != m_generation || !engine.session().isOpen())
-            throw EDBEngineError(QStringLiteral("Cannot save to %1: the connection to the server was lost before "
-                                                "the save; nothing was saved")
-                                     .arg(m_table.location()));
+            throw EDBEngineError(
+                QStringLiteral("Cannot save to %1: the connection to the server was lost before "
+                               "the save; nothing was saved")
+                    .arg(m_table.location()));
         PgConnection &connection = engine.session();
         // Other desks learn of the change when this commits (and not at all when it does not).
         connection.exec(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {m_table.tableName()},
@@ -81,10 +82,11 @@ public:
         engine.setTransactionOpen(false);
         QSqlQuery query(connection.database());
         if (!query.exec(QStringLiteral("COMMIT")))
-            connection.fail(QStringLiteral("Cannot save to %1; whether the server kept the change is not known "
-                                           "when the connection was lost, so look at the record again")
-                                .arg(m_table.location()),
-                            query.lastError());
+            connection.fail(
+                QStringLiteral("Cannot save to %1; whether the server kept the change is not known "
+                               "when the connection was lost, so look at the record again")
+                    .arg(m_table.location()),
+                query.lastError());
         engine.noteLocalChange(m_table.tableName());
     }
 
@@ -131,9 +133,10 @@ PgTable::PgTable(std::shared_ptr<PgEngine> engine, quint32 oid, QString name)
         m_columns.append(fromServerType(column, columns.value(1).toString()));
     }
     if (!hasKey)
-        throw EDBEngineError(QStringLiteral("The table %1 in the %2 has no record key column %3: it was not made "
-                                            "by 'tivelmar-db init'")
-                                 .arg(m_name, connection.server().describe(), keyColumn()));
+        throw EDBEngineError(
+            QStringLiteral("The table %1 in the %2 has no record key column %3: it was not made "
+                           "by 'tivelmar-db init'")
+                .arg(m_name, connection.server().describe(), keyColumn()));
 
     QSqlQuery indexes = connection.exec(
         QStringLiteral("SELECT ic.relname, a.attname FROM pg_index i "
@@ -152,13 +155,15 @@ PgTable::PgTable(std::shared_ptr<PgEngine> engine, quint32 oid, QString name)
     }
 
     QSqlQuery rights = connection.exec(
-        QStringLiteral("SELECT has_table_privilege(?::oid, 'INSERT') AND has_table_privilege(?::oid, 'UPDATE') "
-                       "AND has_table_privilege(?::oid, 'DELETE'), current_setting('transaction_read_only'), "
-                       "EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'und-x-icu')"),
+        QStringLiteral(
+            "SELECT has_table_privilege(?::oid, 'INSERT') AND has_table_privilege(?::oid, 'UPDATE') "
+            "AND has_table_privilege(?::oid, 'DELETE'), current_setting('transaction_read_only'), "
+            "EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'und-x-icu')"),
         {qint64(oid), qint64(oid), qint64(oid)}, doing);
     rights.next();
     m_readOnly = !rights.value(0).toBool() || rights.value(1).toString() == u"on";
-    m_foldingCollation = rights.value(2).toBool() ? QStringLiteral("\"und-x-icu\"") : QStringLiteral("\"default\"");
+    m_foldingCollation =
+        rights.value(2).toBool() ? QStringLiteral("\"und-x-icu\"") : QStringLiteral("\"default\"");
 }
 
 QString PgTable::location() const
@@ -236,8 +241,9 @@ void PgTable::requireTransaction(const char *operation) const
 void PgTable::requireWritable(qint64 key) const
 {
     if (m_engine->lockLost(m_oid, key))
-        throw EDBEngineError(QStringLiteral("The lock on the record was lost with the connection to the server, "
-                                            "and another desk has locked it since: nothing was saved"));
+        throw EDBEngineError(
+            QStringLiteral("The lock on the record was lost with the connection to the server, "
+                           "and another desk has locked it since: nothing was saved"));
 }
 
 qint64 PgTable::insert(const QStringList &columns, const QVariantList &values)
@@ -255,7 +261,8 @@ qint64 PgTable::insert(const QStringList &columns, const QVariantList &values)
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
                                   .arg(quotedTable(), names.join(QStringLiteral(", ")),
                                        marks.join(QStringLiteral(", ")), quoteIdentifier(keyColumn()));
-    QSqlQuery query = m_engine->session().exec(sql, values, QStringLiteral("Cannot add a record to %1").arg(location()));
+    QSqlQuery query =
+        m_engine->session().exec(sql, values, QStringLiteral("Cannot add a record to %1").arg(location()));
     query.next();
     return query.value(0).toLongLong();
 }
@@ -274,7 +281,8 @@ storage::WriteOutcome PgTable::update(qint64 key, const QStringList &columns, co
     QVariantList bound = values;
     bound.append(key);
     for (qsizetype i = 0; i < expectedColumns.size(); ++i) {
-        where += QStringLiteral(" AND ") + quoted(expectedColumns.at(i)) + QStringLiteral(" IS NOT DISTINCT FROM ?");
+        where += QStringLiteral(" AND ") + quoted(expectedColumns.at(i)) +
+                 QStringLiteral(" IS NOT DISTINCT FROM ?");
         bound.append(expectedValues.value(i));
     }
     // Nothing to write: the check alone, locking the row as an update would.
@@ -287,8 +295,8 @@ storage::WriteOutcome PgTable::update(qint64 key, const QStringList &columns, co
     if (written)
         return storage::WriteOutcome::Done;
     QSqlQuery exists = connection.exec(
-        QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(quotedTable(), quoteIdentifier(keyColumn())), {key},
-        doing);
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(quotedTable(), quoteIdentifier(keyColumn())),
+        {key}, doing);
     return exists.next() ? storage::WriteOutcome::Changed : storage::WriteOutcome::Deleted;
 }
 

@@ -34,7 +34,8 @@ public:
     std::unique_ptr<storage::Transaction> begin() override;
     qint64 insert(const QStringList &columns, const QVariantList &values) override;
     storage::WriteOutcome update(qint64 key, const QStringList &columns, const QVariantList &values,
-                                 const QStringList &expectedColumns, const QVariantList &expectedValues) override;
+                                 const QStringList &expectedColumns,
+                                 const QVariantList &expectedValues) override;
     storage::WriteOutcome remove(qint64 key) override;
     std::unique_ptr<storage::RecordLocks> recordLocks() override;
 
