@@ -2,6 +2,7 @@
 // between the folder and the server, export from the server, the connection kept in the settings.
 
 #include "data/enginesession.h"
+#include "data/ttable.h"
 #include "dbtool.h"
 #include "pgtestserver.h"
 #include "testdatabase.h"
@@ -79,6 +80,7 @@ private slots:
     void copyToTheServerAndBackKeepsEveryRecordAndKey();
     void copyRefusesATargetThatHoldsRecords();
     void copyRefusesAValueThatDoesNotFitItsField();
+    void copyWaitsForNoDeskToHaveARecordInEdit();
     void exportFromTheServerWritesWhatTheFolderWould();
     void useKeepsTheConnectionWithoutPassword();
 
@@ -220,6 +222,48 @@ void TestPgDbTool::copyRefusesAValueThatDoesNotFitItsField()
                                 "which is not a number")),
              qPrintable(outcome.err));
     QCOMPARE(server.scalar(QStringLiteral("SELECT count(*) FROM \"Alunos\"")).toInt(), 0);
+}
+
+void TestPgDbTool::copyWaitsForNoDeskToHaveARecordInEdit()
+{
+    TestDatabase db;
+    addStudents(db);
+    PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    QCOMPARE(runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()}).code, 0);
+    const QString replace = QStringLiteral("--replace");
+    {
+        // A desk edits a student on the server.
+        DatabaseInUse inUse(server.connectionString());
+        EngineSession::reset();
+        TTable desk;
+        desk.setObjectName(QStringLiteral("TableAlunos"));
+        desk.setDatabaseName(db.databaseName());
+        desk.setTableName(students);
+        desk.open();
+        desk.edit();
+        Outcome outcome =
+            runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString(), replace});
+        QCOMPARE(outcome.code, 1);
+        QVERIFY2(
+            outcome.err.contains(QStringLiteral("A desk has a record of Alunos in edit; nothing was copied")),
+            qPrintable(outcome.err));
+        desk.cancel();
+        outcome =
+            runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString(), replace});
+        QCOMPARE(outcome.code, 0);
+    }
+    // And a desk on the folder holds up a copy into it.
+    TTable desk;
+    desk.setObjectName(QStringLiteral("TableAlunos"));
+    desk.setDatabaseName(db.databaseName());
+    desk.setTableName(students);
+    desk.open();
+    desk.edit();
+    const Outcome outcome =
+        runTool({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString(), replace});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(QStringLiteral("in edit")), qPrintable(outcome.err));
 }
 
 void TestPgDbTool::exportFromTheServerWritesWhatTheFolderWould()

@@ -6,8 +6,11 @@
 #include "data/databasesetup.h"
 #include "data/filecolumn.h"
 #include "data/postgres/pgconnection.h"
+#include "data/postgres/pgengine.h"
 #include "data/postgres/pgschema.h"
 #include "data/postgres/pgtable.h"
+#include "data/sqlite/recordlockfile.h"
+#include "data/storage/recordlocks.h"
 #include "data/tableschemas.h"
 
 #include <QDate>
@@ -18,6 +21,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <vector>
 
 namespace tivelmar::dbtool {
 
@@ -307,6 +311,21 @@ int copy(const QStringList &arguments, QIODevice &out)
                         .arg(held)
                         .arg(toServer ? QStringLiteral("server") : QStringLiteral("folder")));
         }
+    }
+    // No desk may have a record in edit or a new one pending on the target while it is replaced:
+    // the copy holds each target table's maintenance lock until it is done.
+    const std::shared_ptr<PgEngine> lockEngine = toServer ? PgEngine::connect(server.server()) : nullptr;
+    std::vector<std::unique_ptr<storage::RecordLocks>> tableLocks;
+    for (const TableSpec &spec : tableschemas::all()) {
+        std::unique_ptr<storage::RecordLocks> locks =
+            toServer ? lockEngine->openTable(QString(), spec.fileName)->recordLocks()
+                     : std::make_unique<RecordLockFile>(folderPath(spec));
+        if (!locks->tryLockTable())
+            throw EDBEngineError(
+                QStringLiteral("A desk has a record of %1 in edit; nothing was copied (save or "
+                               "cancel it, or close the program, and copy again)")
+                    .arg(spec.tableName));
+        tableLocks.push_back(std::move(locks));
     }
     for (const TableSpec &spec : tableschemas::all()) {
         if (toServer)
