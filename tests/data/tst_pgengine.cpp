@@ -473,7 +473,7 @@ void TestPgEngine::userWithoutWriteRightsReadsOnly()
         readOnly->begin();
         QFAIL("a read-only table began a write");
     } catch (const EDBEngineError &error) {
-        QVERIFY2(error.message().contains(QStringLiteral("may only be read")), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("this database user may only read it")), qPrintable(error.message()));
     }
     QVERIFY(!openStudents(PgEngine::connect(writer))->isReadOnly());
 }

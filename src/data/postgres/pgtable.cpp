@@ -168,7 +168,8 @@ PgTable::PgTable(std::shared_ptr<PgEngine> engine, quint32 oid, QString name)
 
 QString PgTable::location() const
 {
-    const ServerConnection &server = m_engine->session().server();
+    // Never connects: a message about a lost connection names the table without a new one.
+    const ServerConnection &server = m_engine->currentConnection().server();
     return QStringLiteral("the table %1 of the %2").arg(m_name, server.describe());
 }
 
@@ -225,7 +226,8 @@ quint64 PgTable::changeToken()
 std::unique_ptr<storage::Transaction> PgTable::begin()
 {
     if (m_readOnly)
-        throw EDBEngineError(QStringLiteral("%1 may only be read by this database user").arg(location()));
+        throw EDBEngineError(
+            QStringLiteral("Cannot save to %1: this database user may only read it").arg(location()));
     if (m_engine->transactionOpen())
         throw EDBEngineError(QStringLiteral("Another save is in progress on the server connection"));
     return std::make_unique<PgTransaction>(*this);
