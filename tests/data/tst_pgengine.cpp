@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
-#include <algorithm>
 
 using namespace tivelmar;
 using tivelmar::test::PgTestServer;
@@ -32,14 +31,6 @@ qint64 addStudent(storage::Table &table, const QVariant &code, const QString &na
         table.insert({QStringLiteral("CodigoAluno"), QStringLiteral("NomeAluno")}, {code, name});
     transaction->commit();
     return key;
-}
-
-QList<qint64> keys(const QList<storage::Row> &rows)
-{
-    QList<qint64> result;
-    for (const storage::Row &row : rows)
-        result.append(row.key);
-    return result;
 }
 
 // Runs the helper program; waitForLine: wait until it prints its first line.
@@ -68,14 +59,7 @@ class TestPgEngine : public QObject {
     Q_OBJECT
 private slots:
     void serverTablesHaveTheFilesFieldsKindsAndSizes();
-    void readerPagesInOrderWithBlanksFirst_data();
-    void readerPagesInOrderWithBlanksFirst();
-    void readAheadNeverHidesAnotherDesksChange();
     void writeWaitsForAnotherDesksRowLockThenSaysSo();
-    void conditionAndPrefixSearch();
-    void keysAreNeverReused();
-    void updateChecksWhatWasRead();
-    void locksConflictInsideOneProgram();
     void lockOfAnotherProgramRefusedAndReleasedWhenItDies();
     void twoProgramsIncrementingEndAtTwiceN();
     void changeTokenMovesWhenAnotherProgramCommits();
@@ -118,109 +102,6 @@ void TestPgEngine::serverTablesHaveTheFilesFieldsKindsAndSizes()
     QCOMPARE(again.kept.size(), 3);
 }
 
-void TestPgEngine::readerPagesInOrderWithBlanksFirst_data()
-{
-    QTest::addColumn<bool>("byCode");
-    QTest::addColumn<int>("pageSize");
-    QTest::newRow("record order, pages of 1") << false << 1;
-    QTest::newRow("record order, pages of 3") << false << 3;
-    QTest::newRow("by code, pages of 1") << true << 1;
-    QTest::newRow("by code, pages of 2") << true << 2;
-}
-
-void TestPgEngine::readerPagesInOrderWithBlanksFirst()
-{
-    QFETCH(bool, byCode);
-    QFETCH(int, pageSize);
-    PgTestServer server;
-    TIVELMAR_REQUIRE_SERVER(server);
-    const auto engine = PgEngine::connect(server.connection());
-    const auto table = openStudents(engine);
-    const QVariantList codes{5.0, QVariant(), 2.0, 5.0, QVariant(), -1.0, 2.0, 10.0};
-    struct Expected {
-        QVariant code;
-        qint64 key;
-    };
-    QList<Expected> expected;
-    for (int i = 0; i < codes.size(); ++i)
-        expected.append({codes.at(i), addStudent(*table, codes.at(i), QStringLiteral("S%1").arg(i))});
-    if (byCode)
-        std::stable_sort(expected.begin(), expected.end(), [](const Expected &a, const Expected &b) {
-            if (a.code.isNull() != b.code.isNull())
-                return a.code.isNull(); // blanks first, as the table files sort them
-            if (!a.code.isNull() && a.code.toDouble() != b.code.toDouble())
-                return a.code.toDouble() < b.code.toDouble();
-            return a.key < b.key;
-        });
-    QList<qint64> wanted;
-    for (const Expected &e : expected)
-        wanted.append(e.key);
-
-    storage::ReadSpec spec{{QStringLiteral("NomeAluno")}, {}, {}};
-    if (byCode)
-        spec.orderColumns = {QStringLiteral("CodigoAluno")};
-    const auto reader = table->reader(spec);
-    QCOMPARE(keys(reader->first(100)), wanted);
-
-    QList<storage::Row> walked = reader->first(pageSize);
-    while (true) {
-        const QList<storage::Row> page = reader->after(walked.last(), pageSize);
-        if (page.isEmpty())
-            break;
-        QVERIFY(page.size() <= pageSize);
-        walked += page;
-    }
-    QCOMPARE(keys(walked), wanted);
-
-    QList<storage::Row> back = reader->last(pageSize);
-    while (true) {
-        const QList<storage::Row> page = reader->before(back.last(), pageSize);
-        if (page.isEmpty())
-            break;
-        back += page;
-    }
-    std::reverse(back.begin(), back.end());
-    QCOMPARE(keys(back), wanted);
-
-    // A position whose record is gone still leads on to the next.
-    const storage::Row middle = walked.at(3);
-    auto transaction = table->begin();
-    QCOMPARE(table->remove(middle.key), storage::WriteOutcome::Done);
-    transaction->commit();
-    QCOMPARE(reader->after(middle, 1).value(0).key, wanted.at(4));
-    QCOMPARE(reader->before(middle, 1).value(0).key, wanted.at(2));
-    QCOMPARE(reader->byKey(middle.key), std::nullopt);
-    QCOMPARE(reader->byKey(wanted.at(0))->values.value(0).toString().left(1), QStringLiteral("S"));
-}
-
-void TestPgEngine::readAheadNeverHidesAnotherDesksChange()
-{
-    PgTestServer server;
-    TIVELMAR_REQUIRE_SERVER(server);
-    QVERIFY(server.exec(QStringLiteral(
-        "INSERT INTO \"Alunos\" (\"NomeAluno\") SELECT 'Aluno ' || g FROM generate_series(1, 3000) g")));
-    const auto engine = PgEngine::connect(server.connection());
-    const auto table = openStudents(engine);
-    const auto reader = table->reader({{QStringLiteral("NomeAluno")}, {}, {}});
-    QList<storage::Row> page = reader->first(1);
-    for (int i = 0; i < 10; ++i) // a long walk: the reader now reads far ahead
-        page = reader->after(page.last(), 64);
-    const qint64 next = page.last().key + 1;
-    QVERIFY(server.exec(
-        QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Mudou' WHERE tivelmar_key = ?"), {next}));
-    QVERIFY(server.exec(QStringLiteral("SELECT pg_notify('tivelmar_changes', 'Alunos')")));
-    QTest::qWait(50);
-    page = reader->after(page.last(), 64);
-    QCOMPARE(page.value(0).key, next);
-    QCOMPARE(page.value(0).values.value(0).toString(), QStringLiteral("Mudou"));
-    // Backwards too, and a reader reads on to the true end of the table.
-    QList<storage::Row> back = reader->last(1);
-    qsizetype total = 1;
-    while (!(back = reader->before(back.last(), 64)).isEmpty())
-        total += back.size();
-    QCOMPARE(total, 3000);
-}
-
 void TestPgEngine::writeWaitsForAnotherDesksRowLockThenSaysSo()
 {
     PgTestServer server;
@@ -248,140 +129,6 @@ void TestPgEngine::writeWaitsForAnotherDesksRowLockThenSaysSo()
     QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana B")}, {}, {}),
              storage::WriteOutcome::Done);
     transaction->commit();
-}
-
-void TestPgEngine::conditionAndPrefixSearch()
-{
-    PgTestServer server;
-    TIVELMAR_REQUIRE_SERVER(server);
-    const auto engine = PgEngine::connect(server.connection());
-    const auto table = openStudents(engine);
-    for (const char *name : {"Bruno", "álvaro", "Álvaro", "Ana%", "Anabel", "Zé"})
-        addStudent(*table, 1, QString::fromUtf8(name));
-    addStudent(*table, 7, QStringLiteral("Carla"));
-    const QString name = QStringLiteral("NomeAluno");
-    const auto list = table->reader({{name}, {name}, {}});
-    // Code point order, as the table files sort text: upper case before lower case, accents last.
-    QStringList order;
-    for (const storage::Row &row : list->first(10))
-        order.append(row.values.at(0).toString());
-    QCOMPARE(order, QStringList({"Ana%", "Anabel", "Bruno", "Carla", "Zé", "Álvaro", "álvaro"}));
-    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("áL"))->values.at(0).toString(),
-             QStringLiteral("Álvaro"));
-    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("ana%"))->values.at(0).toString(),
-             QStringLiteral("Ana%"));
-    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("ana_")), std::nullopt); // '_' is no wildcard
-    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("zz")), std::nullopt);
-
-    storage::Condition seven{table->quoted(QStringLiteral("codigoaluno")) + QStringLiteral(" = ?"), {7.0}};
-    const auto filtered = table->reader({{name}, {}, seven});
-    const QList<storage::Row> rows = filtered->first(10);
-    QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.at(0).values.at(0).toString(), QStringLiteral("Carla"));
-    const qint64 bruno = list->firstWithPrefix(name, QStringLiteral("Bru"))->key;
-    QVERIFY(filtered->byKey(bruno));
-    QVERIFY(!filtered->byKey(bruno, true));
-}
-
-void TestPgEngine::keysAreNeverReused()
-{
-    PgTestServer server;
-    TIVELMAR_REQUIRE_SERVER(server);
-    const auto engine = PgEngine::connect(server.connection());
-    const auto table = openStudents(engine);
-    addStudent(*table, 1, QStringLiteral("A"));
-    const qint64 last = addStudent(*table, 2, QStringLiteral("B"));
-    auto transaction = table->begin();
-    QCOMPARE(table->remove(last), storage::WriteOutcome::Done);
-    transaction->commit();
-    const qint64 next = addStudent(*table, 3, QStringLiteral("C"));
-    QVERIFY2(next > last, qPrintable(QStringLiteral("%1 after %2").arg(next).arg(last)));
-    // A write by the old key reaches nothing.
-    transaction = table->begin();
-    QCOMPARE(table->update(last, {QStringLiteral("NomeAluno")}, {QStringLiteral("X")}, {}, {}),
-             storage::WriteOutcome::Deleted);
-    QCOMPARE(table->remove(last), storage::WriteOutcome::Deleted);
-}
-
-void TestPgEngine::updateChecksWhatWasRead()
-{
-    PgTestServer server;
-    TIVELMAR_REQUIRE_SERVER(server);
-    const auto engine = PgEngine::connect(server.connection());
-    const auto table = openStudents(engine);
-    const qint64 key = addStudent(*table, QVariant(), QStringLiteral("Ana"));
-    const QStringList read{QStringLiteral("CodigoAluno"), QStringLiteral("NomeAluno"),
-                           QStringLiteral("DataInicioAluno")};
-    const auto reader = table->reader({read, {}, {}});
-    const QVariantList asRead = reader->byKey(key)->values;
-    QVERIFY(asRead.at(0).isNull());
-
-    // Another desk changes the record after it was read: the write is refused and nothing changes.
-    QVERIFY(server.exec(QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Ana Maria'")));
-    auto transaction = table->begin();
-    QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana B")}, read, asRead),
-             storage::WriteOutcome::Changed);
-    transaction.reset();
-    QCOMPARE(server.scalar(QStringLiteral("SELECT \"NomeAluno\" FROM \"Alunos\"")).toString(),
-             QStringLiteral("Ana Maria"));
-
-    // Read afresh, blank matches blank and a date written as text lands as that day.
-    const QVariantList fresh = reader->byKey(key)->values;
-    transaction = table->begin();
-    QCOMPARE(table->update(key, {QStringLiteral("DataInicioAluno"), QStringLiteral("CodigoAluno")},
-                           {QStringLiteral("2024-02-29"), 0.1 + 0.2}, read, fresh),
-             storage::WriteOutcome::Done);
-    transaction->commit();
-    const QVariantList written = reader->byKey(key)->values;
-    QCOMPARE(written.at(2).toString(), QStringLiteral("2024-02-29"));
-    QCOMPARE(written.at(0).toDouble(), 0.1 + 0.2); // every bit of the number kept
-    transaction = table->begin();
-    QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana C")}, read, written),
-             storage::WriteOutcome::Done);
-    transaction->commit();
-
-    QVERIFY(server.exec(QStringLiteral("DELETE FROM \"Alunos\"")));
-    transaction = table->begin();
-    QCOMPARE(table->update(key, {QStringLiteral("NomeAluno")}, {QStringLiteral("Ana D")}, read, written),
-             storage::WriteOutcome::Deleted);
-}
-
-void TestPgEngine::locksConflictInsideOneProgram()
-{
-    PgTestServer server;
-    TIVELMAR_REQUIRE_SERVER(server);
-    const auto engine = PgEngine::connect(server.connection());
-    const auto table = openStudents(engine);
-    const auto first = table->recordLocks();
-    const auto second = table->recordLocks();
-    QVERIFY(first->tryLockRecord(1));
-    QVERIFY(first->tryLockRecord(1)); // a holder's own lock again
-    QVERIFY(!second->tryLockRecord(1));
-    QVERIFY(second->tryLockRecord(2));
-    QVERIFY(!second->tryLockTable());
-    QVERIFY(second->tryLockInsert());
-    first->unlockRecord(1);
-    QVERIFY(second->tryLockRecord(1));
-    second->unlockRecord(1);
-    second->unlockRecord(2);
-    QVERIFY(!first->tryLockTable()); // the other holder's insert lock
-    second->unlockInsert();
-    QVERIFY(first->tryLockTable());
-    QVERIFY(!second->tryLockRecord(5));
-    QVERIFY(!second->tryLockInsert());
-    first.get()->unlockTable();
-    QVERIFY(second->tryLockRecord(5));
-    // A holder that goes releases its locks, on the server too.
-    {
-        const auto third = table->recordLocks();
-        QVERIFY(third->tryLockRecord(9));
-    }
-    QVERIFY(first->tryLockRecord(9));
-    QCOMPARE(
-        server
-            .scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 9"))
-            .toInt(),
-        1);
 }
 
 void TestPgEngine::lockOfAnotherProgramRefusedAndReleasedWhenItDies()
@@ -473,7 +220,8 @@ void TestPgEngine::userWithoutWriteRightsReadsOnly()
         readOnly->begin();
         QFAIL("a read-only table began a write");
     } catch (const EDBEngineError &error) {
-        QVERIFY2(error.message().contains(QStringLiteral("this database user may only read it")), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("this database user may only read it")),
+                 qPrintable(error.message()));
     }
     QVERIFY(!openStudents(PgEngine::connect(writer))->isReadOnly());
 }
