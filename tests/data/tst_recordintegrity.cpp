@@ -2,8 +2,10 @@
 // never reused, the check at Post, and table files of the earlier layout.
 
 #include "core/errors.h"
+#include "data/datalink.h"
 #include "data/enginesession.h"
 #include "data/sqlite/recordlockfile.h"
+#include "data/tdatasource.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "sideconnection.h"
@@ -113,6 +115,7 @@ private slots:
     void otherProgramsLockRefusesEditUntilPost();
     void otherProgramsLockGoesWhenItIsKilled();
     void twoProgramsIncrementingLoseNoUpdate();
+    void postWhoseReadAfterwardsFailsLeavesABrowsingCursor();
 };
 
 void TestRecordIntegrity::secondEditOfRecordIsRefusedKeepingStateAndValues()
@@ -421,6 +424,51 @@ void TestRecordIntegrity::twoProgramsIncrementingLoseNoUpdate()
     QCOMPARE(one.line(60000), QStringLiteral("done %1").arg(times));
     QCOMPARE(two.line(60000), QStringLiteral("done %1").arg(times));
     QCOMPARE(db.rows(students).at(0).value(QStringLiteral("PesoAluno")).toDouble(), 2.0 * times);
+}
+
+void TestRecordIntegrity::postWhoseReadAfterwardsFailsLeavesABrowsingCursor()
+{
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana")});
+    EngineSession::instance().setBusyTimeout(100);
+    auto table = openCursor(db);
+    // Another program takes the file for itself as soon as the record is written, before the
+    // cursor reads it back.
+    SideConnection other(db.filePath(students));
+    struct Grabber : DataLink {
+        std::function<void()> grab;
+        void editingChanged() override
+        {
+            if (grab)
+                grab();
+        }
+    } grabber;
+    TDataSource source;
+    source.setDataSet(table.get());
+    grabber.setDataSource(&source);
+    table->edit();
+    table->fieldByName(QStringLiteral("PesoAluno"))->setValue(61.0);
+    bool grabbed = false;
+    grabber.grab = [&] {
+        if (table->state() == TTable::State::Browse && !grabbed)
+            grabbed = other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    };
+    const QString message = messageOf<EDBEngineError>([&] { table->post(); });
+    QVERIFY(grabbed);
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                 message.contains(QStringLiteral("locked")),
+             qPrintable(message));
+    QCOMPARE(table->state(), TTable::State::Browse);
+    QVERIFY(!table->isModified());
+    QCOMPARE(nameOf(*table), QStringLiteral("Ana"));
+    QVERIFY(other.exec(QStringLiteral("COMMIT")));
+    QCOMPARE(db.rows(students).at(0).value(QStringLiteral("PesoAluno")).toDouble(), 61.0);
+    table->refresh();
+    QCOMPARE(table->fieldByName(QStringLiteral("PesoAluno"))->value().toDouble(), 61.0);
+    // Nothing of the edit holds on: another cursor may edit the record.
+    auto second = openCursor(db, QStringLiteral("TableRelatorio"));
+    second->edit();
+    QCOMPARE(second->state(), TTable::State::Edit);
 }
 
 QTEST_GUILESS_MAIN(TestRecordIntegrity)

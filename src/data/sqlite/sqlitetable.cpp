@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <functional>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tivelmar {
 
@@ -54,20 +56,23 @@ std::unique_ptr<SqliteTable> SqliteTable::open(const QString &path, int busyTime
 {
     tablefilecheck::checkEntry(path);
     tablefilecheck::checkHeader(path);
-    const QFileInfo info(path);
     // Judged by the permission bits, not by access() alone: a program run as root may write anything.
-    const bool fileReadOnly = !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner);
+    const auto mayWrite = [](const QString &entry) {
+        const QByteArray name = QFile::encodeName(entry);
+        struct stat status {};
+        return ::stat(name.constData(), &status) == 0 && (status.st_mode & S_IWUSR) &&
+               ::access(name.constData(), W_OK) == 0;
+    };
+    const bool fileReadOnly = !mayWrite(path);
     // SQLite writes its journal beside the file: a folder that may not be written makes every
     // change fail, so the file is opened for reading only and the cursor says why.
-    const QFileInfo folder(info.absolutePath());
-    const bool folderReadOnly =
-        !fileReadOnly && (!folder.isWritable() || !(folder.permissions() & QFileDevice::WriteOwner));
+    const QString folder = QFileInfo(path).absolutePath();
+    const bool folderReadOnly = !fileReadOnly && !mayWrite(folder);
     if (fileReadOnly || folderReadOnly)
         tablefilecheck::checkNoPendingJournal(path);
     std::unique_ptr<SqliteTable> table(new SqliteTable(path, fileReadOnly || folderReadOnly));
     if (folderReadOnly)
-        table->m_readOnlyReason =
-            QStringLiteral("the database folder %1 cannot be written").arg(info.absolutePath());
+        table->m_readOnlyReason = QStringLiteral("the database folder %1 cannot be written").arg(folder);
     table->connect(busyTimeoutMs);
     table->readSchema();
     return table;
@@ -145,6 +150,27 @@ QString text(sqlite3_stmt *statement, int column)
 
 void SqliteTable::readSchema()
 {
+    // One read transaction for all the reads: one lock of the file instead of one per statement.
+    if (sqlite3_exec(m_handle, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("Cannot open the table file %1").arg(m_path), sqlite3_errcode(m_handle));
+    try {
+        readSchemaInTransaction();
+    } catch (...) {
+        sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_exec(m_handle, "COMMIT", nullptr, nullptr, nullptr);
+    if (m_keyColumn.isEmpty()) {
+        // A file of the earlier layout that may be written: it gets its key, then is read again.
+        QSqlDatabase db = database();
+        recordkey::ensureKeyColumn(db, m_tableName, m_path);
+        m_indexes.clear();
+        readSchema();
+    }
+}
+
+void SqliteTable::readSchemaInTransaction()
+{
     QStringList tables;
     QStringList others; // views and triggers
     QStringList indexNames;
@@ -185,12 +211,10 @@ void SqliteTable::readSchema()
         });
     };
     readColumns();
-    if (!hasKey && !m_readOnly) {
-        QSqlDatabase db = database();
-        recordkey::ensureKeyColumn(db, m_tableName, m_path);
-        readColumns();
-    }
-    m_keyColumn = hasKey ? quoted(QString::fromLatin1(recordkey::columnName)) : QStringLiteral("rowid");
+    m_keyColumn = hasKey ? quoted(QString::fromLatin1(recordkey::columnName))
+                         : (m_readOnly ? QStringLiteral("rowid") : QString());
+    if (m_keyColumn.isEmpty())
+        return;
 
     for (const QString &indexName : std::as_const(indexNames)) {
         QStringList columns;

@@ -75,6 +75,7 @@ private:
     SqliteTable(const QString &path, bool readOnly);
     void connect(int busyTimeoutMs);
     void readSchema();
+    void readSchemaInTransaction();
     void exec(const QString &sql, const QString &doing);
     // Runs one of the schema reads, row by row.
     void forEachRow(const QString &sql, const std::function<void(sqlite3_stmt *)> &row);
