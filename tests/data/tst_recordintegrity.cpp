@@ -5,6 +5,7 @@
 #include "data/datalink.h"
 #include "data/enginesession.h"
 #include "data/sqlite/recordlockfile.h"
+#include "data/storage/storagetable.h"
 #include "data/tdatasource.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
@@ -252,6 +253,8 @@ void TestRecordIntegrity::keyOfDeletedRecordIsNeverGivenAgain()
                             .arg(table->bookmark().toLongLong())
                             .arg(bruno.toLongLong())));
     QVERIFY(!table->bookmarkValid(bruno));
+    table->deleteRecord(); // the highest key given stays, for a copy to start after it
+    QCOMPARE(table->storageTable()->highestKeyGiven(), bruno.toLongLong() + 1);
     QCOMPARE(messageOf<EDatabaseError>([&] { table->gotoBookmark(bruno); }),
              QStringLiteral("TableAlunos: Record not found"));
 }

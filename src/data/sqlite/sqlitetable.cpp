@@ -387,6 +387,24 @@ storage::WriteOutcome SqliteTable::remove(qint64 key)
     return query.numRowsAffected() > 0 ? storage::WriteOutcome::Done : storage::WriteOutcome::Deleted;
 }
 
+qint64 SqliteTable::highestKeyGiven()
+{
+    // AUTOINCREMENT keeps the highest key ever given in sqlite_sequence; a file read by row id
+    // has only its highest row now.
+    QSqlQuery query(database());
+    const bool keyed = m_keyColumn != u"rowid";
+    query.prepare(
+        keyed ? QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), "
+                               "coalesce((SELECT max(rowid) FROM %1), 0))")
+                    .arg(m_quotedTable)
+              : QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(m_quotedTable));
+    if (keyed)
+        query.addBindValue(m_tableName);
+    if (!query.exec() || !query.next())
+        fail(QStringLiteral("Cannot read the table file %1").arg(m_path), query.lastError());
+    return query.value(0).toLongLong();
+}
+
 std::unique_ptr<storage::RecordLocks> SqliteTable::recordLocks()
 {
     return std::make_unique<RecordLockFile>(m_path);

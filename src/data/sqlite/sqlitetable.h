@@ -53,6 +53,7 @@ public:
                                  const QVariantList &expectedValues) override;
     storage::WriteOutcome remove(qint64 key) override;
     std::unique_ptr<storage::RecordLocks> recordLocks() override;
+    qint64 highestKeyGiven() override;
 
     /// The SQL name of the record key: the key column, or "rowid" in a read-only file of the
     /// earlier layout (never written, so its row ids cannot be reused under it).
