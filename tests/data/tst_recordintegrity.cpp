@@ -113,6 +113,7 @@ private slots:
     void postOfRecordDeletedMeanwhileIsRefusedKeepingValues();
     void fileOfEarlierLayoutGetsItsKeyKeepingRecordsAndIndex();
     void readOnlyFileOfEarlierLayoutOpensUnchanged();
+    void fileWithPrimaryKeyOfItsOwnIsRefusedUnchanged();
     void otherProgramsLockRefusesEditUntilPost();
     void otherProgramsLockGoesWhenItIsKilled();
     void twoProgramsIncrementingLoseNoUpdate();
@@ -377,6 +378,27 @@ void TestRecordIntegrity::readOnlyFileOfEarlierLayoutOpensUnchanged()
              QStringLiteral("TableAlunos: Cannot modify a read-only dataset"));
     SideConnection file(db.filePath(students));
     QCOMPARE(file.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info('Alunos')")).toInt(), 2);
+}
+
+void TestRecordIntegrity::fileWithPrimaryKeyOfItsOwnIsRefusedUnchanged()
+{
+    TestDatabase db(false);
+    db.createFile(students,
+                  {QStringLiteral("CREATE TABLE Alunos (Codigo INTEGER PRIMARY KEY, NomeAluno VARCHAR(50))"),
+                   QStringLiteral("INSERT INTO Alunos VALUES (7, 'Ana')")});
+    auto table = std::make_unique<TTable>();
+    table->setObjectName(QStringLiteral("TableAlunos"));
+    table->setDatabaseName(db.databaseName());
+    table->setTableName(students);
+    const QString message = messageOf<EDBEngineError>([&] { table->open(); });
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                 message.contains(QStringLiteral("primary key of its own")),
+             qPrintable(message));
+    QVERIFY(!table->isActive());
+    SideConnection file(db.filePath(students));
+    QCOMPARE(file.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info('Alunos')")).toInt(), 2);
+    QCOMPARE(file.scalar(QStringLiteral("SELECT NomeAluno FROM Alunos WHERE Codigo = 7")).toString(),
+             QStringLiteral("Ana"));
 }
 
 void TestRecordIntegrity::otherProgramsLockRefusesEditUntilPost()
