@@ -1,5 +1,7 @@
 #include "dbtool.h"
 
+#include "backupcommands.h"
+
 #include "core/errors.h"
 #include "data/databasefolder.h"
 #include "data/databasesetup.h"
@@ -140,6 +142,8 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
 {
     const QString databaseName = databasesetup::programDatabaseName();
     const QString command = arguments.value(0);
+    if (const std::optional<int> code = backupcommands::run(databaseName, arguments, out, err))
+        return *code;
     try {
         if (command == u"init" && arguments.size() == 1) {
             const databasesetup::InitResult result = databasesetup::createDatabase(databaseName);
@@ -169,9 +173,9 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
         writeLine(err, error.message());
         return 1;
     }
-    writeLine(err, QStringLiteral("usage: tivelmar-db init | check | export TABLE\n"
-                                  "The database folder lies under $TIVELMAR_ROOT (now %1).")
-                       .arg(databasefolder::root()));
+    writeLine(err, QStringLiteral("usage: tivelmar-db init | check | export TABLE\n%1\n"
+                                  "The database folder lies under $TIVELMAR_ROOT (now %2).")
+                       .arg(backupcommands::usage(), databasefolder::root()));
     return 2;
 }
 
