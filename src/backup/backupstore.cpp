@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <future>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -197,6 +198,8 @@ BackupEntry BackupStore::make(TableSnapshotSource &source, BackupKind kind, std:
             const QString target = QDir(partial).filePath(spec.fileName);
             source.snapshot(spec, target, stop);
             BackupTable table{spec.fileName, 0, QFileInfo(target).size(), {}};
+            // The checksum reads the file while SQLite checks it: the two share the disk cache.
+            std::future<QByteArray> sum = std::async(std::launch::async, checksum, target, stop);
             {
                 SqliteConnection copy(target, SqliteConnection::Mode::ReadOnly);
                 copy.checkIntegrity(stop);
@@ -205,7 +208,7 @@ BackupEntry BackupStore::make(TableSnapshotSource &source, BackupKind kind, std:
                         QStringLiteral("%1 does not hold the table %2").arg(target, spec.tableName));
                 table.rows = copy.rowCount(spec.tableName);
             }
-            table.checksum = checksum(target, stop);
+            table.checksum = sum.get();
             tables.append(QJsonObject{{QStringLiteral("file"), table.fileName},
                                       {QStringLiteral("rows"), double(table.rows)},
                                       {QStringLiteral("bytes"), double(table.bytes)},

@@ -147,6 +147,8 @@ qint64 SqliteConnection::rowCount(const QString &table)
 
 void SqliteConnection::checkIntegrity(std::stop_token stop)
 {
+    // Reading through a memory map spares a copy of every page; the check only reads.
+    exec(QStringLiteral("PRAGMA mmap_size = 1073741824"));
     watch(std::move(stop));
     Statement statement(*this, QStringLiteral("PRAGMA integrity_check(1)"));
     const QString finding = statement.step() ? statement.text(0) : QStringLiteral("no answer");
