@@ -3,7 +3,7 @@
 #include "backup/backuperror.h"
 #include "backup/sqliteconnection.h"
 #include "backup/tablesnapshot.h"
-#include "data/tablefile.h"
+#include "data/sqlite/tablefilecheck.h"
 #include "data/tableschemas.h"
 
 #include <QCryptographicHash>
@@ -266,7 +266,7 @@ void BackupStore::verify(const BackupEntry &entry, std::stop_token stop)
         if (checksum(path, stop) != table->checksum)
             return QStringLiteral("%1 has changed since it was written: it is damaged").arg(table->fileName);
         try {
-            TableFile::checkHeader(path);
+            tablefilecheck::checkHeader(path);
             SqliteConnection copy(path, SqliteConnection::Mode::ReadOnly);
             copy.checkIntegrity(stop);
             if (copy.singleTable() != spec.tableName)

@@ -41,6 +41,22 @@ public:
             throw EBackupStopped();
         m_connection.fail(QStringLiteral("Cannot read"), rc);
     }
+    void bind(const QVariantList &values)
+    {
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &value = values.at(i);
+            int rc = SQLITE_OK;
+            if (value.typeId() == QMetaType::QString) {
+                const QByteArray utf8 = value.toString().toUtf8();
+                rc = sqlite3_bind_text(m_statement, i + 1, utf8.constData(), int(utf8.size()),
+                                       SQLITE_TRANSIENT);
+            } else {
+                rc = sqlite3_bind_int64(m_statement, i + 1, value.toLongLong());
+            }
+            if (rc != SQLITE_OK)
+                m_connection.fail(QStringLiteral("Cannot read"), rc);
+        }
+    }
     QString text(int column) const
     {
         const auto *chars = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
@@ -120,10 +136,21 @@ QString SqliteConnection::text(const QString &sql)
     return statement.step() ? statement.text(0) : QString();
 }
 
-qint64 SqliteConnection::number(const QString &sql)
+qint64 SqliteConnection::number(const QString &sql, const QStringList &texts)
 {
     Statement statement(*this, sql);
+    QVariantList values;
+    for (const QString &text : texts)
+        values.append(text);
+    statement.bind(values);
     return statement.step() ? statement.number(0) : 0;
+}
+
+void SqliteConnection::run(const QString &sql, const QVariantList &values)
+{
+    Statement statement(*this, sql);
+    statement.bind(values);
+    statement.step();
 }
 
 QString SqliteConnection::singleTable()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <stop_token>
 
 struct sqlite3;
@@ -28,7 +30,10 @@ public:
     void exec(const QString &sql);
     /// The first column of the first row of a query (empty when no row).
     QString text(const QString &sql);
-    qint64 number(const QString &sql);
+    /// texts are bound to ?1, ?2, ... as values, never spliced into the statement.
+    qint64 number(const QString &sql, const QStringList &texts = {});
+    /// One statement with values bound to ?1, ?2, ... (text or whole numbers).
+    void run(const QString &sql, const QVariantList &values);
 
     /// The single table the file holds, or an error when it holds none or several.
     QString singleTable();

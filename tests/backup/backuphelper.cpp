@@ -45,6 +45,23 @@ int post()
     }
 }
 
+// Holds the first student in edit state, or a new one in insert state, as a window does.
+int holdRecord(bool insert)
+{
+    TTable table;
+    table.setObjectName(QStringLiteral("TableAlunos"));
+    table.setDatabaseName(databasesetup::programDatabaseName());
+    table.setTableName(QStringLiteral("Alunos.DB"));
+    table.open();
+    if (insert)
+        table.insert();
+    else
+        table.edit();
+    say(insert ? "inserting" : "editing");
+    while (true)
+        QThread::sleep(1);
+}
+
 // Copies the first table into a backup, then waits to be killed before the backup is complete.
 int backupHalfway(const QString &backupFolder)
 {
@@ -67,12 +84,14 @@ int main(int argc, char *argv[])
     try {
         if (arguments.value(1) == u"post")
             return post();
+        if (arguments.value(1) == u"edit" || arguments.value(1) == u"insert")
+            return holdRecord(arguments.value(1) == u"insert");
         if (arguments.value(1) == u"backup-halfway")
             return backupHalfway(arguments.value(2));
     } catch (const Exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: backuphelper post | backup-halfway FOLDER\n");
+    std::fprintf(stderr, "usage: backuphelper post | edit | insert | backup-halfway FOLDER\n");
     return 2;
 }

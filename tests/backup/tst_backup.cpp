@@ -133,6 +133,8 @@ private slots:
     void dailyBackupIsTakenOnceADay();
     void unwritableBackupFolderIsReportedOnce();
     void restoreAfterDeletingAStudentBringsItBack();
+    void restoreIsRefusedWhileARecordIsHeld_data();
+    void restoreIsRefusedWhileARecordIsHeld();
     void damagedBackupIsNeverRestored_data();
     void damagedBackupIsNeverRestored();
 
@@ -332,6 +334,9 @@ void TestBackup::restoreAfterDeletingAStudentBringsItBack()
     QCOMPARE(made.code, 0);
     const QString name = BackupStore(backupsOf(db)).list().value(0).name;
     QVERIFY(!name.isEmpty());
+    // A student posted after the backup and deleted again: its key is given out for good.
+    addStudents(db, 4, 4);
+    db.exec(students, QStringLiteral("DELETE FROM Alunos WHERE CodigoAluno = 4"));
 
     // The student window has the table open while the student is deleted and the backup put back.
     TTable table;
@@ -356,6 +361,10 @@ void TestBackup::restoreAfterDeletingAStudentBringsItBack()
     table.next();
     QCOMPARE(table.fieldByName(QStringLiteral("NomeAluno"))->value().toString(), QStringLiteral("Aluno 2"));
 
+    // Keys given out since the backup are not given out again.
+    db.addRow(students, {{QStringLiteral("NomeAluno"), QStringLiteral("Nova")}});
+    QCOMPARE(db.rows(students).last().value(QStringLiteral("tivelmar_key")).toLongLong(), 5);
+
     // The files it replaced are a backup of their own, listed and restorable.
     const QList<BackupEntry> entries = BackupStore(backupsOf(db)).list();
     QCOMPARE(entries.size(), 2);
@@ -365,6 +374,39 @@ void TestBackup::restoreAfterDeletingAStudentBringsItBack()
     QVERIFY(restored.out.contains(kept.name));
     BackupStore::verify(kept);
     QVERIFY(runTool({QStringLiteral("backups")}).out.contains(QStringLiteral("kept before a restore")));
+}
+
+void TestBackup::restoreIsRefusedWhileARecordIsHeld_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::newRow("a record in edit") << "edit";
+    QTest::newRow("a pending insert") << "insert";
+}
+
+void TestBackup::restoreIsRefusedWhileARecordIsHeld()
+{
+    QFETCH(QString, held);
+    TestDatabase db;
+    addStudents(db, 1, 3);
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const QString name = BackupStore(backupsOf(db)).list().value(0).name;
+    db.exec(students, QStringLiteral("DELETE FROM Alunos WHERE CodigoAluno = 3"));
+
+    Helper window({held});
+    QVERIFY(window.waitFor(held == u"edit" ? "editing" : "inserting"));
+    const ToolOutcome refused = runTool({QStringLiteral("restore"), name});
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(
+                 QStringLiteral("Restore refused: a record of Alunos.DB is being edited or inserted")),
+             qPrintable(refused.err));
+    QCOMPARE(db.rowCount(students), 2);
+    QCOMPARE(BackupStore(backupsOf(db)).list().size(), 1); // nothing kept either: nothing was replaced
+
+    // The program that held it ends; its lock goes with it.
+    window.kill();
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), name});
+    QCOMPARE(restored.code, 0);
+    QCOMPARE(db.rowCount(students), 3);
 }
 
 void TestBackup::damagedBackupIsNeverRestored_data()
