@@ -30,8 +30,8 @@ AutomaticBackup::Outcome AutomaticBackup::runIfDue(std::stop_token stop)
         if (entry.kind == BackupKind::Automatic && entry.taken.toLocalTime().date() == today)
             return outcome;
     try {
-        SqliteSnapshotSource source(backupfolder::databaseFolder(m_databaseName));
-        outcome.entry = store.make(source, BackupKind::Automatic, stop);
+        const std::unique_ptr<TableSnapshotSource> source = snapshotSourceFor(m_databaseName);
+        outcome.entry = store.make(*source, BackupKind::Automatic, stop);
         store.rotate();
         outcome.kind = Outcome::Kind::Made;
     } catch (const EBackupStopped &) {

@@ -13,6 +13,10 @@ struct BackupTable {
     qint64 rows = 0;
     qint64 bytes = 0;
     QByteArray checksum; ///< BLAKE2b-256 of the file, in hex
+    /// Kept as it was found before a restore, though it could not be copied or checked soundly
+    /// (problem says why); rows is -1 then. Such a table is never restored.
+    bool damaged = false;
+    QString problem;
 };
 
 /// Why a backup was made; rotation thins out only the first two kinds.

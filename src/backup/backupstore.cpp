@@ -110,9 +110,12 @@ std::optional<BackupEntry> BackupStore::read(const QString &path)
     entry.kind = *kind;
     for (const QJsonValue &value : manifest.value(u"tables").toArray()) {
         const QJsonObject table = value.toObject();
-        BackupTable t{table.value(u"file").toString(), qint64(table.value(u"rows").toDouble(-1)),
+        BackupTable t{table.value(u"file").toString(),
+                      qint64(table.value(u"rows").toDouble(-1)),
                       qint64(table.value(u"bytes").toDouble(-1)),
-                      table.value(u"blake2b").toString().toLatin1()};
+                      table.value(u"blake2b").toString().toLatin1(),
+                      table.value(u"damaged").toBool(),
+                      table.value(u"problem").toString()};
         // A file missing or of another size than recorded: the backup is not complete.
         const QFileInfo info(QDir(path).filePath(t.fileName));
         if (t.fileName.isEmpty() || t.fileName.contains(u'/') || !info.isFile() || info.size() != t.bytes)
@@ -196,23 +199,16 @@ BackupEntry BackupStore::make(TableSnapshotSource &source, BackupKind kind, std:
             if (!source.hasTable(spec))
                 continue;
             const QString target = QDir(partial).filePath(spec.fileName);
-            source.snapshot(spec, target, stop);
-            BackupTable table{spec.fileName, 0, QFileInfo(target).size(), {}};
-            // The checksum reads the file while SQLite checks it: the two share the disk cache.
-            std::future<QByteArray> sum = std::async(std::launch::async, checksum, target, stop);
-            {
-                SqliteConnection copy(target, SqliteConnection::Mode::ReadOnly);
-                copy.checkIntegrity(stop);
-                if (copy.singleTable() != spec.tableName)
-                    throw EBackupError(
-                        QStringLiteral("%1 does not hold the table %2").arg(target, spec.tableName));
-                table.rows = copy.rowCount(spec.tableName);
+            BackupTable table = copyAndCheck(source, spec, target, stop, kind == BackupKind::BeforeRestore);
+            QJsonObject recorded{{QStringLiteral("file"), table.fileName},
+                                 {QStringLiteral("rows"), double(table.rows)},
+                                 {QStringLiteral("bytes"), double(table.bytes)},
+                                 {QStringLiteral("blake2b"), QString::fromLatin1(table.checksum)}};
+            if (table.damaged) {
+                recorded.insert(QStringLiteral("damaged"), true);
+                recorded.insert(QStringLiteral("problem"), table.problem);
             }
-            table.checksum = sum.get();
-            tables.append(QJsonObject{{QStringLiteral("file"), table.fileName},
-                                      {QStringLiteral("rows"), double(table.rows)},
-                                      {QStringLiteral("bytes"), double(table.bytes)},
-                                      {QStringLiteral("blake2b"), QString::fromLatin1(table.checksum)}});
+            tables.append(recorded);
             entry.tables.append(table);
             if (progress)
                 progress(spec.fileName);
@@ -246,6 +242,43 @@ BackupEntry BackupStore::make(TableSnapshotSource &source, BackupKind kind, std:
     return entry;
 }
 
+BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSpec &spec,
+                                      const QString &target, std::stop_token stop, bool keepAsFound)
+{
+    BackupTable table{spec.fileName, 0, 0, {}, false, {}};
+    try {
+        source.snapshot(spec, target, stop);
+        table.bytes = QFileInfo(target).size();
+        // The checksum reads the file while SQLite checks it: the two share the disk cache.
+        std::future<QByteArray> sum = std::async(std::launch::async, checksum, target, stop);
+        {
+            SqliteConnection copy(target, SqliteConnection::Mode::ReadOnly);
+            copy.checkIntegrity(stop);
+            if (copy.singleTable() != spec.tableName)
+                throw EBackupError(
+                    QStringLiteral("%1 does not hold the table %2").arg(target, spec.tableName));
+            table.rows = copy.rowCount(spec.tableName);
+        }
+        table.checksum = sum.get();
+        return table;
+    } catch (const EBackupStopped &) {
+        throw;
+    } catch (const Exception &error) {
+        if (!keepAsFound)
+            throw;
+        table.problem = error.message();
+    }
+    // Before a restore, whatever the table holds is kept, sound or not.
+    QFile::remove(target);
+    QFile::remove(target + QStringLiteral("-journal"));
+    source.copyAsFound(spec, target);
+    table.damaged = true;
+    table.rows = -1;
+    table.bytes = QFileInfo(target).size();
+    table.checksum = checksum(target, stop);
+    return table;
+}
+
 QStringList BackupStore::rotate(const backuprotation::Policy &policy)
 {
     const QStringList names = backuprotation::expired(list(), policy);
@@ -260,6 +293,9 @@ void BackupStore::verify(const BackupEntry &entry, std::stop_token stop)
         const BackupTable *table = entry.table(spec.fileName);
         if (!table)
             return QStringLiteral("it holds no %1").arg(spec.fileName);
+        if (table->damaged)
+            return QStringLiteral("%1 was kept as it was found, damaged (%2)")
+                .arg(table->fileName, table->problem);
         const QString path = QDir(entry.path).filePath(table->fileName);
         if (QFileInfo(path).size() != table->bytes)
             return QStringLiteral("%1 is not of the size it was written with").arg(table->fileName);

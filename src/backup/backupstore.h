@@ -13,6 +13,7 @@
 namespace tivelmar {
 
 class TableSnapshotSource;
+struct TableSpec;
 
 /// A backup folder: one subfolder per backup, named by the local date and time it was taken
 /// ("2026-12-30_06-15-00"), holding the three table files and a manifest ("backup.json") with
@@ -37,10 +38,11 @@ public:
     /// A backup by its name in this folder, or by the path of a backup folder anywhere.
     std::optional<BackupEntry> find(const QString &nameOrPath) const;
 
-    /// Takes a backup of the source's tables now and returns it. Throws EBackupError when the
-    /// folder cannot be written or a table cannot be copied or fails its check, EBackupBusy when
-    /// another program is writing a backup here, EBackupStopped when stop is requested; in every
-    /// such case nothing of the new backup is left behind.
+    /// Takes a backup of the source's tables now and returns it. A backup of kind BeforeRestore
+    /// keeps a table that cannot be copied or checked soundly as it is found, marked damaged. Throws
+    /// EBackupError when the folder cannot be written or a table cannot be copied or fails its check,
+    /// EBackupBusy when another program is writing a backup here, EBackupStopped when stop is requested; in
+    /// every such case nothing of the new backup is left behind.
     BackupEntry make(TableSnapshotSource &source, BackupKind kind, std::stop_token stop = {},
                      const Progress &progress = {});
 
@@ -57,6 +59,8 @@ public:
 private:
     static std::optional<BackupEntry> read(const QString &path);
     void removeAbandoned() const;
+    static BackupTable copyAndCheck(TableSnapshotSource &source, const TableSpec &spec, const QString &target,
+                                    std::stop_token stop, bool keepAsFound);
     QString freeName(const QDateTime &taken) const;
 
     QString m_folder;

@@ -1,11 +1,13 @@
 #include "backup/tablesnapshot.h"
 
 #include "backup/backuperror.h"
+#include "backup/backupfolder.h"
 #include "backup/sqliteconnection.h"
 #include "data/databasefolder.h"
 #include "data/tableschemas.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 #include <sqlite3.h>
 
@@ -41,6 +43,20 @@ void SqliteSnapshotSource::snapshot(const TableSpec &spec, const QString &target
         throw EBackupError(
             QStringLiteral("The table file %1 is missing from %2").arg(spec.fileName, m_folder));
     copyFile(*source, targetPath, true, m_pagesPerStep, std::move(stop));
+}
+
+void SqliteSnapshotSource::copyAsFound(const TableSpec &spec, const QString &targetPath)
+{
+    const std::optional<QString> source = databasefolder::findEntry(m_folder, spec.fileName);
+    QFile file(source.value_or(QString()));
+    if (!source || !file.copy(targetPath))
+        throw EBackupError(
+            QStringLiteral("Cannot copy %1 from %2: %3").arg(spec.fileName, m_folder, file.errorString()));
+}
+
+std::unique_ptr<TableSnapshotSource> snapshotSourceFor(const QString &databaseName)
+{
+    return std::make_unique<SqliteSnapshotSource>(backupfolder::databaseFolder(databaseName));
 }
 
 void SqliteSnapshotSource::copyFile(const QString &sourcePath, const QString &targetPath, bool createTarget,

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <stop_token>
 
 namespace tivelmar {
@@ -23,7 +24,14 @@ public:
     /// Throws EBackupError on failure and EBackupStopped soon after stop is requested; what it
     /// left at targetPath is removed by the caller.
     virtual void snapshot(const TableSpec &spec, const QString &targetPath, std::stop_token stop) = 0;
+    /// Copies the table as it is stored, byte for byte, without reading it: how a table that
+    /// cannot be copied soundly is kept before a restore replaces it. Throws EBackupError.
+    virtual void copyAsFound(const TableSpec &spec, const QString &targetPath) = 0;
 };
+
+/// The snapshot source for the program's database of that name (today the SQLite table files of
+/// its folder). Throws EBackupError when the database folder does not exist.
+std::unique_ptr<TableSnapshotSource> snapshotSourceFor(const QString &databaseName);
 
 /// The three table files of an SQLite database folder, copied with SQLite's online backup: a copy
 /// shows the file as one committed state, even while another program writes to it.
@@ -37,6 +45,7 @@ public:
     QString describe() const override;
     bool hasTable(const TableSpec &spec) const override;
     void snapshot(const TableSpec &spec, const QString &targetPath, std::stop_token stop) override;
+    void copyAsFound(const TableSpec &spec, const QString &targetPath) override;
 
     /// Copies one SQLite file into another with the online backup (used by restore too, with
     /// pagesPerStep -1: the whole file in one step, in one transaction of the target).

@@ -133,6 +133,7 @@ private slots:
     void dailyBackupIsTakenOnceADay();
     void unwritableBackupFolderIsReportedOnce();
     void restoreAfterDeletingAStudentBringsItBack();
+    void restoreOverADamagedFileKeepsItAsFound();
     void restoreIsRefusedWhileARecordIsHeld_data();
     void restoreIsRefusedWhileARecordIsHeld();
     void damagedBackupIsNeverRestored_data();
@@ -163,8 +164,12 @@ void TestBackup::backupWhileAnotherProgramPostsIsConsistent()
     SqliteSnapshotSource source(db.folder(), 4);
     BackupStore store(backupsOf(db));
     QList<BackupEntry> taken;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        // Each backup at another moment of the other program's work.
+        const int seen = db.rowCount(students);
+        QTRY_VERIFY_WITH_TIMEOUT(db.rowCount(students) > seen, 30'000);
         taken.append(store.make(source, BackupKind::Manual));
+    }
     poster.kill();
 
     for (const BackupEntry &entry : std::as_const(taken)) {
@@ -186,7 +191,7 @@ void TestBackup::backupWhileAnotherProgramPostsIsConsistent()
         QCOMPARE(expected - 1, entry.rows(students));
         QVERIFY(entry.rows(students) >= 3000);
     }
-    QVERIFY(db.rowCount(students) > taken.first().rows(students)); // the other program did post meanwhile
+    QVERIFY(taken.last().rows(students) > taken.first().rows(students));
     QCOMPARE(names(store.list()), names(taken));
 }
 
@@ -374,6 +379,44 @@ void TestBackup::restoreAfterDeletingAStudentBringsItBack()
     QVERIFY(restored.out.contains(kept.name));
     BackupStore::verify(kept);
     QVERIFY(runTool({QStringLiteral("backups")}).out.contains(QStringLiteral("kept before a restore")));
+}
+
+void TestBackup::restoreOverADamagedFileKeepsItAsFound()
+{
+    TestDatabase db;
+    addStudents(db, 1, 200);
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const QString name = BackupStore(backupsOf(db)).list().value(0).name;
+    {
+        QFile live(db.filePath(students));
+        QVERIFY(live.open(QIODevice::ReadWrite));
+        live.seek(live.size() - 4096); // a page of students overwritten, as a failing disk does
+        live.write(QByteArray(4096, '\xA5'));
+    }
+    const QByteArray damaged = [&db] {
+        QFile live(db.filePath(students));
+        live.open(QIODevice::ReadOnly);
+        return live.readAll();
+    }();
+
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), name});
+    QCOMPARE(restored.code, 0);
+    QCOMPARE(db.rowCount(students), 200);
+
+    // The damaged file is kept byte for byte, listed as such, and never restored.
+    const BackupEntry kept = BackupStore(backupsOf(db)).list().last();
+    QCOMPARE(kept.kind, BackupKind::BeforeRestore);
+    QVERIFY(kept.table(students)->damaged);
+    QVERIFY(!kept.table(QStringLiteral("Instrutores.DB"))->damaged);
+    QFile keptFile(QDir(kept.path).filePath(students));
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keptFile.readAll(), damaged);
+    QVERIFY(runTool({QStringLiteral("backups")}).out.contains(QStringLiteral("Alunos.DB kept damaged")));
+    const ToolOutcome refused = runTool({QStringLiteral("restore"), kept.name});
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("Alunos.DB was kept as it was found, damaged")),
+             qPrintable(refused.err));
+    QCOMPARE(db.rowCount(students), 200);
 }
 
 void TestBackup::restoreIsRefusedWhileARecordIsHeld_data()

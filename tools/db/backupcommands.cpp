@@ -44,8 +44,8 @@ QString summary(const BackupEntry &entry)
 int backup(const QString &databaseName, const QString &folder, QIODevice &out)
 {
     BackupStore store(folder.isEmpty() ? backupfolder::location(databaseName) : folder);
-    SqliteSnapshotSource source(backupfolder::databaseFolder(databaseName));
-    const BackupEntry entry = store.make(source, BackupKind::Manual);
+    const std::unique_ptr<TableSnapshotSource> source = snapshotSourceFor(databaseName);
+    const BackupEntry entry = store.make(*source, BackupKind::Manual);
     writeLine(out,
               QStringLiteral("Backup %1 made in %2: %3").arg(entry.name, store.folder(), summary(entry)));
     const QStringList removed = store.rotate();
@@ -77,6 +77,9 @@ int list(const QString &databaseName, const QString &folder, QIODevice &out)
         QString last = size(entry.bytes());
         if (entry.kind == BackupKind::BeforeRestore)
             last += QStringLiteral("  (kept before a restore)");
+        for (const BackupTable &table : entry.tables)
+            if (table.damaged)
+                last += QStringLiteral("  (%1 kept damaged, as it was found)").arg(table.fileName);
         writeLine(out, row({entry.name, when(entry.taken), count(entry.rows(QStringLiteral("Alunos.DB"))),
                             count(entry.rows(QStringLiteral("Instrutores.DB"))),
                             count(entry.rows(QStringLiteral("Presenca.DB"))), last}));
