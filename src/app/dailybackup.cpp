@@ -36,7 +36,7 @@ void DailyBackup::start()
             [this, outcome] {
                 if (outcome.kind == AutomaticBackup::Outcome::Kind::Failed)
                     TApplication::showException(EBackupError(
-                        QStringLiteral("The daily backup could not be made: %1").arg(outcome.message)));
+                        QStringLiteral("The daily backup could not be made. %1").arg(outcome.message)));
                 emit finished(outcome.kind);
             },
             Qt::QueuedConnection);

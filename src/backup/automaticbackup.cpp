@@ -24,7 +24,7 @@ AutomaticBackup::Outcome AutomaticBackup::runIfDue(std::stop_token stop)
     QSettings settings(QStringLiteral("tivelmar"), QStringLiteral("tivelmar"));
     BackupStore store(backupfolder::location(m_databaseName), m_clock);
     const QDate today = store.now().date();
-    if (settings.value(failureKey()).toDate() == today)
+    if (settings.value(failureKey()).toString() == today.toString(Qt::ISODate))
         return outcome;
     for (const BackupEntry &entry : store.list())
         if (entry.kind == BackupKind::Automatic && entry.taken.toLocalTime().date() == today)
@@ -42,7 +42,7 @@ AutomaticBackup::Outcome AutomaticBackup::runIfDue(std::stop_token stop)
     } catch (const Exception &error) {
         outcome.kind = Outcome::Kind::Failed;
         outcome.message = error.message();
-        settings.setValue(failureKey(), today);
+        settings.setValue(failureKey(), today.toString(Qt::ISODate));
         settings.sync();
     }
     return outcome;
