@@ -134,6 +134,7 @@ private slots:
     void unwritableBackupFolderIsReportedOnce();
     void restoreAfterDeletingAStudentBringsItBack();
     void restoreOverADamagedFileKeepsItAsFound();
+    void restoreMakesADeletedDatabaseFolderAgain();
     void restoreIsRefusedWhileARecordIsHeld_data();
     void restoreIsRefusedWhileARecordIsHeld();
     void damagedBackupIsNeverRestored_data();
@@ -417,6 +418,27 @@ void TestBackup::restoreOverADamagedFileKeepsItAsFound()
     QVERIFY2(refused.err.contains(QStringLiteral("Alunos.DB was kept as it was found, damaged")),
              qPrintable(refused.err));
     QCOMPARE(db.rowCount(students), 200);
+}
+
+void TestBackup::restoreMakesADeletedDatabaseFolderAgain()
+{
+    TestDatabase db;
+    addStudents(db, 1, 4);
+    db.addRow(QStringLiteral("Instrutores.DB"),
+              {{QStringLiteral("NomeInstrutor"), QStringLiteral("Sensei")}});
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const QString name = BackupStore(backupsOf(db)).list().value(0).name;
+    QVERIFY(QDir(db.folder()).removeRecursively());
+
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), name});
+    QCOMPARE(restored.code, 0);
+    QVERIFY2(restored.out.contains(QRegularExpression(QStringLiteral("Alunos.DB +- +4\n"))),
+             qPrintable(restored.out));
+    QCOMPARE(db.rowCount(students), 4);
+    QCOMPARE(db.rowCount(QStringLiteral("Instrutores.DB")), 1);
+    QCOMPARE(db.rowCount(QStringLiteral("Presenca.DB")), 0);
+    QCOMPARE(BackupStore(backupsOf(db)).list().size(), 1); // there was nothing to keep
+    QCOMPARE(runTool({QStringLiteral("check")}).code, 0);
 }
 
 void TestBackup::restoreIsRefusedWhileARecordIsHeld_data()
