@@ -257,8 +257,15 @@ struct TTable::Private {
             return editBase->key;
         });
         // The record is written: whatever the re-read does, the cursor browses from here.
-        const std::optional<storage::Row> before = position.current();
         endRecord();
+        standAgainOn(key);
+    }
+
+    // After Post or Cancel: the record as it is in the file now, else the one after it. A failed
+    // read leaves the cursor browsing the record as it was read before, and says why.
+    void standAgainOn(qint64 key)
+    {
+        const std::optional<storage::Row> before = position.current();
         try {
             engine([&] {
                 if (!position.standOn(key) && before)
@@ -276,8 +283,13 @@ struct TTable::Private {
     {
         if (state != State::Edit && state != State::Insert)
             return;
+        const std::optional<qint64> edited = editBase ? std::optional<qint64>(editBase->key) : std::nullopt;
         endRecord();
-        recordChanged();
+        // Another program may have changed the record (a Post refused as stale): show it as it is.
+        if (edited)
+            standAgainOn(*edited);
+        else
+            recordChanged();
     }
 };
 

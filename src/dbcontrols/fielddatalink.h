@@ -29,10 +29,10 @@ public:
     void setFieldName(const QString &name) { m_fieldName = name; }
     /// Looks the field up in the open cursor. Throws "<window>.<control>: Field '<name>' not found".
     void bindField();
-    /// The bound field; nullptr while unbound. Never dangles: fields remade by the cursor (a
-    /// close and open) are looked up again at the next notification.
     /// Throws as bindField() when the cursor is open and does not present the field.
     void checkField() const;
+    /// The bound field; nullptr while unbound. Never dangles: fields remade by the cursor (a
+    /// close and open) are looked up again at the next notification.
     TField *field() const { return m_field; }
     TTable *table() const;
 

@@ -11,7 +11,6 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace tivelmar {
 
@@ -59,8 +58,9 @@ std::unique_ptr<SqliteTable> SqliteTable::open(const QString &path, int busyTime
     const bool fileReadOnly = !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner);
     // SQLite writes its journal beside the file: a folder that may not be written makes every
     // change fail, so the file is opened for reading only and the cursor says why.
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    const bool folderReadOnly = !fileReadOnly && ::access(folder.constData(), W_OK) != 0;
+    const QFileInfo folder(info.absolutePath());
+    const bool folderReadOnly =
+        !fileReadOnly && (!folder.isWritable() || !(folder.permissions() & QFileDevice::WriteOwner));
     if (fileReadOnly || folderReadOnly)
         tablefilecheck::checkNoPendingJournal(path);
     std::unique_ptr<SqliteTable> table(new SqliteTable(path, fileReadOnly || folderReadOnly));
@@ -220,7 +220,11 @@ std::unique_ptr<storage::RowReader> SqliteTable::reader(const storage::ReadSpec 
 quint64 SqliteTable::changeToken()
 {
     // data_version changes when another connection commits; this program's own commits are
-    // counted apart, since they do not change it for the connection that made them.
+    // counted apart, since they do not change it for the connection that made them. Asking takes
+    // the file's read lock, so the answer is kept for the rest of the turn of the event loop (one
+    // user action, one timer tick): a long walk inside one turn asks once.
+    if (m_versionThisTurn)
+        return (m_localChanges << 32) ^ quint64(*m_versionThisTurn);
     if (!m_dataVersion && sqlite3_prepare_v3(m_handle, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
                                              &m_dataVersion, nullptr) != SQLITE_OK)
         fail(QStringLiteral("Cannot read the table file %1").arg(m_path), sqlite3_errcode(m_handle));
@@ -229,6 +233,11 @@ quint64 SqliteTable::changeToken()
     sqlite3_reset(m_dataVersion);
     if (rc != SQLITE_ROW)
         fail(QStringLiteral("Cannot read the table file %1").arg(m_path), rc);
+    m_versionThisTurn = version;
+    if (!m_turnContext)
+        m_turnContext = std::make_unique<QObject>();
+    QMetaObject::invokeMethod(
+        m_turnContext.get(), [this] { m_versionThisTurn.reset(); }, Qt::QueuedConnection);
     return (m_localChanges << 32) ^ quint64(version);
 }
 
