@@ -14,12 +14,14 @@
 #include "data/ttable.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace tivelmar;
 using tivelmar::test::BoxAnswerer;
@@ -284,6 +286,11 @@ void TestBackup::closingTheProgramAbandonsTheDailyBackup()
     {
         DailyBackup backup(-1, db.databaseName());
         backup.start();
+        // Closed while the backup is being written.
+        QDeadlineTimer patience(30'000);
+        while (entriesOf(backupsOf(db)).isEmpty() && !patience.hasExpired())
+            QThread::msleep(1);
+        QVERIFY(entriesOf(backupsOf(db)).value(0).endsWith(QStringLiteral(".partial")));
     } // as at the program's end
     QVERIFY(BackupStore(backupsOf(db)).list().isEmpty());
     QVERIFY(entriesOf(backupsOf(db)).isEmpty());
