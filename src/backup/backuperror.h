@@ -20,10 +20,6 @@ public:
     const char *className() const noexcept override { return "EBackupStopped"; }
 };
 
-} // namespace tivelmar
-
-namespace tivelmar {
-
 /// Another program is writing a backup into the same folder at this moment.
 class EBackupBusy : public EBackupError {
 public:
