@@ -50,7 +50,7 @@ int LookupPopup::rowHeight() const
     return m_view->fontMetrics().height() + 4;
 }
 
-int LookupPopup::rowsShown() const
+int LookupPopup::visibleRowCount() const
 {
     const int rows = m_model.rowCount();
     return m_model.holdsAll() && rows >= 1 && rows < visibleRows ? rows : visibleRows;
@@ -60,7 +60,7 @@ void LookupPopup::popUp(int place)
 {
     setFont(m_box.font());
     m_view->setFont(m_box.font());
-    const int height = rowsShown() * rowHeight() + 2 * (lineWidth() + 1);
+    const int height = visibleRowCount() * rowHeight() + 2 * (lineWidth() + 1);
     const QRect screen = m_box.screen() ? m_box.screen()->availableGeometry() : QRect();
     QPoint at = m_box.mapToGlobal(QPoint(0, m_box.height()));
     if (screen.isValid() && at.y() + height > screen.bottom() + 1)

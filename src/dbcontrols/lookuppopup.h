@@ -26,6 +26,8 @@ public:
     /// Selects the row at that place and scrolls it into view.
     void select(int place);
     int selectedPlace() const;
+    /// How many rows the list shows at a time: 7, or fewer when the table holds 1 to 6.
+    int visibleRowCount() const;
     QListView *view() const { return m_view; }
 
 signals:
@@ -41,7 +43,6 @@ protected:
 private:
     bool navigate(int key);
     void fetchBeforeIfNear(int rows);
-    int rowsShown() const;
     int rowHeight() const;
 
     QWidget &m_box;
