@@ -9,11 +9,11 @@ namespace tivelmar {
 
 class TTable;
 
-/// The rows of one text column of a list cursor (a lookup box's list), read from the cursor's
-/// table file in the cursor's order a page at a time, by key: never the whole table. Each call
-/// reads the file afresh, so records that other cursors or programs posted are seen at once.
-/// The cursor itself is not moved. Only cursors in the file's default order (no index, no
-/// filter) can be read this way. Failures throw EDatabaseError under the cursor's name.
+/// The rows of one text field of a list cursor (a lookup box's list), read from the cursor's
+/// table in the cursor's own order (by record key) a page at a time: never the whole table. Each
+/// call reads the table as it is now, so records that other cursors or programs posted are seen
+/// at once. The cursor itself is not moved. Only a cursor without index or filter is read this
+/// way. Failures throw EDatabaseError under the cursor's name.
 class ListReader {
 public:
     struct Row {
@@ -21,7 +21,7 @@ public:
         QString text;   ///< the column's text; empty for a blank value
     };
 
-    ListReader(TTable &table, QString column);
+    ListReader(TTable &table, QString field);
     ~ListReader();
     ListReader(const ListReader &) = delete;
     ListReader &operator=(const ListReader &) = delete;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/datalink.h"
+#include "data/tfield.h"
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -27,6 +29,8 @@ public:
     void setFieldName(const QString &name) { m_fieldName = name; }
     /// Looks the field up in the open cursor. Throws "<control>: Field '<name>' not found".
     void bindField();
+    /// The bound field; nullptr while unbound. Never dangles: fields remade by the cursor (a
+    /// close and open) are looked up again at the next notification.
     TField *field() const { return m_field; }
     TTable *table() const;
 
@@ -47,10 +51,14 @@ public:
     void updateData() override;
 
 private:
+    void lookUpField();
+    void followRemadeFields();
+
     QWidget &m_control;
     Callbacks m_callbacks;
     QString m_fieldName;
-    TField *m_field = nullptr;
+    QPointer<TField> m_field;
+    quint64 m_fieldsGeneration = 0;
     bool m_modified = false;
 };
 
