@@ -11,19 +11,6 @@ namespace tivelmar {
 
 namespace {
 
-bool changesText(const QKeyEvent &event)
-{
-    if (event.matches(QKeySequence::Paste) || event.matches(QKeySequence::Cut) ||
-        event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo) ||
-        event.matches(QKeySequence::DeleteEndOfWord) || event.matches(QKeySequence::DeleteStartOfWord) ||
-        event.matches(QKeySequence::DeleteEndOfLine) || event.matches(QKeySequence::DeleteCompleteLine))
-        return true;
-    if (event.key() == Qt::Key_Backspace || event.key() == Qt::Key_Delete)
-        return true;
-    return !event.text().isEmpty() && event.text().at(0).isPrint() &&
-           !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-}
-
 bool isFocusMoveWithinWindow(int reason)
 {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
@@ -58,27 +45,11 @@ void BoundTextControl::writeField()
 
 bool BoundTextControl::keyPress(QKeyEvent &event)
 {
-    if (event.key() == Qt::Key_Escape && event.modifiers() == Qt::NoModifier) {
-        m_link.reset();
-        m_access.selectAll();
-        return true;
-    }
-    if (!changesText(event))
+    if (event.key() != Qt::Key_Escape || event.modifiers() != Qt::NoModifier)
         return false;
-    const TField *field = m_link.field();
-    const bool typed = event.text().size() == 1 && event.text().at(0).isPrint();
-    if (field && typed && !field->isValidChar(event.text().at(0))) {
-        QApplication::beep();
-        return true;
-    }
-    return !beginChange();
-}
-
-bool BoundTextControl::beginChange()
-{
-    bool editing = false;
-    TApplication::guard([&] { editing = m_link.edit(); });
-    return editing;
+    m_link.reset();
+    m_access.selectAll();
+    return true;
 }
 
 void BoundTextControl::setPendingText(const QString &text)

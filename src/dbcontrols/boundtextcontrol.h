@@ -1,21 +1,23 @@
 #pragma once
 
+#include "dbcontrols/autoedit.h"
 #include "dbcontrols/fielddatalink.h"
 
 #include <QString>
 #include <functional>
 
 class QKeyEvent;
+class QLineEdit;
 class QWidget;
 
 namespace tivelmar {
 
 class TDataSource;
 
-/// What a data-bound box with a text (edit box, combo box) does with keys and focus, shared by
-/// both: typing first asks for edit state, a number field drops characters it cannot take with a
-/// beep, Escape shows the field again, entering shows the field again, and leaving writes the
-/// text (a refused text is selected and keeps the focus).
+/// What a data-bound box with a text (edit box, combo box) does with its text and focus, shared by
+/// both: every change of the text goes through the box's automatic edit (which also drops, with a
+/// beep, a character a number field cannot take), Escape shows the field again, entering shows
+/// the field again, and leaving writes the text (a refused text is selected and keeps the focus).
 class BoundTextControl {
 public:
     struct Access {
@@ -34,13 +36,17 @@ public:
     /// Binds the field once the window has loaded; throws when the cursor does not present it.
     void bind();
 
-    /// Called before the control handles a key. True when the key is consumed here.
+    /// Routes every change of `text` through the automatic edit; `keyTarget` is the control that
+    /// receives the keys (the box, or the combo box around its text part).
+    void watchText(QWidget &keyTarget, QLineEdit &text) { m_autoEdit.watchText(keyTarget, text); }
+    AutoEdit &autoEdit() { return m_autoEdit; }
+    /// Called before the control handles a key (Escape). True when the key is consumed here.
     bool keyPress(QKeyEvent &event);
-    /// Asks for edit state before a change that does not come from a key (paste from a menu,
-    /// a pick from a list). False when the change must not happen.
-    bool beginChange();
-    /// The user changed the text.
-    void textEdited() { m_link.setModified(); }
+    /// Asks for edit state before a change the control makes itself (a pick from a list).
+    /// False when the change must not happen.
+    bool beginChange() { return m_autoEdit.beginChange(); }
+    /// The control changed the text on the user's request, in edit state.
+    void textChanged() { m_link.setModified(); }
     /// Shows text as if typed, without asking for edit state.
     void setPendingText(const QString &text);
 
@@ -58,6 +64,7 @@ private:
     QWidget &m_control;
     Access m_access;
     FieldDataLink m_link;
+    AutoEdit m_autoEdit{m_link};
 };
 
 } // namespace tivelmar

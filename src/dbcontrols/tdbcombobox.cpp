@@ -15,9 +15,8 @@ TDBComboBox::TDBComboBox(QWidget *parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setFocusPolicy(Qt::StrongFocus);
-    lineEdit()->setAcceptDrops(false);
-    lineEdit()->installEventFilter(this);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_bound.textEdited(); });
+    // The combo box has the focus and hands its keys to its text part.
+    m_bound.watchText(*this, *lineEdit());
     connect(this, &QComboBox::activated, this, &TDBComboBox::pick);
 }
 
@@ -52,24 +51,16 @@ void TDBComboBox::pick(int index)
     // A pick from the list asks for edit state first; entering edit state shows the field again,
     // so the picked text is put back afterwards.
     const QString picked = itemText(index);
-    if (!m_bound.beginChange()) {
-        m_bound.link().reset();
+    if (!m_bound.beginChange())
         return;
-    }
     setEditText(picked);
-    m_bound.textEdited();
-}
-
-bool TDBComboBox::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == lineEdit() && event->type() == QEvent::KeyPress)
-        if (m_bound.keyPress(*static_cast<QKeyEvent *>(event)))
-            return true;
-    return QComboBox::eventFilter(watched, event);
+    m_bound.textChanged();
 }
 
 void TDBComboBox::keyPressEvent(QKeyEvent *event)
 {
+    if (m_bound.keyPress(*event))
+        return;
     // Up and Down on the closed box step through the list, which changes the text.
     const bool steps = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
                        event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;

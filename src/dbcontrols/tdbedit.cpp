@@ -1,12 +1,9 @@
 #include "dbcontrols/tdbedit.h"
 
 #include "data/tfield.h"
-#include "toolkit/tapplication.h"
 
-#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMenu>
 
 namespace tivelmar {
 
@@ -19,8 +16,7 @@ TDBEdit::TDBEdit(QWidget *parent)
                       },
                       [this] { selectAll(); }})
 {
-    setAcceptDrops(false);
-    connect(this, &QLineEdit::textEdited, this, [this] { m_bound.textEdited(); });
+    m_bound.watchText(*this, *this);
 }
 
 void TDBEdit::loaded()
@@ -66,37 +62,6 @@ bool TDBEdit::focusNextPrevChild(bool next)
     if (!m_bound.mayLeave())
         return true;
     return QLineEdit::focusNextPrevChild(next);
-}
-
-void TDBEdit::contextMenuEvent(QContextMenuEvent *event)
-{
-    // The menu's editing entries ask for edit state first, as typing does.
-    QMenu *menu = createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (QAction *action : menu->actions()) {
-        const QString name = action->objectName();
-        std::function<void()> change;
-        if (name == QLatin1String("edit-paste"))
-            change = [this] { paste(); };
-        else if (name == QLatin1String("edit-cut"))
-            change = [this] { cut(); };
-        else if (name == QLatin1String("edit-delete"))
-            change = [this] { del(); };
-        else if (name == QLatin1String("edit-undo"))
-            change = [this] { undo(); };
-        else if (name == QLatin1String("edit-redo"))
-            change = [this] { redo(); };
-        if (!change)
-            continue;
-        action->disconnect();
-        connect(action, &QAction::triggered, this, [this, change] {
-            if (m_bound.beginChange()) {
-                change();
-                m_bound.textEdited();
-            }
-        });
-    }
-    menu->popup(event->globalPos());
 }
 
 } // namespace tivelmar

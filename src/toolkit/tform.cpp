@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QMenuBar>
 #include <QScreen>
+#include <QWindow>
 
 namespace tivelmar {
 
@@ -122,19 +123,60 @@ void TForm::hideEvent(QHideEvent *event)
         m_modalLoop->quit();
 }
 
+QPoint TForm::centredFramePosition(const QRect &desktop, const QSize &frame)
+{
+    return {std::max(desktop.left(), desktop.left() + desktop.width() / 2 - frame.width() / 2),
+            std::max(desktop.top(), desktop.top() + desktop.height() / 2 - frame.height() / 2)};
+}
+
+namespace {
+
+/// The frame the window manager puts around a window: known once a window has been framed, so
+/// a window shown for the first time borrows it from one already on the screen.
+QMargins windowFrame(const QWidget &window)
+{
+    if (const QWindow *handle = window.windowHandle(); handle && !handle->frameMargins().isNull())
+        return handle->frameMargins();
+    for (const QWidget *other : QApplication::topLevelWidgets())
+        if (other->isVisible() && other->windowHandle() && !other->windowHandle()->frameMargins().isNull())
+            return other->windowHandle()->frameMargins();
+    return {};
+}
+
+} // namespace
+
+void TForm::centreOnDesktop(const QMargins &frame)
+{
+    const QSize frameSize(width() + frame.left() + frame.right(), height() + frame.top() + frame.bottom());
+    const QPoint wanted = centredFramePosition(QGuiApplication::primaryScreen()->virtualGeometry(), frameSize);
+    if (pos() != wanted)
+        move(wanted);
+}
+
 void TForm::placeAtFirstShowing()
 {
     if (m_shownBefore)
         return;
     m_shownBefore = true;
     if (m_position == QLatin1String("poDesktopCenter") || m_position == QLatin1String("poScreenCenter")) {
-        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-        const QSize frame = frameGeometry().size().expandedTo(size());
-        move(std::max(desktop.left(), desktop.left() + desktop.width() / 2 - frame.width() / 2),
-             std::max(desktop.top(), desktop.top() + desktop.height() / 2 - frame.height() / 2));
+        centreOnDesktop(windowFrame(*this));
+        m_frameUnknownWhenCentred = !windowHandle() || windowHandle()->frameMargins().isNull();
     } else {
         move(m_designedLeft, m_designedTop);
     }
+}
+
+bool TForm::event(QEvent *event)
+{
+    // Centred before its own frame was known: once the window manager has framed the window
+    // (which moves it), it is centred again by the frame it really has.
+    if (m_frameUnknownWhenCentred && isVisible() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate) && windowHandle() &&
+        !windowHandle()->frameMargins().isNull()) {
+        m_frameUnknownWhenCentred = false;
+        centreOnDesktop(windowHandle()->frameMargins());
+    }
+    return QMainWindow::event(event);
 }
 
 void TForm::focusFirstControl()

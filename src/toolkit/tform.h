@@ -86,6 +86,11 @@ public:
 
     static constexpr int modalResultCancel = 2;
 
+    /// Where a window whose whole frame (title bar and border included) has that size stands
+    /// when centred on the desktop: half the desktop's size less half the frame's from the
+    /// desktop's left and top, never left of or above them.
+    static QPoint centredFramePosition(const QRect &desktop, const QSize &frame);
+
 signals:
     void OnShow();
 
@@ -93,11 +98,13 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool event(QEvent *event) override;
     void loaded() override;
 
 private:
     [[noreturn]] void missingComponent(const QString &name, const char *className) const;
     void placeAtFirstShowing();
+    void centreOnDesktop(const QMargins &frame);
     void focusFirstControl();
 
     QWidget *m_clientArea;
@@ -110,6 +117,7 @@ private:
     int m_designedLeft = 0;
     int m_designedTop = 0;
     bool m_shownBefore = false;
+    bool m_frameUnknownWhenCentred = false;
 };
 
 } // namespace tivelmar

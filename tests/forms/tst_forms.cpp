@@ -19,6 +19,10 @@
 #include "toolkit/tpanel.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QClipboard>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -100,6 +104,49 @@ class TestForms : public QObject {
                          {{"CodigoAluno", double(i)},
                           {"NomeAluno", QStringLiteral("Aluno %1").arg(i)},
                           {"DataInicioAluno", QStringLiteral("2025-03-0%1").arg(i)}});
+    }
+    /// A student with a name, a weight, a belt and a state, stored as a person would have typed them.
+    void addAna()
+    {
+        m_db->addRow(QStringLiteral("Alunos.DB"), {{"CodigoAluno", 1.0},
+                                                    {"NomeAluno", QStringLiteral("Ana O'Neil")},
+                                                    {"PesoAluno", 52.5},
+                                                    {"FaixaAluno", QString(30, QLatin1Char('f'))},
+                                                    {"UF", QStringLiteral("GO")},
+                                                    {"Resp_UF", QStringLiteral("GO")}});
+    }
+    QString stored(const QString &field)
+    {
+        return m_db->rows(QStringLiteral("Alunos.DB")).value(0).value(field).toString();
+    }
+    /// Clicks into the box with the mouse just after its first `characters` characters.
+    void clickInto(QLineEdit *edit, int characters)
+    {
+        const int caret = edit->cursorPosition();
+        edit->setCursorPosition(characters);
+        const QPoint place = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        edit->setCursorPosition(caret);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, place);
+        QVERIFY(edit->hasFocus());
+        QCOMPARE(edit->cursorPosition(), characters);
+    }
+    /// Leaves the focused box with Tab; fails when a box came up.
+    void tabOut()
+    {
+        BoxAnswerer answerer;
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QVERIFY2(!answerer.answered(), qPrintable(answerer.box().text));
+        QVERIFY(QApplication::focusWidget() != focused);
+    }
+    /// The menu the box's context menu opened, once it is up.
+    QMenu *openContextMenu(QWidget *box)
+    {
+        QTest::mouseClick(box->window()->windowHandle(), Qt::RightButton, {},
+                          box->mapTo(box->window(), box->rect().center()));
+        QMenu *menu = nullptr;
+        [&] { QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))); }();
+        return menu;
     }
     QString name(TForm *window)
     {
@@ -446,6 +493,252 @@ private slots:
         const QVariantMap row = m_db->rows(QStringLiteral("Alunos.DB")).value(0);
         QCOMPARE(row.value("UF").toString(), QString(20, QLatin1Char('u')));
         QCOMPARE(row.value("Resp_UF").toString(), QStringLiteral("MT"));
+    }
+
+    void browsingBoxTakesTheChangeWhereTheUserMadeIt_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("clickAfter");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QTestEventList>("keys");
+        QTest::addColumn<QString>("expected");
+        const QString full(30, QLatin1Char('f'));
+        auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> presses,
+                       const QString &typed = {}) {
+            QTestEventList list;
+            for (const auto &[key, modifiers] : presses)
+                list.addKeyClick(key, modifiers);
+            list.addKeyClicks(typed);
+            return list;
+        };
+        QTest::newRow("Shift+Home and type over the selection")
+            << QByteArray("DBEditNomeAluno") << "NomeAluno" << 10 << ""
+            << keys({{Qt::Key_Home, Qt::ShiftModifier}}, "Bia") << "Bia";
+        QTest::newRow("click in the middle and type") << QByteArray("DBEditNomeAluno") << "NomeAluno" << 3
+                                                      << "" << keys({}, "X") << "AnaX O'Neil";
+        QTest::newRow("Backspace in the middle")
+            << QByteArray("DBEditNomeAluno") << "NomeAluno" << 3 << ""
+            << keys({{Qt::Key_Backspace, Qt::NoModifier}}) << "An O'Neil";
+        QTest::newRow("Delete in the middle") << QByteArray("DBEditNomeAluno") << "NomeAluno" << 3 << ""
+                                              << keys({{Qt::Key_Delete, Qt::NoModifier}}) << "AnaO'Neil";
+        QTest::newRow("Ctrl+V at the caret")
+            << QByteArray("DBEditNomeAluno") << "NomeAluno" << 3 << "-Maria"
+            << keys({{Qt::Key_V, Qt::ControlModifier}}) << "Ana-Maria O'Neil";
+        QTest::newRow("Shift+End and Ctrl+X")
+            << QByteArray("DBEditNomeAluno") << "NomeAluno" << 3 << ""
+            << keys({{Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_X, Qt::ControlModifier}}) << "Ana";
+        QTest::newRow("full box, select all and type")
+            << QByteArray("DBEdit3") << "FaixaAluno" << 5 << ""
+            << keys({{Qt::Key_A, Qt::ControlModifier}}, "Preta") << "Preta";
+        QTest::newRow("number box, select all and type")
+            << QByteArray("DBEditPesoAluno") << "PesoAluno" << 2 << ""
+            << keys({{Qt::Key_A, Qt::ControlModifier}}, "61,5") << "61,5";
+    }
+    void browsingBoxTakesTheChangeWhereTheUserMadeIt()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(QString, field);
+        QFETCH(int, clickAfter);
+        QFETCH(QString, clipboard);
+        QFETCH(QTestEventList, keys);
+        QFETCH(QString, expected);
+        addAna();
+        start();
+        open(student());
+        if (!clipboard.isEmpty())
+            QGuiApplication::clipboard()->setText(clipboard);
+        TDBEdit *edit = box(student(), control.constData());
+        clickInto(edit, clickAfter);
+        QCOMPARE(table(student())->state(), TTable::State::Browse);
+        keys.simulate(edit);
+        QCOMPARE(edit->text(), expected);
+        QCOMPARE(table(student())->state(), TTable::State::Edit);
+        tabOut();
+        QCOMPARE(press(student(), "BitBtnSalvar").text, savedText);
+        QCOMPARE(box(student(), control.constData())->text(), expected);
+        if (field == u"PesoAluno")
+            QCOMPARE(m_db->rows(QStringLiteral("Alunos.DB")).value(0).value(field), QVariant(61.5));
+        else
+            QCOMPARE(stored(field), expected);
+    }
+
+    void contextMenuPasteInBrowseStateStartsEditAtTheCaret_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("selectToEnd");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("name box, right click") << QByteArray("DBEditNomeAluno") << "NomeAluno" << false
+                                               << "Ana-Maria O'Neil";
+        QTest::newRow("name box over a selection, right click")
+            << QByteArray("DBEditNomeAluno") << "NomeAluno" << true << "Ana-Maria";
+        QTest::newRow("state box, right click")
+            << QByteArray("DBComboBoxUFAluno") << "UF" << false << "GO-Maria";
+    }
+    void contextMenuPasteInBrowseStateStartsEditAtTheCaret()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(QString, field);
+        QFETCH(bool, selectToEnd);
+        QFETCH(QString, expected);
+        addAna();
+        start();
+        open(student());
+        QGuiApplication::clipboard()->setText(QStringLiteral("-Maria"));
+        QWidget *widget = box<QWidget>(student(), control.constData());
+        auto *combo = qobject_cast<TDBComboBox *>(widget);
+        QLineEdit *edit = combo ? combo->lineEdit() : static_cast<QLineEdit *>(widget);
+        clickInto(edit, combo ? 2 : 3);
+        if (selectToEnd)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
+        QMenu *menu = openContextMenu(edit);
+        QVERIFY(menu);
+        QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
+        QVERIFY(paste && paste->isEnabled());
+        QCOMPARE(paste->text(), QStringLiteral("&Paste\tCtrl+V"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(edit->text(), expected);
+        QCOMPARE(table(student())->state(), TTable::State::Edit);
+        reactivate(student());
+        widget->setFocus(Qt::MouseFocusReason);
+        tabOut();
+        QCOMPARE(press(student(), "BitBtnSalvar").text, savedText);
+        QCOMPARE(stored(field), expected.left(field == u"UF" ? 20 : 50));
+    }
+
+    void altLetterNeverTypesAndReachesTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<bool>("selectAll");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("Alt+X in the weight box") << QByteArray("DBEditPesoAluno") << false << Qt::Key_X;
+        QTest::newRow("Alt+C over a selected name") << QByteArray("DBEditNomeAluno") << true << Qt::Key_C;
+        QTest::newRow("Alt+M in the state box") << QByteArray("DBComboBoxUFAluno") << false << Qt::Key_M;
+    }
+    void altLetterNeverTypesAndReachesTheWindow()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(bool, selectAll);
+        QFETCH(Qt::Key, key);
+        addAna();
+        start();
+        open(student());
+        // An access key of the window, as a button with an "&" in its caption would have.
+        QAction accessKey(student());
+        accessKey.setShortcut(QKeySequence(Qt::ALT | key));
+        student()->addAction(&accessKey);
+        QSignalSpy used(&accessKey, &QAction::triggered);
+        QWidget *widget = box<QWidget>(student(), control.constData());
+        auto *combo = qobject_cast<TDBComboBox *>(widget);
+        QLineEdit *edit = combo ? combo->lineEdit() : static_cast<QLineEdit *>(widget);
+        const QString before = edit->text();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        if (selectAll)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+        QCOMPARE(used.count(), 1);
+        // Without an access key on that letter the key still types nothing.
+        student()->removeAction(&accessKey);
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier | Qt::ControlModifier);
+        QCOMPARE(edit->text(), before);
+        QCOMPARE(table(student())->state(), TTable::State::Browse);
+        tabOut();
+    }
+
+    void typingIntoAStateBoxInBrowseStateStartsEdit_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("finish");
+        QTest::addColumn<QString>("savedValue");
+        for (const char *control : {"DBComboBoxUFAluno", "DBComboBoxUFResponsavel"}) {
+            const QString field = control == std::string_view("DBComboBoxUFAluno") ? "UF" : "Resp_UF";
+            QTest::addRow("%s, Tab", control) << QByteArray(control) << field << "Tab" << "MT";
+            QTest::addRow("%s, Esc", control) << QByteArray(control) << field << "Esc" << "GO";
+            QTest::addRow("%s, Sair", control) << QByteArray(control) << field << "BitBtn2" << "MT";
+            QTest::addRow("%s, Avançar", control) << QByteArray(control) << field << "BitBtn3" << "MT";
+        }
+    }
+    void typingIntoAStateBoxInBrowseStateStartsEdit()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(QString, field);
+        QFETCH(QString, finish);
+        QFETCH(QString, savedValue);
+        addAna();
+        start();
+        open(student());
+        auto *combo = box<TDBComboBox>(student(), control.constData());
+        QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+        QVERIFY(combo->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("M"));
+        QCOMPARE(combo->currentText(), QStringLiteral("MT")); // completed from the list
+        QCOMPARE(table(student())->state(), TTable::State::Edit);
+        if (finish == u"Tab") {
+            tabOut();
+        } else if (finish == u"Esc") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QCOMPARE(combo->currentText(), QStringLiteral("GO"));
+            tabOut();
+        } else {
+            const test::SeenBox seen = press(student(), finish.toLatin1().constData());
+            QVERIFY2(!seen.seen, qPrintable(seen.text));
+            if (!student()->isVisible())
+                open(student());
+        }
+        press(student(), "BitBtnSalvar");
+        QCOMPARE(stored(field), savedValue);
+    }
+
+    void changeIsDroppedWhenEditStateCannotBeHad_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("name box") << QByteArray("DBEditNomeAluno") << "Bia" << "Ana O'Neil";
+        QTest::newRow("state box") << QByteArray("DBComboBoxUFAluno") << "M" << "GO";
+    }
+    void changeIsDroppedWhenEditStateCannotBeHad()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        addAna();
+        QVERIFY(QFile::setPermissions(m_db->filePath(QStringLiteral("Alunos.DB")),
+                                      QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        start();
+        open(student());
+        QWidget *widget = box<QWidget>(student(), control.constData());
+        auto *combo = qobject_cast<TDBComboBox *>(widget);
+        QLineEdit *edit = combo ? combo->lineEdit() : static_cast<QLineEdit *>(widget);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ShiftModifier);
+        BoxAnswerer answerer;
+        QTest::keyClick(QApplication::focusWidget(), typed.at(0).toLatin1());
+        QCOMPARE(answerer.box().text, QStringLiteral("TableAlunos: Cannot modify a read-only dataset."));
+        reactivate(student());
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(table(student())->state(), TTable::State::Browse);
+        widget->setFocus(Qt::MouseFocusReason);
+        tabOut();
+    }
+
+    void groupBoxesAreNamedByTheirOwnCaptions()
+    {
+        start();
+        for (TForm *window : {student(), instructor()}) {
+            const auto groups = window->findChildren<TGroupBox *>();
+            QVERIFY(!groups.isEmpty());
+            for (TGroupBox *group : groups) {
+                QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(group);
+                QCOMPARE(accessible->text(QAccessible::Name), group->title().trimmed());
+            }
+        }
     }
 
     void tabOrderRunsBarFirstThenGroupByGroup()

@@ -311,6 +311,27 @@ private slots:
         QCOMPARE(form.pos(), left);
     }
 
+    void centringGoesByTheWholeFrame_data()
+    {
+        QTest::addColumn<QRect>("desktop");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QPoint>("topLeft");
+        // The student window: 1075 x 606 inside, 8-pixel borders and a 30-pixel title bar.
+        QTest::newRow("student window with its frame")
+            << QRect(0, 0, 1280, 1024) << QSize(1075 + 16, 606 + 38) << QPoint(95, 190);
+        QTest::newRow("desktop not at the origin")
+            << QRect(1280, 24, 1920, 1056) << QSize(1091, 644) << QPoint(1280 + 415, 24 + 206);
+        QTest::newRow("frame larger than the desktop stays at its top-left")
+            << QRect(0, 0, 800, 600) << QSize(1091, 644) << QPoint(0, 0);
+    }
+    void centringGoesByTheWholeFrame()
+    {
+        QFETCH(QRect, desktop);
+        QFETCH(QSize, frame);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(TForm::centredFramePosition(desktop, frame), topLeft);
+    }
+
     void menuAssignsAccessKeysByItself_data()
     {
         QTest::addColumn<QStringList>("captions");
