@@ -102,8 +102,8 @@ std::optional<ListReader::Row> ListReader::findEqual(const QString &text)
         return std::nullopt;
     return d->guarded([&]() -> std::optional<Row> {
         // Exact: the engine compares text by code point, case counting.
-        const auto equal = d->storage->reader(
-            d->spec({d->storage->quoted(d->column) + QStringLiteral(" = ?"), {text}}));
+        const auto equal =
+            d->storage->reader(d->spec({d->storage->quoted(d->column) + QStringLiteral(" = ?"), {text}}));
         const QList<storage::Row> found = equal->first(1);
         if (found.isEmpty())
             return std::nullopt;

@@ -17,8 +17,7 @@ namespace tivelmar {
 
 namespace {
 
-constexpr Qt::KeyboardModifiers shortcutModifiers =
-    Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+constexpr Qt::KeyboardModifiers shortcutModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 bool typesCharacter(const QKeyEvent &event)
 {

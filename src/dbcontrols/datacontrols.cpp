@@ -1,10 +1,13 @@
 #include "dbcontrols/datacontrols.h"
 
+#include "dbcontrols/comboaccessible.h"
 #include "dbcontrols/tdbcombobox.h"
 #include "dbcontrols/tdbedit.h"
 #include "dbcontrols/tdblookupcombobox.h"
 #include "dbcontrols/tdbradiogroup.h"
 #include "toolkit/widgetregistry.h"
+
+#include <QAccessible>
 
 namespace tivelmar {
 
@@ -14,6 +17,8 @@ void registerDataControls(ComponentRegistry &registry)
     addWidget<TDBComboBox>(registry, QStringLiteral("TDBComboBox"));
     addWidget<TDBLookupComboBox>(registry, QStringLiteral("TDBLookupComboBox"));
     addWidget<TDBRadioGroup>(registry, QStringLiteral("TDBRadioGroup"));
+    QAccessible::removeFactory(&dataComboAccessible); // registered once, however often called
+    QAccessible::installFactory(&dataComboAccessible);
 }
 
 } // namespace tivelmar

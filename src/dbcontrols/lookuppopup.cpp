@@ -2,8 +2,10 @@
 
 #include "dbcontrols/lookuplistmodel.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -130,6 +132,15 @@ bool LookupPopup::navigate(int key)
 
 bool LookupPopup::eventFilter(QObject *watched, QEvent *event)
 {
+    // A press on another control closes the list without a change, also where the platform
+    // hands the press to that control rather than to the pop-up; one on the box only closes it.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto *target = static_cast<QWidget *>(watched);
+        if (target != this && !isAncestorOf(target)) {
+            hide();
+            return target == &m_box;
+        }
+    }
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
@@ -177,8 +188,15 @@ void LookupPopup::mousePressEvent(QMouseEvent *event)
     QFrame::mousePressEvent(event);
 }
 
+void LookupPopup::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    qApp->installEventFilter(this);
+}
+
 void LookupPopup::hideEvent(QHideEvent *event)
 {
+    qApp->removeEventFilter(this);
     QFrame::hideEvent(event);
     emit closed();
 }

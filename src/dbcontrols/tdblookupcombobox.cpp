@@ -95,10 +95,10 @@ bool TDBLookupComboBox::accept(const ListReader::Row &row, bool firstOfItsText)
 {
     if (!mayChange())
         return false;
+    if (!m_autoEdit.beginChange())
+        return false;
     bool written = false;
     TApplication::guard([&] {
-        if (!m_link.edit())
-            return;
         if (firstOfItsText)
             m_knownRow = row;
         // An empty row (an instructor without a modality) leaves the field blank.

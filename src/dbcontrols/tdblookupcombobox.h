@@ -3,6 +3,7 @@
 #include "core/component.h"
 #include "data/listreader.h"
 #include "data/tdatasource.h"
+#include "dbcontrols/autoedit.h"
 #include "dbcontrols/fielddatalink.h"
 
 #include <QComboBox>
@@ -81,6 +82,7 @@ private:
     void listClosed();
 
     FieldDataLink m_link;
+    AutoEdit m_autoEdit{m_link};
     QPointer<TDataSource> m_listSource;
     QString m_keyField;
     QString m_listField;

@@ -115,9 +115,7 @@ void TDBRadioGroup::writeField()
 void TDBRadioGroup::choose(RadioGroupButton &button)
 {
     const int index = int(m_buttons.indexOf(&button));
-    bool editing = false;
-    TApplication::guard([&] { editing = m_link.edit(); });
-    if (!editing || index < 0) {
+    if (index < 0 || !m_autoEdit.beginChange()) {
         applyTabStops();
         return;
     }
@@ -127,7 +125,7 @@ void TDBRadioGroup::choose(RadioGroupButton &button)
 
 void TDBRadioGroup::askEdit()
 {
-    TApplication::guard([&] { m_link.edit(); });
+    m_autoEdit.beginChange();
 }
 
 void TDBRadioGroup::restore()
@@ -165,7 +163,15 @@ void TDBRadioGroup::resizeEvent(QResizeEvent *event)
 void TDBRadioGroup::showEvent(QShowEvent *event)
 {
     TGroupBox::showEvent(event);
-    setFocusPolicy(Qt::NoFocus);
+    if (focusPolicy() != Qt::NoFocus) {
+        // The window has put the group in its tab order by now: its buttons follow it there.
+        QWidget *previous = this;
+        for (RadioGroupButton *button : std::as_const(m_buttons)) {
+            QWidget::setTabOrder(previous, button);
+            previous = button;
+        }
+        setFocusPolicy(Qt::NoFocus);
+    }
     applyTabStops();
 }
 

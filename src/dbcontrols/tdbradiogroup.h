@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbcontrols/autoedit.h"
 #include "dbcontrols/fielddatalink.h"
 #include "toolkit/tgroupbox.h"
 
@@ -68,6 +69,7 @@ private:
     void arrange();
 
     FieldDataLink m_link;
+    AutoEdit m_autoEdit{m_link};
     QStringList m_items;
     int m_columns = 1;
     QList<RadioGroupButton *> m_buttons;

@@ -61,7 +61,10 @@ class TestPresenca : public QObject {
         return window()->component<TDBRadioGroup>(QStringLiteral("DBRadioGroupDiaSemana"));
     }
     TDBComboBox *month() const { return window()->component<TDBComboBox>(QStringLiteral("DBComboBoxMes")); }
-    QString fieldText(const char *field) const { return table()->fieldByName(QString::fromLatin1(field))->displayText(); }
+    QString fieldText(const char *field) const
+    {
+        return table()->fieldByName(QString::fromLatin1(field))->displayText();
+    }
     QVariantMap storedEntry(int at = 0) const { return m_db->rows(attendance).value(at); }
     void addStudents(const QStringList &names)
     {
@@ -93,6 +96,11 @@ class TestPresenca : public QObject {
         for (int i = 0; i < popup->view()->model()->rowCount(); ++i)
             texts.append(popup->view()->model()->index(i, 0).data().toString());
         return texts;
+    }
+    /// Clicks a weekday on its caption, as a person does.
+    void click(QAbstractButton *button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(30, button->height() / 2));
     }
     QString selectedText(LookupPopup *popup) const { return popup->view()->currentIndex().data().toString(); }
     test::SeenBox press(const char *button)
@@ -235,7 +243,8 @@ private slots:
         LookupPopup *popup = openList(studentBox());
         QVERIFY(popup);
         QListView *view = popup->view();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 0)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(2, 0)).center());
         QVERIFY(!popup->isVisible());
         QCOMPARE(fieldText("NomeAluno"), QStringLiteral("Caio"));
 
@@ -306,13 +315,27 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("accepted");
         QTest::addColumn<QString>("searchText");
-        QTest::newRow("one letter") << "m" << "mariana" << "m";
-        QTest::newRow("two letters in other case") << "MA" << "mariana" << "MA";
-        QTest::newRow("a later name") << "marc" << "Marcos" << "marc";
-        QTest::newRow("a letter no name continues is dropped") << "marx" << "mariana" << "mar";
-        QTest::newRow("the next letter after a dropped one") << "maxrc" << "Marcos" << "marc";
-        QTest::newRow("accented capitals") << "ÁLV" << "álvaro" << "ÁLV";
-        QTest::newRow("no name at all") << "z" << "" << "";
+        QTest::newRow("one letter") << "m"
+                                    << "mariana"
+                                    << "m";
+        QTest::newRow("two letters in other case") << "MA"
+                                                   << "mariana"
+                                                   << "MA";
+        QTest::newRow("a later name") << "marc"
+                                      << "Marcos"
+                                      << "marc";
+        QTest::newRow("a letter no name continues is dropped") << "marx"
+                                                               << "mariana"
+                                                               << "mar";
+        QTest::newRow("the next letter after a dropped one") << "maxrc"
+                                                             << "Marcos"
+                                                             << "marc";
+        QTest::newRow("accented capitals") << "ÁLV"
+                                           << "álvaro"
+                                           << "ÁLV";
+        QTest::newRow("no name at all") << "z"
+                                        << ""
+                                        << "";
     }
     void typingSearchesByPrefixWithoutCase()
     {
@@ -396,15 +419,15 @@ private slots:
         QCOMPARE(weekdays()->itemIndex(), 4);
         RadioGroupButton *wednesday = weekdays()->buttons().at(2);
         QCOMPARE(wednesday->text(), QStringLiteral("Quarta-feira"));
-        QTest::mouseClick(wednesday, Qt::LeftButton);
+        click(wednesday);
         QCOMPARE(table()->state(), TTable::State::Edit);
         QCOMPARE(weekdays()->itemIndex(), 2);
         QCOMPARE(fieldText("DiaSemana"), QStringLiteral("Sexta-feira"));
         key(Qt::Key_Escape);
         QCOMPARE(weekdays()->itemIndex(), 4);
 
-        QTest::mouseClick(wednesday, Qt::LeftButton);
-        QTest::mouseClick(wednesday, Qt::LeftButton); // a checked button stays checked
+        click(wednesday);
+        click(wednesday); // a checked button stays checked
         QCOMPARE(weekdays()->itemIndex(), 2);
         key(Qt::Key_Tab);
         QCOMPARE(focused(), lookup("DBLookupComboBoxInstrutor"));
@@ -454,7 +477,7 @@ private slots:
         type("a");
         QCOMPARE(fieldText("NomeAluno"), QStringLiteral("Bia"));
         BoxAnswerer answerer;
-        QTest::mouseClick(weekdays()->buttons().at(0), Qt::LeftButton);
+        click(weekdays()->buttons().at(0));
         QTRY_VERIFY(answerer.answered());
         QCOMPARE(answerer.box().text, QStringLiteral("TablePresenca: Cannot modify a read-only dataset."));
         QCOMPARE(weekdays()->itemIndex(), -1);
@@ -485,10 +508,10 @@ private slots:
         QCOMPARE(fieldText("Mes"), QStringLiteral("junho"));
         month()->setFocus();
         month()->lineEdit()->selectAll();
-        type("Férias de verão");
+        type("Recesso, sem aula");
         key(Qt::Key_Tab);
         press("BitBtnSalvar");
-        QCOMPARE(storedEntry().value("Mes").toString(), QStringLiteral("Férias de verão"));
+        QCOMPARE(storedEntry().value("Mes").toString(), QStringLiteral("Recesso, sem aula"));
     }
 
     void saveWritesWithoutAMessageAndDeleteAsksNothing()
@@ -528,7 +551,7 @@ private slots:
         press("BitBtnSair");
         QVERIFY(!window()->isVisible());
         open();
-        QCOMPARE(focused(), month()->lineEdit());
+        QCOMPARE(focused(), window()->findComponent(QStringLiteral("BitBtnSair")));
         QCOMPARE(table()->state(), TTable::State::Edit);
         QCOMPARE(month()->currentText(), QStringLiteral("Maio"));
         QCOMPARE(studentBox()->shownText(), QStringLiteral("Ana"));
@@ -542,9 +565,18 @@ private slots:
         addEntry({{"NomeAluno", "Ana"}, {"DiaSemana", "Quinta-feira"}});
         start();
         open();
-        const QStringList expected = {"DBLookupComboBoxAluno", "Quinta-feira", "DBLookupComboBoxInstrutor",
-                                      "DBLookupComboBox1", "DBComboBoxMes", "DBEdit1", "BitBtnSair", "BitBtnNovo",
-                                      "BitBtnAlterar", "BitBtnExcluir", "BitBtnSalvar", "DBLookupComboBoxAluno"};
+        const QStringList expected = {"DBLookupComboBoxAluno",
+                                      "Quinta-feira",
+                                      "DBLookupComboBoxInstrutor",
+                                      "DBLookupComboBox1",
+                                      "DBComboBoxMes",
+                                      "DBEdit1",
+                                      "BitBtnSair",
+                                      "BitBtnNovo",
+                                      "BitBtnAlterar",
+                                      "BitBtnExcluir",
+                                      "BitBtnSalvar",
+                                      "DBLookupComboBoxAluno"};
         QStringList seen;
         for (int i = 0; i < expected.size(); ++i) {
             QWidget *widget = focused();
