@@ -1,5 +1,7 @@
 #include "dbcontrols/comboaccessible.h"
 
+#include "dbcontrols/tdblookupcombobox.h"
+
 #include <QAccessibleWidget>
 #include <QComboBox>
 
@@ -19,8 +21,11 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Value)
+        if (t == QAccessible::Value) {
+            if (auto *lookup = qobject_cast<TDBLookupComboBox *>(box()))
+                return lookup->shownText();
             return box()->currentText();
+        }
         return QAccessibleWidget::text(t);
     }
 

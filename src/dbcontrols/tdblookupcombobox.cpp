@@ -8,9 +8,11 @@
 #include "dbcontrols/lookuppopup.h"
 #include "toolkit/tapplication.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListView>
+#include <QStylePainter>
 
 namespace tivelmar {
 
@@ -30,7 +32,6 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget *parent)
 {
     setEditable(false);
     setFocusPolicy(Qt::StrongFocus);
-    addItem(QString());
 }
 
 TDBLookupComboBox::~TDBLookupComboBox()
@@ -78,7 +79,12 @@ void TDBLookupComboBox::lookUp()
         }
     }
     m_knownRow.reset();
-    setItemText(0, shown);
+    if (shown != m_shown) {
+        m_shown = shown;
+        update();
+        QAccessibleValueChangeEvent changed(this, m_shown);
+        QAccessible::updateAccessibility(&changed);
+    }
     if (isListOpen())
         m_model->setHighlight(shown, m_popup->palette().color(QPalette::Highlight).lighter(170));
 }
@@ -255,6 +261,18 @@ void TDBLookupComboBox::mouseReleaseEvent(QMouseEvent *event)
 void TDBLookupComboBox::wheelEvent(QWheelEvent *event)
 {
     event->accept(); // the wheel does not step through the list
+}
+
+void TDBLookupComboBox::paintEvent(QPaintEvent *)
+{
+    // Drawn as a closed combo box showing the looked-up text; the box keeps no items of its own.
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText = m_shown;
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void TDBLookupComboBox::focusInEvent(QFocusEvent *event)

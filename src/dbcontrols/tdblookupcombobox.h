@@ -52,7 +52,7 @@ public:
     void loaded() override;
 
     /// The text shown: the value when a row of the list bears it, else nothing.
-    QString shownText() const { return itemText(0); }
+    QString shownText() const { return m_shown; }
     /// What has been typed since the search began.
     QString searchText() const { return m_search; }
     bool isListOpen() const;
@@ -68,6 +68,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<LookupListModel> m_model;
     LookupPopup *m_popup = nullptr;            // a child of the box
     std::optional<ListReader::Row> m_knownRow; // the first row of a text just accepted
+    QString m_shown;
     QString m_search;
     QElapsedTimer m_sinceTyped;
 };
