@@ -1,5 +1,6 @@
 #include "dbcontrols/lookuplistmodel.h"
 
+#include <QSize>
 #include <algorithm>
 
 namespace tivelmar {
@@ -118,6 +119,8 @@ QVariant LookupListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return row.text;
+    case Qt::SizeHintRole:
+        return QSize(0, m_rowHeight);
     case Qt::BackgroundRole:
         if (!m_highlightValue.isEmpty() && row.text == m_highlightValue)
             return m_highlightBrush;

@@ -38,6 +38,9 @@ public:
     const ListReader::Row &row(int place) const { return m_rows.at(place); }
 
     void setHighlight(const QString &value, const QBrush &brush);
+    /// The height of every row, in pixels.
+    int rowHeight() const { return m_rowHeight; }
+    void setRowHeight(int pixels) { m_rowHeight = pixels; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -51,6 +54,7 @@ private:
     bool m_atEnd = true;
     QString m_highlightValue;
     QBrush m_highlightBrush;
+    int m_rowHeight = 16;
 };
 
 } // namespace tivelmar

@@ -22,6 +22,8 @@ LookupPopup::LookupPopup(QWidget &box, LookupListModel &model)
     setLineWidth(1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSizeConstraint(QLayout::SetNoConstraint); // the list is as high as its rows
+    m_view->setMinimumSize(1, 1);
     layout->addWidget(m_view);
     m_view->setFrameStyle(QFrame::NoFrame);
     m_view->setModel(&m_model);
@@ -49,7 +51,7 @@ LookupPopup::LookupPopup(QWidget &box, LookupListModel &model)
 
 int LookupPopup::rowHeight() const
 {
-    return m_view->fontMetrics().height() + 4;
+    return m_model.rowHeight();
 }
 
 int LookupPopup::visibleRowCount() const
@@ -62,6 +64,7 @@ void LookupPopup::popUp(int place)
 {
     setFont(m_box.font());
     m_view->setFont(m_box.font());
+    m_model.setRowHeight(m_view->fontMetrics().height() + 2);
     const int height = visibleRowCount() * rowHeight() + 2 * (lineWidth() + 1);
     const QRect screen = m_box.screen() ? m_box.screen()->availableGeometry() : QRect();
     QPoint at = m_box.mapToGlobal(QPoint(0, m_box.height()));

@@ -168,6 +168,7 @@ private slots:
         QTest::newRow("empty table") << 0 << 7;
         QTest::newRow("three students") << 3 << 3;
         QTest::newRow("six students") << 6 << 6;
+        QTest::newRow("nine students") << 9 << 7;
         QTest::newRow("many students") << 100 << 7;
     }
     void listIsAsWideAsTheBoxUnderItAndSevenRowsOrFewer()
@@ -185,7 +186,13 @@ private slots:
         QCOMPARE(popup->width(), studentBox()->width());
         QCOMPARE(popup->x(), studentBox()->mapToGlobal(QPoint(0, 0)).x());
         QCOMPARE(popup->y(), studentBox()->mapToGlobal(QPoint(0, studentBox()->height())).y());
-        QCOMPARE(popup->visibleRowCount(), rows);
+        QListView *view = popup->view();
+        const int rowHeight = view->sizeHintForRow(0) > 0 ? view->sizeHintForRow(0) : view->fontMetrics().height() + 2;
+        QCOMPARE(view->viewport()->height() / rowHeight, rows);
+        int fullyShown = 0;
+        for (int i = 0; i < view->model()->rowCount(); ++i)
+            fullyShown += view->viewport()->rect().contains(view->visualRect(view->model()->index(i, 0))) ? 1 : 0;
+        QCOMPARE(fullyShown, std::min(rows, students));
         QVERIFY(popup->view()->model()->rowCount() <= LookupListModel::pageSize);
         QCOMPARE(selectedText(popup), names.value(0));
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(popup->view());
