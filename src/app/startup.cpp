@@ -13,10 +13,13 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace tivelmar {
 
-WindowSet::WindowSet() = default;
+WindowSet::WindowSet(QString definitionFolder)
+    : m_definitionFolder(std::move(definitionFolder))
+{}
 
 WindowSet::~WindowSet()
 {
@@ -37,7 +40,7 @@ template <class Window> void WindowSet::createWindow(Window *&instance, const ch
     auto window = std::make_unique<Window>();
     instance = window.get();
     try {
-        window->create(QString::fromLatin1(definition));
+        window->create(QString::fromLatin1(definition), m_definitionFolder);
     } catch (...) {
         instance = nullptr;
         throw;
@@ -55,6 +58,45 @@ void WindowSet::create()
     createWindow(FormModalidades, "FormModalidades");
     createWindow(FormCadastroInstrutor, "FormCadastroInstrutor");
     createWindow(FormPresenca, "FormPresenca");
+    validate();
+}
+
+namespace {
+
+void refuseUnresolvedReferences(const std::vector<TForm *> &windows, const TForm &window,
+                                const QObject &component)
+{
+    for (const TApplication::PendingReference &reference : TApplication::instance()->pendingReferences()) {
+        if (reference.target != &component)
+            continue;
+        const auto target = std::find_if(windows.begin(), windows.end(), [&](const TForm *candidate) {
+            return candidate->objectName().compare(reference.windowName, Qt::CaseInsensitive) == 0;
+        });
+        const QString why = target == windows.end()
+                                ? QStringLiteral("there is no window '%1'").arg(reference.windowName)
+                                : QStringLiteral("window %1 has no component '%2'")
+                                      .arg((*target)->objectName(), reference.componentName);
+        const QString name =
+            &component == &window ? window.objectName() : window.objectName() + u'.' + component.objectName();
+        throw EReadError(QStringLiteral("%1: %2 refers to '%3.%4', but %5")
+                             .arg(name, QString::fromLatin1(reference.property), reference.windowName,
+                                  reference.componentName, why));
+    }
+}
+
+} // namespace
+
+void WindowSet::validate() const
+{
+    for (TForm *window : m_loaded) {
+        for (QObject *object : window->components()) {
+            refuseUnresolvedReferences(m_loaded, *window, *object);
+            if (auto *component = dynamic_cast<Component *>(object))
+                component->validate();
+        }
+        refuseUnresolvedReferences(m_loaded, *window, *window);
+        static_cast<Component *>(window)->validate();
+    }
 }
 
 TForm *WindowSet::mainWindow() const

@@ -15,14 +15,20 @@ class TForm;
 /// The program-wide instance variables refer to them while they live.
 class WindowSet {
 public:
-    WindowSet();
+    /// definitionFolder holds the window definitions, "<window name>.json" each.
+    explicit WindowSet(QString definitionFolder = QStringLiteral(":/forms"));
     ~WindowSet();
     WindowSet(const WindowSet &) = delete;
     WindowSet &operator=(const WindowSet &) = delete;
 
     /// Makes and loads the windows in order. When one fails, it is destroyed, its instance
-    /// variable emptied, no further window is made, and the error propagates.
+    /// variable emptied, no further window is made, and the error propagates. Once all are made,
+    /// validates them (see validate()); that error propagates too.
     void create();
+    /// Goes through every window's components in window and declaration order: a cross-window
+    /// reference still unresolved throws EReadError naming the window, the component, the
+    /// property and the reference; then each component's validate() hook runs.
+    void validate() const;
     /// Destroys the windows in the order they were made; their cursors close.
     void destroy();
     TForm *mainWindow() const;
@@ -31,6 +37,7 @@ public:
 private:
     template <class Window> void createWindow(Window *&instance, const char *definition);
 
+    QString m_definitionFolder;
     std::vector<std::unique_ptr<TForm>> m_owned;
     std::vector<TForm *> m_loaded;
     std::vector<std::function<void()>> m_forgetInstances;

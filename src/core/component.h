@@ -14,6 +14,10 @@ public:
     virtual void loaded() {}
     /// Told when the loader has bound an event ("OnTimer") to a handler of the window.
     virtual void eventBound(const QByteArray &event) { Q_UNUSED(event); }
+    /// Told once every window of the program has been loaded and its cross-window references
+    /// set, window by window in declaration order. Throws when a setting names something that
+    /// does not exist (a field its cursor does not present); the start then fails.
+    virtual void validate() {}
 };
 
 } // namespace tivelmar

@@ -28,7 +28,23 @@ void FieldDataLink::bindField()
     m_field = cursor->findField(m_fieldName);
     m_fieldsGeneration = cursor->fieldsGeneration();
     if (!m_field)
-        databaseError(QStringLiteral("Field '%1' not found").arg(m_fieldName), m_control.objectName());
+        fieldNotFound();
+}
+
+void FieldDataLink::checkField() const
+{
+    const TTable *cursor = table();
+    if (cursor && cursor->isActive() && !m_fieldName.isEmpty() && !cursor->findField(m_fieldName))
+        fieldNotFound();
+}
+
+void FieldDataLink::fieldNotFound() const
+{
+    // Named with its window: the check after start-up reports it among every window's controls.
+    const QString window = m_control.window() != &m_control ? m_control.window()->objectName() : QString();
+    const QString control =
+        window.isEmpty() ? m_control.objectName() : window + u'.' + m_control.objectName();
+    databaseError(QStringLiteral("Field '%1' not found").arg(m_fieldName), control);
 }
 
 bool FieldDataLink::isEditing() const

@@ -27,8 +27,10 @@ public:
 
     QString fieldName() const { return m_fieldName; }
     void setFieldName(const QString &name) { m_fieldName = name; }
-    /// Looks the field up in the open cursor. Throws "<control>: Field '<name>' not found".
+    /// Looks the field up in the open cursor. Throws "<window>.<control>: Field '<name>' not found".
     void bindField();
+    /// Throws as bindField() when the cursor is open and does not present the field.
+    void checkField() const;
     /// The bound field; nullptr while unbound. Never dangles: fields remade by the cursor (a
     /// close and open) are looked up again at the next notification.
     TField *field() const { return m_field; }
@@ -53,6 +55,7 @@ public:
 private:
     void lookUpField();
     void followRemadeFields();
+    [[noreturn]] void fieldNotFound() const;
 
     QWidget &m_control;
     Callbacks m_callbacks;

@@ -30,6 +30,8 @@ public:
     QStringList items() const;
     void setItems(const QStringList &items);
     void loaded() override;
+    /// Throws "<window>.<name>: Field '<field>' not found" when the open cursor lacks the field.
+    void validate() override { m_bound.link().checkField(); }
 
     bool isModified() const { return m_bound.link().isModified(); }
     void commitPending() override;

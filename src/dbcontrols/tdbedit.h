@@ -25,8 +25,10 @@ public:
     void setDataSource(TDataSource *source) { m_bound.setDataSource(source); }
     QString dataField() const { return m_bound.dataField(); }
     void setDataField(const QString &name) { m_bound.setDataField(name); }
-    /// Throws "<name>: Field '<field>' not found" when the cursor does not present the field.
+    /// Throws "<window>.<name>: Field '<field>' not found" when the cursor does not present the field.
     void loaded() override;
+    /// The same check once every window is loaded (the cursor may be declared after the box).
+    void validate() override { m_bound.link().checkField(); }
 
     /// Shows the text as a value not yet written, without changing the cursor's state.
     void setPendingText(const QString &text) { m_bound.setPendingText(text); }

@@ -56,6 +56,15 @@ void TDBLookupComboBox::loaded()
     lookUp();
 }
 
+void TDBLookupComboBox::validate()
+{
+    m_link.checkField();
+    const TTable *listTable = m_listSource ? m_listSource->dataSet() : nullptr;
+    const QString column = m_listField.isEmpty() ? m_keyField : m_listField;
+    if (listTable && listTable->isActive() && !column.isEmpty() && !listTable->findField(column))
+        databaseError(QStringLiteral("Field '%1' not found").arg(column), window()->objectName() + u'.' + objectName());
+}
+
 QString TDBLookupComboBox::value() const
 {
     const TField *field = m_link.field();

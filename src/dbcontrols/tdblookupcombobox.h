@@ -50,6 +50,8 @@ public:
     void setListField(const QString &name) { m_listField = name; }
     /// Throws "<name>: Field '<field>' not found" when the cursor does not present the field.
     void loaded() override;
+    /// Refuses a field that the entry's cursor or the list cursor does not present.
+    void validate() override;
 
     /// The text shown: the value when a row of the list bears it, else nothing.
     QString shownText() const { return m_shown; }

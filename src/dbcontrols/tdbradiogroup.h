@@ -40,6 +40,7 @@ public:
     void setColumns(int columns);
     /// Throws "<name>: Field '<field>' not found" when the cursor does not present the field.
     void loaded() override;
+    void validate() override { m_link.checkField(); }
 
     /// The checked item's place, -1 when none is checked.
     int itemIndex() const;

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "toolkit/controllayout.h"
 #include "toolkit/handlerbinding.h"
+#include "toolkit/jsonkeyorder.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tform.h"
 
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaProperty>
+#include <QSet>
 #include <QWidget>
 #include <algorithm>
 #include <map>
@@ -25,9 +27,10 @@ constexpr char tabOrderProperty[] = "tivelmarTabOrder";
 
 class Loader {
 public:
-    Loader(TForm &form, QString definitionName)
+    Loader(TForm &form, QString definitionName, const JsonKeyOrder &keyOrder)
         : m_form(form)
         , m_definition(std::move(definitionName))
+        , m_keyOrder(keyOrder)
         , m_app(*TApplication::instance())
     {}
 
@@ -39,9 +42,9 @@ private:
         throw EReadError(QStringLiteral("Window definition %1: %2").arg(m_definition, problem));
     }
 
-    void makeComponents(const QJsonArray &list, QObject *parent);
-    QObject *makeComponent(const QJsonObject &description, QObject *parent);
-    void setProperties(QObject &object, const QJsonObject &properties);
+    void makeComponents(const QJsonArray &list, QObject *parent, const QString &path);
+    QObject *makeComponent(const QJsonObject &description, QObject *parent, const QString &path);
+    void setProperties(QObject &object, const QJsonObject &properties, const QString &path);
     bool setControlSetting(QWidget &control, const QString &key, const QJsonValue &value);
     void bindEvent(QObject &object, const QString &event, const QJsonValue &handler);
     void setReference(QObject &object, const QMetaProperty &property, const QJsonValue &value);
@@ -58,6 +61,7 @@ private:
 
     TForm &m_form;
     QString m_definition;
+    const JsonKeyOrder &m_keyOrder;
     TApplication &m_app;
     std::vector<OwnReference> m_ownReferences;
 };
@@ -74,8 +78,8 @@ void Loader::load(const QJsonObject &root)
         fail(QStringLiteral("the window has no name"));
     m_form.setObjectName(name);
 
-    makeComponents(root.value(QLatin1String("components")).toArray(), &m_form);
-    setProperties(m_form, root.value(QLatin1String("properties")).toObject());
+    makeComponents(root.value(QLatin1String("components")).toArray(), &m_form, QStringLiteral("/components"));
+    setProperties(m_form, root.value(QLatin1String("properties")).toObject(), QStringLiteral("/properties"));
     resolveOwnReferences();
 
     for (QObject *object : m_form.components())
@@ -90,16 +94,16 @@ void Loader::load(const QJsonObject &root)
     setTabOrder();
 }
 
-void Loader::makeComponents(const QJsonArray &list, QObject *parent)
+void Loader::makeComponents(const QJsonArray &list, QObject *parent, const QString &path)
 {
-    for (const QJsonValue &entry : list) {
-        if (!entry.isObject())
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!list.at(i).isObject())
             fail(QStringLiteral("a component entry is not an object"));
-        makeComponent(entry.toObject(), parent);
+        makeComponent(list.at(i).toObject(), parent, JsonKeyOrder::child(path, i));
     }
 }
 
-QObject *Loader::makeComponent(const QJsonObject &description, QObject *parent)
+QObject *Loader::makeComponent(const QJsonObject &description, QObject *parent, const QString &path)
 {
     const QString className = description.value(QLatin1String("class")).toString();
     const QString name = description.value(QLatin1String("name")).toString();
@@ -121,23 +125,32 @@ QObject *Loader::makeComponent(const QJsonObject &description, QObject *parent)
     m_form.addComponent(object);
 
     // Declared fields of a table come first: a table binds them when it opens.
-    makeComponents(description.value(QLatin1String("fields")).toArray(), object);
-    setProperties(*object, description.value(QLatin1String("properties")).toObject());
-    makeComponents(description.value(QLatin1String("components")).toArray(), object);
+    makeComponents(description.value(QLatin1String("fields")).toArray(), object,
+                   path + QStringLiteral("/fields"));
+    setProperties(*object, description.value(QLatin1String("properties")).toObject(),
+                  path + QStringLiteral("/properties"));
+    makeComponents(description.value(QLatin1String("components")).toArray(), object,
+                   path + QStringLiteral("/components"));
     return object;
 }
 
-void Loader::setProperties(QObject &object, const QJsonObject &properties)
+void Loader::setProperties(QObject &object, const QJsonObject &properties, const QString &path)
 {
+    // In the order written: one setting may depend on another (the items before the item index).
+    const QStringList keys = m_keyOrder.keysAt(path);
+    QSet<QString> seen;
     const QMetaObject *meta = object.metaObject();
-    for (auto it = properties.begin(); it != properties.end(); ++it) {
-        const QString key = it.key();
+    for (const QString &key : keys) {
+        if (seen.contains(key))
+            fail(QStringLiteral("the property '%1' of '%2' is written twice").arg(key, object.objectName()));
+        seen.insert(key);
+        const QJsonValue value = properties.value(key);
         if (auto *control = qobject_cast<QWidget *>(&object); control && control != &m_form)
-            if (setControlSetting(*control, key, it.value()))
+            if (setControlSetting(*control, key, value))
                 continue;
         if (key.startsWith(QLatin1String("On")) &&
             meta->indexOfSignal((key + QLatin1String("()")).toLatin1()) >= 0) {
-            bindEvent(object, key, it.value());
+            bindEvent(object, key, value);
             continue;
         }
         const int index = meta->indexOfProperty(key.toLatin1().constData());
@@ -145,9 +158,9 @@ void Loader::setProperties(QObject &object, const QJsonObject &properties)
             fail(QStringLiteral("unknown property '%1' of '%2'").arg(key, object.objectName()));
         const QMetaProperty property = meta->property(index);
         if (property.metaType().flags() & QMetaType::PointerToQObject)
-            setReference(object, property, it.value());
+            setReference(object, property, value);
         else
-            setValue(object, property, it.value());
+            setValue(object, property, value);
     }
 }
 
@@ -258,8 +271,9 @@ void load(TForm &form, const QString &definitionPath)
     if (!file.open(QIODevice::ReadOnly))
         throw EReadError(
             QStringLiteral("Window definition %1 cannot be read: %2").arg(name, file.errorString()));
+    const QByteArray text = file.readAll();
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
         throw EReadError(QStringLiteral("Window definition %1 is malformed at offset %2: %3")
                              .arg(name)
@@ -267,7 +281,8 @@ void load(TForm &form, const QString &definitionPath)
                              .arg(error.errorString()));
     if (!document.isObject())
         throw EReadError(QStringLiteral("Window definition %1 is not a JSON object").arg(name));
-    Loader(form, name).load(document.object());
+    const JsonKeyOrder keyOrder(text);
+    Loader(form, name, keyOrder).load(document.object());
 }
 
 } // namespace tivelmar::FormLoader

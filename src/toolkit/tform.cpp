@@ -26,9 +26,9 @@ TForm::TForm(QWidget *parent)
 
 TForm::~TForm() = default;
 
-void TForm::create(const QString &definitionName)
+void TForm::create(const QString &definitionName, const QString &folder)
 {
-    FormLoader::load(*this, QStringLiteral(":/forms/%1.json").arg(definitionName));
+    FormLoader::load(*this, QStringLiteral("%1/%2.json").arg(folder, definitionName));
 }
 
 int TForm::clientWidth() const

@@ -31,10 +31,10 @@ public:
     explicit TForm(QWidget *parent = nullptr);
     ~TForm() override;
 
-    /// Loads the window's definition from the resource ":/forms/<definitionName>.json" and tells
-    /// its components that loading is complete. Throws EReadError for a bad definition and
-    /// whatever a component throws on loading (a table that cannot open).
-    void create(const QString &definitionName);
+    /// Loads the window's definition "<folder>/<definitionName>.json" (by default from the
+    /// program's resources) and tells its components that loading is complete. Throws EReadError
+    /// for a bad definition and whatever a component throws on loading (a table that cannot open).
+    void create(const QString &definitionName, const QString &folder = QStringLiteral(":/forms"));
 
     QString caption() const { return windowTitle(); }
     void setCaption(const QString &caption) { setWindowTitle(caption); }

@@ -12,6 +12,9 @@
 #include "toolkit/tapplication.h"
 #include "toolkit/tstatusbar.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,6 +41,14 @@ void execOnFile(const QString &path, const QString &sql)
     QSqlDatabase::removeDatabase(QStringLiteral("outside"));
 }
 
+/// The window definitions, in the order a start makes the windows.
+QStringList windowNames()
+{
+    return {QStringLiteral("FormControle"), QStringLiteral("FormCadastroAluno"),
+            QStringLiteral("FormModalidades"), QStringLiteral("FormCadastroInstrutor"),
+            QStringLiteral("FormPresenca")};
+}
+
 QList<QAction *> menuEntries(QMenuBar *bar, int menu)
 {
     return bar->actions().at(menu)->menu()->actions();
@@ -56,6 +67,65 @@ class TestApp : public QObject {
         m_root = std::make_unique<QTemporaryDir>();
         qputenv("TIVELMAR_ROOT", m_root->path().toLocal8Bit());
         m_folder = databasesetup::createDatabase(databasesetup::programDatabaseName()).folder;
+    }
+
+    /// A real window definition with one change a person might make by mistake.
+    static QByteArray changed(const QByteArray &definition, const QString &change)
+    {
+        if (change == u"table last, DBEditFaixa on Faixa") {
+            QJsonObject root = QJsonDocument::fromJson(definition).object();
+            QJsonArray components = root.value(u"components").toArray();
+            components.append(components.takeAt(0)); // TableInstrutor
+            components.append(components.takeAt(0)); // DataSource1
+            root.insert(u"components", components);
+            QByteArray text = QJsonDocument(root).toJson();
+            return text.replace(R"("DataField": "FaixaInstrutor")", R"("DataField": "Faixa")");
+        }
+        QByteArray text = definition;
+        if (change == u"DBEdit3 on Faixa")
+            return text.replace(R"("DataField": "FaixaAluno")", R"("DataField": "Faixa")");
+        if (change == u"MasterSource FormCadastroAluno.DSAluno")
+            return text.replace(R"("FormCadastroAluno.DSAlunos")", R"("FormCadastroAluno.DSAluno")");
+        if (change == u"MasterSource FormAlunos.DSAlunos")
+            return text.replace(R"("FormCadastroAluno.DSAlunos")", R"("FormAlunos.DSAlunos")");
+        return text;
+    }
+
+    /// Starts the windows, answers the "Application Error" box and checks what it said and
+    /// that no window outlived the failed start.
+    void expectFailedStart(WindowSet &windows, const QString &errorClass, const QString &message,
+                           int windowsMade)
+    {
+        QList<int> madeWhenBoxShown;
+        BoxAnswerer answer;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (madeWhenBoxShown.isEmpty() && QApplication::activeModalWidget()) {
+                int made = 0;
+                for (QObject *w :
+                     {static_cast<QObject *>(FormControle), static_cast<QObject *>(FormCadastroAluno),
+                      static_cast<QObject *>(FormModalidades), static_cast<QObject *>(FormCadastroInstrutor),
+                      static_cast<QObject *>(FormPresenca)})
+                    made += w != nullptr;
+                madeWhenBoxShown.append(made);
+            }
+        });
+        probe.start(1);
+        QVERIFY(!startUp(windows));
+        QVERIFY(answer.answered());
+        QCOMPARE(answer.box().title, QStringLiteral("Application Error"));
+        QCOMPARE(answer.box().icon, QMessageBox::Critical);
+        QCOMPARE(answer.box().buttons, QStringList{"OK"});
+        const QString prefix = QStringLiteral("Exception %1 in module tst_app at ").arg(errorClass);
+        QVERIFY2(answer.box().text.startsWith(prefix), qPrintable(answer.box().text));
+        QVERIFY2(answer.box().text.contains(QStringLiteral(".\n") + message), qPrintable(answer.box().text));
+        QVERIFY(answer.box().text.endsWith(QStringLiteral(".\n")));
+        QVERIFY(!answer.box().text.endsWith(QStringLiteral("..\n")));
+        QCOMPARE(madeWhenBoxShown.value(0, -1), windowsMade);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(!qobject_cast<TForm *>(w), "a window outlived the failed start");
+        QCOMPARE(FormControle, nullptr);
+        QCOMPARE(FormPresenca, nullptr);
     }
 
 private slots:
@@ -114,36 +184,74 @@ private slots:
         }
 
         WindowSet windows;
-        QList<int> madeWhenBoxShown;
-        BoxAnswerer answer;
-        QTimer probe;
-        connect(&probe, &QTimer::timeout, this, [&] {
-            if (madeWhenBoxShown.isEmpty() && QApplication::activeModalWidget()) {
-                int made = 0;
-                for (QObject *w :
-                     {static_cast<QObject *>(FormControle), static_cast<QObject *>(FormCadastroAluno),
-                      static_cast<QObject *>(FormModalidades), static_cast<QObject *>(FormCadastroInstrutor),
-                      static_cast<QObject *>(FormPresenca)})
-                    made += w != nullptr;
-                madeWhenBoxShown.append(made);
-            }
-        });
-        probe.start(1);
-        QVERIFY(!startUp(windows));
-        QVERIFY(answer.answered());
-        QCOMPARE(answer.box().title, QStringLiteral("Application Error"));
-        QCOMPARE(answer.box().icon, QMessageBox::Critical);
-        QCOMPARE(answer.box().buttons, QStringList{"OK"});
-        const QString prefix = QStringLiteral("Exception %1 in module tst_app at ").arg(errorClass);
-        QVERIFY2(answer.box().text.startsWith(prefix), qPrintable(answer.box().text));
-        QVERIFY2(answer.box().text.contains(QStringLiteral(".\n") + message), qPrintable(answer.box().text));
-        QVERIFY(answer.box().text.endsWith(QStringLiteral(".\n")));
-        QVERIFY(!answer.box().text.endsWith(QStringLiteral("..\n")));
-        QCOMPARE(madeWhenBoxShown.value(0, -1), windowsMade);
-        for (QWidget *w : QApplication::topLevelWidgets())
-            QVERIFY2(!qobject_cast<TForm *>(w), "a window outlived the failed start");
-        QCOMPARE(FormControle, nullptr);
-        QCOMPARE(FormPresenca, nullptr);
+        expectFailedStart(windows, errorClass, message, windowsMade);
+    }
+
+    void definitionErrorsFoundAfterAllWindowsLoadedFailTheStart_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("errorClass");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("windowsMade");
+        // A box before its table is checked only once every window is loaded (the table was not
+        // open when the box was told loaded); one after its table fails its window at once.
+        QTest::newRow("box before its table on a missing field")
+            << "FormCadastroInstrutor"
+            << "table last, DBEditFaixa on Faixa"
+            << "EDatabaseError"
+            << "FormCadastroInstrutor.DBEditFaixa: Field 'Faixa' not found." << 5;
+        QTest::newRow("box after its table on a missing field")
+            << "FormCadastroAluno"
+            << "DBEdit3 on Faixa"
+            << "EDatabaseError"
+            << "FormCadastroAluno.DBEdit3: Field 'Faixa' not found." << 1;
+        QTest::newRow("reference to a missing component")
+            << "FormControle"
+            << "MasterSource FormCadastroAluno.DSAluno"
+            << "EReadError"
+            << "FormControle.TableRelatorio: MasterSource refers to 'FormCadastroAluno.DSAluno', "
+               "but window FormCadastroAluno has no component 'DSAluno'."
+            << 5;
+        QTest::newRow("reference to a missing window")
+            << "FormControle"
+            << "MasterSource FormAlunos.DSAlunos"
+            << "EReadError"
+            << "FormControle.TableRelatorio: MasterSource refers to 'FormAlunos.DSAlunos', "
+               "but there is no window 'FormAlunos'."
+            << 5;
+    }
+    void definitionErrorsFoundAfterAllWindowsLoadedFailTheStart()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, change);
+        QFETCH(QString, errorClass);
+        QFETCH(QString, message);
+        QFETCH(int, windowsMade);
+        QTemporaryDir definitions;
+        for (const QString &name : windowNames()) {
+            QFile original(QStringLiteral(":/forms/%1.json").arg(name));
+            QVERIFY(original.open(QIODevice::ReadOnly));
+            QByteArray text = original.readAll();
+            if (name == window)
+                text = changed(text, change);
+            QFile copy(definitions.filePath(name + QStringLiteral(".json")));
+            QVERIFY(copy.open(QIODevice::WriteOnly));
+            copy.write(text);
+        }
+        WindowSet windows(definitions.path());
+        expectFailedStart(windows, errorClass, message, windowsMade);
+    }
+
+    void unchangedDefinitionsFromAFolderStart()
+    {
+        QTemporaryDir definitions;
+        for (const QString &name : windowNames())
+            QVERIFY(QFile::copy(QStringLiteral(":/forms/%1.json").arg(name),
+                                definitions.filePath(name + QStringLiteral(".json"))));
+        WindowSet windows(definitions.path());
+        QVERIFY(startUp(windows));
+        QCOMPARE(windows.windows().size(), size_t(5));
     }
 
     void startupFailureTextKeepsASinglePoint()

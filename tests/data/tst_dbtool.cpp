@@ -42,7 +42,12 @@ private slots:
     void checkPassesOnFreshDatabase();
     void checkTellsWhatStartWouldTripOver_data();
     void checkTellsWhatStartWouldTripOver();
+    void checkReportsADamagedPage();
+    void checkListsValuesThatDoNotFitTheirField_data();
+    void checkListsValuesThatDoNotFitTheirField();
     void exportWritesCsvForBrazilianSpreadsheet();
+    void exportDefusesFormulasAndNul_data();
+    void exportDefusesFormulasAndNul();
     void exportOfUnknownTableFails();
     void wrongUsageExitsWithTwo();
     void toolRunsAsProgram();
@@ -80,10 +85,12 @@ void TestDbTool::checkTellsWhatStartWouldTripOver_data()
                                << "'tivelmar-db init' makes it";
     QTest::newRow("no attendance file") << "file"
                                         << "Presenca.DB";
+    // Named by the cursor that fails first at start: the control panel's TableRelatorio opens the
+    // student file with the index before the student window's TableAlunos opens it.
     QTest::newRow("no index") << "index"
-                              << "Index 'IndexCodigoAluno' not found";
+                              << "Alunos.DB: TableRelatorio: Index 'IndexCodigoAluno' not found";
     QTest::newRow("field missing") << "field"
-                                   << "Field 'FaixaAluno' not found";
+                                   << "Alunos.DB: TableAlunos: Field 'FaixaAluno' not found";
     QTest::newRow("not a table file") << "foreign"
                                       << "not an SQLite table file";
 }
@@ -107,6 +114,81 @@ void TestDbTool::checkTellsWhatStartWouldTripOver()
     const Outcome outcome = runTool({QStringLiteral("check")});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(says), qPrintable(outcome.err));
+    QCOMPARE(outcome.err.count(QStringLiteral("problem: ")), 1);
+    QVERIFY(!outcome.out.contains("All table files open"));
+}
+
+void TestDbTool::checkReportsADamagedPage()
+{
+    TestDatabase db;
+    db.exec(QStringLiteral("Alunos.DB"),
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                           "INSERT INTO Alunos (CodigoAluno, NomeAluno, Complemento) "
+                           "SELECT i, printf('Aluno %04d de nome comprido', i), printf('%060d', i) FROM n"));
+    QVERIFY(runTool({QStringLiteral("check")}).code == 0);
+    // Garbage over one page in the middle of the file, as a failing disk leaves it.
+    QFile file(db.filePath(QStringLiteral("Alunos.DB")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 pageSize = 4096;
+    const qint64 pages = file.size() / pageSize;
+    QVERIFY2(pages > 10, "the records do not fill enough pages");
+    QVERIFY(file.seek(pages / 2 * pageSize));
+    file.write(QByteArray(pageSize, '\xA5'));
+    file.close();
+
+    const Outcome outcome = runTool({QStringLiteral("check")});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(
+        outcome.err.contains(QStringLiteral("problem: Alunos.DB is damaged (SQLite's integrity check: ")),
+        qPrintable(outcome.err));
+    QVERIFY2(!outcome.out.contains("All table files open"), outcome.out.constData());
+    QCOMPARE(outcome.err.count(QStringLiteral("problem: ")), 1);
+}
+
+void TestDbTool::checkListsValuesThatDoNotFitTheirField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("text in a number field")
+        << "PesoAluno" << QVariant(QStringLiteral("pesado"))
+        << "Alunos.DB, record 2, field PesoAluno: the number field holds 'pesado', which is no number";
+    QTest::newRow("impossible date") << "DataInicioAluno" << QVariant(QStringLiteral("2025-02-31"))
+                                     << "Alunos.DB, record 2, field DataInicioAluno: the date field holds "
+                                        "'2025-02-31', which is no date";
+    QTest::newRow("number in a date field")
+        << "DataInicioAluno" << QVariant(20250305)
+        << "Alunos.DB, record 2, field DataInicioAluno: the date field holds '20250305', "
+           "which is no date";
+    QTest::newRow("text longer than its field")
+        << "SexoAluno" << QVariant(QStringLiteral("Masculino!!"))
+        << "Alunos.DB, record 2, field SexoAluno: the text field of 10 characters holds 11: 'Masculino!!'";
+    QTest::newRow("binary data in a text field")
+        << "NomeAluno" << QVariant(QByteArray("\x01\x02\x03", 3))
+        << "Alunos.DB, record 2, field NomeAluno: the text field holds 3 bytes of binary data";
+}
+
+void TestDbTool::checkListsValuesThatDoNotFitTheirField()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, says);
+    TestDatabase db;
+    // Around the bad one, records whose values fit, at the edges of their kinds.
+    const QVariantMap sound{{QStringLiteral("NomeAluno"), QString(50, u'x')},
+                            {QStringLiteral("SexoAluno"), QStringLiteral("Feminino")},
+                            {QStringLiteral("PesoAluno"), 52},
+                            {QStringLiteral("DataInicioAluno"), QStringLiteral("2024-02-29")}};
+    db.addRow(QStringLiteral("Alunos.DB"), sound);
+    db.addRow(QStringLiteral("Alunos.DB"), {{field, stored}});
+    db.addRow(QStringLiteral("Alunos.DB"), sound);
+    const Outcome outcome = runTool({QStringLiteral("check")});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(QStringLiteral("problem: ") + says), qPrintable(outcome.err));
+    QCOMPARE(outcome.err.count(QStringLiteral("problem: ")), 1);
+    // The windows still open the file: it is no start problem.
+    QVERIFY2(outcome.out.contains("All table files open as the program opens them."),
+             outcome.out.constData());
 }
 
 void TestDbTool::exportWritesCsvForBrazilianSpreadsheet()
@@ -135,6 +217,41 @@ void TestDbTool::exportWritesCsvForBrazilianSpreadsheet()
     QCOMPARE(lines.at(1).count(u';') - 1 /* the one inside the quoted name */, 31);
     QVERIFY(lines.at(2).startsWith(QStringLiteral(";Ana;")));
     QCOMPARE(lines.at(3), QString());
+}
+
+void TestDbTool::exportDefusesFormulasAndNul_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")"
+                             << "\"'=HYPERLINK(\"\"http://x\"\")\"";
+    QTest::newRow("plus") << "+55 11 99999-0000"
+                          << "'+55 11 99999-0000";
+    QTest::newRow("minus") << "-2+3"
+                           << "'-2+3";
+    QTest::newRow("at") << "@SUM(A1)"
+                        << "'@SUM(A1)";
+    QTest::newRow("tab") << "\t=1"
+                         << "'\t=1";
+    QTest::newRow("plain") << "Ana = Bia"
+                           << "Ana = Bia";
+    QTest::newRow("nul") << QStringLiteral("Ana") + QChar(u'\0') + QStringLiteral("Bia")
+                         << QStringLiteral("Ana") + QChar::ReplacementCharacter + QStringLiteral("Bia");
+}
+
+void TestDbTool::exportDefusesFormulasAndNul()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, cell);
+    TestDatabase db;
+    db.addRow(QStringLiteral("Alunos.DB"),
+              {{QStringLiteral("NomeAluno"), name}, {QStringLiteral("PesoAluno"), -3.5}});
+    const Outcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    QCOMPARE(outcome.code, 0);
+    QVERIFY(!outcome.out.contains('\0'));
+    const QString record = QString::fromUtf8(outcome.out.mid(3)).split(QStringLiteral("\r\n")).value(1);
+    QVERIFY2(record.startsWith(u';' + cell + u';'), qPrintable(record));
+    QVERIFY2(record.contains(QStringLiteral(";-3,5;")), qPrintable(record)); // numbers stay numbers
 }
 
 void TestDbTool::exportOfUnknownTableFails()

@@ -393,7 +393,7 @@ private slots:
             FormLoader::load(window, path);
             QFAIL("the window was made");
         } catch (const EDatabaseError &error) {
-            QCOMPARE(error.message(), QStringLiteral("DBEditFaixa: Field 'Faixa' not found"));
+            QCOMPARE(error.message(), QStringLiteral("FormModalidades.DBEditFaixa: Field 'Faixa' not found"));
         }
     }
 

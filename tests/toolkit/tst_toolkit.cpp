@@ -46,6 +46,26 @@ private:
     QObject *m_partner = nullptr;
 };
 
+/// Records the order in which its settings are written.
+class SettingProbe : public QObject, public Component {
+    Q_OBJECT
+    Q_PROPERTY(int Zulu READ zero WRITE setZulu)
+    Q_PROPERTY(int Alpha READ zero WRITE setAlpha)
+    Q_PROPERTY(int Mike READ zero WRITE setMike)
+public:
+    explicit SettingProbe(QObject *parent = nullptr)
+        : QObject(parent)
+    {}
+    int zero() const { return 0; }
+    void setZulu(int value) { note(QStringLiteral("Zulu"), value); }
+    void setAlpha(int value) { note(QStringLiteral("Alpha"), value); }
+    void setMike(int value) { note(QStringLiteral("Mike"), value); }
+    QStringList written;
+
+private:
+    void note(const QString &name, int value) { written.append(name + u'=' + QString::number(value)); }
+};
+
 class TProbeForm : public TForm {
     Q_OBJECT
 public:
@@ -99,6 +119,7 @@ private slots:
         auto &registry = TApplication::instance()->registry();
         registerToolkitComponents(registry);
         registry.add<ProbeComponent>(QStringLiteral("TProbe"));
+        registry.add<SettingProbe>(QStringLiteral("TSettingProbe"));
     }
 
     void programTitleFromFileName_data()
@@ -171,6 +192,36 @@ private slots:
         QVERIFY(!form.isVisible());
     }
 
+    void settingsAreWrittenInTheOrderOfTheDefinition_data()
+    {
+        QTest::addColumn<QByteArray>("components");
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second");
+        QTest::newRow("against the alphabet")
+            << QByteArray(
+                   R"({ "class": "TSettingProbe", "name": "S1", "properties": { "Zulu": 1, "Mike": 2, "Alpha": 3 } },
+                             { "class": "TSettingProbe", "name": "S2", "properties": { "Mike": 4, "Alpha": 5, "Zulu": 6 } })")
+            << QStringList{"Zulu=1", "Mike=2", "Alpha=3"} << QStringList{"Mike=4", "Alpha=5", "Zulu=6"};
+        // Keys written with escapes, and nested components in between with keys of their own.
+        QTest::newRow("escaped keys, nested components")
+            << QByteArray(
+                   R"({ "class": "TPanel", "name": "Panel1", "properties": { "Width": 50, "Caption": "{a, \u0022b\u0022 : 1}" },
+                               "components": [ { "class": "TSettingProbe", "name": "S1",
+                                                 "properties": { "Mike": 1, "\u005Aulu": 2, "Alpha": 3 } } ] },
+                             { "class": "TSettingProbe", "name": "S2", "properties": { "Alpha": 4, "Zulu": 5 } })")
+            << QStringList{"Mike=1", "Zulu=2", "Alpha=3"} << QStringList{"Alpha=4", "Zulu=5"};
+    }
+    void settingsAreWrittenInTheOrderOfTheDefinition()
+    {
+        QFETCH(QByteArray, components);
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        TProbeForm form;
+        FormLoader::load(form, writeDefinition(QStringLiteral("settings"), probeWindow(components)));
+        QCOMPARE(form.component<SettingProbe>(QStringLiteral("S1"))->written, first);
+        QCOMPARE(form.component<SettingProbe>(QStringLiteral("S2"))->written, second);
+    }
+
     void eventRunsWindowHandlerWithComponentAsSender()
     {
         TProbeForm form;
@@ -229,6 +280,10 @@ private slots:
         QTest::newRow("duplicate name")
             << probeWindow(R"({ "class": "TProbe", "name": "P" }, { "class": "TProbe", "name": "p" })")
             << "the name 'p' is used twice";
+        QTest::newRow("setting written twice")
+            << probeWindow(
+                   R"({ "class": "TPanel", "name": "Panel1", "properties": { "Caption": "a", "Caption": "b" } })")
+            << "the property 'Caption' of 'Panel1' is written twice";
         QTest::newRow("value of wrong type")
             << probeWindow(R"({ "class": "TTimer", "name": "T", "properties": { "Interval": "often" } })")
             << "T.Interval";

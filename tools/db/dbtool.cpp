@@ -7,9 +7,11 @@
 #include "data/tableschemas.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "storedfilecheck.h"
 
 #include <QIODevice>
 #include <QLocale>
+#include <QSet>
 #include <memory>
 
 namespace tivelmar::dbtool {
@@ -21,13 +23,34 @@ void writeLine(QIODevice &device, const QString &text)
     device.write((text + u'\n').toUtf8());
 }
 
-// A cursor as the program declares it on this file: every column of its table layout, by name and kind.
-std::unique_ptr<TTable> declaredCursor(const QString &databaseName, const TableSpec &spec)
+// The cursors a start opens, in the order the windows are made and, within a window, the order of
+// its definition. Those with declared fields declare every column of their file's layout.
+struct StartCursor {
+    QLatin1StringView name;
+    QLatin1StringView fileName;
+    QLatin1StringView indexName;
+    bool declaresFields;
+};
+constexpr StartCursor startCursors[] = {
+    {QLatin1StringView("TableRelatorio"), QLatin1StringView("Alunos.DB"),
+     QLatin1StringView("IndexCodigoAluno"), false},
+    {QLatin1StringView("TableAlunos"), QLatin1StringView("Alunos.DB"), {}, true},
+    {QLatin1StringView("TableInstrutor"), QLatin1StringView("Instrutores.DB"), {}, true},
+    {QLatin1StringView("TablePresenca"), QLatin1StringView("Presenca.DB"), {}, true},
+    {QLatin1StringView("TableConexaoAluno"), QLatin1StringView("Alunos.DB"), {}, true},
+    {QLatin1StringView("Tableconexaoinstrutor"), QLatin1StringView("Instrutores.DB"), {}, false},
+};
+
+std::unique_ptr<TTable> startCursor(const QString &databaseName, const StartCursor &cursor,
+                                    const TableSpec &spec)
 {
     auto table = std::make_unique<TTable>();
-    table->setObjectName(QStringLiteral("Table") + spec.tableName);
+    table->setObjectName(cursor.name);
     table->setDatabaseName(databaseName);
     table->setTableName(spec.fileName);
+    table->setIndexName(cursor.indexName);
+    if (!cursor.declaresFields)
+        return table;
     for (const ColumnSpec &column : spec.columns) {
         TField *field = nullptr;
         switch (column.kind) {
@@ -48,16 +71,20 @@ std::unique_ptr<TTable> declaredCursor(const QString &databaseName, const TableS
     return table;
 }
 
-QString csvText(const QString &text)
+QString csvText(QString text)
 {
+    // A spreadsheet runs a cell that starts like a formula; the apostrophe makes it plain text.
+    static constexpr QStringView formulaStarts = u"=+-@\t\r";
+    if (!text.isEmpty() && formulaStarts.contains(text.front()))
+        text.prepend(u'\'');
+    text.replace(QChar(u'\0'), QChar::ReplacementCharacter);
     const bool quote = text.contains(u';') || text.contains(u'"') || text.contains(u'\n') ||
                        text.contains(u'\r') ||
                        (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));
     if (!quote)
         return text;
-    QString escaped = text;
-    escaped.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + escaped + u'"';
+    text.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + text + u'"';
 }
 
 QString csvValue(const TField &field, const QLocale &brazil)
@@ -78,35 +105,47 @@ QString csvValue(const TField &field, const QLocale &brazil)
 
 } // namespace
 
-QStringList check(const QString &databaseName, QStringList *notes)
+CheckReport check(const QString &databaseName)
 {
-    QStringList problems;
+    CheckReport report;
     if (!databasefolder::resolve(databaseName)) {
-        problems.append(QStringLiteral("The database folder %1 does not exist (looked for %2); "
-                                       "'tivelmar-db init' makes it.")
-                            .arg(databaseName, databasefolder::mappedPath(databaseName)));
-        return problems;
+        report.startProblems.append(QStringLiteral("The database folder %1 does not exist (looked for %2); "
+                                                   "'tivelmar-db init' makes it.")
+                                        .arg(databaseName, databasefolder::mappedPath(databaseName)));
+        return report;
     }
-    for (const TableSpec &spec : tableschemas::all()) {
-        QStringList indexes{QString()};
-        for (const IndexSpec &index : spec.indexes)
-            indexes.append(index.name);
-        for (const QString &index : std::as_const(indexes)) {
-            auto table = declaredCursor(databaseName, spec);
-            table->setIndexName(index);
-            try {
-                table->open();
-                if (index.isEmpty() && table->isReadOnly() && notes)
-                    notes->append(QStringLiteral("%1 may only be read: the program will show it but refuse "
-                                                 "every change.")
-                                      .arg(spec.fileName));
-            } catch (const Exception &error) {
-                problems.append(QStringLiteral("%1: %2").arg(spec.fileName, error.message()));
-                break; // one problem per file is enough to stop a start
+    // As a start does: the first cursor that fails on a file is the one named; a start stops
+    // there, the check goes on with the other files.
+    QSet<QString> failedFiles;
+    QSet<QString> readOnlyFiles;
+    for (const StartCursor &cursor : startCursors) {
+        const TableSpec *spec = tableschemas::find(cursor.fileName);
+        if (!spec || failedFiles.contains(spec->fileName))
+            continue;
+        auto table = startCursor(databaseName, cursor, *spec);
+        try {
+            table->open();
+            if (table->isReadOnly() && !readOnlyFiles.contains(spec->fileName)) {
+                readOnlyFiles.insert(spec->fileName);
+                report.notes.append(QStringLiteral("%1 may only be read: the program will show it but refuse "
+                                                   "every change.")
+                                        .arg(spec->fileName));
             }
+        } catch (const Exception &error) {
+            report.startProblems.append(QStringLiteral("%1: %2").arg(spec->fileName, error.message()));
+            failedFiles.insert(spec->fileName);
         }
     }
-    return problems;
+    const QString folder = *databasefolder::resolve(databaseName);
+    for (const TableSpec &spec : tableschemas::all()) {
+        if (failedFiles.contains(spec.fileName))
+            continue; // a file that does not open is already reported
+        const auto path = databasefolder::findEntry(folder, spec.fileName);
+        if (!path)
+            continue;
+        storedfilecheck::checkFile(*path, spec, report.damage, report.badValues);
+    }
+    return report;
 }
 
 void exportCsv(const QString &databaseName, const QString &tableName, QIODevice &out)
@@ -151,15 +190,19 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
             return 0;
         }
         if (command == u"check" && arguments.size() == 1) {
-            QStringList notes;
-            const QStringList problems = check(databaseName, &notes);
-            for (const QString &note : std::as_const(notes))
+            const CheckReport report = check(databaseName);
+            for (const QString &note : report.notes)
                 writeLine(out, QStringLiteral("note: ") + note);
-            for (const QString &problem : problems)
-                writeLine(err, QStringLiteral("problem: ") + problem);
-            if (problems.isEmpty())
+            for (const QStringList *list : {&report.startProblems, &report.damage, &report.badValues})
+                for (const QString &problem : *list)
+                    writeLine(err, QStringLiteral("problem: ") + problem);
+            if (report.startProblems.isEmpty() && report.damage.isEmpty())
                 writeLine(out, QStringLiteral("All table files open as the program opens them."));
-            return problems.isEmpty() ? 0 : 1;
+            if (!report.badValues.isEmpty())
+                writeLine(out,
+                          QStringLiteral("Some stored values do not fit their field (listed as problems); "
+                                         "the program still opens these files."));
+            return report.isClean() ? 0 : 1;
         }
         if (command == u"export" && arguments.size() == 2) {
             exportCsv(databaseName, arguments.at(1), out);

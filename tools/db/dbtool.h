@@ -9,20 +9,36 @@ namespace tivelmar::dbtool {
 
 /// The database tool's commands on the program's database folder (under $TIVELMAR_ROOT):
 ///   init           make the folder and the missing table files; never overwrite one
-///   check          open each file as the program does; say what a start would trip over
+///   check          open each file as the program does and say what a start would trip over;
+///                  run SQLite's integrity check; list stored values that do not fit their field
 ///   export TABLE   write the table as CSV for a Brazilian spreadsheet
 /// Returns the exit code: 0 done, 1 something is wrong (told on err), 2 wrong usage.
 /// Needs a QCoreApplication.
 int run(const QStringList &arguments, QIODevice &out, QIODevice &err);
 
-/// What a start would trip over, in plain words, one line each (empty when nothing);
-/// notes gets what does not stop a start but is worth knowing.
-QStringList check(const QString &databaseName, QStringList *notes = nullptr);
+/// What check found, in plain words, one line each.
+struct CheckReport {
+    /// What a start would trip over, named by the cursor that fails first at start.
+    QStringList startProblems;
+    /// Files whose pages SQLite's integrity check finds damaged.
+    QStringList damage;
+    /// Stored values that do not fit their field kind (the windows still open such files).
+    QStringList badValues;
+    /// What is worth knowing but not wrong.
+    QStringList notes;
+    bool isClean() const { return startProblems.isEmpty() && damage.isEmpty() && badValues.isEmpty(); }
+};
+
+/// Checks the program's table files. The integrity check and the look at the values read each
+/// file on a read-only connection.
+CheckReport check(const QString &databaseName);
 
 /// Writes every record of the table as CSV: UTF-8 with a byte-order mark, ";" between values,
 /// CRLF line ends, numbers with a decimal comma, dates as dd/mm/yyyy, text in double quotes
-/// when it holds a ";", a quote, a line break or blanks at either end. Throws the engine's or
-/// cursor's error when the table cannot be opened.
+/// when it holds a ";", a quote, a line break or blanks at either end. A text that a spreadsheet
+/// would run as a formula (starting with "=", "+", "-", "@", a tab or a carriage return) gets an
+/// apostrophe in front; a NUL character is written as U+FFFD. Throws the engine's or cursor's
+/// error when the table cannot be opened.
 void exportCsv(const QString &databaseName, const QString &tableName, QIODevice &out);
 
 } // namespace tivelmar::dbtool
