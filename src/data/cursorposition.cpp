@@ -33,11 +33,18 @@ void CursorPosition::reset()
 void CursorPosition::checkToken()
 {
     const quint64 now = m_table->changeToken();
-    if (now != m_token) {
+    if (!m_tokenKnown || now != m_token) {
         m_page.clear();
         m_pagePos = -1;
         m_token = now;
+        m_tokenKnown = true;
     }
+}
+
+void CursorPosition::readFresh()
+{
+    // What is read now is read afresh; the next step asks the token and reads on from here.
+    m_tokenKnown = false;
 }
 
 void CursorPosition::dropReadAhead()
@@ -55,7 +62,7 @@ void CursorPosition::setPage(QList<storage::Row> rows, qsizetype position)
 
 void CursorPosition::first()
 {
-    checkToken();
+    readFresh();
     setPage(m_reader->first(1), 0);
     m_bof = true;
     m_eof = !m_current;
@@ -63,7 +70,7 @@ void CursorPosition::first()
 
 void CursorPosition::last()
 {
-    checkToken();
+    readFresh();
     setPage(m_reader->last(1), 0);
     m_eof = true;
     m_bof = !m_current;
@@ -71,11 +78,11 @@ void CursorPosition::last()
 
 void CursorPosition::step(int direction)
 {
-    checkToken();
     if (!m_current) {
         first();
         return;
     }
+    checkToken();
     const qsizetype target = m_pagePos + direction;
     if (!m_page.isEmpty() && target >= 0 && target < m_page.size()) {
         m_pagePos = target;
@@ -101,11 +108,10 @@ void CursorPosition::step(int direction)
 
 bool CursorPosition::standOn(qint64 key)
 {
-    const quint64 token = m_table->changeToken();
     const std::optional<storage::Row> row = m_reader->byKey(key);
     if (!row)
         return false;
-    m_token = token;
+    readFresh();
     setPage({*row}, 0);
     m_bof = m_eof = false;
     return true;
@@ -113,7 +119,7 @@ bool CursorPosition::standOn(qint64 key)
 
 void CursorPosition::standNear(const storage::Row &gone)
 {
-    m_token = m_table->changeToken();
+    readFresh();
     QList<storage::Row> rows = m_reader->after(gone, pageSize);
     if (!rows.isEmpty()) {
         setPage(std::move(rows), 0);

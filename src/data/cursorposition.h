@@ -15,7 +15,8 @@ class Table;
 
 /// Where a cursor stands: the current row and the rows read ahead around it, with bof and eof.
 /// First and Last read one row; a step past the rows read ahead reads the next page. What was
-/// read ahead is dropped when the table's change token moved (asked once per operation).
+/// read ahead is dropped when the table's change token moved (asked once per step; First, Last
+/// and jumps read afresh and ask nothing).
 /// Failures throw EDBEngineError without a cursor name and leave the position as it was.
 class CursorPosition {
 public:
@@ -42,6 +43,7 @@ public:
 
 private:
     void checkToken();
+    void readFresh();
     void setPage(QList<storage::Row> rows, qsizetype position);
 
     std::unique_ptr<storage::RowReader> m_reader;
@@ -50,6 +52,7 @@ private:
     QList<storage::Row> m_page;
     qsizetype m_pagePos = -1;
     quint64 m_token = 0;
+    bool m_tokenKnown = false;
     bool m_bof = true;
     bool m_eof = true;
 };

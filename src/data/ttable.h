@@ -20,12 +20,14 @@ class Table;
 /// only through the storage interface. Every error it raises reads "<objectName>: <text>"
 /// (EDatabaseError; EDBEngineError for the engine's own failures); a failed operation leaves
 /// state, position and values as they were. Records are reached by their key (key order, or the
-/// index's columns then key), a page read ahead: what anyone writes to the table is seen at this
-/// cursor's next operation. Edit locks the record against every other cursor, in this program and
-/// in others, until Post, Cancel, Close or the cursor's end ("Record locked by another user."
-/// otherwise); Post is one transaction, on disk when it returns, and refuses a record that another
-/// program changed or deleted since it was read. Fields made at open (no declared list) are owned
-/// by the cursor and deleted at close; fieldsGeneration() tells when fields were remade.
+/// index's columns then key), a page read ahead: what another cursor of this program writes is
+/// seen at this cursor's next move, what another program writes at the first move in a later turn
+/// of the event loop (First, Last, Refresh, Edit and Post always read the file as it is). Edit locks the
+/// record against every other cursor, in this program and in others, until Post, Cancel, Close or the
+/// cursor's end ("Record locked by another user." otherwise); Post is one transaction, on disk when it
+/// returns, and refuses a record that another program changed or deleted since it was read. Fields made at
+/// open (no declared list) are owned by the cursor and deleted at close; fieldsGeneration() tells when fields
+/// were remade.
 class TTable : public QObject, public Component {
     Q_OBJECT
     Q_MOC_INCLUDE("data/tdatasource.h")

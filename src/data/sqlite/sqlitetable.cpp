@@ -220,7 +220,11 @@ std::unique_ptr<storage::RowReader> SqliteTable::reader(const storage::ReadSpec 
 quint64 SqliteTable::changeToken()
 {
     // data_version changes when another connection commits; this program's own commits are
-    // counted apart, since they do not change it for the connection that made them.
+    // counted apart, since they do not change it for the connection that made them. Asking takes
+    // the file's read lock, so the answer is kept for the rest of the turn of the event loop (one
+    // user action, one timer tick): a long walk inside one turn asks once.
+    if (m_versionThisTurn)
+        return (m_localChanges << 32) ^ quint64(*m_versionThisTurn);
     if (!m_dataVersion && sqlite3_prepare_v3(m_handle, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
                                              &m_dataVersion, nullptr) != SQLITE_OK)
         fail(QStringLiteral("Cannot read the table file %1").arg(m_path), sqlite3_errcode(m_handle));
@@ -229,6 +233,11 @@ quint64 SqliteTable::changeToken()
     sqlite3_reset(m_dataVersion);
     if (rc != SQLITE_ROW)
         fail(QStringLiteral("Cannot read the table file %1").arg(m_path), rc);
+    m_versionThisTurn = version;
+    if (!m_turnContext)
+        m_turnContext = std::make_unique<QObject>();
+    QMetaObject::invokeMethod(
+        m_turnContext.get(), [this] { m_versionThisTurn.reset(); }, Qt::QueuedConnection);
     return (m_localChanges << 32) ^ quint64(version);
 }
 

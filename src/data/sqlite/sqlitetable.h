@@ -3,6 +3,7 @@
 #include "data/storage/storagetable.h"
 
 #include <QList>
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -84,6 +85,8 @@ private:
     sqlite3_stmt *m_dataVersion = nullptr;
     quint64 m_localChanges = 0;
     bool m_inTransaction = false;
+    std::optional<qint64> m_versionThisTurn;
+    std::unique_ptr<QObject> m_turnContext; // drops a pending reset if this object goes first
 };
 
 } // namespace tivelmar

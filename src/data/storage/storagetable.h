@@ -57,7 +57,9 @@ public:
 
     /// A number that changes whenever a change to the table has been committed, by this program
     /// or another, since it was last asked. Cheap: one call per user action, no read of records.
-    /// (SQLite: the file's data version; PostgreSQL: a counter fed by LISTEN/NOTIFY.)
+    /// Changes made by this program show at once; an engine may see other programs' changes only
+    /// from the next turn of the event loop. (SQLite: the file's data version, asked once per
+    /// turn; PostgreSQL: a counter fed by LISTEN/NOTIFY.)
     virtual quint64 changeToken() = 0;
 
     /// Opens the write transaction; waits a while for other programs' writes, then throws.
