@@ -145,8 +145,17 @@ bool startUp(WindowSet &windows)
     }
 }
 
+QLocale regionalSettings(const QLocale &system)
+{
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    return system;
+}
+
 int runProgram(TApplication &app)
 {
+    // Every date, time and number text of the program follows the default locale.
+    QLocale::setDefault(regionalSettings(QLocale::system()));
     registerComponents(app);
     WindowSet windows;
     if (!startUp(windows))

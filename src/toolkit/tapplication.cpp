@@ -39,7 +39,6 @@ TApplication::TApplication(int &argc, char **argv)
     setApplicationName(m_title);
     setQuitOnLastWindowClosed(false);
     substituteWindowsFonts();
-    installEventFilter(this);
 }
 
 TApplication::~TApplication() = default;
@@ -112,6 +111,10 @@ void TApplication::resolvePendingReferences(const std::vector<TForm *> &loadedWi
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
+    // Before the platform hands the focus to the clicked control (which it does ahead of any
+    // event filter), the pending value is written; a refused value keeps the click from happening.
+    if (event->type() == QEvent::MouseButtonPress && !pendingValueAllowsClick(receiver))
+        return true;
     // Last line of defence: an error that escapes an event handler is shown, and the program goes on.
     try {
         return QApplication::notify(receiver, event);
@@ -121,22 +124,18 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     }
 }
 
-bool TApplication::eventFilter(QObject *watched, QEvent *event)
+bool TApplication::pendingValueAllowsClick(QObject *receiver)
 {
     // A click that moves the focus to another control first writes the pending value of the
     // control that has it; when that value is refused, the click is dropped and the focus stays.
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto *target = qobject_cast<QWidget *>(watched);
-        QWidget *focused = focusWidget();
-        auto *editor = dynamic_cast<PendingEditor *>(focused);
-        if (target && editor && target != focused && target->isEnabled() &&
-            (target->focusPolicy() & Qt::ClickFocus) && windowOf(target) == windowOf(focused) &&
-            !focused->isAncestorOf(target)) {
-            if (!guard([editor] { editor->commitPending(); }))
-                return true;
-        }
-    }
-    return QApplication::eventFilter(watched, event);
+    auto *target = qobject_cast<QWidget *>(receiver);
+    QWidget *focused = focusWidget();
+    auto *editor = dynamic_cast<PendingEditor *>(focused);
+    if (target && editor && target != focused && target->isEnabled() &&
+        (target->focusPolicy() & Qt::ClickFocus) && windowOf(target) == windowOf(focused) &&
+        !focused->isAncestorOf(target))
+        return guard([editor] { editor->commitPending(); });
+    return true;
 }
 
 } // namespace tivelmar

@@ -51,10 +51,9 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    bool pendingValueAllowsClick(QObject *receiver);
+
     QString m_title;
     ComponentRegistry m_registry;
     std::vector<PendingReference> m_pending;

@@ -148,7 +148,8 @@ QMargins windowFrame(const QWidget &window)
 void TForm::centreOnDesktop(const QMargins &frame)
 {
     const QSize frameSize(width() + frame.left() + frame.right(), height() + frame.top() + frame.bottom());
-    const QPoint wanted = centredFramePosition(QGuiApplication::primaryScreen()->virtualGeometry(), frameSize);
+    const QPoint wanted =
+        centredFramePosition(QGuiApplication::primaryScreen()->virtualGeometry(), frameSize);
     if (pos() != wanted)
         move(wanted);
 }

@@ -53,7 +53,8 @@ void TGroupBox::paintEvent(QPaintEvent *)
     const int captionLeft = 8;
     const QRect caption(captionLeft, 0, metrics.horizontalAdvance(title()), metrics.height());
     painter.fillRect(caption, face);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title());
 }
 

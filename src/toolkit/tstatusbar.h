@@ -11,7 +11,8 @@ class QLabel;
 namespace tivelmar {
 
 /// A status bar of panels, each with a width, an alignment and a text, all with a lowered bevel,
-/// and a size grip at the right end. Each panel is a label, so its text is read out.
+/// and a size grip at the right end. Assistive technology sees a status bar whose panels are
+/// labels, so their texts are read out.
 class TStatusBar : public QWidget, public Component {
     Q_OBJECT
     /// A list of { "Width": n, "Alignment": "taCenter" | "taLeftJustify" | "taRightJustify", "Text": s }.

@@ -4,6 +4,8 @@
 #include "core/errors.h"
 #include "data/databasefolder.h"
 #include "data/databasesetup.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
@@ -12,16 +14,19 @@
 #include "toolkit/tapplication.h"
 #include "toolkit/tstatusbar.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace tivelmar;
 using tivelmar::test::BoxAnswerer;
@@ -329,6 +334,68 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, text);
         QCOMPARE(TFormControle::dateText(date, QLocale(locale)), text);
+    }
+
+    void neutralLocaleGivesBrazilianPortuguese_data()
+    {
+        QTest::addColumn<QLocale>("system");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("C") << QLocale::c() << "pt_BR";
+        QTest::newRow("C.UTF-8 as the system reports it") << QLocale(QStringLiteral("C.UTF-8")) << "pt_BR";
+        QTest::newRow("POSIX") << QLocale(QStringLiteral("POSIX")) << "pt_BR";
+        QTest::newRow("a real locale is honoured") << QLocale(QStringLiteral("de_DE")) << "de_DE";
+        QTest::newRow("Portugal stays Portugal") << QLocale(QStringLiteral("pt_PT")) << "pt_PT";
+    }
+    void neutralLocaleGivesBrazilianPortuguese()
+    {
+        QFETCH(QLocale, system);
+        QFETCH(QString, used);
+        QCOMPARE(regionalSettings(system).name(), used);
+    }
+
+    void statusBarAndNumberBoxesFollowTheNeutralLocaleStandIn()
+    {
+        QLocale::setDefault(regionalSettings(QLocale::c()));
+        WindowSet windows;
+        windows.create();
+        FormControle->showMainWindow();
+        TStatusBar *bar = FormControle->statusBar1();
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->panelText(2).isEmpty(), 2500);
+        const QDate today = QDate::currentDate();
+        const QString weekday = QLocale(QStringLiteral("pt_BR")).dayName(today.dayOfWeek());
+        QVERIFY2(bar->panelText(2).startsWith(weekday + QStringLiteral(",  ")),
+                 qPrintable(bar->panelText(2)));
+        QVERIFY(bar->panelText(2).contains(QLocale(QStringLiteral("pt_BR")).monthName(today.month())));
+
+        // The weight box takes a decimal comma and stores the number it means.
+        FormCadastroAluno->show();
+        FormCadastroAluno->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FormCadastroAluno));
+        auto *weight = FormCadastroAluno->component<QLineEdit>(QStringLiteral("DBEditPesoAluno"));
+        QTest::mouseClick(weight, Qt::LeftButton);
+        QTest::keyClicks(weight, QStringLiteral("52,5"));
+        QTest::keyClick(weight, Qt::Key_Tab);
+        QCOMPARE(weight->text(), QStringLiteral("52,5"));
+        const TField *stored = FormCadastroAluno->component<TTable>(QStringLiteral("TableAlunos"))
+                                   ->fieldByName(QStringLiteral("PesoAluno"));
+        QCOMPARE(stored->value(), QVariant(52.5));
+        FormCadastroAluno->close();
+        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
+    }
+
+    void statusBarIsExposedAsAStatusBar()
+    {
+        WindowSet windows;
+        windows.create();
+        FormControle->showMainWindow();
+        TStatusBar *bar = FormControle->statusBar1();
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(bar);
+        QCOMPARE(accessible->role(), QAccessible::StatusBar);
+        QStringList panels;
+        for (int i = 0; i < accessible->childCount(); ++i)
+            if (accessible->child(i)->role() == QAccessible::StaticText)
+                panels.append(accessible->child(i)->text(QAccessible::Name));
+        QCOMPARE(panels.mid(0, 2), (QStringList{"Academia   Tivelmar", "Data"}));
     }
 
     void menuOpensEachRegistrationWindowModally()

@@ -21,10 +21,10 @@
 #include <QAccessible>
 #include <QAction>
 #include <QClipboard>
-#include <QMenu>
-#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,11 +109,11 @@ class TestForms : public QObject {
     void addAna()
     {
         m_db->addRow(QStringLiteral("Alunos.DB"), {{"CodigoAluno", 1.0},
-                                                    {"NomeAluno", QStringLiteral("Ana O'Neil")},
-                                                    {"PesoAluno", 52.5},
-                                                    {"FaixaAluno", QString(30, QLatin1Char('f'))},
-                                                    {"UF", QStringLiteral("GO")},
-                                                    {"Resp_UF", QStringLiteral("GO")}});
+                                                   {"NomeAluno", QStringLiteral("Ana O'Neil")},
+                                                   {"PesoAluno", 52.5},
+                                                   {"FaixaAluno", QString(30, QLatin1Char('f'))},
+                                                   {"UF", QStringLiteral("GO")},
+                                                   {"Resp_UF", QStringLiteral("GO")}});
     }
     QString stored(const QString &field)
     {
@@ -354,12 +354,16 @@ private slots:
         TDBEdit *cep = box(student(), "DBEditCEPAluno");
         typeInto(cep, QStringLiteral("78000-000"));
         QCOMPARE(cep->text(), QStringLiteral("78000-000"));
-        BoxAnswerer answer;
-        QTest::keyClick(cep, Qt::Key_Tab);
-        QVERIFY(answer.answered());
+        const QString refusal =
+            QStringLiteral("'78000-000' is not a valid floating point value for field 'Cep'");
+        {
+            // Gone before the next box comes, so that it cannot answer that one instead.
+            BoxAnswerer answer;
+            QTest::keyClick(cep, Qt::Key_Tab);
+            QVERIFY(answer.answered());
+            QCOMPARE(answer.box().text, refusal);
+        }
         reactivate(student());
-        QCOMPARE(answer.box().text,
-                 QStringLiteral("'78000-000' is not a valid floating point value for field 'Cep'"));
         QCOMPARE(QApplication::focusWidget(), cep);
         QCOMPARE(cep->selectedText(), QStringLiteral("78000-000"));
         QVERIFY(table(student())->fieldByName(QStringLiteral("Cep"))->isNull());
@@ -370,7 +374,7 @@ private slots:
         QVERIFY(again.answered());
         reactivate(student());
         QCOMPARE(again.boxes().size(), 1);
-        QCOMPARE(again.box().text, answer.box().text);
+        QCOMPARE(again.box().text, refusal);
         QCOMPARE(QApplication::focusWidget(), cep);
         QCOMPARE(table(student())->state(), TTable::State::Edit);
     }
@@ -515,8 +519,8 @@ private slots:
         QTest::newRow("Shift+Home and type over the selection")
             << QByteArray("DBEditNomeAluno") << "NomeAluno" << 10 << ""
             << keys({{Qt::Key_Home, Qt::ShiftModifier}}, "Bia") << "Bia";
-        QTest::newRow("click in the middle and type") << QByteArray("DBEditNomeAluno") << "NomeAluno" << 3
-                                                      << "" << keys({}, "X") << "AnaX O'Neil";
+        QTest::newRow("click in the middle and type")
+            << QByteArray("DBEditNomeAluno") << "NomeAluno" << 3 << "" << keys({}, "X") << "AnaX O'Neil";
         QTest::newRow("Backspace in the middle")
             << QByteArray("DBEditNomeAluno") << "NomeAluno" << 3 << ""
             << keys({{Qt::Key_Backspace, Qt::NoModifier}}) << "An O'Neil";
@@ -569,8 +573,8 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("selectToEnd");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("name box, right click") << QByteArray("DBEditNomeAluno") << "NomeAluno" << false
-                                               << "Ana-Maria O'Neil";
+        QTest::newRow("name box, right click")
+            << QByteArray("DBEditNomeAluno") << "NomeAluno" << false << "Ana-Maria O'Neil";
         QTest::newRow("name box over a selection, right click")
             << QByteArray("DBEditNomeAluno") << "NomeAluno" << true << "Ana-Maria";
         QTest::newRow("state box, right click")
@@ -656,10 +660,14 @@ private slots:
         QTest::addColumn<QString>("savedValue");
         for (const char *control : {"DBComboBoxUFAluno", "DBComboBoxUFResponsavel"}) {
             const QString field = control == std::string_view("DBComboBoxUFAluno") ? "UF" : "Resp_UF";
-            QTest::addRow("%s, Tab", control) << QByteArray(control) << field << "Tab" << "MT";
-            QTest::addRow("%s, Esc", control) << QByteArray(control) << field << "Esc" << "GO";
-            QTest::addRow("%s, Sair", control) << QByteArray(control) << field << "BitBtn2" << "MT";
-            QTest::addRow("%s, Avançar", control) << QByteArray(control) << field << "BitBtn3" << "MT";
+            QTest::addRow("%s, Tab", control) << QByteArray(control) << field << "Tab"
+                                              << "MT";
+            QTest::addRow("%s, Esc", control) << QByteArray(control) << field << "Esc"
+                                              << "GO";
+            QTest::addRow("%s, Sair", control) << QByteArray(control) << field << "BitBtn2"
+                                               << "MT";
+            QTest::addRow("%s, Avançar", control) << QByteArray(control) << field << "BitBtn3"
+                                                  << "MT";
         }
     }
     void typingIntoAStateBoxInBrowseStateStartsEdit()
@@ -700,8 +708,10 @@ private slots:
         QTest::addColumn<QByteArray>("control");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("name box") << QByteArray("DBEditNomeAluno") << "Bia" << "Ana O'Neil";
-        QTest::newRow("state box") << QByteArray("DBComboBoxUFAluno") << "M" << "GO";
+        QTest::newRow("name box") << QByteArray("DBEditNomeAluno") << "Bia"
+                                  << "Ana O'Neil";
+        QTest::newRow("state box") << QByteArray("DBComboBoxUFAluno") << "M"
+                                   << "GO";
     }
     void changeIsDroppedWhenEditStateCannotBeHad()
     {
