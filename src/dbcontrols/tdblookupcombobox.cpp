@@ -62,7 +62,8 @@ void TDBLookupComboBox::validate()
     const TTable *listTable = m_listSource ? m_listSource->dataSet() : nullptr;
     const QString column = m_listField.isEmpty() ? m_keyField : m_listField;
     if (listTable && listTable->isActive() && !column.isEmpty() && !listTable->findField(column))
-        databaseError(QStringLiteral("Field '%1' not found").arg(column), window()->objectName() + u'.' + objectName());
+        databaseError(QStringLiteral("Field '%1' not found").arg(column),
+                      window()->objectName() + u'.' + objectName());
 }
 
 QString TDBLookupComboBox::value() const

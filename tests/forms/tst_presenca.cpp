@@ -16,7 +16,9 @@
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
@@ -187,11 +189,13 @@ private slots:
         QCOMPARE(popup->x(), studentBox()->mapToGlobal(QPoint(0, 0)).x());
         QCOMPARE(popup->y(), studentBox()->mapToGlobal(QPoint(0, studentBox()->height())).y());
         QListView *view = popup->view();
-        const int rowHeight = view->sizeHintForRow(0) > 0 ? view->sizeHintForRow(0) : view->fontMetrics().height() + 2;
+        const int rowHeight =
+            view->sizeHintForRow(0) > 0 ? view->sizeHintForRow(0) : view->fontMetrics().height() + 2;
         QCOMPARE(view->viewport()->height() / rowHeight, rows);
         int fullyShown = 0;
         for (int i = 0; i < view->model()->rowCount(); ++i)
-            fullyShown += view->viewport()->rect().contains(view->visualRect(view->model()->index(i, 0))) ? 1 : 0;
+            fullyShown +=
+                view->viewport()->rect().contains(view->visualRect(view->model()->index(i, 0))) ? 1 : 0;
         QCOMPARE(fullyShown, std::min(rows, students));
         QVERIFY(popup->view()->model()->rowCount() <= LookupListModel::pageSize);
         QCOMPARE(selectedText(popup), names.value(0));
@@ -450,6 +454,9 @@ private slots:
         open();
         key(Qt::Key_Tab);
         QCOMPARE(focused(), weekdays()->buttons().at(0));
+        key(Qt::Key_Backspace); // asks for edit state and changes nothing
+        QCOMPARE(table()->state(), TTable::State::Edit);
+        QCOMPARE(weekdays()->itemIndex(), 0);
         key(Qt::Key_Down);
         QCOMPARE(focused(), weekdays()->buttons().at(1));
         QCOMPARE(weekdays()->itemIndex(), 1);
@@ -565,6 +572,68 @@ private slots:
         press("BitBtnSalvar");
         QCOMPARE(storedEntry().value("Mes").toString(), QStringLiteral("Maio"));
         QCOMPARE(storedEntry().value("NomeAluno").toString(), QStringLiteral("Ana"));
+    }
+
+    void closingByTheTitleBarKeepsTextNotYetWritten()
+    {
+        addEntry({{"NomeAluno", "Bia"}, {"Mes", "Abril"}});
+        start();
+        open();
+        QTest::mouseClick(month()->lineEdit(), Qt::LeftButton);
+        month()->lineEdit()->selectAll();
+        type("Maio");
+        window()->close();
+        QVERIFY(!window()->isVisible());
+        QCOMPARE(fieldText("Mes"), QStringLiteral("Abril"));
+        open();
+        QCOMPARE(focused(), month());
+        QCOMPARE(month()->currentText(), QStringLiteral("Maio"));
+        press("BitBtnSalvar");
+        QCOMPARE(storedEntry().value("Mes").toString(), QStringLiteral("Maio"));
+    }
+
+    void monthPasteAndListChoiceAskForEditState()
+    {
+        addEntry({{"NomeAluno", "Bia"}, {"Mes", "Abril"}});
+        start();
+        open();
+        QApplication::clipboard()->setText(QStringLiteral("Maio"));
+        QTest::mouseClick(month()->lineEdit(), Qt::LeftButton);
+        month()->lineEdit()->selectAll();
+        key(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(table()->state(), TTable::State::Edit);
+        QCOMPARE(month()->currentText(), QStringLiteral("Maio"));
+        press("BitBtnSalvar");
+        QCOMPARE(table()->state(), TTable::State::Browse);
+
+        month()->setFocus();
+        key(Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(month()->view()->isVisible());
+        key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        QCOMPARE(table()->state(), TTable::State::Edit);
+        QCOMPARE(month()->currentText(), QStringLiteral("Fevereiro"));
+        key(Qt::Key_Tab);
+        QCOMPARE(fieldText("Mes"), QStringLiteral("Fevereiro"));
+    }
+
+    void resizingKeepsTheBarAlongTheBottomAndTheBoxesInPlace()
+    {
+        start();
+        open();
+        auto *bar = window()->findChild<QWidget *>(QStringLiteral("Panel2"));
+        auto *inner = window()->findChild<QWidget *>(QStringLiteral("GroupBox2"));
+        auto *picture = window()->findChild<QWidget *>(QStringLiteral("Image1"));
+        const QRect innerBefore = inner->geometry();
+        window()->resize(window()->width() + 200, window()->height() + 100);
+        QTRY_COMPARE(bar->width(), window()->clientArea()->width());
+        QCOMPARE(bar->height(), 38);
+        QCOMPARE(bar->geometry().bottom(), window()->clientArea()->height() - 1);
+        QCOMPARE(window()->findChild<QWidget *>(QStringLiteral("Panel1"))->height(),
+                 window()->clientArea()->height() - 38);
+        QCOMPARE(picture->geometry(), bar->rect().adjusted(1, 1, -1, -1));
+        QCOMPARE(inner->geometry(), innerBefore);
+        QCOMPARE(window()->findChild<QWidget *>(QStringLiteral("BitBtnSair"))->x(), 577);
     }
 
     void tabOrderRunsThroughTheBoxesThenTheBar()
