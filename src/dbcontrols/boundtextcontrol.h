@@ -39,7 +39,6 @@ public:
     /// Routes every change of `text` through the automatic edit; `keyTarget` is the control that
     /// receives the keys (the box, or the combo box around its text part).
     void watchText(QWidget &keyTarget, QLineEdit &text) { m_autoEdit.watchText(keyTarget, text); }
-    AutoEdit &autoEdit() { return m_autoEdit; }
     /// Called before the control handles a key (Escape). True when the key is consumed here.
     bool keyPress(QKeyEvent &event);
     /// Asks for edit state before a change the control makes itself (a pick from a list).

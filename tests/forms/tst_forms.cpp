@@ -18,12 +18,14 @@
 #include "toolkit/timage.h"
 #include "toolkit/tpanel.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -610,6 +612,62 @@ private slots:
         tabOut();
         QCOMPARE(press(student(), "BitBtnSalvar").text, savedText);
         QCOMPARE(stored(field), expected.left(field == u"UF" ? 20 : 50));
+    }
+
+    void otherWaysOfChangingInBrowseStateStartEditFirst_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("input-method commit at the caret") << QByteArray("DBEditNomeAluno") << "NomeAluno"
+                                                          << "input method"
+                                                          << "Anaé O'Neil";
+        QTest::newRow("text dropped at the caret") << QByteArray("DBEditNomeAluno") << "NomeAluno"
+                                                   << "drop"
+                                                   << "Ana-Maria O'Neil";
+        QTest::newRow("state chosen from the open list") << QByteArray("DBComboBoxUFResponsavel") << "Resp_UF"
+                                                         << "list"
+                                                         << "MT";
+    }
+    void otherWaysOfChangingInBrowseStateStartEditFirst()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(QString, field);
+        QFETCH(QString, way);
+        QFETCH(QString, expected);
+        addAna();
+        start();
+        open(student());
+        QWidget *widget = box<QWidget>(student(), control.constData());
+        auto *combo = qobject_cast<TDBComboBox *>(widget);
+        QLineEdit *edit = combo ? combo->lineEdit() : static_cast<QLineEdit *>(widget);
+        clickInto(edit, combo ? 2 : 3);
+        if (way == u"input method") {
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("é"));
+            QApplication::sendEvent(QApplication::focusWidget(), &commit);
+        } else if (way == u"drop") {
+            QMimeData dragged;
+            dragged.setText(QStringLiteral("-Maria"));
+            const QPoint place = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+            QDragEnterEvent enter(place, Qt::CopyAction, &dragged, Qt::LeftButton, {});
+            QApplication::sendEvent(edit, &enter);
+            QDropEvent drop(QPointF(place), Qt::CopyAction, &dragged, Qt::LeftButton, {});
+            QApplication::sendEvent(edit, &drop);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+            QTRY_VERIFY(combo->view()->isVisible());
+            QTest::keyClick(combo->view(), Qt::Key_Return);
+            QTRY_VERIFY(!combo->view()->isVisible());
+        }
+        QCOMPARE(edit->text(), expected);
+        QCOMPARE(table(student())->state(), TTable::State::Edit);
+        reactivate(student());
+        widget->setFocus(Qt::MouseFocusReason);
+        tabOut();
+        QCOMPARE(press(student(), "BitBtnSalvar").text, savedText);
+        QCOMPARE(stored(field), expected);
     }
 
     void altLetterNeverTypesAndReachesTheWindow_data()
