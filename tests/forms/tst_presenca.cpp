@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QScreen>
 #include <QTest>
 
 using namespace tivelmar;
@@ -244,6 +245,40 @@ private slots:
         QCOMPARE(fieldText("NomeAluno"), QStringLiteral("Aluno 071"));
         QCOMPARE(studentBox()->shownText(), QStringLiteral("Aluno 071"));
         QCOMPARE(focused(), studentBox());
+    }
+
+    void typingInTheOpenListAcceptsAndSelectsTheFoundRow()
+    {
+        QStringList names;
+        for (int i = 1; i <= 200; ++i)
+            names.append(QStringLiteral("Aluno %1").arg(i, 3, 10, QLatin1Char('0')));
+        addStudents(names);
+        start();
+        open();
+        LookupPopup *popup = openList(studentBox());
+        QVERIFY(popup);
+        type("aluno 19");
+        QVERIFY(popup->isVisible());
+        QCOMPARE(selectedText(popup), QStringLiteral("Aluno 190"));
+        QCOMPARE(fieldText("NomeAluno"), QStringLiteral("Aluno 190"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        QCOMPARE(fieldText("NomeAluno"), QStringLiteral("Aluno 191"));
+    }
+
+    void listOpensAboveTheBoxWhenThereIsNoRoomBelow()
+    {
+        addStudents({"Ana", "Bia", "Caio", "Davi", "Elis", "Fábio", "Gil", "Hugo"});
+        start();
+        open();
+        const QRect screen = studentBox()->screen()->availableGeometry();
+        window()->move(window()->x(), screen.bottom() - 60 - window()->frameGeometry().height() +
+                                          window()->height() - studentBox()->mapTo(window(), QPoint()).y());
+        QTRY_VERIFY(studentBox()->mapToGlobal(QPoint(0, studentBox()->height())).y() > screen.bottom() - 80);
+        LookupPopup *popup = openList(studentBox());
+        QVERIFY(popup);
+        QCOMPARE(popup->geometry().bottom() + 1, studentBox()->mapToGlobal(QPoint(0, 0)).y());
+        key(Qt::Key_Escape);
     }
 
     void clickOnARowAcceptsItAndAClickElsewhereChangesNothing()
