@@ -8,6 +8,7 @@
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
 #include "forms/unitmodalidades.h"
+#include "reports/reportcomponents.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/toolkitcomponents.h"
 
@@ -109,6 +110,7 @@ void registerComponents(TApplication &app)
     registerToolkitComponents(app.registry());
     registerDataComponents(app.registry());
     registerDataControls(app.registry());
+    registerReportComponents(app.registry());
 }
 
 QString startupFailureText(const std::exception &error, const QString &programFile)

@@ -3,6 +3,7 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "reports/trvproject.h"
 #include "toolkit/localeformats.h"
 #include "toolkit/tstatusbar.h"
 
@@ -25,6 +26,7 @@ void TFormControle::loaded()
 {
     TForm::loaded();
     m_statusBar = component<TStatusBar>(QStringLiteral("StatusBar1"));
+    m_reports = component<TRvProject>(QStringLiteral("RvRelatorioAlunos"));
 }
 
 QString TFormControle::dateText(const QDate &date, const QLocale &locale)
@@ -58,9 +60,22 @@ void TFormControle::Presena2Click(QObject *)
     FormPresenca->showModal();
 }
 
-void TFormControle::RelatrioAlunos1Click(QObject *) {}
+void TFormControle::runReport(const QString &name)
+{
+    // A name no report bears leaves the active report as it was, and that one runs.
+    m_reports->selectReport(name, true);
+    m_reports->execute();
+}
 
-void TFormControle::RelatriodePresena1Click(QObject *) {}
+void TFormControle::RelatrioAlunos1Click(QObject *)
+{
+    runReport(QStringLiteral("reportalunos"));
+}
+
+void TFormControle::RelatriodePresena1Click(QObject *)
+{
+    runReport(QStringLiteral("reportPresenca"));
+}
 
 void TFormControle::closeEvent(QCloseEvent *event)
 {

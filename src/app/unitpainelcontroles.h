@@ -8,6 +8,7 @@
 
 namespace tivelmar {
 
+class TRvProject;
 class TStatusBar;
 
 /// The control panel, the main window: the menu that opens the registration windows and starts
@@ -21,6 +22,7 @@ public:
     static QString dateText(const QDate &date, const QLocale &locale);
 
     TStatusBar *statusBar1() const { return m_statusBar; }
+    TRvProject *rvRelatorioAlunos() const { return m_reports; }
 
 public slots:
     void Aluno1Click(QObject *sender);
@@ -35,7 +37,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void runReport(const QString &name);
+
     TStatusBar *m_statusBar = nullptr;
+    TRvProject *m_reports = nullptr;
 };
 
 /// The program-wide instance (made at start, owned by the window set).

@@ -58,13 +58,23 @@ void TestDbTool::initMakesTheFilesAndNeverOverwrites()
     TestDatabase db(false);
     Outcome first = runTool({QStringLiteral("init")});
     QCOMPARE(first.code, 0);
-    QCOMPARE(first.out.count("made "), 3);
+    QCOMPARE(first.out.count("made "), 4); // three table files and the report project
+    const QString project = db.root() + QStringLiteral("/D/Dirizazuvize/Fontes/RelatorioAlunos.rav");
+    QVERIFY(QFile::exists(project));
     db.addRow(QStringLiteral("Alunos.DB"), {{QStringLiteral("NomeAluno"), QStringLiteral("Ana")}});
     QFile::remove(db.filePath(QStringLiteral("Presenca.DB")));
+    {
+        QFile edited(project);
+        QVERIFY(edited.open(QIODevice::WriteOnly));
+        edited.write("{ \"reports\": [] }");
+    }
     Outcome second = runTool({QStringLiteral("init")});
     QCOMPARE(second.code, 0);
     QCOMPARE(second.out.count("made "), 1);
-    QCOMPARE(second.out.count("kept "), 2);
+    QCOMPARE(second.out.count("kept "), 3);
+    QFile kept(project);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("{ \"reports\": [] }"));
     QCOMPARE(db.rowCount(QStringLiteral("Alunos.DB")), 1);
     QVERIFY(QFile::exists(db.filePath(QStringLiteral("Presenca.DB"))));
 }

@@ -1,5 +1,7 @@
 #include "dbtool.h"
 
+#include "reportcommand.h"
+
 #include "core/errors.h"
 #include "data/databasefolder.h"
 #include "data/databasesetup.h"
@@ -179,6 +181,8 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
 {
     const QString databaseName = databasesetup::programDatabaseName();
     const QString command = arguments.value(0);
+    if (command == u"report")
+        return reportCommand(arguments, out, err);
     try {
         if (command == u"init" && arguments.size() == 1) {
             const databasesetup::InitResult result = databasesetup::createDatabase(databaseName);
@@ -187,6 +191,7 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
                 writeLine(out, QStringLiteral("made %1").arg(path));
             for (const QString &path : result.kept)
                 writeLine(out, QStringLiteral("kept %1 (it exists already)").arg(path));
+            initReportProject(out);
             return 0;
         }
         if (command == u"check" && arguments.size() == 1) {
@@ -212,7 +217,7 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
         writeLine(err, error.message());
         return 1;
     }
-    writeLine(err, QStringLiteral("usage: tivelmar-db init | check | export TABLE\n"
+    writeLine(err, QStringLiteral("usage: tivelmar-db init | check | export TABLE | report NAME FILE.pdf\n"
                                   "The database folder lies under $TIVELMAR_ROOT (now %1).")
                        .arg(databasefolder::root()));
     return 2;

@@ -1,0 +1,196 @@
+#include "reports/outputoptionsdialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace tivelmar {
+
+namespace {
+
+template <class Control> Control *named(Control *control, const QString &name)
+{
+    control->setAccessibleName(name);
+    return control;
+}
+
+} // namespace
+
+OutputOptionsDialog::OutputOptionsDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("OutputOptions"));
+    setWindowTitle(QStringLiteral("Output Options"));
+    setModal(true);
+
+    auto *destination = new QGroupBox(QStringLiteral("Report Destination"), this);
+    m_toPrinter = new QRadioButton(QStringLiteral("Printer"), destination);
+    m_toPreview = new QRadioButton(QStringLiteral("Preview"), destination);
+    m_toFile = new QRadioButton(QStringLiteral("File"), destination);
+    auto *destinationLayout = new QHBoxLayout(destination);
+    destinationLayout->addWidget(m_toPrinter);
+    destinationLayout->addWidget(m_toPreview);
+    destinationLayout->addWidget(m_toFile);
+    m_toPreview->setChecked(true);
+
+    m_printerBox = new QGroupBox(QStringLiteral("Printer"), this);
+    m_printers = named(new QComboBox(m_printerBox), QStringLiteral("Name"));
+    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    for (const QPrinterInfo &printer : printers)
+        m_printers->addItem(printer.printerName());
+    const QString defaultPrinter = QPrinterInfo::defaultPrinterName();
+    if (!defaultPrinter.isEmpty())
+        m_printers->setCurrentText(defaultPrinter);
+    auto *setup = new QPushButton(QStringLiteral("&Setup..."), m_printerBox);
+    m_copies = named(new QSpinBox(m_printerBox), QStringLiteral("Copies"));
+    m_copies->setRange(1, 999);
+    m_collate = new QCheckBox(QStringLiteral("Collate"), m_printerBox);
+    m_collate->setChecked(true);
+    m_duplex = new QCheckBox(QStringLiteral("Duplex"), m_printerBox);
+    m_allPages = new QRadioButton(QStringLiteral("All pages"), m_printerBox);
+    m_somePages = new QRadioButton(QStringLiteral("Pages"), m_printerBox);
+    m_allPages->setChecked(true);
+    m_from = named(new QSpinBox(m_printerBox), QStringLiteral("From page"));
+    m_to = named(new QSpinBox(m_printerBox), QStringLiteral("To page"));
+    m_from->setRange(1, 99999);
+    m_to->setRange(1, 99999);
+    m_to->setValue(99999);
+    auto *printerLayout = new QFormLayout(m_printerBox);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(m_printers, 1);
+    nameRow->addWidget(setup);
+    printerLayout->addRow(QStringLiteral("Name"), nameRow);
+    printerLayout->addRow(QStringLiteral("Copies"), m_copies);
+    auto *flags = new QHBoxLayout;
+    flags->addWidget(m_collate);
+    flags->addWidget(m_duplex);
+    printerLayout->addRow(QString(), flags);
+    auto *range = new QHBoxLayout;
+    range->addWidget(m_allPages);
+    range->addWidget(m_somePages);
+    range->addWidget(m_from);
+    range->addWidget(new QLabel(QStringLiteral("to"), m_printerBox));
+    range->addWidget(m_to);
+    printerLayout->addRow(QStringLiteral("Page range"), range);
+
+    m_fileBox = new QGroupBox(QStringLiteral("File"), this);
+    m_format = named(new QComboBox(m_fileBox), QStringLiteral("Format"));
+    m_format->addItem(QStringLiteral("PDF"));
+    m_fileName = named(new QLineEdit(m_fileBox), QStringLiteral("File name"));
+    m_fileName->setText(QDir::home().filePath(QStringLiteral("relatorio.pdf")));
+    auto *browse = new QPushButton(QStringLiteral("&Browse..."), m_fileBox);
+    auto *fileLayout = new QFormLayout(m_fileBox);
+    fileLayout->addRow(QStringLiteral("Format"), m_format);
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_fileName, 1);
+    fileRow->addWidget(browse);
+    fileLayout->addRow(QStringLiteral("File name"), fileRow);
+
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(destination);
+    layout->addWidget(m_printerBox);
+    layout->addWidget(m_fileBox);
+    layout->addWidget(buttons);
+
+    if (printers.isEmpty())
+        m_toPrinter->setEnabled(false); // nothing to print on: preview and file stay
+    connect(m_toPrinter, &QRadioButton::toggled, this, &OutputOptionsDialog::updateEnabled);
+    connect(m_toFile, &QRadioButton::toggled, this, &OutputOptionsDialog::updateEnabled);
+    connect(m_somePages, &QRadioButton::toggled, this, &OutputOptionsDialog::updateEnabled);
+    connect(m_printers, &QComboBox::currentTextChanged, this, &OutputOptionsDialog::printerChosen);
+    connect(setup, &QPushButton::clicked, this, &OutputOptionsDialog::setupPrinter);
+    connect(browse, &QPushButton::clicked, this, &OutputOptionsDialog::browse);
+    connect(buttons, &QDialogButtonBox::accepted, this, &OutputOptionsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &OutputOptionsDialog::reject);
+    printerChosen();
+    updateEnabled();
+}
+
+OutputOptionsDialog::~OutputOptionsDialog() = default;
+
+void OutputOptionsDialog::printerChosen()
+{
+    if (m_printers->count() == 0)
+        return;
+    const QPrinterInfo info = QPrinterInfo::printerInfo(m_printers->currentText());
+    m_printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    const QList<QPrinter::DuplexMode> modes = info.supportedDuplexModes();
+    const bool duplex = modes.contains(QPrinter::DuplexAuto) || modes.contains(QPrinter::DuplexLongSide);
+    m_duplex->setVisible(duplex);
+    if (!duplex)
+        m_duplex->setChecked(false);
+}
+
+void OutputOptionsDialog::updateEnabled()
+{
+    const bool printing = m_toPrinter->isChecked();
+    m_printerBox->setEnabled(printing);
+    m_from->setEnabled(printing && m_somePages->isChecked());
+    m_to->setEnabled(printing && m_somePages->isChecked());
+    m_fileBox->setEnabled(m_toFile->isChecked());
+}
+
+void OutputOptionsDialog::setupPrinter()
+{
+    if (!m_printer)
+        return;
+    QPageSetupDialog dialog(m_printer.get(), this);
+    dialog.exec();
+}
+
+void OutputOptionsDialog::browse()
+{
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save Report As"), m_fileName->text(), QStringLiteral("PDF files (*.pdf)"));
+    if (!chosen.isEmpty())
+        m_fileName->setText(chosen);
+}
+
+void OutputOptionsDialog::accept()
+{
+    if (m_toFile->isChecked() && m_fileName->text().trimmed().isEmpty()) {
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("Please enter a file name."));
+        m_fileName->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+OutputChoice OutputOptionsDialog::choice() const
+{
+    OutputChoice choice;
+    choice.destination = m_toPrinter->isChecked() ? OutputChoice::Destination::Printer
+                         : m_toFile->isChecked()  ? OutputChoice::Destination::File
+                                                  : OutputChoice::Destination::Preview;
+    choice.printerName = m_printers->currentText();
+    choice.copies = m_copies->value();
+    choice.collate = m_collate->isChecked();
+    choice.duplex = m_duplex->isChecked() ? QPrinter::DuplexAuto : QPrinter::DuplexNone;
+    if (m_somePages->isChecked()) {
+        choice.fromPage = m_from->value();
+        choice.toPage = std::max(m_from->value(), m_to->value());
+    }
+    choice.fileName = m_fileName->text().trimmed();
+    choice.format = m_format->currentText();
+    return choice;
+}
+
+} // namespace tivelmar

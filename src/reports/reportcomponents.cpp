@@ -1,0 +1,15 @@
+#include "reports/reportcomponents.h"
+
+#include "core/componentregistry.h"
+#include "reports/trvproject.h"
+#include "reports/trvtableconnection.h"
+
+namespace tivelmar {
+
+void registerReportComponents(ComponentRegistry &registry)
+{
+    registry.add<TRvProject>(QStringLiteral("TRvProject"));
+    registry.add<TRvTableConnection>(QStringLiteral("TRvTableConnection"));
+}
+
+} // namespace tivelmar

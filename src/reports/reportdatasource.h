@@ -1,0 +1,41 @@
+#pragma once
+
+#include "data/fieldkind.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace tivelmar {
+
+/// A column a report can print: its name and the kind of its values.
+struct ReportColumn {
+    QString name;
+    FieldKind kind = FieldKind::Text;
+};
+
+/// What a report asks of its rows: a filter (a cursor filter expression) and an order (the name
+/// of an index of the table); empty for every row in the table's own order.
+struct RowRequest {
+    QString filter;
+    QString index;
+};
+
+/// Where a report reads its rows. The engine calls open() once, then columns(), then first() and
+/// next() until atEnd(), reading value() of each row (it may go through the rows twice), and
+/// restore() once when it has finished, also after a failure or a cancelled run.
+class ReportDataSource {
+public:
+    virtual ~ReportDataSource() = default;
+    virtual void open(const RowRequest &request) = 0;
+    virtual QList<ReportColumn> columns() const = 0;
+    virtual void first() = 0;
+    virtual void next() = 0;
+    virtual bool atEnd() const = 0;
+    /// The current row's value of a column: double, QString or QDate; null when blank.
+    virtual QVariant value(int column) const = 0;
+    /// Puts back what open() changed. Must not throw when called after a failed open().
+    virtual void restore() = 0;
+};
+
+} // namespace tivelmar

@@ -1,0 +1,289 @@
+#include "reports/reportlayout.h"
+
+#include "reports/reportdatasource.h"
+#include "reports/reporterror.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace tivelmar {
+
+namespace {
+
+constexpr double unit = ReportGenerator::unitsPerMillimetre;
+constexpr double millimetresPerPoint = 25.4 / 72;
+
+QFont elementFont(const ReportFont &font)
+{
+    QFont result(font.family.isEmpty() ? QStringLiteral("Liberation Sans") : font.family);
+    result.setStyleHint(QFont::SansSerif);
+    // Report texts are plain Latin lines: skipping the full shaping step makes them much cheaper.
+    result.setStyleStrategy(QFont::PreferNoShaping);
+    // Pixel sizes in layout units keep the text the same size on every device the page is replayed to.
+    result.setPixelSize(std::max(1, int(std::lround(font.pointSize * millimetresPerPoint * unit))));
+    result.setBold(font.bold);
+    result.setItalic(font.italic);
+    return result;
+}
+
+QRectF inUnits(const QRectF &millimetres, const QPointF &origin)
+{
+    return {origin.x() + millimetres.x() * unit, origin.y() + millimetres.y() * unit,
+            millimetres.width() * unit, millimetres.height() * unit};
+}
+
+} // namespace
+
+ReportGenerator::ReportGenerator(const ReportDefinition &report, ReportDataSource &source, QLocale locale,
+                                 QDateTime printedAt)
+    : m_report(report)
+    , m_source(source)
+    , m_locale(std::move(locale))
+    , m_printedAt(std::move(printedAt))
+{}
+
+ReportGenerator::~ReportGenerator()
+{
+    finish();
+}
+
+void ReportGenerator::finish()
+{
+    if (m_started && !m_finished) {
+        m_finished = true;
+        m_source.restore();
+    }
+}
+
+QSizeF ReportGenerator::pageSize() const
+{
+    const QSizeF size = pageLayout().fullRect(QPageLayout::Millimeter).size();
+    return size * unit;
+}
+
+QPageLayout ReportGenerator::pageLayout() const
+{
+    return QPageLayout(QPageSize(m_report.page.size), m_report.page.orientation, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+void ReportGenerator::start()
+{
+    m_started = true;
+    m_source.open({m_report.filter, m_report.index});
+    m_columns = m_source.columns();
+    for (const ReportElement &element : m_report.band(ReportBand::Detail).elements) {
+        int column = -1;
+        if (element.kind == ReportElement::Kind::Field) {
+            for (qsizetype i = 0; i < m_columns.size() && column < 0; ++i)
+                if (m_columns.at(i).name.compare(element.field, Qt::CaseInsensitive) == 0)
+                    column = int(i);
+            if (column < 0)
+                throw EReportError(
+                    QStringLiteral("The report \"%1\" reads the field \"%2\" (at %3), which the data "
+                                   "connection %4 does not offer")
+                        .arg(m_report.name, element.field, element.place, m_report.connection));
+        }
+        m_fieldColumns.push_back(column);
+    }
+    // Count first, so that every page can say how many there are.
+    m_rowCount = 0;
+    for (m_source.first(); !m_source.atEnd(); m_source.next())
+        ++m_rowCount;
+    planPages();
+    m_source.first();
+}
+
+void ReportGenerator::planPages()
+{
+    const QSizeF page = pageSize();
+    const QMarginsF margins = m_report.page.margins * unit;
+    const auto height = [&](ReportBand::Kind kind) { return m_report.band(kind).height * unit; };
+    const double top = margins.top() + height(ReportBand::PageHeader);
+    const double bottom = page.height() - margins.bottom() - height(ReportBand::PageFooter);
+    const double detail = height(ReportBand::Detail);
+    const double firstSpace = bottom - top - height(ReportBand::Title) - height(ReportBand::ColumnHeader);
+    const double laterSpace = bottom - top - height(ReportBand::ColumnHeader);
+    if (firstSpace < detail || laterSpace < height(ReportBand::Summary))
+        throw EReportError(
+            QStringLiteral("The bands of the report \"%1\" do not fit on its page").arg(m_report.name));
+
+    m_rowsOnPage.clear();
+    int left = m_rowCount;
+    for (;;) {
+        const double space = m_rowsOnPage.empty() ? firstSpace : laterSpace;
+        const int fits = int(std::floor((space + 1e-6) / detail));
+        const int rows = std::min(fits, left);
+        left -= rows;
+        m_rowsOnPage.push_back(rows);
+        if (left == 0) {
+            if (space - rows * detail + 1e-6 < height(ReportBand::Summary))
+                m_rowsOnPage.push_back(0); // the summary goes on a page of its own
+            break;
+        }
+    }
+}
+
+QPicture ReportGenerator::nextPage()
+{
+    QPicture picture;
+    if (atEnd())
+        return picture;
+    const int pageNumber = m_pageIndex + 1;
+    {
+        QPainter painter(&picture);
+        // The picture records every state it relies on, so a device's own pen (a preview's
+        // light text colour) never shows through.
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::NoBrush);
+        const QMarginsF margins = m_report.page.margins * unit;
+        double top = margins.top();
+        top += drawBand(painter, ReportBand::PageHeader, top, pageNumber);
+        if (pageNumber == 1)
+            top += drawBand(painter, ReportBand::Title, top, pageNumber);
+        top += drawBand(painter, ReportBand::ColumnHeader, top, pageNumber);
+        for (int row = 0; row < m_rowsOnPage[m_pageIndex] && !m_source.atEnd(); ++row) {
+            top += drawBand(painter, ReportBand::Detail, top, pageNumber);
+            m_source.next();
+        }
+        if (pageNumber == pageCount())
+            drawBand(painter, ReportBand::Summary, top, pageNumber);
+        const double footer = m_report.band(ReportBand::PageFooter).height * unit;
+        drawBand(painter, ReportBand::PageFooter, pageSize().height() - margins.bottom() - footer,
+                 pageNumber);
+    }
+    ++m_pageIndex;
+    if (atEnd())
+        finish();
+    return picture;
+}
+
+double ReportGenerator::drawBand(QPainter &painter, ReportBand::Kind kind, double top, int pageNumber)
+{
+    const ReportBand &band = m_report.band(kind);
+    const QPointF origin(m_report.page.margins.left() * unit, top);
+    for (qsizetype i = 0; i < band.elements.size(); ++i) {
+        const ReportElement &element = band.elements.at(i);
+        if (element.kind == ReportElement::Kind::Field) {
+            const int column = m_fieldColumns.at(size_t(i));
+            const QString text =
+                valueText(m_source.value(column), m_columns.at(column).kind, element, m_locale);
+            drawText(painter, element, inUnits(element.rect, origin), text);
+        } else {
+            drawElement(painter, element, origin, pageNumber);
+        }
+    }
+    return band.height * unit;
+}
+
+void ReportGenerator::drawElement(QPainter &painter, const ReportElement &element, const QPointF &origin,
+                                  int pageNumber)
+{
+    const QRectF rect = inUnits(element.rect, origin);
+    switch (element.kind) {
+    case ReportElement::Kind::Line:
+    case ReportElement::Kind::Box: {
+        QPen pen(Qt::black);
+        pen.setWidthF(element.penWidth * unit);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        if (element.kind == ReportElement::Kind::Line)
+            painter.drawLine(rect.topLeft(), rect.bottomRight());
+        else
+            painter.drawRect(rect);
+        painter.setPen(Qt::black);
+        return;
+    }
+    default:
+        break;
+    }
+    drawText(painter, element, rect, elementText(element, pageNumber));
+}
+
+const ReportGenerator::PreparedFont &ReportGenerator::preparedFont(const ReportFont &font)
+{
+    // Elements live as long as the report, so their fonts are known by address.
+    auto it = m_fonts.find(&font);
+    if (it == m_fonts.end()) {
+        const QFont made = elementFont(font);
+        it = m_fonts.insert(&font, PreparedFont{made, QFontMetricsF(made)});
+    }
+    return *it;
+}
+
+void ReportGenerator::drawText(QPainter &painter, const ReportElement &element, const QRectF &rect,
+                               const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const PreparedFont &prepared = preparedFont(element.font);
+    // One line, cut with an ellipsis when it is wider than its place, placed by its alignment.
+    // Measuring shapes the text, which is dear: a left-aligned text that cannot be wider than
+    // its place (each character at most the font's widest) is not measured.
+    QString shown = text;
+    const bool surelyFits = text.size() * prepared.metrics.maxWidth() <= rect.width();
+    const bool aligned = element.alignment & (Qt::AlignRight | Qt::AlignHCenter);
+    qreal width = surelyFits && !aligned ? 0 : prepared.metrics.horizontalAdvance(shown);
+    if (width > rect.width()) {
+        shown = prepared.metrics.elidedText(text, Qt::ElideRight, rect.width());
+        width = prepared.metrics.horizontalAdvance(shown);
+    }
+    qreal x = rect.left();
+    if (element.alignment & Qt::AlignRight)
+        x = rect.right() - width;
+    else if (element.alignment & Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - width) / 2;
+    const qreal baseline = rect.center().y() + (prepared.metrics.ascent() - prepared.metrics.descent()) / 2;
+    if (painter.font() != prepared.font)
+        painter.setFont(prepared.font);
+    painter.drawText(QPointF(x, baseline), shown);
+}
+
+QString ReportGenerator::elementText(const ReportElement &element, int pageNumber) const
+{
+    const auto filled = [&](const QString &value) {
+        return element.text.contains(QLatin1String("%1"))
+                   ? QString(element.text).replace(QLatin1String("%1"), value)
+                   : (element.text.isEmpty() ? value : element.text + value);
+    };
+    switch (element.kind) {
+    case ReportElement::Kind::Text:
+        return element.text;
+    case ReportElement::Kind::PageNumber:
+        return QString(element.text)
+            .replace(QLatin1String("%1"), QString::number(pageNumber))
+            .replace(QLatin1String("%2"), QString::number(pageCount()));
+    case ReportElement::Kind::RowCount:
+        return filled(QString::number(m_rowCount));
+    case ReportElement::Kind::Date:
+        return filled(element.format.isEmpty() ? fieldtext::formatDate(m_printedAt.date(), m_locale)
+                                               : m_locale.toString(m_printedAt.date(), element.format));
+    case ReportElement::Kind::Time:
+        return filled(m_locale.toString(m_printedAt.time(), element.format.isEmpty()
+                                                                ? m_locale.timeFormat(QLocale::ShortFormat)
+                                                                : element.format));
+    default:
+        return {};
+    }
+}
+
+QString ReportGenerator::valueText(const QVariant &value, FieldKind kind, const ReportElement &element,
+                                   const QLocale &locale)
+{
+    if (value.isNull())
+        return {};
+    switch (kind) {
+    case FieldKind::Number:
+        return element.decimals >= 0 ? locale.toString(value.toDouble(), 'f', element.decimals)
+                                     : fieldtext::formatNumber(value.toDouble(), locale);
+    case FieldKind::Date:
+        return element.format.isEmpty() ? fieldtext::formatDate(value.toDate(), locale)
+                                        : locale.toString(value.toDate(), element.format);
+    case FieldKind::Text:
+        break;
+    }
+    return value.toString();
+}
+
+} // namespace tivelmar

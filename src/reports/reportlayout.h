@@ -1,0 +1,79 @@
+#pragma once
+
+#include "reports/reportdatasource.h"
+#include "reports/reportproject.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QLocale>
+#include <QPicture>
+#include <QSizeF>
+#include <vector>
+
+namespace tivelmar {
+
+/// Lays the rows of one report out into pages, one page at a time, each recorded as a QPicture in
+/// layout units (tenths of a millimetre, the page's top left at 0,0). start() opens the source,
+/// checks the report's fields against its columns and counts the rows, so that the number of
+/// pages is known before the first page is made; nextPage() then reads the rows of one page.
+/// Memory stays the same whatever the number of rows. The source is restored by finish() or,
+/// at the latest, when the generator goes (also after an error).
+class ReportGenerator {
+public:
+    static constexpr double unitsPerMillimetre = 10;
+
+    ReportGenerator(const ReportDefinition &report, ReportDataSource &source, QLocale locale,
+                    QDateTime printedAt = QDateTime::currentDateTime());
+    ~ReportGenerator();
+    ReportGenerator(const ReportGenerator &) = delete;
+    ReportGenerator &operator=(const ReportGenerator &) = delete;
+
+    /// Throws EReportError for a field the source does not offer or a band that does not fit on
+    /// the page, and whatever the source throws.
+    void start();
+    int pageCount() const { return int(m_rowsOnPage.size()); }
+    int rowCount() const { return m_rowCount; }
+    int pagesMade() const { return m_pageIndex; }
+    bool atEnd() const { return m_pageIndex >= pageCount(); }
+    QPicture nextPage();
+    /// Restores the source now; nothing more is read.
+    void finish();
+
+    /// The page in layout units, and its layout for a device.
+    QSizeF pageSize() const;
+    QPageLayout pageLayout() const;
+
+    /// A field's value as the program's windows show it (with the element's format, if any).
+    static QString valueText(const QVariant &value, FieldKind kind, const ReportElement &element,
+                             const QLocale &locale);
+
+private:
+    void planPages();
+    double drawBand(QPainter &painter, ReportBand::Kind kind, double top, int pageNumber);
+    void drawElement(QPainter &painter, const ReportElement &element, const QPointF &origin, int pageNumber);
+    QString elementText(const ReportElement &element, int pageNumber) const;
+    void drawText(QPainter &painter, const ReportElement &element, const QRectF &rect, const QString &text);
+
+    struct PreparedFont {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    const PreparedFont &preparedFont(const ReportFont &font);
+
+    const ReportDefinition &m_report;
+    ReportDataSource &m_source;
+    QLocale m_locale;
+    QDateTime m_printedAt;
+    QList<ReportColumn> m_columns;
+    std::vector<int> m_fieldColumns; // per detail element: its column, -1 for non-fields
+    std::vector<int> m_rowsOnPage;
+    QHash<const ReportFont *, PreparedFont> m_fonts; // made once per run: making a font is dear
+    int m_rowCount = 0;
+    int m_pageIndex = 0;
+    bool m_started = false;
+    bool m_finished = false;
+};
+
+} // namespace tivelmar

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace tivelmar {
+
+class TRvTableConnection;
+struct ReportDefinition;
+
+/// One run of a report with the engine's own windows: "Output Options" (modal), "Report Status"
+/// (not modal; the event loop keeps running between pages), then the preview, the printer or
+/// the file. Cancelling either window ends the run quietly. Errors propagate after the
+/// connection's table has been restored and any unfinished file removed.
+namespace ReportRun {
+void run(const ReportDefinition &report, TRvTableConnection &connection);
+}
+
+} // namespace tivelmar

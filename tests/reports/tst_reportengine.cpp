@@ -1,0 +1,457 @@
+#include "core/errors.h"
+#include "data/databasesetup.h"
+#include "fedsource.h"
+#include "pdftext.h"
+#include "reports/pagedrawing.h"
+#include "reports/pdfreport.h"
+#include "reports/printoutput.h"
+#include "reports/projectfile.h"
+#include "reports/projectreader.h"
+#include "reports/reporterror.h"
+#include "reports/reportlayout.h"
+#include "reports/trvproject.h"
+#include "testdatabase.h"
+#include "testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace tivelmar;
+using tivelmar::test::FedSource;
+using tivelmar::test::pdfPages;
+using tivelmar::test::TestDatabase;
+
+namespace {
+
+// A portrait A4 page with margins of 10 mm: 277 mm for the bands. The footer takes 10, the column
+// header 7 on every page and the title 20 on the first, so the first page holds 24 rows of 10 mm
+// and every later page 26.
+QByteArray geometryProject(const QString &connection = QStringLiteral("Fed"),
+                           const QString &field = QStringLiteral("Nome"))
+{
+    return QStringLiteral(
+               R"({ "reports": [ { "name": "lista", "fullName": "Lista de Teste", "connection": "@CONNECTION@",
+  "page": { "size": "A4", "orientation": "portrait", "margins": { "left": 10, "top": 10, "right": 10, "bottom": 10 } },
+  "bands": {
+    "title": { "height": 20, "elements": [ { "type": "text", "x": 0, "y": 0, "width": 190, "height": 8, "text": "Título da Lista" } ] },
+    "columnHeader": { "height": 7, "elements": [ { "type": "text", "x": 0, "y": 0, "width": 80, "height": 6, "text": "Cabeçalho" } ] },
+    "detail": { "height": 10, "elements": [
+      { "type": "field", "x": 0, "y": 0, "width": 80, "height": 6, "field": "@FIELD@" },
+      { "type": "field", "x": 90, "y": 0, "width": 40, "height": 6, "field": "Peso", "decimals": 1 } ] },
+    "summary": { "height": 10, "elements": [ { "type": "rowCount", "x": 0, "y": 0, "width": 80, "height": 6, "text": "Total: %1" } ] },
+    "pageFooter": { "height": 10, "elements": [ { "type": "pageNumber", "x": 100, "y": 0, "width": 90, "height": 6 } ] }
+  } } ] })")
+        .replace(QLatin1String("@CONNECTION@"), connection)
+        .replace(QLatin1String("@FIELD@"), field)
+        .toUtf8();
+}
+
+QList<ReportColumn> fedColumns()
+{
+    return {{QStringLiteral("Nome"), FieldKind::Text}, {QStringLiteral("Peso"), FieldKind::Number}};
+}
+
+QList<QVariantList> fedRows(int count)
+{
+    QList<QVariantList> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.append({QStringLiteral("Aluno %1").arg(i, 4, 10, QLatin1Char('0')), 50.25 + i});
+    return rows;
+}
+
+} // namespace
+
+class TestReportEngine : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QStringLiteral("pt_BR"))); }
+
+    void pagesAreNumberedAndTheSummaryCounts_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("no rows: headings and a count of 0") << 0 << 1;
+        QTest::newRow("one row") << 1 << 1;
+        QTest::newRow("first page all but full") << 23 << 1;
+        QTest::newRow("first page full: the summary goes on") << 24 << 2;
+        QTest::newRow("second page full") << 50 << 3;
+        QTest::newRow("one row on the third page") << 51 << 3;
+    }
+    void pagesAreNumberedAndTheSummaryCounts()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, pages);
+        const ReportProject project = projectreader::parse(geometryProject(), QStringLiteral("teste.rav"));
+        FedSource source(fedColumns(), fedRows(rows));
+        const QString path = m_dir.filePath(QStringLiteral("pages.pdf"));
+        QVERIFY(writeReportPdf(project.reports.at(0), source, path));
+        QCOMPARE(source.opened, 1);
+        QCOMPARE(source.restored, 1);
+
+        const QStringList text = pdfPages(path);
+        QCOMPARE(text.size(), pages);
+        int nextRow = 1;
+        for (int page = 1; page <= pages; ++page) {
+            const QString &onPage = text.at(page - 1);
+            QVERIFY2(onPage.contains(QStringLiteral("Página %1 de %2").arg(page).arg(pages)),
+                     qPrintable(onPage));
+            QCOMPARE(onPage.contains(QStringLiteral("Título da Lista")), page == 1);
+            QVERIFY(onPage.contains(QStringLiteral("Cabeçalho")));
+            QCOMPARE(onPage.contains(QStringLiteral("Total: %1").arg(rows)), page == pages);
+            // Rows come in order, each once, and never more than a page holds.
+            int onThisPage = 0;
+            while (nextRow <= rows &&
+                   onPage.contains(QStringLiteral("Aluno %1").arg(nextRow, 4, 10, QLatin1Char('0')))) {
+                QVERIFY(onPage.contains(QLocale().toString(50.25 + nextRow, 'f', 1)));
+                ++nextRow;
+                ++onThisPage;
+            }
+            QVERIFY(onThisPage <= (page == 1 ? 24 : 26));
+        }
+        QCOMPARE(nextRow, rows + 1);
+    }
+
+    void aPageLooksTheSameWhateverThePainterHeld()
+    {
+        const ReportProject project = projectreader::parse(geometryProject(), QStringLiteral("t.rav"));
+        FedSource source(fedColumns(), fedRows(1));
+        ReportGenerator generator(project.reports.at(0), source, QLocale());
+        generator.start();
+        const QPicture page = generator.nextPage();
+        // A preview's painter starts with a light pen; the title must still come out dark.
+        QImage image(QSize(420, 594), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(Qt::white);
+        drawPage(painter, page, generator.pageSize(), QRectF(0, 0, 420, 594));
+        painter.end();
+        int dark = 0;
+        for (int y = 14; y < 30; ++y) // the title's line, 10 mm to 18 mm from the top
+            for (int x = 14; x < 200; ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
+    }
+
+    void valuesShowAsTheWindowsShowThem_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole number") << QVariant(42.0) << int(FieldKind::Number) << -1 << QString() << "42";
+        QTest::newRow("decimal comma")
+            << QVariant(61.5) << int(FieldKind::Number) << -1 << QString() << "61,5";
+        QTest::newRow("phone number")
+            << QVariant(11987654321.0) << int(FieldKind::Number) << -1 << QString() << "11987654321";
+        QTest::newRow("fixed decimals")
+            << QVariant(61.5) << int(FieldKind::Number) << 2 << QString() << "61,50";
+        QTest::newRow("date in the short format")
+            << QVariant(QDate(2024, 3, 5)) << int(FieldKind::Date) << -1 << QString() << "05/03/2024";
+        QTest::newRow("date with a format")
+            << QVariant(QDate(2024, 3, 5)) << int(FieldKind::Date) << -1 << "MMMM 'de' yyyy"
+            << "março de 2024";
+        QTest::newRow("blank number") << QVariant() << int(FieldKind::Number) << -1 << QString() << "";
+        QTest::newRow("text as it is")
+            << QVariant(QStringLiteral(" Joana ")) << int(FieldKind::Text) << -1 << QString() << " Joana ";
+    }
+    void valuesShowAsTheWindowsShowThem()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, kind);
+        QFETCH(int, decimals);
+        QFETCH(QString, format);
+        QFETCH(QString, shown);
+        ReportElement element;
+        element.kind = ReportElement::Kind::Field;
+        element.decimals = decimals;
+        element.format = format;
+        QCOMPARE(ReportGenerator::valueText(value, FieldKind(kind), element, QLocale()), shown);
+    }
+
+    void aFieldTheConnectionLacksStopsTheRunAndRestores()
+    {
+        const ReportProject project = projectreader::parse(
+            geometryProject(QStringLiteral("Fed"), QStringLiteral("Apelido")), QStringLiteral("t.rav"));
+        FedSource source(fedColumns(), fedRows(3));
+        const QString path = m_dir.filePath(QStringLiteral("lacking.pdf"));
+        try {
+            writeReportPdf(project.reports.at(0), source, path);
+            QFAIL("a report reading a field the connection lacks ran");
+        } catch (const EReportError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("\"Apelido\"")), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QStringLiteral("reports[0].bands.detail.elements[0]")),
+                     qPrintable(error.message()));
+        }
+        QCOMPARE(source.restored, 1);
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void theReportFilterGoesToTheSource()
+    {
+        QByteArray text = geometryProject();
+        text.replace("\"connection\": \"Fed\",",
+                     "\"connection\": \"Fed\", \"filter\": \"Peso > 52\", \"index\": \"IndexPeso\",");
+        const ReportProject project = projectreader::parse(text, QStringLiteral("t.rav"));
+        FedSource source(fedColumns(), fedRows(1));
+        QVERIFY(writeReportPdf(project.reports.at(0), source, m_dir.filePath(QStringLiteral("filter.pdf"))));
+        QCOMPARE(source.filter, QStringLiteral("Peso > 52"));
+        QCOMPARE(source.index, QStringLiteral("IndexPeso"));
+    }
+
+    void aFileIsCompleteOrAbsent()
+    {
+        const ReportProject project = projectreader::parse(geometryProject(), QStringLiteral("t.rav"));
+        const QString path = m_dir.filePath(QStringLiteral("kept.pdf"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old report");
+        }
+        FedSource cancelled(fedColumns(), fedRows(80));
+        int calls = 0;
+        QVERIFY(!writeReportPdf(project.reports.at(0), cancelled, path, [&](int made, int pages) {
+            ++calls;
+            return made < pages - 1; // the user cancels before the last page
+        }));
+        QCOMPARE(calls, 3);
+        QCOMPARE(cancelled.restored, 1);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("old report"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("kept.pdf*")}, QDir::Files),
+                 QStringList{"kept.pdf"});
+
+        const QString nowhere = m_dir.filePath(QStringLiteral("no such folder/out.pdf"));
+        FedSource unwritable(fedColumns(), fedRows(3));
+        try {
+            writeReportPdf(project.reports.at(0), unwritable, nowhere);
+            QFAIL("an unwritable path was reported as written");
+        } catch (const EReportError &error) {
+            QVERIFY2(
+                error.message().startsWith(QStringLiteral("The file \"%1\" cannot be written").arg(nowhere)),
+                qPrintable(error.message()));
+        }
+        QCOMPARE(unwritable.opened, 0); // nothing was read for a file that cannot be made
+        QVERIFY(!QFileInfo::exists(QFileInfo(nowhere).path()));
+    }
+
+    void projectReaderNamesTheFileAndThePlace_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("place");
+        const QByteArray good = geometryProject();
+        QTest::newRow("comma before a brace")
+            << QByteArray("{\n  \"reports\": [\n    { \"name\": \"a\", }\n  ]\n}") << "line 3, column 20";
+        QTest::newRow("missing comma")
+            << QByteArray("{\n  \"lastActive\": \"a\"\n  \"reports\": []\n}") << "line 3, column 3";
+        QTest::newRow("cut short") << QByteArray("{ \"reports\": [") << "line 1, column 14";
+        QTest::newRow("not an object") << QByteArray("[]") << "line 1, column 1";
+        QTest::newRow("unknown band") << QByteArray(good).replace("\"summary\"", "\"sumario\"")
+                                      << "at reports[0].bands: unknown band \"sumario\"";
+        QTest::newRow("unknown element")
+            << QByteArray(good).replace("\"rowCount\"", "\"image\"")
+            << "at reports[0].bands.summary.elements[0]: unknown element type \"image\"";
+        QTest::newRow("unknown setting")
+            << QByteArray(good).replace("\"decimals\"", "\"decimais\"")
+            << "at reports[0].bands.detail.elements[1]: unknown setting \"decimais\"";
+        QTest::newRow("field outside the detail")
+            << QByteArray(good).replace("{ \"type\": \"rowCount\", \"x\": 0,",
+                                        "{ \"type\": \"field\", \"field\": \"Nome\", \"x\": 0,")
+            << "at reports[0].bands.summary.elements[0]: a field stands only in the \"detail\" band";
+        QTest::newRow("no connection") << QByteArray(good).replace("\"connection\": \"Fed\",", "")
+                                       << "at reports[0]: \"connection\" must be a text that is not empty";
+        QTest::newRow("no detail band")
+            << QByteArray("{ \"reports\": [ { \"name\": \"a\", \"connection\": \"c\", \"bands\": {} } ] }")
+            << "at reports[0].bands: the report has no \"detail\" band";
+        QTest::newRow("negative height") << QByteArray(good).replace("\"height\": 20,", "\"height\": -20,")
+                                         << "at reports[0].bands.title: \"height\" must be a number";
+    }
+    void projectReaderNamesTheFileAndThePlace()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, place);
+        try {
+            projectreader::parse(text, QStringLiteral("C:/x/Projeto.rav"));
+            QFAIL("a bad project was read");
+        } catch (const EReportError &error) {
+            QVERIFY2(error.message().startsWith(
+                         QStringLiteral("The report project \"C:/x/Projeto.rav\" cannot be read: ")),
+                     qPrintable(error.message()));
+            QVERIFY2(error.message().contains(place), qPrintable(error.message()));
+        }
+    }
+
+    void theDefaultProjectReadsAndLaysOutBothReports()
+    {
+        const ReportProject project = projectreader::read(QStringLiteral(TIVELMAR_DEFAULT_PROJECT));
+        QCOMPARE(project.find(QStringLiteral("reportalunos")), 0);
+        QCOMPARE(project.find(QStringLiteral("reportPresenca")), 1);
+        QCOMPARE(project.reports.at(0).connection, QStringLiteral("RvTableConnectionRelAluno"));
+        QCOMPARE(project.reports.at(1).connection, QStringLiteral("RvTableConnectionPresenca"));
+    }
+
+    void reportsAreFoundByNameOrFullNameIgnoringCase_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<int>("found");
+        QTest::newRow("name in other case") << "reportalunos" << 0;
+        QTest::newRow("full name in capitals") << "RELATÓRIO DE PRESENÇA" << 1;
+        QTest::newRow("the first of two matches") << "Duplicado" << 1;
+        QTest::newRow("none") << "reportInstrutores" << -1;
+    }
+    void reportsAreFoundByNameOrFullNameIgnoringCase()
+    {
+        QFETCH(QString, asked);
+        QFETCH(int, found);
+        ReportProject project;
+        ReportDefinition alunos;
+        alunos.name = QStringLiteral("ReportAlunos");
+        alunos.fullName = QStringLiteral("Relatório de Alunos");
+        ReportDefinition presenca;
+        presenca.name = QStringLiteral("duplicado");
+        presenca.fullName = QStringLiteral("Relatório de Presença");
+        ReportDefinition again;
+        again.name = QStringLiteral("Duplicado");
+        project.reports = {alunos, presenca, again};
+        QCOMPARE(project.find(asked), found);
+    }
+
+    void theActiveReportIsTheLastActiveElseTheFirst_data()
+    {
+        QTest::addColumn<QString>("lastActive");
+        QTest::addColumn<int>("active");
+        QTest::newRow("recorded") << "REPORTPRESENCA" << 1;
+        QTest::newRow("recorded but gone") << "reportVelho" << 0;
+        QTest::newRow("none recorded") << "" << 0;
+    }
+    void theActiveReportIsTheLastActiveElseTheFirst()
+    {
+        QFETCH(QString, lastActive);
+        QFETCH(int, active);
+        ReportProject project = projectreader::read(QStringLiteral(TIVELMAR_DEFAULT_PROJECT));
+        project.lastActive = lastActive;
+        QCOMPARE(project.initialActive(), active);
+    }
+
+    void theProjectIsOpenedOnceAndAMissingFileIsTriedAgain()
+    {
+        TestDatabase db;
+        TRvProject project;
+        project.setProjectFile(projectfile::programProjectFile());
+        const QString expectedPath = QDir::toNativeSeparators(
+            db.root() + QStringLiteral("/D/Dirizazuvize/Fontes/RelatorioAlunos.rav"));
+        try {
+            project.selectReport(QStringLiteral("reportalunos"), true);
+            QFAIL("a missing project was opened");
+        } catch (const EReportError &error) {
+            QCOMPARE(
+                error.message(),
+                QStringLiteral("The following reporting project does not exist:\n\"%1\"").arg(expectedPath));
+        }
+        QVERIFY(!project.isOpen());
+
+        // The folder and file are found without regard to letter case.
+        QVERIFY(QDir().mkpath(db.root() + QStringLiteral("/D/Dirizazuvize/FONTES")));
+        const QString placed = db.root() + QStringLiteral("/D/Dirizazuvize/FONTES/relatorioalunos.RAV");
+        QVERIFY(QFile::copy(QStringLiteral(TIVELMAR_DEFAULT_PROJECT), placed));
+        QVERIFY(project.selectReport(QStringLiteral("REPORTPRESENCA"), true));
+        QCOMPARE(project.activeReport()->name, QStringLiteral("reportPresenca"));
+        QVERIFY(!project.selectReport(QStringLiteral("reportInstrutores"), true));
+        QCOMPARE(project.activeReport()->name, QStringLiteral("reportPresenca"));
+        QVERIFY(project.selectReport(QStringLiteral("Relatório de Alunos"), true));
+        QVERIFY(!project.selectReport(QStringLiteral("Relatório de Presença"), false));
+        QCOMPARE(project.activeReport()->name, QStringLiteral("reportalunos"));
+
+        // A replaced file changes nothing until the next start.
+        QVERIFY(QFile::remove(placed));
+        QFile replaced(placed);
+        QVERIFY(replaced.open(QIODevice::WriteOnly));
+        replaced.write("{ \"reports\": [] }");
+        replaced.close();
+        QVERIFY(project.selectReport(QStringLiteral("reportpresenca"), true));
+        QCOMPARE(project.project()->reports.size(), 2);
+    }
+
+    void copiesCollationAndRangesAreAppliedByUs_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("collate");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("all once") << 1 << true << 0 << 0 << QList<int>{0, 1, 2};
+        QTest::newRow("two collated") << 2 << true << 0 << 0 << QList<int>{0, 1, 2, 0, 1, 2};
+        QTest::newRow("two uncollated") << 2 << false << 0 << 0 << QList<int>{0, 0, 1, 1, 2, 2};
+        QTest::newRow("range") << 1 << true << 2 << 3 << QList<int>{1, 2};
+        QTest::newRow("range past the end") << 1 << true << 3 << 9 << QList<int>{2};
+    }
+    void copiesCollationAndRangesAreAppliedByUs()
+    {
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QList<int>, order);
+        const std::vector<int> made = printOrder(3, PrintRange{copies, collate, from, to});
+        QCOMPARE(QList<int>(made.begin(), made.end()), order);
+    }
+
+    void theBatchCommandWritesThePdf()
+    {
+        TestDatabase db;
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TIVELMAR_ROOT"), db.root());
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("pt_BR.UTF-8"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
+        tool.setProcessEnvironment(environment);
+        tool.setWorkingDirectory(m_dir.path());
+        const auto run = [&](const QStringList &arguments) {
+            tool.start(QStringLiteral(TIVELMAR_DB_TOOL), arguments);
+            tool.waitForFinished(60000);
+            return tool.exitCode();
+        };
+        QCOMPARE(run({QStringLiteral("init")}), 0);
+        db.addRow(QStringLiteral("Presenca.DB"),
+                  {{QStringLiteral("NomeAluno"), QStringLiteral("Ana Souza")},
+                   {QStringLiteral("NomeInstrutor"), QStringLiteral("Sensei Kato")},
+                   {QStringLiteral("Modalidade"), QStringLiteral("Kata")},
+                   {QStringLiteral("DiaSemana"), QStringLiteral("segunda-feira")},
+                   {QStringLiteral("Mes"), QStringLiteral("março")},
+                   {QStringLiteral("Complemento"), QStringLiteral("faixa nova")}});
+        QCOMPARE(
+            run({QStringLiteral("report"), QStringLiteral("REPORTPRESENCA"), QStringLiteral("presenca.pdf")}),
+            0);
+        const QStringList pages = pdfPages(m_dir.filePath(QStringLiteral("presenca.pdf")));
+        QCOMPARE(pages.size(), 1);
+        for (const char *text : {"Relatório de Presença", "Ana Souza", "Sensei Kato", "Kata", "segunda-feira",
+                                 "março", "faixa nova", "Total de registros: 1", "Página 1 de 1"})
+            QVERIFY2(pages.at(0).contains(QString::fromUtf8(text)), text);
+
+        // A name no report bears runs the active one, which the file records.
+        QCOMPARE(run({QStringLiteral("report"), QStringLiteral("outro"), QStringLiteral("ativo.pdf")}), 0);
+        QVERIFY(QString::fromUtf8(tool.readAllStandardOutput())
+                    .contains(QStringLiteral("running the active report reportalunos")));
+        QVERIFY(pdfPages(m_dir.filePath(QStringLiteral("ativo.pdf")))
+                    .value(0)
+                    .contains(QStringLiteral("Total de alunos: 0")));
+
+        QCOMPARE(
+            run({QStringLiteral("report"), QStringLiteral("reportalunos"), QStringLiteral("nada/x.pdf")}), 1);
+        QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("cannot be written")));
+    }
+};
+
+TIVELMAR_TEST_MAIN(TestReportEngine)
+#include "tst_reportengine.moc"

@@ -1,0 +1,502 @@
+#include "app/startup.h"
+#include "app/unitpainelcontroles.h"
+#include "boxanswerer.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
+#include "dbcontrols/tdbedit.h"
+#include "forms/unitcadastroaluno.h"
+#include "pdftext.h"
+#include "reports/reportpreviewdialog.h"
+#include "testdatabase.h"
+#include "testmain.h"
+#include "toolkit/tapplication.h"
+#include "toolkit/tbitbtn.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tivelmar;
+using tivelmar::test::BoxAnswerer;
+using tivelmar::test::pdfPages;
+using tivelmar::test::TestDatabase;
+
+namespace {
+
+QString projectPath(const TestDatabase &db)
+{
+    return db.root() + QStringLiteral("/D/Dirizazuvize/Fontes/RelatorioAlunos.rav");
+}
+
+template <class T> T *childWithText(QWidget *window, const QString &text)
+{
+    for (T *child : window->findChildren<T *>())
+        if (child->text() == text)
+            return child;
+    return nullptr;
+}
+
+/// Answers the windows of a report run as a user would: in "Output Options" it clicks the
+/// destination (File with a path typed into "File name", or Preview) and OK, or Cancel;
+/// a preview is handed to onPreview and then closed.
+class RunAnswerer : public QObject {
+public:
+    enum class Choice { File, Preview, Cancel };
+
+    RunAnswerer(Choice choice, QString path = {})
+        : m_choice(choice)
+        , m_path(std::move(path))
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        m_timer.start();
+    }
+
+    int optionsSeen = 0;
+    bool printerEnabled = true;
+    bool previewChosenAtFirst = false;
+    bool statusSeen = false;
+    std::function<void(ReportPreviewDialog &)> onPreview;
+    std::function<void()> whileGenerating;
+
+private:
+    void tick()
+    {
+        QWidget *status = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->objectName() == u"ReportStatus" && window->isVisible())
+                status = window;
+        if (status && !statusSeen) {
+            statusSeen = true;
+            if (whileGenerating)
+                whileGenerating();
+        }
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == m_handled)
+            return;
+        if (modal->objectName() == u"OutputOptions") {
+            m_handled = modal;
+            ++optionsSeen;
+            answerOptions(modal);
+        } else if (auto *preview = qobject_cast<ReportPreviewDialog *>(modal)) {
+            m_handled = modal;
+            if (onPreview)
+                onPreview(*preview);
+            preview->accept();
+        }
+    }
+
+    void answerOptions(QWidget *options)
+    {
+        printerEnabled = childWithText<QRadioButton>(options, QStringLiteral("Printer"))->isEnabled();
+        previewChosenAtFirst = childWithText<QRadioButton>(options, QStringLiteral("Preview"))->isChecked();
+        if (m_choice == Choice::Cancel) {
+            QTest::mouseClick(childWithText<QPushButton>(options, QStringLiteral("Cancel")), Qt::LeftButton);
+            return;
+        }
+        if (m_choice == Choice::File) {
+            // A radio button takes a click on its circle or its caption, at its left.
+            auto *file = childWithText<QRadioButton>(options, QStringLiteral("File"));
+            QTest::mouseClick(file, Qt::LeftButton, {}, QPoint(8, file->height() / 2));
+            QLineEdit *name = nullptr;
+            for (QLineEdit *edit : options->findChildren<QLineEdit *>())
+                if (edit->accessibleName() == u"File name")
+                    name = edit;
+            QTest::mouseClick(name, Qt::LeftButton);
+            QTest::keyClick(name, Qt::Key_End);
+            QTest::keyClick(name, Qt::Key_Home, Qt::ShiftModifier);
+            QTest::keyClicks(name, m_path);
+        }
+        QTest::mouseClick(childWithText<QPushButton>(options, QStringLiteral("OK")), Qt::LeftButton);
+    }
+
+    Choice m_choice;
+    QString m_path;
+    QTimer m_timer;
+    QPointer<QWidget> m_handled;
+};
+
+} // namespace
+
+class TestReportRun : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<WindowSet> m_windows;
+    QTemporaryDir m_out;
+
+    void addStudent(int code, const QString &name)
+    {
+        m_db->addRow(QStringLiteral("Alunos.DB"),
+                     {{QStringLiteral("CodigoAluno"), double(code)},
+                      {QStringLiteral("NomeAluno"), name},
+                      {QStringLiteral("SexoAluno"), QStringLiteral("Feminino")},
+                      {QStringLiteral("FaixaAluno"), QStringLiteral("Amarela")},
+                      {QStringLiteral("DataInicioAluno"), QStringLiteral("2025-02-03")},
+                      {QStringLiteral("PesoAluno"), 61.5},
+                      {QStringLiteral("Fone1Aluno"), 11987654321.0},
+                      {QStringLiteral("CidadeAluno"), QStringLiteral("Campinas")}});
+    }
+    void addEntry(const QString &student)
+    {
+        m_db->addRow(QStringLiteral("Presenca.DB"),
+                     {{QStringLiteral("NomeAluno"), student},
+                      {QStringLiteral("NomeInstrutor"), QStringLiteral("Sensei Kato")},
+                      {QStringLiteral("Modalidade"), QStringLiteral("Kumite")},
+                      {QStringLiteral("DiaSemana"), QStringLiteral("quarta-feira")},
+                      {QStringLiteral("Mes"), QStringLiteral("dezembro")},
+                      {QStringLiteral("Complemento"), QStringLiteral("treino extra")}});
+    }
+    void placeProject(const QByteArray &replaceFrom = {}, const QByteArray &replaceTo = {})
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(projectPath(*m_db)).path()));
+        QFile source(QStringLiteral(TIVELMAR_DEFAULT_PROJECT));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QByteArray text = source.readAll();
+        if (!replaceFrom.isEmpty())
+            text.replace(replaceFrom, replaceTo);
+        QFile target(projectPath(*m_db));
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write(text);
+    }
+    void start()
+    {
+        m_windows = std::make_unique<WindowSet>();
+        m_windows->create();
+        FormControle->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FormControle));
+    }
+    QAction *entry(int index) const
+    {
+        return FormControle->menuBar()->actions().at(1)->menu()->actions().at(index);
+    }
+    TTable *students() const { return FormCadastroAluno->component<TTable>(QStringLiteral("TableAlunos")); }
+    TTable *attendance() const { return FormControle->component<TTable>(QStringLiteral("TablePresenca")); }
+    QString code() const { return students()->fieldByName(QStringLiteral("CodigoAluno"))->displayText(); }
+    QString outPath(const char *name) const { return m_out.filePath(QString::fromLatin1(name)); }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
+        registerComponents(*TApplication::instance());
+    }
+    void init()
+    {
+        m_db = std::make_unique<TestDatabase>();
+        for (int i = 1; i <= 5; ++i)
+            addStudent(i, QStringLiteral("Aluna %1").arg(i));
+        placeProject();
+    }
+    void cleanup()
+    {
+        m_windows.reset();
+        m_db.reset();
+    }
+
+    void studentReportFromTheMenuReturnsToTheNotedRecord()
+    {
+        start();
+        students()->next();
+        students()->next();
+        QCOMPARE(code(), QStringLiteral("3"));
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath("alunos.pdf"));
+        BoxAnswerer boxes;
+        entry(0)->trigger();
+        QCOMPARE(answer.optionsSeen, 1);
+        QVERIFY(answer.previewChosenAtFirst);
+        QVERIFY(answer.statusSeen);
+        QVERIFY2(!boxes.answered(), qPrintable(boxes.box().text));
+
+        const QStringList pages = pdfPages(outPath("alunos.pdf"));
+        QCOMPARE(pages.size(), 1);
+        const QString &text = pages.at(0);
+        for (const char *expected : {"Centro de Treinamento Tivelmar", "Relatório de Alunos", "Código",
+                                     "Faixa", "Aluna 1", "Aluna 5", "Feminino", "Amarela", "03/02/2025",
+                                     "11987654321", "Campinas", "Total de alunos: 5", "Página 1 de 1"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        QVERIFY(text.contains(QStringLiteral("Emitido em ") +
+                              QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))));
+
+        QCOMPARE(students()->state(), TTable::State::Browse);
+        QCOMPARE(code(), QStringLiteral("3"));
+        QVERIFY(!students()->controlsDisabled());
+        FormCadastroAluno->show();
+        QCOMPARE(FormCadastroAluno->component<TDBEdit>(QStringLiteral("DBEditNomeAluno"))->text(),
+                 QStringLiteral("Aluna 3"));
+        FormCadastroAluno->hide();
+    }
+
+    void anEditLeftPendingIsPostedAndTheCursorComesBack()
+    {
+        start();
+        students()->next();
+        FormCadastroAluno->show();
+        QVERIFY(QTest::qWaitForWindowActive(FormCadastroAluno));
+        auto *name = FormCadastroAluno->component<TDBEdit>(QStringLiteral("DBEditNomeAluno"));
+        QTest::mouseClick(name, Qt::LeftButton);
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClick(name, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClicks(name, QStringLiteral("Bruna Editada"));
+        QCOMPARE(name->text(), QStringLiteral("Bruna Editada"));
+        QTest::mouseClick(FormCadastroAluno->component<TBitBtn>(QStringLiteral("BitBtn2")), Qt::LeftButton);
+        QTRY_VERIFY(!FormCadastroAluno->isVisible());
+        QCOMPARE(students()->state(), TTable::State::Edit);
+
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath("editado.pdf"));
+        BoxAnswerer boxes;
+        entry(0)->trigger();
+        QVERIFY2(!boxes.answered(), qPrintable(boxes.box().text));
+        const QString text = pdfPages(outPath("editado.pdf")).value(0);
+        QVERIFY2(text.contains(QStringLiteral("Bruna Editada")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Aluna 2")), qPrintable(text));
+        QCOMPARE(m_db->rows(QStringLiteral("Alunos.DB")).at(1).value(QStringLiteral("NomeAluno")).toString(),
+                 QStringLiteral("Bruna Editada"));
+        QCOMPARE(students()->state(), TTable::State::Browse);
+        QCOMPARE(code(), QStringLiteral("2"));
+    }
+
+    void anUnsavedNewStudentIsPostedListedAndTheCursorEndsOnTheLast()
+    {
+        start();
+        students()->next();
+        students()->insert();
+        students()->fieldByName(QStringLiteral("CodigoAluno"))->setValue(0.0);
+        students()->fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Carla Nova"));
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath("novo.pdf"));
+        BoxAnswerer boxes;
+        entry(0)->trigger();
+        QVERIFY2(!boxes.answered(), qPrintable(boxes.box().text));
+        const QString text = pdfPages(outPath("novo.pdf")).value(0);
+        QVERIFY(text.contains(QStringLiteral("Carla Nova")));
+        QVERIFY(text.contains(QStringLiteral("Total de alunos: 6")));
+        QCOMPARE(m_db->rowCount(QStringLiteral("Alunos.DB")), 6);
+        QCOMPARE(students()->state(), TTable::State::Browse);
+        // No record had been noted, so the cursor stays where the reading ended: the last record.
+        QCOMPARE(students()->fieldByName(QStringLiteral("NomeAluno"))->displayText(),
+                 QStringLiteral("Carla Nova"));
+    }
+
+    void theAttendanceReportReadsAfreshAndClosesItsTable()
+    {
+        start();
+        QVERIFY(!attendance()->isActive());
+        addEntry(QStringLiteral("Aluna 1"));
+        {
+            RunAnswerer answer(RunAnswerer::Choice::File, outPath("presenca1.pdf"));
+            entry(1)->trigger();
+        }
+        QVERIFY(!attendance()->isActive());
+        addEntry(QStringLiteral("Aluna 4"));
+        {
+            RunAnswerer answer(RunAnswerer::Choice::File, outPath("presenca2.pdf"));
+            entry(1)->trigger();
+        }
+        QVERIFY(!attendance()->isActive());
+        QVERIFY(!pdfPages(outPath("presenca1.pdf")).value(0).contains(QStringLiteral("Aluna 4")));
+        const QString text = pdfPages(outPath("presenca2.pdf")).value(0);
+        for (const char *expected : {"Relatório de Presença", "Aluna 1", "Aluna 4", "Sensei Kato", "Kumite",
+                                     "quarta-feira", "dezembro", "treino extra", "Total de registros: 2"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    }
+
+    void aMissingProjectShowsTheErrorBoxAndTheNextRequestTriesAgain()
+    {
+        QVERIFY(QFile::remove(projectPath(*m_db)));
+        start();
+        {
+            RunAnswerer answer(RunAnswerer::Choice::Cancel);
+            BoxAnswerer boxes;
+            entry(0)->trigger();
+            QCOMPARE(answer.optionsSeen, 0);
+            QCOMPARE(boxes.box().text,
+                     QStringLiteral("The following reporting project does not exist:\n\"%1\"")
+                         .arg(QDir::toNativeSeparators(projectPath(*m_db))));
+            QCOMPARE(boxes.box().icon, QMessageBox::Critical);
+        }
+        placeProject();
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath("depois.pdf"));
+        BoxAnswerer boxes;
+        entry(0)->trigger();
+        QVERIFY(!boxes.answered());
+        QVERIFY(pdfPages(outPath("depois.pdf")).value(0).contains(QStringLiteral("Total de alunos: 5")));
+    }
+
+    void cancellingOutputOptionsLeavesEverythingAsItWas()
+    {
+        start();
+        students()->next();
+        RunAnswerer answer(RunAnswerer::Choice::Cancel);
+        BoxAnswerer boxes;
+        entry(0)->trigger();
+        entry(1)->trigger();
+        QCOMPARE(answer.optionsSeen, 2);
+        QVERIFY(!boxes.answered());
+        QVERIFY(!answer.statusSeen);
+        QCOMPARE(code(), QStringLiteral("2"));
+        QVERIFY(!attendance()->isActive());
+        QVERIFY(!students()->controlsDisabled());
+    }
+
+    void withoutPrintersOnlyPreviewAndFileAreOffered()
+    {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("this machine has a printer");
+        start();
+        RunAnswerer answer(RunAnswerer::Choice::Cancel);
+        entry(0)->trigger();
+        QCOMPARE(answer.optionsSeen, 1);
+        QVERIFY(!answer.printerEnabled);
+    }
+
+    void aConnectionTheProgramLacksShowsAnErrorAndNoOutput()
+    {
+        placeProject("\"connection\": \"RvTableConnectionRelAluno\"",
+                     "\"connection\": \"RvTableConnectionNada\"");
+        start();
+        students()->next();
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath("nada.pdf"));
+        BoxAnswerer boxes;
+        entry(0)->trigger();
+        QVERIFY(boxes.answered());
+        QVERIFY2(boxes.box().text.startsWith(
+                     QStringLiteral("Unable to open data connection RvTableConnectionNada")),
+                 qPrintable(boxes.box().text));
+        QCOMPARE(boxes.boxes().size(), 1);
+        QVERIFY(!QFile::exists(outPath("nada.pdf")));
+        QCOMPARE(code(), QStringLiteral("2"));
+    }
+
+    void aFieldTheTableLacksShowsAnErrorAndRestoresTheTables()
+    {
+        placeProject("\"field\": \"Modalidade\"", "\"field\": \"Faixa\"");
+        start();
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath("faixa.pdf"));
+        BoxAnswerer boxes;
+        entry(1)->trigger();
+        QVERIFY(boxes.box().text.contains(QStringLiteral("\"Faixa\"")));
+        QVERIFY(!QFile::exists(outPath("faixa.pdf")));
+        QVERIFY(!attendance()->isActive());
+    }
+
+    void anUnreadableTableEndsTheRunWithTheCursorsError()
+    {
+        start();
+        QVERIFY(QFile::remove(m_db->filePath(QStringLiteral("Presenca.DB"))));
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath("sem-arquivo.pdf"));
+        BoxAnswerer boxes;
+        entry(1)->trigger();
+        QVERIFY(boxes.answered());
+        QVERIFY2(boxes.box().text.startsWith(QStringLiteral("TablePresenca: ")),
+                 qPrintable(boxes.box().text));
+        QVERIFY(!QFile::exists(outPath("sem-arquivo.pdf")));
+        QVERIFY(!attendance()->isActive());
+        QVERIFY(!attendance()->controlsDisabled());
+    }
+
+    void aMalformedProjectNamesTheFileAndTheLine()
+    {
+        placeProject("\"lastActive\": \"reportalunos\",", "\"lastActive\": \"reportalunos\"");
+        start();
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath("quebrado.pdf"));
+        BoxAnswerer boxes;
+        entry(0)->trigger();
+        QCOMPARE(answer.optionsSeen, 0);
+        QVERIFY2(boxes.box().text.startsWith(
+                     QStringLiteral("The report project \"%1\" cannot be read: line 5, column 3")
+                         .arg(QFileInfo(projectPath(*m_db)).absoluteFilePath())),
+                 qPrintable(boxes.box().text));
+        QCOMPARE(code(), QStringLiteral("1"));
+    }
+
+    void aReportFilterAndOrderAreTakenOffAgain()
+    {
+        placeProject("\"connection\": \"RvTableConnectionRelAluno\",",
+                     "\"connection\": \"RvTableConnectionRelAluno\", \"filter\": \"CodigoAluno <> 2\", "
+                     "\"index\": \"IndexCodigoAluno\",");
+        addStudent(0, QStringLiteral("Zélia Primeira"));
+        start();
+        students()->next();
+        students()->next();
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath("filtrado.pdf"));
+        BoxAnswerer boxes;
+        entry(0)->trigger();
+        QVERIFY2(!boxes.answered(), qPrintable(boxes.box().text));
+        const QString text = pdfPages(outPath("filtrado.pdf")).value(0);
+        QVERIFY(!text.contains(QStringLiteral("Aluna 2")));
+        QVERIFY(text.contains(QStringLiteral("Total de alunos: 5")));
+        // In the index's order the student with code 0, made last, comes first.
+        QVERIFY(text.indexOf(QStringLiteral("Zélia Primeira")) >= 0);
+        QVERIFY(text.indexOf(QStringLiteral("Zélia Primeira")) < text.indexOf(QStringLiteral("Aluna 1")));
+        QCOMPARE(students()->filter(), QString());
+        QVERIFY(!students()->isFiltered());
+        QCOMPARE(students()->indexName(), QString());
+        QCOMPARE(code(), QStringLiteral("3"));
+        students()->next();
+        students()->next();
+        students()->next();
+        QCOMPARE(code(), QStringLiteral("0")); // the table's own order again: the last made is last
+    }
+
+    void thePreviewPagesAndZooms()
+    {
+        for (int i = 6; i <= 60; ++i)
+            addStudent(i, QStringLiteral("Aluna %1").arg(i));
+        start();
+        RunAnswerer answer(RunAnswerer::Choice::Preview);
+        QStringList labels;
+        double zoomAtFirst = 0;
+        double zoomWhole = 0;
+        QString title;
+        answer.onPreview = [&](ReportPreviewDialog &preview) {
+            const auto click = [&](const QString &action) {
+                for (QToolButton *button : preview.findChildren<QToolButton *>())
+                    if (button->defaultAction() && button->defaultAction()->text() == action)
+                        QTest::mouseClick(button, Qt::LeftButton);
+            };
+            title = preview.windowTitle();
+            zoomAtFirst = preview.zoom();
+            labels.append(preview.pageText().trimmed());
+            click(QStringLiteral("&Next Page"));
+            labels.append(preview.pageText().trimmed());
+            click(QStringLiteral("&Last Page"));
+            labels.append(preview.pageText().trimmed());
+            click(QStringLiteral("&First Page"));
+            labels.append(preview.pageText().trimmed());
+            click(QStringLiteral("&Whole Page"));
+            zoomWhole = preview.zoom();
+        };
+        entry(0)->trigger();
+        QCOMPARE(title, QStringLiteral("Report Preview"));
+        QCOMPARE(zoomAtFirst, 1.0);
+        QCOMPARE(labels, (QStringList{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3", "Page 1 of 3"}));
+        QVERIFY(zoomWhole > 0.1 && zoomWhole < 1);
+    }
+
+    void aSecondRequestDuringARunIsRefused()
+    {
+        for (int i = 6; i <= 400; ++i)
+            addStudent(i, QStringLiteral("Aluna %1").arg(i));
+        start();
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath("primeiro.pdf"));
+        answer.whileGenerating = [&] { entry(1)->trigger(); };
+        BoxAnswerer boxes;
+        entry(0)->trigger();
+        QVERIFY(answer.statusSeen);
+        QCOMPARE(answer.optionsSeen, 1);
+        QVERIFY(!boxes.answered());
+        QVERIFY(pdfPages(outPath("primeiro.pdf")).last().contains(QStringLiteral("Total de alunos: 400")));
+        QVERIFY(!attendance()->isActive());
+    }
+};
+
+TIVELMAR_TEST_MAIN(TestReportRun)
+#include "tst_reportrun.moc"

@@ -1,0 +1,99 @@
+#include "reportcommand.h"
+
+#include "core/errors.h"
+#include "data/databasesetup.h"
+#include "data/ttable.h"
+#include "reports/pdfreport.h"
+#include "reports/projectfile.h"
+#include "reports/projectreader.h"
+#include "reports/reporterror.h"
+#include "reports/tableconnection.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QIODevice>
+
+namespace tivelmar::dbtool {
+
+namespace {
+
+void writeLine(QIODevice &device, const QString &text)
+{
+    device.write((text + u'\n').toUtf8());
+}
+
+// The program's two connections and the table files they read; their cursors declare every
+// column of the file, in the file's order.
+QString tableFileOf(const QString &connection)
+{
+    if (connection.compare(u"RvTableConnectionRelAluno", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Alunos.DB");
+    if (connection.compare(u"RvTableConnectionPresenca", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Presenca.DB");
+    return {};
+}
+
+ReportProject readProgramProject()
+{
+    const QString projectFile = projectfile::programProjectFile();
+    const std::optional<QString> path = projectfile::resolve(projectFile);
+    if (!path)
+        throw EReportError(QStringLiteral("The following reporting project does not exist:\n\"%1\"")
+                               .arg(QDir::toNativeSeparators(projectfile::mappedPath(projectFile))));
+    return projectreader::read(*path);
+}
+
+} // namespace
+
+int reportCommand(const QStringList &arguments, QIODevice &out, QIODevice &err)
+{
+    if (arguments.size() != 3) {
+        writeLine(err, QStringLiteral("usage: tivelmar-db report NAME FILE.pdf"));
+        return 2;
+    }
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        writeLine(err, QStringLiteral("report: the tool was started without its drawing services"));
+        return 1;
+    }
+    try {
+        const ReportProject project = readProgramProject();
+        int chosen = project.find(arguments.at(1));
+        if (chosen < 0) {
+            chosen = project.initialActive();
+            if (chosen < 0)
+                throw EReportError(
+                    QStringLiteral("The report project \"%1\" holds no report").arg(project.fileName));
+            writeLine(out, QStringLiteral("No report is named %1; running the active report %2.")
+                               .arg(arguments.at(1), project.reports.at(chosen).name));
+        }
+        const ReportDefinition &report = project.reports.at(chosen);
+        const QString fileName = tableFileOf(report.connection);
+        if (fileName.isEmpty())
+            throw EReportError(
+                QStringLiteral("Unable to open data connection %1: the report \"%2\" reads from a "
+                               "connection this program does not have")
+                    .arg(report.connection, report.name));
+        TTable table;
+        table.setObjectName(QStringLiteral("Table") + fileName.section(u'.', 0, 0));
+        table.setDatabaseName(databasesetup::programDatabaseName());
+        table.setTableName(fileName);
+        TableConnection connection(&table);
+        const QString target = QDir::current().absoluteFilePath(arguments.at(2));
+        writeReportPdf(report, connection, target);
+        writeLine(out, QStringLiteral("wrote %1").arg(target));
+        return 0;
+    } catch (const Exception &error) {
+        writeLine(err, error.message());
+        return 1;
+    }
+}
+
+void initReportProject(QIODevice &out)
+{
+    const projectfile::WriteResult result =
+        projectfile::writeDefaultProject(projectfile::programProjectFile());
+    writeLine(out, result.written ? QStringLiteral("made %1").arg(result.path)
+                                  : QStringLiteral("kept %1 (it exists already)").arg(result.path));
+}
+
+} // namespace tivelmar::dbtool
