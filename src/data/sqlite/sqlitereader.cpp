@@ -279,7 +279,7 @@ QList<storage::Row> SqliteReader::read(const QString &where, const QVariantList 
                                        const QString &orderBy, int count, bool withCondition)
 {
     const bool conditioned = withCondition && !m_spec.condition.isEmpty();
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_table.quoted(m_table.tableName()));
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_table.quotedTable());
     QStringList conditions;
     if (conditioned)
         conditions.append(u'(' + m_spec.condition.sql + u')');
