@@ -2,6 +2,7 @@
 
 #include "pgcommands.h"
 #include "reportcommand.h"
+#include "backupcommands.h"
 
 #include "core/errors.h"
 #include "data/databasefolder.h"
@@ -186,6 +187,8 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
         return reportCommand(arguments, out, err);
     if (const std::optional<int> code = runLocationCommand(arguments, out, err))
         return *code;
+    if (const std::optional<int> code = backupcommands::run(databaseName, arguments, out, err))
+        return *code;
     try {
         if (command == u"init" && arguments.size() == 1) {
             const databasesetup::InitResult result = databasesetup::createDatabase(databaseName);
@@ -225,8 +228,9 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
                   "usage: tivelmar-db init | check | export TABLE | report NAME FILE.pdf\n"
                   "       tivelmar-db use CONNECTION | use folder\n"
                   "       tivelmar-db copy --to CONNECTION [--replace] | copy --from CONNECTION [--replace]\n"
-                  "The database folder lies under $TIVELMAR_ROOT (now %1).")
-                  .arg(databasefolder::root()));
+                  "%1\n"
+                  "The database folder lies under $TIVELMAR_ROOT (now %2).")
+                  .arg(backupcommands::usage(), databasefolder::root()));
     return 2;
 }
 
