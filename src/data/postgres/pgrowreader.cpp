@@ -6,6 +6,8 @@
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgtable.h"
 
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQuery>
 
 namespace tivelmar {
@@ -101,23 +103,30 @@ QString PgRowReader::equalPrefix(const storage::Row &row, int upTo, QVariantList
     return terms.join(QStringLiteral(" AND "));
 }
 
-QSqlQuery &PgRowReader::prepared(const QString &sql)
+QString PgRowReader::withValues(const QString &sql, const QVariantList &values) const
 {
-    PgEngine &engine = m_table.engine();
-    PgConnection &connection = engine.session();
-    if (m_generation != engine.generation()) {
-        m_queries.clear(); // prepared on a session that is gone
-        m_generation = engine.generation();
+    // Each '?' outside quoted text and quoted names takes the next value, quoted by the driver.
+    const QSqlDriver *driver = m_table.engine().currentConnection().database().driver();
+    QString text;
+    text.reserve(sql.size() + values.size() * 8);
+    qsizetype next = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?' && next < values.size()) {
+            const QVariant &value = values.at(next++);
+            QSqlField field(QString(), value.metaType());
+            field.setValue(value);
+            text += driver->formatValue(field);
+            continue;
+        }
+        text += c;
     }
-    std::shared_ptr<QSqlQuery> &query = m_queries[sql];
-    if (!query) {
-        auto made = std::make_shared<QSqlQuery>(connection.database());
-        made->setForwardOnly(true);
-        if (!made->prepare(sql))
-            connection.fail(QStringLiteral("Cannot read %1").arg(m_table.location()), made->lastError());
-        query = made;
-    }
-    return *query;
+    return text;
 }
 
 QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &values,
@@ -140,16 +149,16 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
         sql += QStringLiteral(" ORDER BY ") + orderBy;
     sql += QStringLiteral(" LIMIT %1").arg(qMax(1, count));
 
-    QSqlQuery &query = prepared(sql);
-    for (qsizetype i = 0; i < bound.size(); ++i)
-        query.bindValue(int(i), bound.at(i));
+    // A plain statement, not a prepared one: the driver streams a plain statement's rows as the
+    // server sends them (server and program work at once), while it waits for a prepared
+    // statement's whole result first. The values are quoted by the driver's formatValue, as the
+    // driver itself writes them into a prepared statement's EXECUTE.
+    PgConnection &connection = m_table.engine().session();
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
     QList<storage::Row> rows;
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        m_queries.remove(sql);
-        m_table.engine().currentConnection().fail(QStringLiteral("Cannot read %1").arg(m_table.location()),
-                                                  error);
-    }
+    if (!query.exec(withValues(sql, bound)))
+        connection.fail(QStringLiteral("Cannot read %1").arg(m_table.location()), query.lastError());
     const int orderCount = int(m_order.size());
     const int valueCount = int(m_spec.columns.size());
     while (query.next()) {
