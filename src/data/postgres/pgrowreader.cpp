@@ -6,8 +6,6 @@
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgtable.h"
 
-#include <QSqlDriver>
-#include <QSqlField>
 #include <QSqlQuery>
 
 namespace tivelmar {
@@ -103,32 +101,6 @@ QString PgRowReader::equalPrefix(const storage::Row &row, int upTo, QVariantList
     return terms.join(QStringLiteral(" AND "));
 }
 
-QString PgRowReader::withValues(const QString &sql, const QVariantList &values) const
-{
-    // Each '?' outside quoted text and quoted names takes the next value, quoted by the driver.
-    const QSqlDriver *driver = m_table.engine().currentConnection().database().driver();
-    QString text;
-    text.reserve(sql.size() + values.size() * 8);
-    qsizetype next = 0;
-    QChar quote;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'?' && next < values.size()) {
-            const QVariant &value = values.at(next++);
-            QSqlField field(QString(), value.metaType());
-            field.setValue(value);
-            text += driver->formatValue(field);
-            continue;
-        }
-        text += c;
-    }
-    return text;
-}
-
 QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &values,
                                       const QString &orderBy, int count)
 {
@@ -151,13 +123,12 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
 
     // A plain statement, not a prepared one: the driver streams a plain statement's rows as the
     // server sends them (server and program work at once), while it waits for a prepared
-    // statement's whole result first. The values are quoted by the driver's formatValue, as the
-    // driver itself writes them into a prepared statement's EXECUTE.
+    // statement's whole result first.
     PgConnection &connection = m_table.engine().session();
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
     QList<storage::Row> rows;
-    if (!query.exec(withValues(sql, bound)))
+    if (!query.exec(connection.withValues(sql, bound)))
         connection.fail(QStringLiteral("Cannot read %1").arg(m_table.location()), query.lastError());
     const int orderCount = int(m_order.size());
     const int valueCount = int(m_spec.columns.size());

@@ -42,7 +42,6 @@ private:
                              int count);
     QString orderBy(int from, bool descending) const;
     QString equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const;
-    QString withValues(const QString &sql, const QVariantList &values) const;
     std::optional<QList<storage::Row>> fromReadAhead(const storage::Row &from, bool forward, int count);
     void keepReadAhead(const storage::Row &from, bool forward, QList<storage::Row> rows, int count);
 
