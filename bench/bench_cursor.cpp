@@ -215,6 +215,23 @@ int main(int argc, char *argv[])
 
     EngineSession::reset();
     auto table = openCursor();
+    // BENCH_PROFILE=open or walk times only that, over and over, for a profiler.
+    const QByteArray profile = qgetenv("BENCH_PROFILE");
+    if (profile == "open") {
+        std::printf("open: %.2f us\n", perCall(2'000, [] {
+                        EngineSession::reset();
+                        openCursor();
+                    }));
+        return 0;
+    }
+    if (profile == "walk") {
+        table->first();
+        std::printf("walk: %.2f us\n", perCall(100'000, [&] {
+                        table->next();
+                        readFields(*table);
+                    }));
+        return 0;
+    }
     sqlite3 *db = nullptr;
     sqlite3_open_v2(nativePath.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt *after =

@@ -2,8 +2,11 @@
 // never reused, the check at Post, and table files of the earlier layout.
 
 #include "core/errors.h"
+#include "data/datalink.h"
 #include "data/enginesession.h"
 #include "data/sqlite/recordlockfile.h"
+#include "data/storage/storagetable.h"
+#include "data/tdatasource.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "sideconnection.h"
@@ -110,9 +113,11 @@ private slots:
     void postOfRecordDeletedMeanwhileIsRefusedKeepingValues();
     void fileOfEarlierLayoutGetsItsKeyKeepingRecordsAndIndex();
     void readOnlyFileOfEarlierLayoutOpensUnchanged();
+    void fileWithPrimaryKeyOfItsOwnIsRefusedUnchanged();
     void otherProgramsLockRefusesEditUntilPost();
     void otherProgramsLockGoesWhenItIsKilled();
     void twoProgramsIncrementingLoseNoUpdate();
+    void postWhoseReadAfterwardsFailsLeavesABrowsingCursor();
 };
 
 void TestRecordIntegrity::secondEditOfRecordIsRefusedKeepingStateAndValues()
@@ -249,6 +254,8 @@ void TestRecordIntegrity::keyOfDeletedRecordIsNeverGivenAgain()
                             .arg(table->bookmark().toLongLong())
                             .arg(bruno.toLongLong())));
     QVERIFY(!table->bookmarkValid(bruno));
+    table->deleteRecord(); // the highest key given stays, for a copy to start after it
+    QCOMPARE(table->storageTable()->highestKeyGiven(), bruno.toLongLong() + 1);
     QCOMPARE(messageOf<EDatabaseError>([&] { table->gotoBookmark(bruno); }),
              QStringLiteral("TableAlunos: Record not found"));
 }
@@ -373,6 +380,27 @@ void TestRecordIntegrity::readOnlyFileOfEarlierLayoutOpensUnchanged()
     QCOMPARE(file.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info('Alunos')")).toInt(), 2);
 }
 
+void TestRecordIntegrity::fileWithPrimaryKeyOfItsOwnIsRefusedUnchanged()
+{
+    TestDatabase db(false);
+    db.createFile(students,
+                  {QStringLiteral("CREATE TABLE Alunos (Codigo INTEGER PRIMARY KEY, NomeAluno VARCHAR(50))"),
+                   QStringLiteral("INSERT INTO Alunos VALUES (7, 'Ana')")});
+    auto table = std::make_unique<TTable>();
+    table->setObjectName(QStringLiteral("TableAlunos"));
+    table->setDatabaseName(db.databaseName());
+    table->setTableName(students);
+    const QString message = messageOf<EDBEngineError>([&] { table->open(); });
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                 message.contains(QStringLiteral("primary key of its own")),
+             qPrintable(message));
+    QVERIFY(!table->isActive());
+    SideConnection file(db.filePath(students));
+    QCOMPARE(file.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info('Alunos')")).toInt(), 2);
+    QCOMPARE(file.scalar(QStringLiteral("SELECT NomeAluno FROM Alunos WHERE Codigo = 7")).toString(),
+             QStringLiteral("Ana"));
+}
+
 void TestRecordIntegrity::otherProgramsLockRefusesEditUntilPost()
 {
     TestDatabase db;
@@ -421,6 +449,51 @@ void TestRecordIntegrity::twoProgramsIncrementingLoseNoUpdate()
     QCOMPARE(one.line(60000), QStringLiteral("done %1").arg(times));
     QCOMPARE(two.line(60000), QStringLiteral("done %1").arg(times));
     QCOMPARE(db.rows(students).at(0).value(QStringLiteral("PesoAluno")).toDouble(), 2.0 * times);
+}
+
+void TestRecordIntegrity::postWhoseReadAfterwardsFailsLeavesABrowsingCursor()
+{
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana")});
+    EngineSession::instance().setBusyTimeout(100);
+    auto table = openCursor(db);
+    // Another program takes the file for itself as soon as the record is written, before the
+    // cursor reads it back.
+    SideConnection other(db.filePath(students));
+    struct Grabber : DataLink {
+        std::function<void()> grab;
+        void editingChanged() override
+        {
+            if (grab)
+                grab();
+        }
+    } grabber;
+    TDataSource source;
+    source.setDataSet(table.get());
+    grabber.setDataSource(&source);
+    table->edit();
+    table->fieldByName(QStringLiteral("PesoAluno"))->setValue(61.0);
+    bool grabbed = false;
+    grabber.grab = [&] {
+        if (table->state() == TTable::State::Browse && !grabbed)
+            grabbed = other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    };
+    const QString message = messageOf<EDBEngineError>([&] { table->post(); });
+    QVERIFY(grabbed);
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                 message.contains(QStringLiteral("locked")),
+             qPrintable(message));
+    QCOMPARE(table->state(), TTable::State::Browse);
+    QVERIFY(!table->isModified());
+    QCOMPARE(nameOf(*table), QStringLiteral("Ana"));
+    QVERIFY(other.exec(QStringLiteral("COMMIT")));
+    QCOMPARE(db.rows(students).at(0).value(QStringLiteral("PesoAluno")).toDouble(), 61.0);
+    table->refresh();
+    QCOMPARE(table->fieldByName(QStringLiteral("PesoAluno"))->value().toDouble(), 61.0);
+    // Nothing of the edit holds on: another cursor may edit the record.
+    auto second = openCursor(db, QStringLiteral("TableRelatorio"));
+    second->edit();
+    QCOMPARE(second->state(), TTable::State::Edit);
 }
 
 QTEST_GUILESS_MAIN(TestRecordIntegrity)

@@ -49,9 +49,9 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(statement, column));
     case SQLITE_TEXT: {
-        const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(statement, column));
-        const int bytes = sqlite3_column_bytes16(statement, column);
-        return QVariant(QString(reinterpret_cast<const QChar *>(text), bytes / int(sizeof(char16_t))));
+        // Read as stored (UTF-8) and converted once, by Qt, rather than first by SQLite.
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
     }
     case SQLITE_BLOB: {
         const void *data = sqlite3_column_blob(statement, column);
@@ -249,7 +249,7 @@ QList<storage::Row> SqliteReader::read(const QString &where, const QVariantList 
                                        const QString &orderBy, int count, bool withCondition)
 {
     const bool conditioned = withCondition && !m_spec.condition.isEmpty();
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_table.quoted(m_table.tableName()));
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_table.quotedTable());
     QStringList conditions;
     if (conditioned)
         conditions.append(u'(' + m_spec.condition.sql + u')');

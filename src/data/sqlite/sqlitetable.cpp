@@ -10,7 +10,10 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QUrl>
+#include <functional>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tivelmar {
 
@@ -53,20 +56,23 @@ std::unique_ptr<SqliteTable> SqliteTable::open(const QString &path, int busyTime
 {
     tablefilecheck::checkEntry(path);
     tablefilecheck::checkHeader(path);
-    const QFileInfo info(path);
     // Judged by the permission bits, not by access() alone: a program run as root may write anything.
-    const bool fileReadOnly = !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner);
+    const auto mayWrite = [](const QString &entry) {
+        const QByteArray name = QFile::encodeName(entry);
+        struct stat status {};
+        return ::stat(name.constData(), &status) == 0 && (status.st_mode & S_IWUSR) &&
+               ::access(name.constData(), W_OK) == 0;
+    };
+    const bool fileReadOnly = !mayWrite(path);
     // SQLite writes its journal beside the file: a folder that may not be written makes every
     // change fail, so the file is opened for reading only and the cursor says why.
-    const QFileInfo folder(info.absolutePath());
-    const bool folderReadOnly =
-        !fileReadOnly && (!folder.isWritable() || !(folder.permissions() & QFileDevice::WriteOwner));
+    const QString folder = QFileInfo(path).absolutePath();
+    const bool folderReadOnly = !fileReadOnly && !mayWrite(folder);
     if (fileReadOnly || folderReadOnly)
         tablefilecheck::checkNoPendingJournal(path);
     std::unique_ptr<SqliteTable> table(new SqliteTable(path, fileReadOnly || folderReadOnly));
     if (folderReadOnly)
-        table->m_readOnlyReason =
-            QStringLiteral("the database folder %1 cannot be written").arg(info.absolutePath());
+        table->m_readOnlyReason = QStringLiteral("the database folder %1 cannot be written").arg(folder);
     table->connect(busyTimeoutMs);
     table->readSchema();
     return table;
@@ -107,7 +113,9 @@ void SqliteTable::connect(int busyTimeoutMs)
         m_handle = *static_cast<sqlite3 *const *>(handle.constData());
     if (!m_handle)
         throw EDBEngineError(opening + QStringLiteral(": the SQLite driver gives no handle"));
-    exec(QStringLiteral("PRAGMA synchronous = FULL"), opening);
+    m_driver = db.driver();
+    if (sqlite3_exec(m_handle, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(opening, sqlite3_errcode(m_handle));
     sqlitereader::registerFunctions(m_handle);
 }
 
@@ -118,26 +126,66 @@ void SqliteTable::exec(const QString &sql, const QString &doing)
         fail(doing, query.lastError());
 }
 
+void SqliteTable::forEachRow(const QString &sql, const std::function<void(sqlite3_stmt *)> &row)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare16_v2(m_handle, sql.utf16(), int(sql.size() * sizeof(char16_t)), &statement,
+                             nullptr) != SQLITE_OK)
+        fail(QStringLiteral("Cannot open the table file %1").arg(m_path), sqlite3_errcode(m_handle));
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        row(statement);
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        fail(QStringLiteral("Cannot open the table file %1").arg(m_path), rc);
+}
+
+namespace {
+QString text(sqlite3_stmt *statement, int column)
+{
+    return QString(static_cast<const QChar *>(sqlite3_column_text16(statement, column)),
+                   sqlite3_column_bytes16(statement, column) / int(sizeof(char16_t)));
+}
+} // namespace
+
 void SqliteTable::readSchema()
 {
-    QSqlDatabase db = database();
-    const QString opening = QStringLiteral("Cannot open the table file %1").arg(m_path);
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' "
-                                   "ESCAPE '\\' ORDER BY rowid")))
-        fail(opening, query.lastError());
+    // One read transaction for all the reads: one lock of the file instead of one per statement.
+    if (sqlite3_exec(m_handle, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("Cannot open the table file %1").arg(m_path), sqlite3_errcode(m_handle));
+    try {
+        readSchemaInTransaction();
+    } catch (...) {
+        sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_exec(m_handle, "COMMIT", nullptr, nullptr, nullptr);
+    if (m_keyColumn.isEmpty()) {
+        // A file of the earlier layout that may be written: it gets its key, then is read again.
+        QSqlDatabase db = database();
+        recordkey::ensureKeyColumn(db, m_tableName, m_path);
+        m_indexes.clear();
+        readSchema();
+    }
+}
+
+void SqliteTable::readSchemaInTransaction()
+{
     QStringList tables;
     QStringList others; // views and triggers
-    while (query.next()) {
-        const QString type = query.value(0).toString();
-        if (type == u"table")
-            tables.append(query.value(1).toString());
-        else if (type == u"view" || type == u"trigger")
-            others.append(QStringLiteral("%1 %2").arg(type, query.value(1).toString()));
-    }
-    if (query.lastError().isValid())
-        fail(opening, query.lastError());
+    QStringList indexNames;
+    forEachRow(
+        QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                       "ORDER BY rowid"),
+        [&](sqlite3_stmt *row) {
+            const QString type = text(row, 0);
+            if (type == u"table")
+                tables.append(text(row, 1));
+            else if (type == u"view" || type == u"trigger")
+                others.append(type + u' ' + text(row, 1));
+            else if (type == u"index")
+                indexNames.append(text(row, 1));
+        });
     if (tables.size() != 1)
         throw EDBEngineError(
             QStringLiteral("The table file %1 holds %2 tables; a table file holds exactly one")
@@ -148,39 +196,34 @@ void SqliteTable::readSchema()
                                             "holds exactly one table and nothing else")
                                  .arg(m_path, others.join(QStringLiteral(", "))));
     m_tableName = tables.first();
-    query.finish();
+    m_quotedTable = quoted(m_tableName);
 
-    if (!m_readOnly)
-        recordkey::ensureKeyColumn(db, m_tableName, m_path);
-    m_keyColumn = recordkey::hasKeyColumn(db, m_tableName)
-                      ? quoted(QString::fromLatin1(recordkey::columnName))
-                      : QStringLiteral("rowid");
+    bool hasKey = false;
+    const auto readColumns = [&] {
+        m_columns.clear();
+        // cid, name, type, notnull, dflt_value, pk
+        forEachRow(QStringLiteral("PRAGMA table_info(") + m_quotedTable + u')', [&](sqlite3_stmt *row) {
+            const QString name = text(row, 1);
+            if (name == QLatin1String(recordkey::columnName) && sqlite3_column_int(row, 5) == 1)
+                hasKey = true;
+            else
+                m_columns.append(filecolumns::fromDeclaration(name, text(row, 2)));
+        });
+    };
+    readColumns();
+    m_keyColumn = hasKey ? quoted(QString::fromLatin1(recordkey::columnName))
+                         : (m_readOnly ? QStringLiteral("rowid") : QString());
+    if (m_keyColumn.isEmpty())
+        return;
 
-    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_tableName))))
-        fail(opening, query.lastError());
-    while (query.next()) {
-        const QString name = query.value(1).toString();
-        if (name == QLatin1String(recordkey::columnName))
-            continue;
-        m_columns.append(filecolumns::fromDeclaration(name, query.value(2).toString()));
-    }
-
-    QStringList indexNames;
-    query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"));
-    query.addBindValue(m_tableName);
-    if (!query.exec())
-        fail(opening, query.lastError());
-    while (query.next())
-        indexNames.append(query.value(0).toString());
     for (const QString &indexName : std::as_const(indexNames)) {
-        if (!query.exec(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(indexName))))
-            fail(opening, query.lastError());
         QStringList columns;
-        while (query.next())
-            columns.append(query.value(2).toString()); // empty for an expression
+        // seqno, cid, name
+        forEachRow(QStringLiteral("PRAGMA index_info(") + quoted(indexName) + u')', [&](sqlite3_stmt *row) {
+            columns.append(text(row, 2)); // empty for an expression
+        });
         m_indexes.append({indexName, columns});
     }
-    query.finish();
 }
 
 const FileColumn *SqliteTable::column(const QString &name) const
@@ -204,7 +247,7 @@ std::optional<QStringList> SqliteTable::indexColumns(const QString &indexName) c
 
 QString SqliteTable::quoted(const QString &identifier) const
 {
-    return database().driver()->escapeIdentifier(identifier, QSqlDriver::FieldName);
+    return m_driver->escapeIdentifier(identifier, QSqlDriver::FieldName);
 }
 
 QSqlDatabase SqliteTable::database() const
@@ -278,9 +321,9 @@ qint64 SqliteTable::insert(const QStringList &columns, const QVariantList &value
         quotedColumns.append(quoted(name));
     const QString sql =
         columns.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_tableName))
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_quotedTable)
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoted(m_tableName), quotedColumns.join(QStringLiteral(", ")),
+                  .arg(m_quotedTable, quotedColumns.join(QStringLiteral(", ")),
                        QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
     if (!query.prepare(sql))
         fail(saving, query.lastError());
@@ -303,13 +346,13 @@ storage::WriteOutcome SqliteTable::update(qint64 key, const QStringList &columns
     const QString where = matching.join(QStringLiteral(" AND "));
     QString sql;
     if (columns.isEmpty()) {
-        sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(quoted(m_tableName), where);
+        sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_quotedTable, where);
     } else {
         QStringList assignments;
         for (const QString &name : columns)
             assignments.append(quoted(name) + QStringLiteral(" = ?"));
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                  .arg(quoted(m_tableName), assignments.join(QStringLiteral(", ")), where);
+                  .arg(m_quotedTable, assignments.join(QStringLiteral(", ")), where);
     }
     if (!query.prepare(sql))
         fail(saving, query.lastError());
@@ -326,7 +369,7 @@ storage::WriteOutcome SqliteTable::update(qint64 key, const QStringList &columns
     if (done)
         return storage::WriteOutcome::Done;
     QSqlQuery exists(database());
-    exists.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(quoted(m_tableName), m_keyColumn));
+    exists.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(m_quotedTable, m_keyColumn));
     exists.addBindValue(key);
     if (!exists.exec())
         fail(saving, exists.lastError());
@@ -336,12 +379,30 @@ storage::WriteOutcome SqliteTable::update(qint64 key, const QStringList &columns
 storage::WriteOutcome SqliteTable::remove(qint64 key)
 {
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(m_tableName), m_keyColumn));
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_quotedTable, m_keyColumn));
     query.addBindValue(key);
     if (!query.exec())
         fail(QStringLiteral("Cannot delete the record from the table file %1").arg(m_path),
              query.lastError());
     return query.numRowsAffected() > 0 ? storage::WriteOutcome::Done : storage::WriteOutcome::Deleted;
+}
+
+qint64 SqliteTable::highestKeyGiven()
+{
+    // AUTOINCREMENT keeps the highest key ever given in sqlite_sequence; a file read by row id
+    // has only its highest row now.
+    QSqlQuery query(database());
+    const bool keyed = m_keyColumn != u"rowid";
+    query.prepare(
+        keyed ? QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), "
+                               "coalesce((SELECT max(rowid) FROM %1), 0))")
+                    .arg(m_quotedTable)
+              : QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(m_quotedTable));
+    if (keyed)
+        query.addBindValue(m_tableName);
+    if (!query.exec() || !query.next())
+        fail(QStringLiteral("Cannot read the table file %1").arg(m_path), query.lastError());
+    return query.value(0).toLongLong();
 }
 
 std::unique_ptr<storage::RecordLocks> SqliteTable::recordLocks()

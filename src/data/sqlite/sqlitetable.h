@@ -8,9 +8,11 @@
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class QSqlDriver;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -34,6 +36,8 @@ public:
 
     QString location() const override { return m_path; }
     QString tableName() const override { return m_tableName; }
+    /// The table's name quoted for SQL.
+    QString quotedTable() const { return m_quotedTable; }
     bool isReadOnly() const override { return m_readOnly; }
     QString readOnlyReason() const override { return m_readOnlyReason; }
     const QList<FileColumn> &columns() const override { return m_columns; }
@@ -49,6 +53,7 @@ public:
                                  const QVariantList &expectedValues) override;
     storage::WriteOutcome remove(qint64 key) override;
     std::unique_ptr<storage::RecordLocks> recordLocks() override;
+    qint64 highestKeyGiven() override;
 
     /// The SQL name of the record key: the key column, or "rowid" in a read-only file of the
     /// earlier layout (never written, so its row ids cannot be reused under it).
@@ -71,13 +76,18 @@ private:
     SqliteTable(const QString &path, bool readOnly);
     void connect(int busyTimeoutMs);
     void readSchema();
+    void readSchemaInTransaction();
     void exec(const QString &sql, const QString &doing);
+    // Runs one of the schema reads, row by row.
+    void forEachRow(const QString &sql, const std::function<void(sqlite3_stmt *)> &row);
 
     QString m_path;
     QString m_connectionName;
     bool m_readOnly = false;
     QString m_readOnlyReason;
     QString m_tableName;
+    QString m_quotedTable;
+    QSqlDriver *m_driver = nullptr;
     QString m_keyColumn;
     QList<FileColumn> m_columns;
     QList<std::pair<QString, QStringList>> m_indexes;

@@ -4,7 +4,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tivelmar::tablefilecheck {
 
@@ -55,14 +59,24 @@ void checkEntry(const QString &path)
 
 void checkHeader(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EDBEngineError(
-            QStringLiteral("Cannot read the table file %1: %2").arg(path, file.errorString()));
-    const qint64 size = file.size();
+    // Plain system calls: this runs at every open of a table file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EDBEngineError(QStringLiteral("Cannot read the table file %1: %2")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat status {};
+    QByteArray head(100, '\0');
+    const bool statted = ::fstat(fd, &status) == 0;
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    const int readError = errno;
+    ::close(fd);
+    if (!statted || got < 0)
+        throw EDBEngineError(QStringLiteral("Cannot read the table file %1: %2")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(readError))));
+    head.truncate(got);
+    const qint64 size = status.st_size;
     if (size == 0)
         throw EDBEngineError(QStringLiteral("The table file %1 is empty: it holds no table").arg(path));
-    const QByteArray head = file.read(100);
     static const QByteArray magic("SQLite format 3\0", 16);
     if (!head.startsWith(magic)) {
         if (looksLikeParadox(head, size))

@@ -74,6 +74,11 @@ public:
     /// Inside a transaction: removes the record with that key (Done or Deleted).
     virtual WriteOutcome remove(qint64 key) = 0;
 
+    /// The highest key the table has ever given, also to records deleted since (0 for none, or
+    /// when the engine cannot tell). A copy to another engine starts its own keys after it, so
+    /// that no key is given twice there either.
+    virtual qint64 highestKeyGiven() { return 0; }
+
     /// A fresh lock holder for one cursor (its locks conflict with every other holder's, also of
     /// this program). Throws when locks cannot be taken at all (a lock file that cannot be made).
     virtual std::unique_ptr<RecordLocks> recordLocks() = 0;
