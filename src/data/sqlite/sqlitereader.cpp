@@ -62,20 +62,50 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
     }
 }
 
+// One UTF-8 sequence at p; a malformed sequence stands for U+FFFD.
+char32_t nextCodePoint(const unsigned char *&p, const unsigned char *end)
+{
+    const unsigned char lead = *p++;
+    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    char32_t code = extra == 3 ? lead & 0x07 : extra == 2 ? lead & 0x0F : extra == 1 ? lead & 0x1F : lead;
+    for (; extra > 0 && p < end && (*p & 0xC0) == 0x80; --extra)
+        code = (code << 6) | (*p++ & 0x3F);
+    return extra == 0 ? code : 0xFFFD;
+}
+
+// tivelmar_starts(text, foldedPrefix): whether the text begins with the prefix, which comes
+// case-folded already. Read in place as UTF-8 and folded one code point at a time as far as the
+// prefix goes (ASCII byte by byte), so a search that reads every row costs about what LIKE does.
 void startsWith(sqlite3_context *context, int, sqlite3_value **arguments)
 {
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
+    const auto *text = sqlite3_value_text(arguments[0]);
+    const auto *prefix = sqlite3_value_text(arguments[1]);
+    if (!text || !prefix || sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
         sqlite3_result_int(context, 0);
         return;
     }
-    const auto text = [](sqlite3_value *value) {
-        const auto *chars = static_cast<const QChar *>(sqlite3_value_text16(value));
-        return QString(chars, sqlite3_value_bytes16(value) / int(sizeof(char16_t)));
-    };
-    const QString prefix = text(arguments[1]);
-    // Only as many characters as can matter are folded.
-    const QString head = text(arguments[0]).left(prefix.size() * 3 + 3).toCaseFolded();
-    sqlite3_result_int(context, head.startsWith(prefix) ? 1 : 0);
+    const unsigned char *textEnd = text + sqlite3_value_bytes(arguments[0]);
+    const unsigned char *prefixEnd = prefix + sqlite3_value_bytes(arguments[1]);
+    while (prefix < prefixEnd) {
+        if (text == textEnd) {
+            sqlite3_result_int(context, 0);
+            return;
+        }
+        if (*text < 0x80 && *prefix < 0x80) {
+            const unsigned char folded = *text >= 'A' && *text <= 'Z' ? *text + ('a' - 'A') : *text;
+            if (folded != *prefix++) {
+                sqlite3_result_int(context, 0);
+                return;
+            }
+            ++text;
+            continue;
+        }
+        if (QChar::toCaseFolded(nextCodePoint(text, textEnd)) != nextCodePoint(prefix, prefixEnd)) {
+            sqlite3_result_int(context, 0);
+            return;
+        }
+    }
+    sqlite3_result_int(context, 1);
 }
 
 } // namespace
@@ -83,7 +113,7 @@ void startsWith(sqlite3_context *context, int, sqlite3_value **arguments)
 namespace sqlitereader {
 void registerFunctions(sqlite3 *handle)
 {
-    sqlite3_create_function_v2(handle, "tivelmar_starts", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
+    sqlite3_create_function_v2(handle, "tivelmar_starts", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                startsWith, nullptr, nullptr, nullptr);
 }
 } // namespace sqlitereader
