@@ -52,6 +52,7 @@ private slots:
     void readerPagesInOrderWithBlanksFirst_data();
     void readerPagesInOrderWithBlanksFirst();
     void conditionAndPrefixSearch();
+    void textWithQuotesAndMarksPagesAndFilters();
     void keysAreNeverReused();
     void updateChecksWhatWasRead();
     void locksConflictInsideOneProgram();
@@ -163,6 +164,35 @@ void TestStorageEngines::conditionAndPrefixSearch()
     const qint64 bruno = list->firstWithPrefix(name, QStringLiteral("Bru"))->key;
     QVERIFY(filtered->byKey(bruno));
     QVERIFY(!filtered->byKey(bruno, true));
+}
+
+void TestStorageEngines::textWithQuotesAndMarksPagesAndFilters()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    // Values that an unquoted statement would break on: quotes, a backslash, a placeholder mark.
+    const QStringList names{"O'Neil", "a\\b", "what?", "\"quoted\"", "'); DROP TABLE \"Alunos\"; --",
+                            "x'?'y"};
+    for (const QString &text : names)
+        addStudent(*table, 1, text);
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end()); // code point order
+    const auto list = table->reader({{name}, {name}, {}});
+    QList<storage::Row> page = list->first(1);
+    QStringList walked{page.at(0).values.at(0).toString()};
+    while (!(page = list->after(page.last(), 1)).isEmpty())
+        walked.append(page.at(0).values.at(0).toString());
+    QCOMPARE(walked, sorted);
+    for (const QString &text : names) {
+        const storage::Condition only{table->quoted(name) + QStringLiteral(" = ?"), {text}};
+        const QList<storage::Row> rows = table->reader({{name}, {}, only})->first(5);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).values.at(0).toString(), text);
+        QCOMPARE(list->firstWithPrefix(name, text)->values.at(0).toString(), text);
+    }
+    QCOMPARE(db.rowCount(students), int(names.size()));
 }
 
 void TestStorageEngines::keysAreNeverReused()

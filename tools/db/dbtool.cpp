@@ -185,9 +185,9 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
     const QString command = arguments.value(0);
     if (command == u"report")
         return reportCommand(arguments, out, err);
-    if (const std::optional<int> code = runLocationCommand(arguments, out, err))
-        return *code;
     if (const std::optional<int> code = backupcommands::run(databaseName, arguments, out, err))
+        return *code;
+    if (const std::optional<int> code = runLocationCommand(arguments, out, err))
         return *code;
     try {
         if (command == u"init" && arguments.size() == 1) {
@@ -223,14 +223,11 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
         writeLine(err, error.message());
         return 1;
     }
-    writeLine(err,
-              QStringLiteral(
-                  "usage: tivelmar-db init | check | export TABLE | report NAME FILE.pdf\n"
-                  "       tivelmar-db use CONNECTION | use folder\n"
-                  "       tivelmar-db copy --to CONNECTION [--replace] | copy --from CONNECTION [--replace]\n"
-                  "%1\n"
-                  "The database folder lies under $TIVELMAR_ROOT (now %2).")
-                  .arg(backupcommands::usage(), databasefolder::root()));
+    writeLine(err, QStringLiteral("usage: tivelmar-db init | check | export TABLE | report NAME FILE.pdf\n%1\n"
+                                  "       tivelmar-db use CONNECTION | use folder\n"
+                                  "       tivelmar-db copy --to CONNECTION [--replace] | copy --from CONNECTION [--replace]\n"
+                                  "The database folder lies under $TIVELMAR_ROOT (now %2).")
+                       .arg(backupcommands::usage(), databasefolder::root()));
     return 2;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <libpq-fe.h>
 
@@ -157,20 +158,37 @@ QSqlDatabase PgConnection::database() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
+QString PgConnection::withValues(const QString &sql, const QVariantList &values) const
+{
+    // Each '?' outside quoted text and quoted names takes the next value, quoted by the driver.
+    const QSqlDriver *driver = database().driver();
+    QString text;
+    text.reserve(sql.size() + values.size() * 8);
+    qsizetype next = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?' && next < values.size()) {
+            const QVariant &value = values.at(next++);
+            QSqlField field(QString(), value.metaType());
+            field.setValue(value);
+            text += driver->formatValue(field);
+            continue;
+        }
+        text += c;
+    }
+    return text;
+}
+
 QSqlQuery PgConnection::exec(const QString &sql, const QVariantList &values, const QString &doing)
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    bool ok = false;
-    if (values.isEmpty()) {
-        ok = query.exec(sql);
-    } else {
-        ok = query.prepare(sql);
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        ok = ok && query.exec();
-    }
-    if (!ok)
+    if (!query.exec(withValues(sql, values)))
         fail(doing.isEmpty() ? QStringLiteral("The database server refused a statement") : doing,
              query.lastError());
     return query;

@@ -37,8 +37,13 @@ public:
     /// The driver is QPSQL and loadable (libqt6sql6-psql).
     static bool driverAvailable();
 
-    /// Runs one statement with bound values; throws fail(doing, ...) when it fails.
+    /// Runs one statement with values for its '?' marks; throws fail(doing, ...) when it fails.
+    /// One round trip: the values are quoted by the driver's formatValue (as the driver quotes
+    /// them into a prepared statement's EXECUTE), never pasted in as they are.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {}, const QString &doing = {});
+    /// sql with each '?' outside quoted text and quoted names replaced by the next value, quoted
+    /// by the driver.
+    QString withValues(const QString &sql, const QVariantList &values) const;
     /// Whether the session is gone (libpq has lost the server).
     bool lost();
     /// libpq's connection under the driver; nullptr when not connected.

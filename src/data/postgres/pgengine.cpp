@@ -137,10 +137,9 @@ void PgEngine::serverUnlock(quint32 tableOid, qint64 key, LockMode mode)
     const QString function = mode == LockMode::Shared ? QStringLiteral("pg_advisory_unlock_shared")
                                                       : QStringLiteral("pg_advisory_unlock");
     QSqlQuery query(m_connection->database());
-    query.prepare(QStringLiteral("SELECT %1(?, ?)").arg(function));
-    query.addBindValue(qint32(tableOid));
-    query.addBindValue(qint32(key));
-    if (!query.exec() && m_connection->lost())
+    const QString sql = m_connection->withValues(QStringLiteral("SELECT %1(?, ?)").arg(function),
+                                                 {qint32(tableOid), qint32(key)});
+    if (!query.exec(sql) && m_connection->lost())
         m_connection->close();
 }
 
@@ -185,6 +184,5 @@ bool PgEngine::lockLost(quint32 tableOid, qint64 key) const
 {
     return m_lostLocks.contains({tableOid, key});
 }
-
 
 } // namespace tivelmar

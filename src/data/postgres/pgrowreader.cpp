@@ -101,25 +101,6 @@ QString PgRowReader::equalPrefix(const storage::Row &row, int upTo, QVariantList
     return terms.join(QStringLiteral(" AND "));
 }
 
-QSqlQuery &PgRowReader::prepared(const QString &sql)
-{
-    PgEngine &engine = m_table.engine();
-    PgConnection &connection = engine.session();
-    if (m_generation != engine.generation()) {
-        m_queries.clear(); // prepared on a session that is gone
-        m_generation = engine.generation();
-    }
-    std::shared_ptr<QSqlQuery> &query = m_queries[sql];
-    if (!query) {
-        auto made = std::make_shared<QSqlQuery>(connection.database());
-        made->setForwardOnly(true);
-        if (!made->prepare(sql))
-            connection.fail(QStringLiteral("Cannot read %1").arg(m_table.location()), made->lastError());
-        query = made;
-    }
-    return *query;
-}
-
 QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &values,
                                       const QString &orderBy, int count)
 {
@@ -140,16 +121,15 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
         sql += QStringLiteral(" ORDER BY ") + orderBy;
     sql += QStringLiteral(" LIMIT %1").arg(qMax(1, count));
 
-    QSqlQuery &query = prepared(sql);
-    for (qsizetype i = 0; i < bound.size(); ++i)
-        query.bindValue(int(i), bound.at(i));
+    // A plain statement, not a prepared one: the driver streams a plain statement's rows as the
+    // server sends them (server and program work at once), while it waits for a prepared
+    // statement's whole result first.
+    PgConnection &connection = m_table.engine().session();
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
     QList<storage::Row> rows;
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        m_queries.remove(sql);
-        m_table.engine().currentConnection().fail(QStringLiteral("Cannot read %1").arg(m_table.location()),
-                                                  error);
-    }
+    if (!query.exec(connection.withValues(sql, bound)))
+        connection.fail(QStringLiteral("Cannot read %1").arg(m_table.location()), query.lastError());
     const int orderCount = int(m_order.size());
     const int valueCount = int(m_spec.columns.size());
     while (query.next()) {

@@ -13,7 +13,7 @@ namespace tivelmar {
 
 class PgTable;
 
-/// Reads a table on the server by key: each read is one short query with LIMIT that seeks from
+/// Reads a table on the server by key: each read is one query with LIMIT that seeks from
 /// a known position ("after this one" split into segments that each use the order's index), so
 /// the table's size does not matter and no cursor stays open on the server between calls.
 /// Blanks sort first (NULLS FIRST); text compares by code point (COLLATE "C").
@@ -42,7 +42,6 @@ private:
                              int count);
     QString orderBy(int from, bool descending) const;
     QString equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const;
-    QSqlQuery &prepared(const QString &sql);
     std::optional<QList<storage::Row>> fromReadAhead(const storage::Row &from, bool forward, int count);
     void keepReadAhead(const storage::Row &from, bool forward, QList<storage::Row> rows, int count);
 
@@ -51,8 +50,6 @@ private:
     QStringList m_order; // quoted order columns
     QString m_selectList;
     QString m_condition;
-    quint64 m_generation = 0;
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_queries;
 
     // Rows read beyond what a walk asked for, served to its next step while the table has not
     // changed. Each step in the same direction reads further ahead (up to readAheadLimit rows), so a
