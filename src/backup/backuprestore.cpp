@@ -2,9 +2,11 @@
 
 #include "backup/backuperror.h"
 #include "backup/backupstore.h"
+#include "backup/serverrestore.h"
 #include "backup/sqliteconnection.h"
 #include "backup/tablesnapshot.h"
 #include "data/databasefolder.h"
+#include "data/databaselocation.h"
 #include "data/sqlite/recordlockfile.h"
 #include "data/tableschemas.h"
 
@@ -122,6 +124,10 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
                 .arg(nameOrPath, store.folder()));
     result.restored = *entry;
     BackupStore::verify(*entry);
+
+    const DatabaseLocation location = DatabaseLocation::current();
+    if (location.isServer())
+        return restoreOnServer(*location.server(), store, *entry);
 
     const QString folder =
         databasefolder::resolve(databaseName).value_or(databasefolder::mappedPath(databaseName));

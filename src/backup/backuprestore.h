@@ -26,11 +26,12 @@ struct RestoreResult {
 namespace backuprestore {
 
 /// Puts a backup of the store (by name, or the path of a backup folder) back into the database
-/// folder. Checks the backup first and refuses a damaged or incomplete one; refuses while any
-/// program holds a record lock or a pending insert on one of the tables; keeps the current files
-/// as a backup of their own (kind BeforeRestore) and refuses when that fails; then replaces each
-/// table in one transaction, visible at once to programs that have it open. Throws EBackupError
-/// saying why; nothing has changed then unless the message says otherwise.
+/// in use: the table files of the database folder, or the tables of the PostgreSQL server when
+/// one is in use (see restoreOnServer). Checks the backup first and refuses a damaged or incomplete one;
+/// refuses while any program holds a record lock or a pending insert on one of the tables; keeps the current
+/// files as a backup of their own (kind BeforeRestore) and refuses when that fails; then replaces each table
+/// in one transaction, visible at once to programs that have it open. Throws EBackupError saying why; nothing
+/// has changed then unless the message says otherwise.
 RestoreResult restore(const QString &databaseName, BackupStore &store, const QString &nameOrPath);
 
 } // namespace backuprestore

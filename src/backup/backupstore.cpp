@@ -193,7 +193,14 @@ BackupEntry BackupStore::make(TableSnapshotSource &source, BackupKind kind, std:
     if (!QDir().mkdir(partial))
         throw EBackupError(QStringLiteral("The backup folder %1 cannot be written").arg(m_folder));
 
+    // The source holds one moment of its tables from here to the end of the copy.
+    struct SourceMoment {
+        TableSnapshotSource &source;
+        ~SourceMoment() { source.endBackup(); }
+    };
     try {
+        source.beginBackup();
+        const SourceMoment moment{source};
         QJsonArray tables;
         for (const TableSpec &spec : tableschemas::all()) {
             if (!source.hasTable(spec))
@@ -271,7 +278,11 @@ BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSp
     // Before a restore, whatever the table holds is kept, sound or not.
     QFile::remove(target);
     QFile::remove(target + QStringLiteral("-journal"));
-    source.copyAsFound(spec, target);
+    try {
+        source.copyAsFound(spec, target);
+    } catch (const Exception &error) {
+        throw EBackupError(QStringLiteral("%1 (%2)").arg(error.message(), table.problem));
+    }
     table.damaged = true;
     table.rows = -1;
     table.bytes = QFileInfo(target).size();

@@ -1,6 +1,7 @@
 #include "backup/sqliteconnection.h"
 
 #include "backup/backuperror.h"
+#include "backup/sqlitestatement.h"
 #include "data/filecolumn.h"
 
 #include <sqlite3.h>
@@ -14,60 +15,6 @@ int stopRequested(void *context)
 {
     return static_cast<const SqliteConnection *>(context)->stopped() ? 1 : 0;
 }
-
-class Statement {
-public:
-    Statement(const SqliteConnection &connection, const QString &sql)
-        : m_connection(connection)
-    {
-        const QByteArray utf8 = sql.toUtf8();
-        const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(), int(utf8.size()),
-                                          &m_statement, nullptr);
-        if (rc != SQLITE_OK)
-            connection.fail(QStringLiteral("Cannot read"), rc);
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    bool step()
-    {
-        const int rc = sqlite3_step(m_statement);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        if (rc == SQLITE_INTERRUPT && m_connection.stopped())
-            throw EBackupStopped();
-        m_connection.fail(QStringLiteral("Cannot read"), rc);
-    }
-    void bind(const QVariantList &values)
-    {
-        for (int i = 0; i < values.size(); ++i) {
-            const QVariant &value = values.at(i);
-            int rc = SQLITE_OK;
-            if (value.typeId() == QMetaType::QString) {
-                const QByteArray utf8 = value.toString().toUtf8();
-                rc = sqlite3_bind_text(m_statement, i + 1, utf8.constData(), int(utf8.size()),
-                                       SQLITE_TRANSIENT);
-            } else {
-                rc = sqlite3_bind_int64(m_statement, i + 1, value.toLongLong());
-            }
-            if (rc != SQLITE_OK)
-                m_connection.fail(QStringLiteral("Cannot read"), rc);
-        }
-    }
-    QString text(int column) const
-    {
-        const auto *chars = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-        return chars ? QString::fromUtf8(chars) : QString();
-    }
-    qint64 number(int column) const { return sqlite3_column_int64(m_statement, column); }
-
-private:
-    const SqliteConnection &m_connection;
-    sqlite3_stmt *m_statement = nullptr;
-};
 
 } // namespace
 
@@ -132,13 +79,13 @@ void SqliteConnection::exec(const QString &sql)
 
 QString SqliteConnection::text(const QString &sql)
 {
-    Statement statement(*this, sql);
+    SqliteStatement statement(*this, sql);
     return statement.step() ? statement.text(0) : QString();
 }
 
 qint64 SqliteConnection::number(const QString &sql, const QStringList &texts)
 {
-    Statement statement(*this, sql);
+    SqliteStatement statement(*this, sql);
     QVariantList values;
     for (const QString &text : texts)
         values.append(text);
@@ -148,15 +95,15 @@ qint64 SqliteConnection::number(const QString &sql, const QStringList &texts)
 
 void SqliteConnection::run(const QString &sql, const QVariantList &values)
 {
-    Statement statement(*this, sql);
+    SqliteStatement statement(*this, sql);
     statement.bind(values);
     statement.step();
 }
 
 QString SqliteConnection::singleTable()
 {
-    Statement statement(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                              "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    SqliteStatement statement(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
     QStringList tables;
     while (statement.step())
         tables.append(statement.text(0));
@@ -177,7 +124,7 @@ void SqliteConnection::checkIntegrity(std::stop_token stop)
     // Reading through a memory map spares a copy of every page; the check only reads.
     exec(QStringLiteral("PRAGMA mmap_size = 1073741824"));
     watch(std::move(stop));
-    Statement statement(*this, QStringLiteral("PRAGMA integrity_check(1)"));
+    SqliteStatement statement(*this, QStringLiteral("PRAGMA integrity_check(1)"));
     const QString finding = statement.step() ? statement.text(0) : QStringLiteral("no answer");
     watch({});
     if (finding != u"ok")

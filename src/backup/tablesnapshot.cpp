@@ -2,8 +2,10 @@
 
 #include "backup/backuperror.h"
 #include "backup/backupfolder.h"
+#include "backup/pgsnapshotsource.h"
 #include "backup/sqliteconnection.h"
 #include "data/databasefolder.h"
+#include "data/databaselocation.h"
 #include "data/tableschemas.h"
 
 #include <QDeadlineTimer>
@@ -56,6 +58,9 @@ void SqliteSnapshotSource::copyAsFound(const TableSpec &spec, const QString &tar
 
 std::unique_ptr<TableSnapshotSource> snapshotSourceFor(const QString &databaseName)
 {
+    const DatabaseLocation location = DatabaseLocation::current();
+    if (location.isServer())
+        return std::make_unique<PgSnapshotSource>(*location.server());
     return std::make_unique<SqliteSnapshotSource>(backupfolder::databaseFolder(databaseName));
 }
 

@@ -18,6 +18,11 @@ public:
 
     /// What the backup is taken of, for messages ("the database folder /srv/...").
     virtual QString describe() const = 0;
+    /// Called by a backup before its first table and after its last, also when it fails: a
+    /// source that reads every table as of one moment holds that moment in between. Throws
+    /// EBackupError or EDBEngineError when the source cannot be reached.
+    virtual void beginBackup() {}
+    virtual void endBackup() noexcept {}
     /// Whether the table exists in the source; a missing table is left out of the backup.
     virtual bool hasTable(const TableSpec &spec) const = 0;
     /// Writes a consistent copy of the table into targetPath (which does not exist yet).
@@ -29,8 +34,10 @@ public:
     virtual void copyAsFound(const TableSpec &spec, const QString &targetPath) = 0;
 };
 
-/// The snapshot source for the program's database of that name (today the SQLite table files of
-/// its folder). Throws EBackupError when the database folder does not exist.
+/// The snapshot source for the program's database of that name: the tables of the PostgreSQL
+/// server when one is in use (DatabaseLocation::current()), else the SQLite table files of the
+/// database folder. Throws EBackupError when the database folder does not exist, EDBEngineError
+/// when the settings name a server in a way that is refused.
 std::unique_ptr<TableSnapshotSource> snapshotSourceFor(const QString &databaseName);
 
 /// The three table files of an SQLite database folder, copied with SQLite's online backup: a copy

@@ -41,7 +41,8 @@ void createTableFile(const QString &path, const TableSpec &spec)
                                    indexColumns.join(QStringLiteral(", "))));
     }
 
-    const QString connection = QStringLiteral("tivelmar-setup-%1").arg(quintptr(&spec), 0, 16);
+    // One name per file: a backup makes table files on a thread of its own meanwhile.
+    const QString connection = QStringLiteral("tivelmar-setup-") + path;
     QString failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);

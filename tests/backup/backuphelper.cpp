@@ -23,14 +23,22 @@ void say(const char *line)
     std::fflush(stdout);
 }
 
-// Posts students with codes counting up from the first free one, each name telling its code.
-int post()
+// Posts students with codes counting up from the first free one, each name telling its code;
+// withEntries: after each student an attendance entry of that student, so that a consistent copy
+// has an entry of every student but perhaps the last, and none of a student it lacks.
+int post(bool withEntries)
 {
     TTable table;
     table.setObjectName(QStringLiteral("TableAlunos"));
     table.setDatabaseName(databasesetup::programDatabaseName());
     table.setTableName(QStringLiteral("Alunos.DB"));
     table.open();
+    TTable entries;
+    entries.setObjectName(QStringLiteral("TablePresenca"));
+    entries.setDatabaseName(databasesetup::programDatabaseName());
+    entries.setTableName(QStringLiteral("Presenca.DB"));
+    if (withEntries)
+        entries.open();
     table.last();
     qint64 code =
         table.isEmpty() ? 1 : table.fieldByName(QStringLiteral("CodigoAluno"))->value().toLongLong() + 1;
@@ -40,6 +48,11 @@ int post()
         table.fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Aluno %1").arg(code));
         table.fieldByName(QStringLiteral("PesoAluno"))->setValue(double(code) * 2);
         table.post();
+        if (withEntries) {
+            entries.insert();
+            entries.fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Aluno %1").arg(code));
+            entries.post();
+        }
         if (first)
             say("posting");
     }
@@ -82,8 +95,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     try {
-        if (arguments.value(1) == u"post")
-            return post();
+        if (arguments.value(1) == u"post" || arguments.value(1) == u"post-with-entries")
+            return post(arguments.value(1) == u"post-with-entries");
         if (arguments.value(1) == u"edit" || arguments.value(1) == u"insert")
             return holdRecord(arguments.value(1) == u"insert");
         if (arguments.value(1) == u"backup-halfway")
@@ -92,6 +105,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: backuphelper post | edit | insert | backup-halfway FOLDER\n");
+    std::fprintf(stderr,
+                 "usage: backuphelper post | post-with-entries | edit | insert | backup-halfway FOLDER\n");
     return 2;
 }

@@ -5,18 +5,16 @@
 #include "backup/backuprestore.h"
 #include "backup/backupstore.h"
 #include "backup/tablesnapshot.h"
+#include "backuptest.h"
 #include "boxanswerer.h"
-#include "dbtool.h"
 #include "testdatabase.h"
 #include "testmain.h"
 
 #include "data/tfield.h"
 #include "data/ttable.h"
 
-#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,7 +23,10 @@
 
 using namespace tivelmar;
 using tivelmar::test::BoxAnswerer;
+using tivelmar::test::Helper;
+using tivelmar::test::runTool;
 using tivelmar::test::TestDatabase;
+using tivelmar::test::ToolOutcome;
 
 namespace {
 
@@ -65,58 +66,6 @@ QStringList names(const QList<BackupEntry> &entries)
         result.append(entry.name);
     return result;
 }
-
-struct ToolOutcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-ToolOutcome runTool(const QStringList &arguments)
-{
-    QBuffer out;
-    QBuffer err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    ToolOutcome outcome;
-    outcome.code = dbtool::run(arguments, out, err);
-    outcome.out = QString::fromUtf8(out.data());
-    outcome.err = QString::fromUtf8(err.data());
-    return outcome;
-}
-
-// A second program of the tests, killed when the test ends.
-class Helper {
-public:
-    explicit Helper(const QStringList &arguments)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(TIVELMAR_BACKUP_HELPER), arguments);
-        m_process.waitForStarted();
-    }
-    ~Helper() { kill(); }
-    /// Waits for the helper to print that line.
-    bool waitFor(const QByteArray &line)
-    {
-        while (!m_seen.contains(line)) {
-            if (m_process.state() != QProcess::Running || !m_process.waitForReadyRead(30'000))
-                return false;
-            m_seen += m_process.readAllStandardOutput();
-        }
-        return true;
-    }
-    void kill()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_seen;
-};
 
 } // namespace
 

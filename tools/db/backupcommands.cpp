@@ -94,8 +94,8 @@ int restore(const QString &databaseName, const QString &name, QIODevice &out)
     writeLine(out, QStringLiteral("Restored the backup %1 taken %2.")
                        .arg(result.restored.name, when(result.restored.taken)));
     if (!result.keptAs.name.isEmpty())
-        writeLine(out,
-                  QStringLiteral("The files it replaced are kept as the backup %1.").arg(result.keptAs.name));
+        writeLine(
+            out, QStringLiteral("The tables it replaced are kept as the backup %1.").arg(result.keptAs.name));
     writeLine(out,
               QStringLiteral("%1 %2 %3")
                   .arg(QStringLiteral("TABLE").leftJustified(16), QStringLiteral("BEFORE").rightJustified(9),

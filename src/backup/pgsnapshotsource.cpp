@@ -1,0 +1,219 @@
+#include "backup/pgsnapshotsource.h"
+
+#include "backup/backuperror.h"
+#include "backup/sqliteconnection.h"
+#include "backup/sqlitestatement.h"
+#include "data/databasesetup.h"
+#include "data/filecolumn.h"
+#include "data/postgres/pgconnection.h"
+#include "data/postgres/pgtable.h"
+#include "data/tableschemas.h"
+
+#include <QSqlQuery>
+
+namespace tivelmar {
+
+namespace {
+
+const QString cursorName = QStringLiteral("tivelmar_backup_rows");
+
+QString keyColumn()
+{
+    return quoteIdentifier(PgTable::keyColumn());
+}
+
+} // namespace
+
+PgSnapshotSource::PgSnapshotSource(ServerConnection server, int rowsPerBatch)
+    : m_server(std::move(server))
+    , m_rowsPerBatch(qMax(1, rowsPerBatch))
+{}
+
+PgSnapshotSource::~PgSnapshotSource()
+{
+    endBackup();
+}
+
+QString PgSnapshotSource::describe() const
+{
+    return QStringLiteral("the PostgreSQL %1").arg(m_server.describe());
+}
+
+void PgSnapshotSource::beginBackup()
+{
+    endBackup();
+    if (!m_connection || !m_connection->isOpen()) {
+        m_connection = std::make_unique<PgConnection>(m_server, QStringLiteral("tivelmar-backup"));
+        m_connection->open();
+    }
+    const QString doing =
+        QStringLiteral("Cannot read the tables of the %1 for a backup").arg(m_server.describe());
+    m_connection->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), {}, doing);
+    m_inTransaction = true;
+    // The first statement fixes the snapshot that every table is read in.
+    QStringList names;
+    for (const TableSpec &spec : tableschemas::all())
+        names.append(spec.tableName);
+    QSqlQuery query = m_connection->exec(
+        QStringLiteral(
+            "SELECT c.oid, c.relname FROM pg_class c WHERE c.relkind IN ('r', 'p') "
+            "AND pg_table_is_visible(c.oid) AND lower(c.relname) IN (lower(?), lower(?), lower(?))"),
+        {names.value(0), names.value(1), names.value(2)}, doing);
+    while (query.next()) {
+        const QString name = query.value(1).toString();
+        const QString key = name.toLower();
+        // A name spelt as the program spells it wins over one that differs in letter case.
+        if (m_tables.contains(key) && !names.contains(name))
+            continue;
+        m_tables.insert(key, {quint32(query.value(0).toLongLong()), name});
+    }
+}
+
+void PgSnapshotSource::endBackup() noexcept
+{
+    m_tables.clear();
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (m_connection && m_connection->isOpen()) {
+        QSqlQuery rollback(m_connection->database());
+        rollback.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
+bool PgSnapshotSource::hasTable(const TableSpec &spec) const
+{
+    return m_tables.contains(spec.tableName.toLower());
+}
+
+QStringList PgSnapshotSource::serverColumns(const TableSpec &spec, quint32 oid)
+{
+    QSqlQuery query = m_connection->exec(
+        QStringLiteral(
+            "SELECT attname FROM pg_attribute WHERE attrelid = ? AND attnum > 0 AND NOT attisdropped"),
+        {qint64(oid)}, QStringLiteral("Cannot read the fields of %1 on the server").arg(spec.tableName));
+    QHash<QString, QString> byName;
+    while (query.next()) {
+        const QString name = query.value(0).toString();
+        if (!byName.contains(name.toLower()) || name == name.toLower())
+            byName.insert(name.toLower(), name);
+    }
+    QStringList columns;
+    for (const ColumnSpec &column : spec.columns) {
+        const QString found = byName.value(column.name.toLower());
+        if (found.isEmpty())
+            throw EBackupError(QStringLiteral("The table %1 on the %2 has no field %3; 'tivelmar-db check' "
+                                              "says what else it lacks")
+                                   .arg(spec.tableName, m_server.describe(), column.name));
+        columns.append(found);
+    }
+    if (!byName.contains(PgTable::keyColumn()))
+        throw EBackupError(QStringLiteral("The table %1 on the %2 has no record key (%3)")
+                               .arg(spec.tableName, m_server.describe(), PgTable::keyColumn()));
+    return columns;
+}
+
+void PgSnapshotSource::snapshot(const TableSpec &spec, const QString &targetPath, std::stop_token stop)
+{
+    if (!m_inTransaction || !hasTable(spec))
+        throw EBackupError(QStringLiteral("The table %1 is not in the snapshot of the %2")
+                               .arg(spec.tableName, m_server.describe()));
+    const ServerTable table = m_tables.value(spec.tableName.toLower());
+    const QStringList columns = serverColumns(spec, table.oid);
+    try {
+        databasesetup::createTableFile(targetPath, spec);
+    } catch (const Exception &error) {
+        throw EBackupError(error.message());
+    }
+
+    SqliteConnection file(targetPath, SqliteConnection::Mode::ReadWrite);
+    file.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    file.exec(QStringLiteral("BEGIN"));
+    QStringList targetColumns{keyColumn()};
+    QStringList marks{QStringLiteral("?1")};
+    for (const ColumnSpec &column : spec.columns) {
+        targetColumns.append(quoteIdentifier(column.name));
+        marks.append(u'?' + QString::number(marks.size() + 1));
+    }
+    SqliteStatement insert(
+        file, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoteIdentifier(spec.tableName), targetColumns.join(u','), marks.join(u',')));
+
+    QStringList sourceColumns{keyColumn()};
+    for (const QString &column : columns)
+        sourceColumns.append(quoteIdentifier(column));
+    const QString doing =
+        QStringLiteral("Cannot read the table %1 on the server for a backup").arg(spec.tableName);
+    m_connection->exec(
+        QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR SELECT %2 FROM %3 ORDER BY %4")
+            .arg(cursorName, sourceColumns.join(u','), quoteIdentifier(table.name), keyColumn()),
+        {}, doing);
+    const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(m_rowsPerBatch).arg(cursorName);
+    qint64 highest = 0;
+    QVariantList values;
+    values.reserve(spec.columns.size() + 1);
+    while (true) {
+        if (stop.stop_requested())
+            throw EBackupStopped();
+        QSqlQuery batch = m_connection->exec(fetch, {}, doing);
+        int rows = 0;
+        while (batch.next()) {
+            ++rows;
+            values.clear();
+            const qint64 key = batch.value(0).toLongLong();
+            highest = qMax(highest, key);
+            values.append(key);
+            for (qsizetype i = 0; i < spec.columns.size(); ++i)
+                values.append(filecolumns::toStorage(batch.value(int(i) + 1), spec.columns.at(i).kind));
+            insert.bind(values);
+            insert.step();
+            insert.reset();
+        }
+        if (rows < m_rowsPerBatch)
+            break;
+    }
+    m_connection->exec(QStringLiteral("CLOSE %1").arg(cursorName), {}, doing);
+
+    // Keys given since to records deleted again are not given out again by a restored table either.
+    highest = qMax(highest, highestKeyGiven(*m_connection, table.name));
+    file.run(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1"), {spec.tableName});
+    if (highest > 0)
+        file.run(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"),
+                 {spec.tableName, highest});
+    file.exec(QStringLiteral("COMMIT"));
+}
+
+void PgSnapshotSource::copyAsFound(const TableSpec &spec, const QString &targetPath)
+{
+    Q_UNUSED(targetPath)
+    throw EBackupError(QStringLiteral("The table %1 on the %2 could not be read as a whole, and a table on a "
+                                      "server cannot be kept as it is found")
+                           .arg(spec.tableName, m_server.describe()));
+}
+
+QString PgSnapshotSource::keySequence(PgConnection &connection, const QString &serverTable)
+{
+    QSqlQuery query = connection.exec(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"),
+                                      {quoteIdentifier(serverTable), PgTable::keyColumn()},
+                                      QStringLiteral("Cannot find the record keys of %1").arg(serverTable));
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+qint64 PgSnapshotSource::highestKeyGiven(PgConnection &connection, const QString &serverTable)
+{
+    const QString doing = QStringLiteral("Cannot read the record keys of %1 on the server").arg(serverTable);
+    const QString sequence = keySequence(connection, serverTable);
+    QSqlQuery query =
+        sequence.isEmpty()
+            ? connection.exec(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2")
+                                  .arg(keyColumn(), quoteIdentifier(serverTable)),
+                              {}, doing)
+            : connection.exec(QStringLiteral("SELECT greatest(coalesce(max(%1), 0), coalesce(CASE WHEN "
+                                             "has_sequence_privilege(?, 'SELECT,USAGE') THEN "
+                                             "pg_sequence_last_value(?::regclass) END, 0)) FROM %2")
+                                  .arg(keyColumn(), quoteIdentifier(serverTable)),
+                              {sequence, sequence}, doing);
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+} // namespace tivelmar

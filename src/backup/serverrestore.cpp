@@ -1,0 +1,222 @@
+#include "backup/serverrestore.h"
+
+#include "backup/backuperror.h"
+#include "backup/backupstore.h"
+#include "backup/pgsnapshotsource.h"
+#include "backup/sqliteconnection.h"
+#include "backup/sqlitestatement.h"
+#include "data/filecolumn.h"
+#include "data/postgres/pgconnection.h"
+#include "data/postgres/pgengine.h"
+#include "data/postgres/pgschema.h"
+#include "data/postgres/pgtable.h"
+#include "data/storage/recordlocks.h"
+#include "data/tableschemas.h"
+
+#include <QDate>
+#include <QDir>
+#include <QSqlQuery>
+#include <memory>
+#include <vector>
+
+namespace tivelmar::backuprestore {
+
+namespace {
+
+// Rows per INSERT statement: few round trips, statements of a sensible size.
+constexpr int rowsPerStatement = 250;
+
+qint64 serverCount(PgConnection &server, const QString &table)
+{
+    QSqlQuery query = server.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(table)), {},
+                                  QStringLiteral("Cannot count the records of %1 on the server").arg(table));
+    return query.next() ? query.value(0).toLongLong() : -1;
+}
+
+// A value of the backup's file as the server's column takes it.
+QVariant forServer(const QVariant &stored, const ColumnSpec &column, qint64 key, const QString &fileName)
+{
+    if (stored.isNull())
+        return {};
+    const auto refuse = [&](const QString &why) -> QVariant {
+        throw EBackupError(
+            QStringLiteral("The record %1 of %2 in the backup holds in %3 the value '%4', which %5")
+                .arg(key)
+                .arg(fileName, column.name, stored.toString(), why));
+    };
+    switch (column.kind) {
+    case FieldKind::Number: {
+        bool ok = true;
+        const double number =
+            stored.typeId() == QMetaType::QString ? stored.toString().toDouble(&ok) : stored.toDouble();
+        return ok ? QVariant(number) : refuse(QStringLiteral("is not a number"));
+    }
+    case FieldKind::Date: {
+        const QDate date = QDate::fromString(stored.toString().left(10), Qt::ISODate);
+        return date.isValid() ? QVariant(date.toString(Qt::ISODate))
+                              : refuse(QStringLiteral("is not a date"));
+    }
+    case FieldKind::Text:
+        return stored.toString();
+    }
+    return {};
+}
+
+// Each table's maintenance lock for the whole restore: no desk edits or inserts meanwhile.
+class ServerTableLocks {
+public:
+    explicit ServerTableLocks(const ServerConnection &server)
+        : m_engine(PgEngine::connect(server))
+    {}
+    ~ServerTableLocks()
+    {
+        for (const auto &lock : m_locks)
+            lock->unlockTable();
+    }
+    void lockAll()
+    {
+        for (const TableSpec &spec : tableschemas::all()) {
+            std::unique_ptr<storage::RecordLocks> lock =
+                m_engine->openTable(QString(), spec.fileName)->recordLocks();
+            if (!lock->tryLockTable())
+                throw EBackupError(
+                    QStringLiteral("Restore refused: a record of %1 is being edited or inserted "
+                                   "at a desk. Save or cancel it there and try again; nothing "
+                                   "was changed")
+                        .arg(spec.fileName));
+            m_locks.push_back(std::move(lock));
+        }
+    }
+
+private:
+    std::shared_ptr<PgEngine> m_engine;
+    std::vector<std::unique_ptr<storage::RecordLocks>> m_locks;
+};
+
+// The highest key the backup's file ever gave (its key counter, or its highest row).
+qint64 highestKeyInFile(SqliteConnection &file, const TableSpec &spec)
+{
+    const qint64 counted =
+        file.number(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")) > 0
+            ? file.number(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?1"), {spec.tableName})
+            : 0;
+    return qMax(
+        counted,
+        file.number(
+            QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(quoteIdentifier(spec.tableName))));
+}
+
+void sendRows(PgConnection &server, const QString &insertHead, const QString &tuple, int rows,
+              const QVariantList &values, const QString &doing)
+{
+    if (rows == 0)
+        return;
+    server.exec(insertHead + QStringList(rows, tuple).join(u','), values, doing);
+}
+
+// Replaces the server table's rows by the backup file's in one transaction.
+void replaceTable(PgConnection &server, const TableSpec &spec, const QString &backupFile)
+{
+    SqliteConnection file(backupFile, SqliteConnection::Mode::ReadOnly);
+    const QString table = quoteIdentifier(spec.tableName);
+    const QString doing =
+        QStringLiteral("Cannot put the records of %1 back on the server").arg(spec.tableName);
+    QStringList columns;
+    for (const ColumnSpec &column : spec.columns)
+        columns.append(quoteIdentifier(column.name));
+    const QString insertHead =
+        QStringLiteral("INSERT INTO %1 (%2, %3) OVERRIDING SYSTEM VALUE VALUES ")
+            .arg(table, quoteIdentifier(PgTable::keyColumn()), columns.join(QStringLiteral(", ")));
+    const QString tuple = u'(' + QStringList(spec.columns.size() + 1, QStringLiteral("?")).join(u',') + u')';
+
+    server.exec(QStringLiteral("BEGIN"), {}, doing);
+    try {
+        const qint64 serverHighest = PgSnapshotSource::highestKeyGiven(server, spec.tableName);
+        server.exec(QStringLiteral("DELETE FROM %1").arg(table), {}, doing);
+        // The key is the row id of a table file (tivelmar_key, or the row id of an older layout).
+        SqliteStatement read(file, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                                       .arg(columns.join(QStringLiteral(", ")), table));
+        QVariantList values;
+        int rows = 0;
+        while (read.step()) {
+            const qint64 key = read.number(0);
+            values.append(key);
+            for (qsizetype i = 0; i < spec.columns.size(); ++i)
+                values.append(forServer(read.value(int(i) + 1), spec.columns.at(i), key, spec.fileName));
+            if (++rows == rowsPerStatement) {
+                sendRows(server, insertHead, tuple, rows, values, doing);
+                values.clear();
+                rows = 0;
+            }
+        }
+        sendRows(server, insertHead, tuple, rows, values, doing);
+
+        // New records get keys above every key the backup or the server has ever given.
+        const qint64 highest = qMax(serverHighest, highestKeyInFile(file, spec));
+        const QString sequence = PgSnapshotSource::keySequence(server, spec.tableName);
+        if (!sequence.isEmpty() && highest > 0)
+            server.exec(QStringLiteral("SELECT setval(?::regclass, ?, true)"), {sequence, highest}, doing);
+        server.exec(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {spec.tableName}, doing);
+        server.exec(QStringLiteral("COMMIT"), {}, doing);
+    } catch (...) {
+        if (server.isOpen())
+            QSqlQuery(server.database()).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+} // namespace
+
+RestoreResult restoreOnServer(const ServerConnection &connection, BackupStore &store,
+                              const BackupEntry &entry)
+{
+    RestoreResult result;
+    result.restored = entry;
+    PgConnection server(connection, QStringLiteral("tivelmar-db restore"));
+    server.open();
+    const pgschema::InitResult made = pgschema::createTables(server);
+
+    ServerTableLocks locks(connection);
+    locks.lockAll();
+
+    for (const TableSpec &spec : tableschemas::all())
+        result.counts.append(
+            {spec.fileName, made.created.contains(spec.tableName) ? -1 : serverCount(server, spec.tableName),
+             -1});
+
+    if (!made.kept.isEmpty()) {
+        PgSnapshotSource current(connection);
+        try {
+            result.keptAs = store.make(current, BackupKind::BeforeRestore);
+        } catch (const Exception &error) {
+            throw EBackupError(
+                QStringLiteral("The tables on the server could not be kept as a backup, so nothing "
+                               "was restored: %1")
+                    .arg(error.message()));
+        }
+    }
+
+    for (qsizetype i = 0; i < tableschemas::all().size(); ++i) {
+        const TableSpec &spec = tableschemas::all().at(i);
+        try {
+            replaceTable(server, spec, QDir(entry.path).filePath(entry.table(spec.fileName)->fileName));
+        } catch (const Exception &error) {
+            QStringList done;
+            for (qsizetype j = 0; j < i; ++j)
+                done.append(tableschemas::all().at(j).fileName);
+            throw EBackupError(
+                QStringLiteral("%1 could not be put back on the server (%2); %3. The tables as they "
+                               "were are kept in the backup %4")
+                    .arg(
+                        spec.fileName, error.message(),
+                        done.isEmpty()
+                            ? QStringLiteral("nothing was changed")
+                            : QStringLiteral("%1 were restored already").arg(done.join(QStringLiteral(", "))),
+                        result.keptAs.name));
+        }
+        result.counts[i].after = serverCount(server, spec.tableName);
+    }
+    return result;
+}
+
+} // namespace tivelmar::backuprestore

@@ -1,0 +1,310 @@
+// Backups when the database in use is a PostgreSQL server: taken while another desk posts,
+// put back after a change, refused while a desk holds a record. On the throwaway test server
+// (skipped without TIVELMAR_TEST_PG).
+
+#include "app/dailybackup.h"
+#include "backup/backupfolder.h"
+#include "backup/backupstore.h"
+#include "backup/pgsnapshotsource.h"
+#include "backuptest.h"
+#include "boxanswerer.h"
+#include "enginetestdatabase.h"
+#include "sideconnection.h"
+#include "testmain.h"
+
+#include "data/databasesetup.h"
+#include "data/enginesession.h"
+#include "data/tableschemas.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tivelmar;
+using tivelmar::test::EngineTestDatabase;
+using tivelmar::test::Helper;
+using tivelmar::test::runTool;
+using tivelmar::test::SideConnection;
+using tivelmar::test::ToolOutcome;
+
+namespace {
+
+const QString students = QStringLiteral("Alunos.DB");
+
+QString fileIn(const BackupEntry &entry, const QString &fileName)
+{
+    return QDir(entry.path).filePath(fileName);
+}
+
+void addStudents(EngineTestDatabase &db, int from, int to)
+{
+    db.exec(QStringLiteral("Alunos"),
+            QStringLiteral(
+                "INSERT INTO \"Alunos\" (\"CodigoAluno\", \"NomeAluno\", \"DataInicioAluno\") "
+                "SELECT x, 'Aluno ' || x, DATE '2025-01-01' + x FROM generate_series(?::int, ?::int) x"),
+            {from, to});
+}
+
+// The tables of a file as its schema declares them, for comparing two files' layouts.
+QString schemaOf(const QString &path)
+{
+    SideConnection file(path);
+    return file
+        .scalar(QStringLiteral("SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master "
+                               "WHERE sql IS NOT NULL AND name <> 'sqlite_sequence' ORDER BY name)"))
+        .toString();
+}
+
+} // namespace
+
+class TestPgBackup : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void backupWhileAnotherDeskPostsIsConsistent();
+    void dailyBackupIsTakenFromTheServer();
+    void restoreAfterDeletingAStudentBringsItBack();
+    void restoreIsRefusedWhileADeskHoldsARecord_data();
+    void restoreIsRefusedWhileADeskHoldsARecord();
+    void damagedBackupIsNeverPutOnTheServer();
+
+private:
+    QTemporaryDir m_settings;
+};
+
+void TestPgBackup::initTestCase()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+}
+
+void TestPgBackup::init()
+{
+    QSettings(QStringLiteral("tivelmar"), QStringLiteral("tivelmar")).clear();
+}
+
+void TestPgBackup::backupWhileAnotherDeskPostsIsConsistent()
+{
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    addStudents(db, 1, 3000);
+    db.exec(QStringLiteral("Presenca"),
+            QStringLiteral("INSERT INTO \"Presenca\" (\"NomeAluno\") "
+                           "SELECT 'Aluno ' || x FROM generate_series(1, 3000) x"));
+    Helper poster({QStringLiteral("post-with-entries")});
+    QVERIFY(poster.waitFor("posting"));
+
+    // Small batches: the other desk commits many times while one table is read.
+    PgSnapshotSource source(db.server()->connection(), 200);
+    BackupStore store(backupfolder::location(db.databaseName()));
+    QList<BackupEntry> taken;
+    for (int i = 0; i < 3; ++i) {
+        const int seen = db.rowCount(QStringLiteral("Alunos"));
+        QTRY_VERIFY_WITH_TIMEOUT(db.rowCount(QStringLiteral("Alunos")) > seen + 20, 30'000);
+        taken.append(store.make(source, BackupKind::Manual));
+    }
+    poster.kill();
+
+    QTemporaryDir fresh;
+    for (const TableSpec &spec : tableschemas::all())
+        databasesetup::createTableFile(fresh.filePath(spec.fileName), spec);
+    for (const BackupEntry &entry : std::as_const(taken)) {
+        BackupStore::verify(entry);
+        for (const TableSpec &spec : tableschemas::all()) // the layout 'tivelmar-db init' makes
+            QCOMPARE(schemaOf(fileIn(entry, spec.fileName)), schemaOf(fresh.filePath(spec.fileName)));
+
+        // One moment of the server: students 1 to N, each under its own name and key, and the
+        // entries of the first N or N - 1 of them, whatever the other desk posted meanwhile.
+        SideConnection alunos(fileIn(entry, students));
+        const qint64 count = entry.rows(students);
+        QVERIFY(count > 3000);
+        QCOMPARE(alunos
+                     .scalar(QStringLiteral("SELECT count(*) FROM Alunos WHERE CodigoAluno = tivelmar_key "
+                                            "AND NomeAluno = 'Aluno ' || tivelmar_key AND tivelmar_key <= ?"),
+                             {count})
+                     .toLongLong(),
+                 count);
+        QCOMPARE(alunos.scalar(QStringLiteral("SELECT DataInicioAluno FROM Alunos WHERE tivelmar_key = 3"))
+                     .toString(),
+                 QStringLiteral("2025-01-04"));
+        QVERIFY(alunos.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Alunos'"))
+                    .toLongLong() >= count);
+        const qint64 entries = entry.rows(QStringLiteral("Presenca.DB"));
+        QVERIFY2(entries == count || entries == count - 1,
+                 qPrintable(QStringLiteral("%1 students, %2 entries").arg(count).arg(entries)));
+        SideConnection presenca(fileIn(entry, QStringLiteral("Presenca.DB")));
+        QCOMPARE(
+            presenca
+                .scalar(QStringLiteral("SELECT NomeAluno FROM Presenca ORDER BY tivelmar_key DESC LIMIT 1"))
+                .toString(),
+            QStringLiteral("Aluno %1").arg(entries));
+    }
+    QVERIFY(taken.last().rows(students) > taken.first().rows(students));
+
+    // The copy opens as the program opens a database folder.
+    qunsetenv("TIVELMAR_DATABASE");
+    EngineSession::reset();
+    TTable table;
+    table.setObjectName(QStringLiteral("TableAlunos"));
+    table.setDatabaseName(taken.last().path);
+    table.setTableName(students);
+    table.setIndexName(QStringLiteral("IndexCodigoAluno"));
+    table.open();
+    table.last();
+    QCOMPARE(table.fieldByName(QStringLiteral("CodigoAluno"))->value().toLongLong(),
+             taken.last().rows(students));
+    QCOMPARE(table.fieldByName(QStringLiteral("NomeAluno"))->value().toString(),
+             QStringLiteral("Aluno %1").arg(taken.last().rows(students)));
+}
+
+void TestPgBackup::dailyBackupIsTakenFromTheServer()
+{
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    addStudents(db, 1, 25);
+    test::BoxAnswerer answerer;
+    DailyBackup backup(0, db.databaseName());
+    QSignalSpy finished(&backup, &DailyBackup::finished);
+    QVERIFY(finished.wait(30'000));
+    QCOMPARE(finished.first().first().value<AutomaticBackup::Outcome::Kind>(),
+             AutomaticBackup::Outcome::Kind::Made);
+    QVERIFY(!answerer.answered());
+    // Beside the database folder, as on one computer (the folder itself need not exist).
+    const QList<BackupEntry> entries = BackupStore(backupfolder::location(db.databaseName())).list();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().rows(students), 25);
+    QCOMPARE(entries.first().rows(QStringLiteral("Instrutores.DB")), 0);
+}
+
+void TestPgBackup::restoreAfterDeletingAStudentBringsItBack()
+{
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    addStudents(db, 1, 3);
+    // A student given a key and deleted again before the backup: its key is given out for good.
+    db.addRow(QStringLiteral("Alunos"), {{QStringLiteral("NomeAluno"), QStringLiteral("Gone")}});
+    db.exec(QStringLiteral("Alunos"), QStringLiteral("DELETE FROM \"Alunos\" WHERE \"NomeAluno\" = 'Gone'"));
+    const ToolOutcome made = runTool({QStringLiteral("backup")});
+    QCOMPARE(made.code, 0);
+    const BackupStore store(backupfolder::location(db.databaseName()));
+    const BackupEntry backup = store.list().value(0);
+    QCOMPARE(backup.rows(students), 3);
+    QCOMPARE(SideConnection(fileIn(backup, students))
+                 .scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Alunos'"))
+                 .toLongLong(),
+             4);
+
+    // A desk has the students open while one is deleted and the backup put back.
+    TTable table;
+    table.setObjectName(QStringLiteral("TableAlunos"));
+    table.setDatabaseName(db.databaseName());
+    table.setTableName(students);
+    table.open();
+    db.exec(QStringLiteral("Alunos"), QStringLiteral("DELETE FROM \"Alunos\" WHERE \"CodigoAluno\" = 2"));
+    const qint64 posted =
+        db.addRow(QStringLiteral("Alunos"), {{QStringLiteral("NomeAluno"), QStringLiteral("Nova")}});
+    QCOMPARE(posted, 5);
+    QCOMPARE(db.rowCount(QStringLiteral("Alunos")), 3);
+
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), backup.name});
+    QCOMPARE(restored.code, 0);
+    QVERIFY2(restored.out.contains(QRegularExpression(QStringLiteral("Alunos.DB +3 +3\n"))),
+             qPrintable(restored.out));
+    QCOMPARE(db.rowCount(QStringLiteral("Alunos")), 3);
+    QCOMPARE(db.value(QStringLiteral("Alunos"), 2, QStringLiteral("NomeAluno")).toString(),
+             QStringLiteral("Aluno 2"));
+    QCOMPARE(db.value(QStringLiteral("Alunos"), 2, QStringLiteral("DataInicioAluno")).toString(),
+             QStringLiteral("2025-01-03"));
+    QVERIFY(!db.value(QStringLiteral("Alunos"), 5, QStringLiteral("NomeAluno")).isValid());
+    table.refresh();
+    table.first();
+    table.next();
+    QCOMPARE(table.fieldByName(QStringLiteral("NomeAluno"))->value().toString(), QStringLiteral("Aluno 2"));
+
+    // Keys given out since the backup are not given out again.
+    QCOMPARE(db.addRow(QStringLiteral("Alunos"), {{QStringLiteral("NomeAluno"), QStringLiteral("Outra")}}),
+             6);
+
+    // The rows it replaced are a backup of their own, listed and restorable.
+    const QList<BackupEntry> entries = store.list();
+    QCOMPARE(entries.size(), 2);
+    const BackupEntry &kept = entries.last();
+    QCOMPARE(kept.kind, BackupKind::BeforeRestore);
+    QCOMPARE(kept.rows(students), 3);
+    QVERIFY(restored.out.contains(kept.name));
+    BackupStore::verify(kept);
+    QCOMPARE(SideConnection(fileIn(kept, students))
+                 .scalar(QStringLiteral("SELECT NomeAluno FROM Alunos WHERE tivelmar_key = 5"))
+                 .toString(),
+             QStringLiteral("Nova"));
+    QVERIFY(runTool({QStringLiteral("backups")}).out.contains(QStringLiteral("kept before a restore")));
+}
+
+void TestPgBackup::restoreIsRefusedWhileADeskHoldsARecord_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::newRow("a record in edit") << "edit";
+    QTest::newRow("a pending insert") << "insert";
+}
+
+void TestPgBackup::restoreIsRefusedWhileADeskHoldsARecord()
+{
+    QFETCH(QString, held);
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    addStudents(db, 1, 3);
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const BackupStore store(backupfolder::location(db.databaseName()));
+    const QString name = store.list().value(0).name;
+    db.exec(QStringLiteral("Alunos"), QStringLiteral("DELETE FROM \"Alunos\" WHERE \"CodigoAluno\" = 3"));
+
+    Helper desk({held});
+    QVERIFY(desk.waitFor(held == u"edit" ? "editing" : "inserting"));
+    const ToolOutcome refused = runTool({QStringLiteral("restore"), name});
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(
+                 QStringLiteral("Restore refused: a record of Alunos.DB is being edited or inserted")),
+             qPrintable(refused.err));
+    QCOMPARE(db.rowCount(QStringLiteral("Alunos")), 2);
+    QCOMPARE(store.list().size(), 1); // nothing kept either: nothing was replaced
+
+    // The desk's program ends; the server drops its locks with its session.
+    desk.kill();
+    QTRY_COMPARE_WITH_TIMEOUT(runTool({QStringLiteral("restore"), name}).code, 0, 10'000);
+    QCOMPARE(db.rowCount(QStringLiteral("Alunos")), 3);
+}
+
+void TestPgBackup::damagedBackupIsNeverPutOnTheServer()
+{
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    addStudents(db, 1, 40);
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const BackupStore store(backupfolder::location(db.databaseName()));
+    const BackupEntry entry = store.list().value(0);
+    db.exec(QStringLiteral("Alunos"), QStringLiteral("DELETE FROM \"Alunos\" WHERE \"CodigoAluno\" > 10"));
+
+    QFile file(fileIn(entry, students));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 at = file.readAll().indexOf("Aluno 17");
+    QVERIFY(at > 0);
+    file.seek(at + 6);
+    file.write("9");
+    file.close();
+
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), entry.name});
+    QCOMPARE(restored.code, 1);
+    QVERIFY2(restored.err.contains(QStringLiteral("Alunos.DB has changed since it was written")),
+             qPrintable(restored.err));
+    QCOMPARE(db.rowCount(QStringLiteral("Alunos")), 10);
+    QCOMPARE(store.list().size(), 1);
+}
+
+TIVELMAR_TEST_MAIN(TestPgBackup)
+#include "tst_pgbackup.moc"
