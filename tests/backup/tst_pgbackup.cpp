@@ -71,6 +71,7 @@ private slots:
     void backupWhileAnotherDeskPostsIsConsistent();
     void dailyBackupIsTakenFromTheServer();
     void restoreAfterDeletingAStudentBringsItBack();
+    void restoreMakesTheTablesOfAnEmptyServer();
     void restoreIsRefusedWhileADeskHoldsARecord_data();
     void restoreIsRefusedWhileADeskHoldsARecord();
     void damagedBackupIsNeverPutOnTheServer();
@@ -244,6 +245,32 @@ void TestPgBackup::restoreAfterDeletingAStudentBringsItBack()
                  .toString(),
              QStringLiteral("Nova"));
     QVERIFY(runTool({QStringLiteral("backups")}).out.contains(QStringLiteral("kept before a restore")));
+}
+
+void TestPgBackup::restoreMakesTheTablesOfAnEmptyServer()
+{
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    addStudents(db, 1, 4);
+    db.exec(QStringLiteral("Alunos"), QStringLiteral("DELETE FROM \"Alunos\" WHERE \"CodigoAluno\" = 4"));
+    db.addRow(QStringLiteral("Instrutores"), {{QStringLiteral("NomeInstrutor"), QStringLiteral("Sensei")}});
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const BackupStore store(backupfolder::location(db.databaseName()));
+    const QString name = store.list().value(0).name;
+    // A new database on the server (the old one lost, or another server).
+    db.exec(QStringLiteral("Alunos"), QStringLiteral("DROP TABLE \"Alunos\", \"Instrutores\", \"Presenca\""));
+
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), name});
+    QCOMPARE(restored.code, 0);
+    QVERIFY2(restored.out.contains(QRegularExpression(QStringLiteral("Alunos.DB +- +3\n"))),
+             qPrintable(restored.out));
+    QCOMPARE(db.rowCount(QStringLiteral("Alunos")), 3);
+    QCOMPARE(db.value(QStringLiteral("Instrutores"), 1, QStringLiteral("NomeInstrutor")).toString(),
+             QStringLiteral("Sensei"));
+    QCOMPARE(store.list().size(), 1); // there was nothing to keep
+    // The server's keys go on after the backup's, the deleted student's included.
+    QCOMPARE(db.addRow(QStringLiteral("Alunos"), {{QStringLiteral("NomeAluno"), QStringLiteral("Nova")}}), 5);
+    QCOMPARE(runTool({QStringLiteral("check")}).code, 0);
 }
 
 void TestPgBackup::restoreIsRefusedWhileADeskHoldsARecord_data()
