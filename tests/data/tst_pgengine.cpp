@@ -60,6 +60,7 @@ class TestPgEngine : public QObject {
 private slots:
     void serverTablesHaveTheFilesFieldsKindsAndSizes();
     void writeWaitsForAnotherDesksRowLockThenSaysSo();
+    void highestKeyGivenCountsDeletedRecords();
     void lockOfAnotherProgramRefusedAndReleasedWhenItDies();
     void twoProgramsIncrementingEndAtTwiceN();
     void changeTokenMovesWhenAnotherProgramCommits();
@@ -100,6 +101,20 @@ void TestPgEngine::serverTablesHaveTheFilesFieldsKindsAndSizes()
     const pgschema::InitResult again = pgschema::createTables(session);
     QCOMPARE(again.created.size(), 0);
     QCOMPARE(again.kept.size(), 3);
+}
+
+void TestPgEngine::highestKeyGivenCountsDeletedRecords()
+{
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    const auto table = openStudents(PgEngine::connect(server.connection()));
+    QCOMPARE(table->highestKeyGiven(), 0);
+    addStudent(*table, 1, QStringLiteral("A"));
+    const qint64 last = addStudent(*table, 2, QStringLiteral("B"));
+    auto transaction = table->begin();
+    table->remove(last);
+    transaction->commit();
+    QCOMPARE(table->highestKeyGiven(), last);
 }
 
 void TestPgEngine::writeWaitsForAnotherDesksRowLockThenSaysSo()

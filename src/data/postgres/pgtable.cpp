@@ -312,6 +312,23 @@ storage::WriteOutcome PgTable::remove(qint64 key)
     return query.numRowsAffected() == 1 ? storage::WriteOutcome::Done : storage::WriteOutcome::Deleted;
 }
 
+qint64 PgTable::highestKeyGiven()
+{
+    PgConnection &connection = m_engine->session();
+    const QString doing = QStringLiteral("Cannot read the record keys of %1").arg(location());
+    QSqlQuery sequence = connection.exec(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"),
+                                         {quotedTable(), keyColumn()}, doing);
+    const QString name = sequence.next() ? sequence.value(0).toString() : QString(); // quoted by the server
+    QString sql = QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2")
+                      .arg(quoteIdentifier(keyColumn()), quotedTable());
+    if (!name.isEmpty())
+        sql = QStringLiteral(
+                  "SELECT greatest((%1), (SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM %2))")
+                  .arg(sql, name);
+    QSqlQuery highest = connection.exec(sql, {}, doing);
+    return highest.next() ? highest.value(0).toLongLong() : 0;
+}
+
 std::unique_ptr<storage::RecordLocks> PgTable::recordLocks()
 {
     return std::make_unique<PgRecordLocks>(m_engine, m_oid);

@@ -37,6 +37,7 @@ public:
                                  const QStringList &expectedColumns,
                                  const QVariantList &expectedValues) override;
     storage::WriteOutcome remove(qint64 key) override;
+    qint64 highestKeyGiven() override;
     std::unique_ptr<storage::RecordLocks> recordLocks() override;
 
     PgEngine &engine() const { return *m_engine; }
