@@ -58,7 +58,8 @@ void TestBackupOnServer::noDailyBackupOfTheFolderWhileAServerIsInUse()
              qPrintable(boxes.first().text));
     QVERIFY(BackupStore(backups).list().isEmpty());
 
-    // Back on the folder, the day's backup is taken (the failure told today does not stop it).
+    // Back on the folder (with fresh settings: the failure told today would hold it off), the backup is
+    // taken.
     QSettings(QStringLiteral("tivelmar"), QStringLiteral("tivelmar")).clear();
     DailyBackup onFolder(0, db.databaseName());
     QSignalSpy folderFinished(&onFolder, &DailyBackup::finished);
