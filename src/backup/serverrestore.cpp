@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QLocale>
 #include <QSqlQuery>
 #include <memory>
 #include <vector>
@@ -24,7 +25,7 @@ namespace tivelmar::backuprestore {
 namespace {
 
 // Rows per INSERT statement: few round trips, statements of a sensible size.
-constexpr int rowsPerStatement = 250;
+constexpr int rowsPerStatement = 2000;
 
 qint64 serverCount(PgConnection &server, const QString &table)
 {
@@ -106,13 +107,65 @@ qint64 highestKeyInFile(SqliteConnection &file, const TableSpec &spec)
             QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(quoteIdentifier(spec.tableName))));
 }
 
-void sendRows(PgConnection &server, const QString &insertHead, const QString &tuple, int rows,
-              const QVariantList &values, const QString &doing)
-{
-    if (rows == 0)
-        return;
-    server.exec(insertHead + QStringList(rows, tuple).join(u','), values, doing);
-}
+// One column's values of a batch as one array value, bound to the statement like any other value:
+// the server reads an array much faster than as many single values.
+class ColumnBatch {
+public:
+    explicit ColumnBatch(FieldKind kind)
+        : m_kind(kind)
+    {}
+    void append(const QVariant &value)
+    {
+        m_text += m_empty ? u'{' : u',';
+        m_empty = false;
+        if (value.isNull()) {
+            m_text += QStringLiteral("NULL");
+            return;
+        }
+        switch (m_kind) {
+        case FieldKind::Number:
+            m_text += value.typeId() == QMetaType::LongLong
+                          ? QString::number(value.toLongLong())
+                          : QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+            return;
+        case FieldKind::Date:
+        case FieldKind::Text:
+            break;
+        }
+        // An element in double quotes, its quotes and backslashes escaped as arrays want them.
+        m_text += u'"';
+        for (const QChar c : value.toString()) {
+            if (c == u'"' || c == u'\\')
+                m_text += u'\\';
+            m_text += c;
+        }
+        m_text += u'"';
+    }
+    QString take()
+    {
+        QString array = m_empty ? QStringLiteral("{}") : m_text + u'}';
+        m_text.clear();
+        m_empty = true;
+        return array;
+    }
+    static QString arrayType(FieldKind kind)
+    {
+        switch (kind) {
+        case FieldKind::Number:
+            return QStringLiteral("double precision[]");
+        case FieldKind::Date:
+            return QStringLiteral("date[]");
+        case FieldKind::Text:
+            break;
+        }
+        return QStringLiteral("text[]");
+    }
+
+private:
+    FieldKind m_kind;
+    QString m_text;
+    bool m_empty = true;
+};
 
 // Replaces the server table's rows by the backup file's in one transaction.
 void replaceTable(PgConnection &server, const TableSpec &spec, const QString &backupFile)
@@ -124,10 +177,23 @@ void replaceTable(PgConnection &server, const TableSpec &spec, const QString &ba
     QStringList columns;
     for (const ColumnSpec &column : spec.columns)
         columns.append(quoteIdentifier(column.name));
-    const QString insertHead =
-        QStringLiteral("INSERT INTO %1 (%2, %3) OVERRIDING SYSTEM VALUE VALUES ")
-            .arg(table, quoteIdentifier(PgTable::keyColumn()), columns.join(QStringLiteral(", ")));
-    const QString tuple = u'(' + QStringList(spec.columns.size() + 1, QStringLiteral("?")).join(u',') + u')';
+    QStringList arrays{QStringLiteral("?::bigint[]")};
+    for (const ColumnSpec &column : spec.columns)
+        arrays.append(QStringLiteral("?::") + ColumnBatch::arrayType(column.kind));
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (%2, %3) OVERRIDING SYSTEM VALUE SELECT * FROM unnest(%4)")
+            .arg(table, quoteIdentifier(PgTable::keyColumn()), columns.join(QStringLiteral(", ")),
+                 arrays.join(QStringLiteral(", ")));
+    ColumnBatch keys(FieldKind::Number);
+    std::vector<ColumnBatch> batches;
+    for (const ColumnSpec &column : spec.columns)
+        batches.emplace_back(column.kind);
+    const auto send = [&] {
+        QVariantList values{keys.take()};
+        for (ColumnBatch &batch : batches)
+            values.append(batch.take());
+        server.exec(insert, values, doing);
+    };
 
     server.exec(QStringLiteral("BEGIN"), {}, doing);
     try {
@@ -136,20 +202,19 @@ void replaceTable(PgConnection &server, const TableSpec &spec, const QString &ba
         // The key is the row id of a table file (tivelmar_key, or the row id of an older layout).
         SqliteStatement read(file, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
                                        .arg(columns.join(QStringLiteral(", ")), table));
-        QVariantList values;
         int rows = 0;
         while (read.step()) {
             const qint64 key = read.number(0);
-            values.append(key);
+            keys.append(key);
             for (qsizetype i = 0; i < spec.columns.size(); ++i)
-                values.append(forServer(read.value(int(i) + 1), spec.columns.at(i), key, spec.fileName));
+                batches[i].append(forServer(read.value(int(i) + 1), spec.columns.at(i), key, spec.fileName));
             if (++rows == rowsPerStatement) {
-                sendRows(server, insertHead, tuple, rows, values, doing);
-                values.clear();
+                send();
                 rows = 0;
             }
         }
-        sendRows(server, insertHead, tuple, rows, values, doing);
+        if (rows > 0)
+            send();
 
         // New records get keys above every key the backup or the server has ever given.
         const qint64 highest = qMax(serverHighest, highestKeyInFile(file, spec));
