@@ -188,6 +188,14 @@ void TestPgBackup::restoreAfterDeletingAStudentBringsItBack()
     EngineTestDatabase db(QStringLiteral("postgresql"));
     TIVELMAR_REQUIRE_ENGINE(db);
     addStudents(db, 1, 3);
+    // Values that a careless copy would change: marks of quoting and of arrays, a blank beside an
+    // empty text, a number that is not short in binary.
+    const QString tricky = QStringLiteral("O'Brien \"Zé\", {a\\b}\nNULL;");
+    db.exec(QStringLiteral("Alunos"),
+            QStringLiteral(
+                "UPDATE \"Alunos\" SET \"NomeAluno\" = ?, \"Complemento\" = '', \"Bairro\" = 'NULL', "
+                "\"PesoAluno\" = 0.1::float8 + 0.2::float8, \"Cep\" = 1e15 + 1 WHERE \"CodigoAluno\" = 1"),
+            {tricky});
     // A student given a key and deleted again before the backup: its key is given out for good.
     db.addRow(QStringLiteral("Alunos"), {{QStringLiteral("NomeAluno"), QStringLiteral("Gone")}});
     db.exec(QStringLiteral("Alunos"), QStringLiteral("DELETE FROM \"Alunos\" WHERE \"NomeAluno\" = 'Gone'"));
@@ -223,6 +231,14 @@ void TestPgBackup::restoreAfterDeletingAStudentBringsItBack()
     QCOMPARE(db.value(QStringLiteral("Alunos"), 2, QStringLiteral("DataInicioAluno")).toString(),
              QStringLiteral("2025-01-03"));
     QVERIFY(!db.value(QStringLiteral("Alunos"), 5, QStringLiteral("NomeAluno")).isValid());
+    QCOMPARE(db.value(QStringLiteral("Alunos"), 1, QStringLiteral("NomeAluno")).toString(), tricky);
+    QVERIFY(db.value(QStringLiteral("Alunos"), 1, QStringLiteral("Complemento")).toString().isEmpty());
+    QVERIFY(!db.value(QStringLiteral("Alunos"), 1, QStringLiteral("Complemento")).isNull());
+    QVERIFY(db.value(QStringLiteral("Alunos"), 2, QStringLiteral("Complemento")).isNull());
+    QCOMPARE(db.value(QStringLiteral("Alunos"), 1, QStringLiteral("Bairro")).toString(),
+             QStringLiteral("NULL"));
+    QCOMPARE(db.value(QStringLiteral("Alunos"), 1, QStringLiteral("PesoAluno")).toDouble(), 0.1 + 0.2);
+    QCOMPARE(db.value(QStringLiteral("Alunos"), 1, QStringLiteral("Cep")).toDouble(), 1e15 + 1);
     table.refresh();
     table.first();
     table.next();
