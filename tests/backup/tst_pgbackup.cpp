@@ -3,6 +3,7 @@
 // (skipped without TIVELMAR_TEST_PG).
 
 #include "app/dailybackup.h"
+#include "backup/backuperror.h"
 #include "backup/backupfolder.h"
 #include "backup/backupstore.h"
 #include "backup/pgsnapshotsource.h"
@@ -70,6 +71,7 @@ private slots:
 
     void backupWhileAnotherDeskPostsIsConsistent();
     void dailyBackupIsTakenFromTheServer();
+    void stoppedBackupLeavesNothingAndTheNextTakesANewMoment();
     void restoreAfterDeletingAStudentBringsItBack();
     void restoreMakesTheTablesOfAnEmptyServer();
     void restoreIsRefusedWhileADeskHoldsARecord_data();
@@ -181,6 +183,26 @@ void TestPgBackup::dailyBackupIsTakenFromTheServer()
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first().rows(students), 25);
     QCOMPARE(entries.first().rows(QStringLiteral("Instrutores.DB")), 0);
+}
+
+void TestPgBackup::stoppedBackupLeavesNothingAndTheNextTakesANewMoment()
+{
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    addStudents(db, 1, 500);
+    const QString folder = backupfolder::location(db.databaseName());
+    BackupStore store(folder);
+    PgSnapshotSource source(db.server()->connection(), 50);
+    std::stop_source stop;
+    QVERIFY_THROWS_EXCEPTION(EBackupStopped, store.make(source, BackupKind::Automatic, stop.get_token(),
+                                                        [&stop](const QString &) { stop.request_stop(); }));
+    QVERIFY(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+
+    // The same source again: a snapshot of the server as it is now, not as it was.
+    addStudents(db, 501, 510);
+    const BackupEntry entry = store.make(source, BackupKind::Manual);
+    QCOMPARE(entry.rows(students), 510);
+    QCOMPARE(store.list().size(), 1);
 }
 
 void TestPgBackup::restoreAfterDeletingAStudentBringsItBack()
