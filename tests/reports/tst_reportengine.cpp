@@ -127,7 +127,7 @@ private slots:
         FedSource source(fedColumns(), fedRows(1));
         ReportGenerator generator(project.reports.at(0), source, QLocale());
         generator.start();
-        const QPicture page = generator.nextPage();
+        const ReportPage page = generator.nextPage();
         // A preview's painter starts with a light pen; the title must still come out dark.
         QImage image(QSize(420, 594), QImage::Format_RGB32);
         image.fill(Qt::white);
