@@ -6,14 +6,6 @@
 
 namespace tivelmar {
 
-namespace {
-
-template <class... Ts> struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-
-} // namespace
-
 void drawPage(QPainter &painter, const ReportPage &page, const QSizeF &pageSize, const QRectF &target)
 {
     painter.save();
@@ -25,27 +17,26 @@ void drawPage(QPainter &painter, const ReportPage &page, const QSizeF &pageSize,
     painter.scale(target.width() / pageSize.width(), target.height() / pageSize.height());
     // Every state the page relies on is set here, so a device's own pen (a preview's light text
     // colour) never shows through.
-    const QPen textPen(Qt::black);
-    QPen linePen(Qt::black);
-    painter.setPen(textPen);
+    painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
-    const auto withPen = [&](qreal width, const auto &draw) {
-        linePen.setWidthF(width);
-        painter.setPen(linePen);
-        draw();
-        painter.setPen(textPen);
-    };
-    for (const ReportPage::Item &item : page.items())
-        std::visit(Overloaded{
-                       [&](const ReportPage::Text &text) { painter.drawGlyphRun(text.origin, text.glyphs); },
-                       [&](const ReportPage::Line &line) {
-                           withPen(line.penWidth, [&] { painter.drawLine(line.line); });
-                       },
-                       [&](const ReportPage::Box &box) {
-                           withPen(box.penWidth, [&] { painter.drawRect(box.rect); });
-                       },
-                   },
-                   item);
+    QGlyphRun glyphs;
+    for (const ReportPage::Text &text : page.texts()) {
+        glyphs.setRawFont(text.font);
+        glyphs.setGlyphIndexes(text.glyphs);
+        glyphs.setPositions(text.positions);
+        painter.drawGlyphRun(QPointF(0, 0), glyphs);
+    }
+    QPen pen(Qt::black);
+    for (const ReportPage::Line &line : page.lines()) {
+        pen.setWidthF(line.penWidth);
+        painter.setPen(pen);
+        painter.drawLine(line.line);
+    }
+    for (const ReportPage::Box &box : page.boxes()) {
+        pen.setWidthF(box.penWidth);
+        painter.setPen(pen);
+        painter.drawRect(box.rect);
+    }
     painter.restore();
 }
 

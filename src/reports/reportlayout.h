@@ -23,7 +23,7 @@ namespace tivelmar {
 /// at the latest, when the generator goes (also after an error).
 class ReportGenerator {
 public:
-    static constexpr double unitsPerMillimetre = 10;
+    static constexpr double unitsPerMillimetre = 100;
 
     ReportGenerator(const ReportDefinition &report, ReportDataSource &source, QLocale locale,
                     QDateTime printedAt = QDateTime::currentDateTime());

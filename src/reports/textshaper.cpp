@@ -2,6 +2,7 @@
 
 #include <QTextLayout>
 #include <QTextOption>
+#include <cmath>
 
 namespace tivelmar {
 
@@ -70,7 +71,7 @@ bool TextShaper::shapeSimply(const QString &text, Shaped &shaped) const
     qreal x = 0;
     for (QPointF &position : positions) {
         const qreal advance = position.x();
-        position = QPointF(x, 0);
+        position = QPointF(std::round(x), 0);
         x += advance;
     }
     QGlyphRun run;

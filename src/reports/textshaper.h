@@ -38,7 +38,7 @@ private:
     bool shapeSimply(const QString &text, Shaped &shaped) const;
     Shaped make(const QString &text) const;
 
-    static constexpr qsizetype maxKept = 2048;
+    static constexpr qsizetype maxKept = 256;
 
     QFont m_font;
     QFontMetricsF m_metrics;
