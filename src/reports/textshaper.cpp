@@ -2,6 +2,7 @@
 
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 #include <cmath>
 
 namespace tivelmar {
@@ -48,7 +49,12 @@ TextShaper::Shaped TextShaper::make(const QString &text) const
     Shaped shaped;
     if (text.isEmpty() || shapeSimply(text, shaped))
         return shaped;
-    return shapeFully(text);
+    // An accent typed as a mark of its own is drawn with its letter, as the letter made whole is.
+    const bool marked = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isMark(); });
+    const QString whole = marked ? text.normalized(QString::NormalizationForm_C) : text;
+    if (marked && shapeSimply(whole, shaped))
+        return shaped;
+    return shapeFully(whole);
 }
 
 bool TextShaper::shapeSimply(const QString &text, Shaped &shaped) const

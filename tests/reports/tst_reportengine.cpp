@@ -142,6 +142,45 @@ private slots:
         QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
     }
 
+    // Latin texts take a short way to their glyphs; other scripts, marks to combine and cut texts
+    // go through a full layout. A reader of the file finds each as it was given.
+    void textsOfEveryKindReachTheFileAsText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("absent");
+        QTest::newRow("latin with accents") << QStringLiteral("Conceição Müller-Ñúñez")
+                                            << QStringLiteral("Conceição Müller-Ñúñez") << QString();
+        QTest::newRow("greek") << QStringLiteral("Ωμέγα Ιωάννου") << QStringLiteral("Ωμέγα Ιωάννου")
+                               << QString();
+        QTest::newRow("cyrillic") << QStringLiteral("Мария Иванова") << QStringLiteral("Мария Иванова")
+                                  << QString();
+        QTest::newRow("accents as combining marks")
+            << QStringLiteral("Jose\u0301 Ine\u0301s") << QStringLiteral("José Inés") << QString();
+        QTest::newRow("wider than its place")
+            << QStringLiteral("Maria Aparecida dos Santos Albuquerque Cavalcanti de Oliveira Sobrinha")
+            << QStringLiteral("Maria Aparecida dos Santos") << QStringLiteral("Sobrinha");
+    }
+    void textsOfEveryKindReachTheFileAsText()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, read);
+        QFETCH(QString, absent);
+        const ReportProject project = projectreader::parse(geometryProject(), QStringLiteral("t.rav"));
+        FedSource source(fedColumns(), {{name, 61.5}});
+        const QString path = m_dir.filePath(QStringLiteral("texts.pdf"));
+        writeReportPdf(project.reports.at(0), source, path);
+        const QStringList pages = pdfPages(path);
+        QCOMPARE(pages.size(), 1);
+        const QString text = pages.at(0).normalized(QString::NormalizationForm_C);
+        QVERIFY2(text.contains(read), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("61,5")), qPrintable(text));
+        if (!absent.isEmpty()) {
+            QVERIFY2(!text.contains(absent), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("…")), qPrintable(text));
+        }
+    }
+
     void valuesShowAsTheWindowsShowThem_data()
     {
         QTest::addColumn<QVariant>("value");
