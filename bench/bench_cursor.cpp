@@ -1,5 +1,7 @@
-// Times the record cursor on a table of a million students against a plain SQLite walk over the
-// same file. Not a test: prints figures and their ratio.
+// Times the record cursor on a table of a million students against SQLite's own C API on the same
+// file: open, First, Last, Next and Prior with a turn of the event loop between steps (as between a
+// person's clicks), a walk without turns, and jumps to records deep in the table. Not a test:
+// prints figures and their ratios, cursor over raw.
 
 #include "data/databasesetup.h"
 #include "data/enginesession.h"
@@ -10,12 +12,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace tivelmar;
@@ -23,7 +25,6 @@ using namespace tivelmar;
 namespace {
 
 int rowCount = 1'000'000; // the first argument may ask for fewer, to profile
-constexpr int steps = 100'000;
 constexpr int rounds = 5;
 
 QString studentsPath()
@@ -32,44 +33,55 @@ QString studentsPath()
         .filePath(QStringLiteral("Alunos.DB"));
 }
 
+QStringList quotedColumns()
+{
+    QStringList names;
+    for (const ColumnSpec &column : tableschemas::find(QStringLiteral("Alunos.DB"))->columns)
+        names.append(u'"' + column.name + u'"');
+    return names;
+}
+
+sqlite3_stmt *prepare(sqlite3 *db, const QString &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    return statement;
+}
+
 bool fill(const QString &path)
 {
     const TableSpec *spec = tableschemas::find(QStringLiteral("Alunos.DB"));
-    QStringList names;
-    for (const ColumnSpec &column : spec->columns)
-        names.append(u'"' + column.name + u'"');
-    const QString connection = QStringLiteral("bench-fill");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery query(db);
-        query.exec(QStringLiteral("BEGIN"));
-        query.prepare(QStringLiteral("INSERT INTO Alunos (%1) VALUES (%2)")
-                          .arg(names.join(u','), QStringList(names.size(), QStringLiteral("?")).join(u',')));
-        ok = true;
-        for (int row = 0; row < rowCount && ok; ++row) {
-            for (int c = 0; c < spec->columns.size(); ++c) {
-                const ColumnSpec &column = spec->columns.at(c);
-                QVariant value;
-                if (column.kind == FieldKind::Number)
-                    value = double(row % 100000) + c;
-                else if (column.kind == FieldKind::Date)
-                    value = QDate(2020, 1, 1).addDays(row % 2000).toString(Qt::ISODate);
-                else
-                    value = QStringLiteral("%1 %2").arg(column.name.left(column.size - 8)).arg(row);
-                query.bindValue(c, value);
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    const QStringList names = quotedColumns();
+    sqlite3_stmt *insert =
+        prepare(db, QStringLiteral("INSERT INTO Alunos (%1) VALUES (%2)")
+                        .arg(names.join(u','), QStringList(names.size(), QStringLiteral("?")).join(u',')));
+    bool ok = true;
+    for (int row = 0; row < rowCount && ok; ++row) {
+        for (int c = 0; c < spec->columns.size(); ++c) {
+            const ColumnSpec &column = spec->columns.at(c);
+            if (column.kind == FieldKind::Number) {
+                sqlite3_bind_double(insert, c + 1, double(row % 100000) + c);
+            } else {
+                const QByteArray text =
+                    column.kind == FieldKind::Date
+                        ? QDate(2020, 1, 1).addDays(row % 2000).toString(Qt::ISODate).toUtf8()
+                        : QStringLiteral("%1 %2").arg(column.name.left(column.size - 8)).arg(row).toUtf8();
+                sqlite3_bind_text(insert, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
             }
-            ok = query.exec();
         }
-        if (!ok)
-            std::fprintf(stderr, "fill failed: %s\n", qPrintable(query.lastError().text()));
-        query.exec(QStringLiteral("COMMIT"));
-        query.finish();
-        db.close();
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
     }
-    QSqlDatabase::removeDatabase(connection);
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
     return ok;
 }
 
@@ -79,65 +91,80 @@ double median(std::vector<double> values)
     return values.at(values.size() / 2);
 }
 
-// Opens a cursor in a fresh session, so that the connection is opened too.
-double timeOpen(const QString &indexName)
+// Microseconds per call of f, the median of several rounds of count calls.
+double perCall(int count, const std::function<void()> &f)
 {
-    EngineSession::reset();
-    TTable table;
-    table.setObjectName(QStringLiteral("TableAlunos"));
-    table.setDatabaseName(databasesetup::programDatabaseName());
-    table.setTableName(QStringLiteral("Alunos.DB"));
-    table.setIndexName(indexName);
-    QElapsedTimer timer;
-    timer.start();
-    table.open();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double timeCursorWalk(qint64 &checksum)
-{
-    TTable table;
-    table.setObjectName(QStringLiteral("TableAlunos"));
-    table.setDatabaseName(databasesetup::programDatabaseName());
-    table.setTableName(QStringLiteral("Alunos.DB"));
-    table.open();
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < steps; ++i) {
-        for (const TField *field : table.fields())
-            checksum += field->value().isNull() ? 0 : 1;
-        table.next();
-    }
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double timePlainWalk(const QString &path, qint64 &checksum)
-{
-    const TableSpec *spec = tableschemas::find(QStringLiteral("Alunos.DB"));
-    QStringList names{QStringLiteral("rowid")};
-    for (const ColumnSpec &column : spec->columns)
-        names.append(u'"' + column.name + u'"');
-    const QString connection = QStringLiteral("bench-plain");
-    double elapsed = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
-        query.exec(QStringLiteral("SELECT %1 FROM Alunos ORDER BY rowid").arg(names.join(u',')));
-        const int columns = int(names.size());
-        for (int i = 0; i < steps && query.next(); ++i)
-            for (int c = 0; c < columns; ++c)
-                checksum += query.value(c).isNull() ? 0 : 1;
-        elapsed = timer.nsecsElapsed() / 1e6;
-        query.finish();
-        db.close();
+        for (int i = 0; i < count; ++i)
+            f();
+        times.push_back(timer.nsecsElapsed() / 1e3 / count);
     }
-    QSqlDatabase::removeDatabase(connection);
-    return elapsed;
+    return median(times);
+}
+
+void turn()
+{
+    QCoreApplication::processEvents();
+}
+
+qint64 checksum = 0; // keeps the reads from being optimised away
+
+void readFields(const TTable &table)
+{
+    for (const TField *field : table.fields())
+        checksum += field->value().isNull() ? 0 : 1;
+}
+
+// Reads every column of the row the statement stands on, as a program reading a record must.
+void readColumns(sqlite3_stmt *statement, int first)
+{
+    const int columns = sqlite3_column_count(statement);
+    for (int c = first; c < columns; ++c) {
+        switch (sqlite3_column_type(statement, c)) {
+        case SQLITE_FLOAT:
+            checksum += sqlite3_column_double(statement, c) != 0 ? 1 : 0;
+            break;
+        case SQLITE_TEXT:
+            checksum += sqlite3_column_bytes16(statement, c) > 0 ? 1 : 0;
+            sqlite3_column_text16(statement, c);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// One keyset step: binds the key, reads the one row, returns its key (0 when none).
+qint64 stepOnce(sqlite3_stmt *statement, qint64 key)
+{
+    sqlite3_bind_int64(statement, 1, key);
+    qint64 found = 0;
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+        found = sqlite3_column_int64(statement, 0);
+        readColumns(statement, 1);
+    }
+    sqlite3_reset(statement);
+    return found;
+}
+
+struct Row {
+    const char *name;
+    double cursor;
+    double raw;
+    const char *rawName;
+};
+
+std::unique_ptr<TTable> openCursor()
+{
+    auto table = std::make_unique<TTable>();
+    table->setObjectName(QStringLiteral("TableAlunos"));
+    table->setDatabaseName(databasesetup::programDatabaseName());
+    table->setTableName(QStringLiteral("Alunos.DB"));
+    table->open();
+    return table;
 }
 
 } // namespace
@@ -146,38 +173,180 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc > 1)
-        rowCount = std::max(steps + 1, QByteArray(argv[1]).toInt());
+        rowCount = std::max(200'000, QByteArray(argv[1]).toInt());
     QTemporaryDir root;
     qputenv("TIVELMAR_ROOT", root.path().toLocal8Bit());
     const QString path = studentsPath();
+    const QByteArray nativePath = QFile::encodeName(path);
 
     QElapsedTimer timer;
     timer.start();
     if (!fill(path))
         return 1;
-    std::printf("made %d student rows in %.1f s (%.0f MB)\n", rowCount, timer.elapsed() / 1000.0,
-                QFileInfo(path).size() / 1e6);
+    std::printf("made %d student rows in %.1f s (%.0f MB), SQLite %s\n", rowCount, timer.elapsed() / 1000.0,
+                QFileInfo(path).size() / 1e6, sqlite3_libversion());
 
-    std::vector<double> opens;
-    std::vector<double> indexedOpens;
-    std::vector<double> cursorWalks;
-    std::vector<double> plainWalks;
-    qint64 cursorChecksum = 0;
-    qint64 plainChecksum = 0;
-    for (int round = 0; round < rounds; ++round) {
-        opens.push_back(timeOpen(QString()));
-        indexedOpens.push_back(timeOpen(QStringLiteral("IndexCodigoAluno")));
-        cursorWalks.push_back(timeCursorWalk(cursorChecksum));
-        plainWalks.push_back(timePlainWalk(path, plainChecksum));
+    const QString select =
+        QStringLiteral("SELECT tivelmar_key, %1 FROM Alunos ").arg(quotedColumns().join(u','));
+    std::vector<Row> rows;
+
+    // Open: a fresh session each time, so that the file and its connection are opened too. The raw
+    // open opens the file, reads the table's columns and the first record.
+    {
+        const double cursor = perCall(50, [] {
+            EngineSession::reset();
+            openCursor();
+        });
+        const double raw = perCall(50, [&] {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(nativePath.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_stmt *info = prepare(db, QStringLiteral("PRAGMA table_info(\"Alunos\")"));
+            while (sqlite3_step(info) == SQLITE_ROW)
+                checksum += sqlite3_column_bytes(info, 1);
+            sqlite3_finalize(info);
+            sqlite3_stmt *first = prepare(db, select + QStringLiteral("ORDER BY tivelmar_key LIMIT 1"));
+            if (sqlite3_step(first) == SQLITE_ROW)
+                readColumns(first, 1);
+            sqlite3_finalize(first);
+            sqlite3_close(db);
+        });
+        rows.push_back({"Open", cursor, raw, "open, read columns and first row"});
     }
-    const double walk = median(cursorWalks);
-    const double plain = median(plainWalks);
-    std::printf("open cursor (rowid order):            %8.2f ms (median of %d)\n", median(opens), rounds);
-    std::printf("open cursor (IndexCodigoAluno order): %8.2f ms\n", median(indexedOpens));
-    std::printf("cursor: Next through %d records, reading 32 fields each: %8.1f ms\n", steps, walk);
-    std::printf("plain QSqlQuery walk over the same records and columns:   %8.1f ms\n", plain);
-    std::printf("ratio cursor / plain: %.2f\n", walk / plain);
-    // The checksums keep the reads from being optimised away; the plain walk also reads rowid.
-    std::printf("(values read: cursor %lld, plain %lld)\n", cursorChecksum, plainChecksum);
+
+    EngineSession::reset();
+    auto table = openCursor();
+    // BENCH_PROFILE=open or walk times only that, over and over, for a profiler.
+    const QByteArray profile = qgetenv("BENCH_PROFILE");
+    if (profile == "open") {
+        std::printf("open: %.2f us\n", perCall(2'000, [] {
+                        EngineSession::reset();
+                        openCursor();
+                    }));
+        return 0;
+    }
+    if (profile == "walk") {
+        table->first();
+        std::printf("walk: %.2f us\n", perCall(100'000, [&] {
+                        table->next();
+                        readFields(*table);
+                    }));
+        return 0;
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(nativePath.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *after =
+        prepare(db, select + QStringLiteral("WHERE tivelmar_key > ? ORDER BY tivelmar_key LIMIT 1"));
+    sqlite3_stmt *before =
+        prepare(db, select + QStringLiteral("WHERE tivelmar_key < ? ORDER BY tivelmar_key DESC LIMIT 1"));
+    sqlite3_stmt *byKey = prepare(db, select + QStringLiteral("WHERE tivelmar_key = ?"));
+    sqlite3_stmt *firstRow = prepare(db, select + QStringLiteral("ORDER BY tivelmar_key LIMIT 1"));
+    sqlite3_stmt *lastRow = prepare(db, select + QStringLiteral("ORDER BY tivelmar_key DESC LIMIT 1"));
+    constexpr int steps = 20'000;
+
+    {
+        const double cursor = perCall(steps, [&] {
+            turn();
+            table->next();
+            readFields(*table);
+        });
+        qint64 key = 0;
+        const double raw = perCall(steps, [&] {
+            turn();
+            key = stepOnce(after, key);
+        });
+        rows.push_back({"Next, a turn per step", cursor, raw, "keyset step key > ? LIMIT 1"});
+    }
+    {
+        table->last();
+        const double cursor = perCall(steps, [&] {
+            turn();
+            table->prior();
+            readFields(*table);
+        });
+        qint64 key = rowCount + 1;
+        const double raw = perCall(steps, [&] {
+            turn();
+            key = stepOnce(before, key);
+        });
+        rows.push_back({"Prior, a turn per step", cursor, raw, "keyset step key < ? DESC LIMIT 1"});
+    }
+    {
+        table->first();
+        const double cursor = perCall(100'000, [&] {
+            table->next();
+            readFields(*table);
+        });
+        sqlite3_stmt *walk = prepare(db, select + QStringLiteral("ORDER BY tivelmar_key"));
+        const double raw = perCall(100'000, [&] {
+            if (sqlite3_step(walk) == SQLITE_ROW)
+                readColumns(walk, 1);
+        });
+        sqlite3_finalize(walk);
+        rows.push_back({"Next, no turns (walk)", cursor, raw, "streaming walk"});
+    }
+    {
+        const double cursor = perCall(2'000, [&] {
+            turn();
+            table->first();
+            readFields(*table);
+        });
+        const double raw = perCall(2'000, [&] {
+            turn();
+            stepOnce(firstRow, 0);
+        });
+        rows.push_back({"First", cursor, raw, "ORDER BY key LIMIT 1"});
+    }
+    {
+        const double cursor = perCall(2'000, [&] {
+            turn();
+            table->last();
+            readFields(*table);
+        });
+        const double raw = perCall(2'000, [&] {
+            turn();
+            stepOnce(lastRow, 0);
+        });
+        rows.push_back({"Last", cursor, raw, "ORDER BY key DESC LIMIT 1"});
+    }
+    {
+        std::vector<qint64> keys;
+        QRandomGenerator random(7);
+        for (int i = 0; i < 2'000; ++i)
+            keys.push_back(random.bounded(rowCount / 2, rowCount) + 1);
+        std::size_t at = 0;
+        const double cursor = perCall(int(keys.size()), [&] {
+            turn();
+            table->gotoBookmark(QVariant::fromValue<qlonglong>(keys[at++ % keys.size()]));
+            readFields(*table);
+        });
+        at = 0;
+        const double raw = perCall(int(keys.size()), [&] {
+            turn();
+            sqlite3_bind_int64(byKey, 1, keys[at++ % keys.size()]);
+            if (sqlite3_step(byKey) == SQLITE_ROW)
+                readColumns(byKey, 1);
+            sqlite3_reset(byKey);
+        });
+        rows.push_back({"Go to a record deep in the table", cursor, raw, "key = ?"});
+        const double cursorNext = perCall(steps, [&] {
+            turn();
+            table->next();
+            readFields(*table);
+        });
+        rows.push_back({"Next from deep in the table, a turn per step", cursorNext, rows[1].raw,
+                        "keyset step key > ? LIMIT 1"});
+    }
+    const double turnAlone = perCall(100'000, turn);
+    for (sqlite3_stmt *statement : {after, before, byKey, firstRow, lastRow})
+        sqlite3_finalize(statement);
+    sqlite3_close(db);
+
+    std::printf("\n| Operation | cursor (us) | raw SQLite C API (us) | raw counterpart | ratio |\n");
+    std::printf("|---|---:|---:|---|---:|\n");
+    for (const Row &row : rows)
+        std::printf("| %s | %.2f | %.2f | %s | %.2f |\n", row.name, row.cursor, row.raw, row.rawName,
+                    row.cursor / row.raw);
+    std::printf("\nOne event-loop turn alone (in both columns where named): %.2f us\n", turnAlone);
+    std::printf("(medians of %d rounds; values read: %lld)\n", rounds, checksum);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/dailybackup.h"
 #include "app/unitpainelcontroles.h"
 #include "core/errors.h"
 #include "data/datacomponents.h"
@@ -163,6 +164,7 @@ int runProgram(TApplication &app)
     if (!startUp(windows))
         return 1;
     windows.mainWindow()->showMainWindow();
+    const DailyBackup dailyBackup; // in the background; the program's end abandons it
     return app.exec();
 }
 

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "data/databasefolder.h"
 #include "data/filecolumn.h"
+#include "data/sqlite/recordkey.h"
 #include "data/tableschemas.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ void createTableFile(const QString &path, const TableSpec &spec)
         throw EDBEngineError(
             QStringLiteral("The table file %1 exists already; it is left as it is").arg(path));
 
-    QStringList columns;
+    QStringList columns{recordkey::columnDeclaration()};
     for (const ColumnSpec &column : spec.columns)
         columns.append(quoteIdentifier(column.name) + u' ' +
                        filecolumns::declaredType(column.kind, column.size));

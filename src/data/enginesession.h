@@ -2,29 +2,36 @@
 
 #include <QObject>
 #include <QString>
-#include <map>
 #include <memory>
 
 namespace tivelmar {
 
-class TableFile;
+namespace storage {
+class Engine;
+class Table;
+} // namespace storage
 
-/// The table engine's session: hands out the open table files, one shared connection per file,
-/// opened by the first cursor that asks and closed when the last one lets go. Lives as a child of
-/// the application object (found or made by instance()).
+/// The table engine's session: hands out the open tables through its storage engine (SQLite
+/// table files unless another engine is set), one shared table object per table, opened by the
+/// first cursor that asks and closed when the last one lets go. Lives as a child of the
+/// application object (found or made by instance()).
 class EngineSession : public QObject {
     Q_OBJECT
 public:
     /// The session of this program; needs a QCoreApplication. Throws EDBEngineError without one.
     static EngineSession &instance();
+    ~EngineSession() override;
     /// Forgets the session (tests start each case afresh). Files still held by cursors stay open
     /// until those cursors close.
     static void reset();
 
-    /// The open table file tableName inside the database folder databaseName (both matched
-    /// without regard to letter case; "Alunos" means "Alunos.DB"). Throws EDBEngineError naming
-    /// the folder or file when it is missing, and TableFile's errors when it cannot be opened.
-    std::shared_ptr<TableFile> openTable(const QString &databaseName, const QString &tableName);
+    /// The open table tableName of the database databaseName (for SQLite: the table file inside
+    /// the database folder, both matched without regard to letter case; "Alunos" means
+    /// "Alunos.DB"). Throws EDBEngineError naming the folder or file when it is missing or
+    /// cannot be opened.
+    std::shared_ptr<storage::Table> openTable(const QString &databaseName, const QString &tableName);
+    /// Puts another engine in place of the SQLite table files (tables already open stay open).
+    void setEngine(std::unique_ptr<storage::Engine> engine);
 
     /// How long a write waits for another program's lock, in milliseconds (2000 by default).
     int busyTimeout() const { return m_busyTimeout; }
@@ -35,7 +42,7 @@ public:
 private:
     explicit EngineSession(QObject *parent);
 
-    std::map<QString, std::weak_ptr<TableFile>> m_files;
+    std::unique_ptr<storage::Engine> m_engine;
     int m_busyTimeout = 2000;
 };
 

@@ -1,6 +1,6 @@
 #include "data/filecolumn.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace tivelmar {
 
@@ -9,13 +9,24 @@ namespace filecolumns {
 FileColumn fromDeclaration(const QString &name, const QString &declaredType)
 {
     FileColumn column{name, FileKind::Other, 0, declaredType};
-    static const QRegularExpression sized(
-        QStringLiteral("^\\s*(\\w+(?:\\s+\\w+)*)\\s*(?:\\(\\s*(\\d+)\\s*\\))?\\s*$"));
-    const QRegularExpressionMatch match = sized.match(declaredType);
-    if (!match.hasMatch())
+    // "WORD [WORD...] [(DIGITS)]", read by hand: this runs for every column at every open.
+    const QString trimmed = declaredType.trimmed();
+    const qsizetype open = trimmed.indexOf(u'(');
+    QString size;
+    QString words = trimmed;
+    if (open >= 0) {
+        if (!trimmed.endsWith(u')'))
+            return column;
+        size = trimmed.mid(open + 1, trimmed.size() - open - 2).trimmed();
+        if (size.isEmpty() || !std::all_of(size.cbegin(), size.cend(), [](QChar c) { return c.isDigit(); }))
+            return column;
+        words = trimmed.left(open).trimmed();
+    }
+    if (words.isEmpty() || !std::all_of(words.cbegin(), words.cend(), [](QChar c) {
+            return c.isLetterOrNumber() || c == u'_' || c.isSpace();
+        }))
         return column;
-    const QString base = match.captured(1).simplified().toUpper();
-    const QString size = match.captured(2);
+    const QString base = words.simplified().toUpper();
     if (base == u"FLOAT" || base == u"REAL" || base == u"DOUBLE" || base == u"DOUBLE PRECISION" ||
         base == u"NUMERIC")
         column.kind = FileKind::Float;

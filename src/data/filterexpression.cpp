@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "data/fieldkind.h"
-#include "data/tablefile.h"
+#include "data/storage/storagetable.h"
 
 namespace tivelmar {
 
@@ -16,7 +16,7 @@ struct Token {
 
 class Parser {
 public:
-    Parser(const QString &text, const TableFile &file)
+    Parser(const QString &text, const storage::Table &file)
         : m_text(text)
         , m_file(file)
     {
@@ -89,7 +89,7 @@ private:
         const FileColumn *column = m_file.column(m_token.text);
         if (!column)
             fail(QStringLiteral("the table has no field '%1'").arg(m_token.text));
-        const QString name = quoteIdentifier(column->name);
+        const QString name = m_file.quoted(column->name);
         advance();
 
         if (isWord("IS")) {
@@ -241,14 +241,14 @@ private:
     }
 
     const QString &m_text;
-    const TableFile &m_file;
+    const storage::Table &m_file;
     qsizetype m_position = 0;
     Token m_token;
 };
 
 } // namespace
 
-FilterExpression FilterExpression::parse(const QString &text, const TableFile &file)
+FilterExpression FilterExpression::parse(const QString &text, const storage::Table &file)
 {
     return Parser(text, file).parse();
 }

@@ -5,7 +5,9 @@
 
 namespace tivelmar {
 
-class TableFile;
+namespace storage {
+class Table;
+}
 
 /// A cursor's filter turned into an SQL condition with bound values.
 ///
@@ -19,7 +21,7 @@ struct FilterExpression {
     QVariantList values;
 
     /// Throws EDatabaseError (without a cursor name) saying what is wrong and where.
-    static FilterExpression parse(const QString &text, const TableFile &file);
+    static FilterExpression parse(const QString &text, const storage::Table &file);
 };
 
 } // namespace tivelmar

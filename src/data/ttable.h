@@ -12,14 +12,22 @@ namespace tivelmar {
 
 class TField;
 class TDataSource;
+namespace storage {
+class Table;
+}
 
-/// The record cursor over one table file of the database folder. Every error it raises reads
-/// "<objectName>: <text>" (EDatabaseError; EDBEngineError for the engine's own failures); a
-/// failed operation leaves state, position and values as they were. Records are reached by key
-/// (rowid order, or the index's columns then rowid), a few read ahead: what another cursor of
-/// this program writes is seen at this cursor's next move, what another program writes at the
-/// first move in a later turn of the event loop. Post is one transaction, on disk when it returns.
-/// Fields made at open (no declared list) are owned by the cursor and deleted at close.
+/// The record cursor over one table of the database (a table file of the database folder), reached
+/// only through the storage interface. Every error it raises reads "<objectName>: <text>"
+/// (EDatabaseError; EDBEngineError for the engine's own failures); a failed operation leaves
+/// state, position and values as they were. Records are reached by their key (key order, or the
+/// index's columns then key), a page read ahead: what another cursor of this program writes is
+/// seen at this cursor's next move, what another program writes at the first move in a later turn
+/// of the event loop (First, Last, Refresh, Edit and Post always read the file as it is). Edit locks the
+/// record against every other cursor, in this program and in others, until Post, Cancel, Close or the
+/// cursor's end ("Record locked by another user." otherwise); Post is one transaction, on disk when it
+/// returns, and refuses a record that another program changed or deleted since it was read. Fields made at
+/// open (no declared list) are owned by the cursor and deleted at close; fieldsGeneration() tells when fields
+/// were remade.
 class TTable : public QObject, public Component {
     Q_OBJECT
     Q_MOC_INCLUDE("data/tdatasource.h")
@@ -112,6 +120,13 @@ public:
     void setFilter(const QString &filter);
     bool isFiltered() const;
     void setFiltered(bool on);
+
+    /// Counts the times the cursor bound its fields (each open): a holder of a field pointer
+    /// looks its field up again when this moved.
+    quint64 fieldsGeneration() const;
+    /// The table the cursor is open on (shared with every cursor on it); nullptr when inactive.
+    /// For readers of their own, such as a list's RowPager.
+    std::shared_ptr<storage::Table> storageTable() const;
 
     // Used by TField and TDataSource
     QVariant fieldValue(const TField *field) const;

@@ -1,8 +1,13 @@
 #include "dbcontrols/datacontrols.h"
 
+#include "dbcontrols/comboaccessible.h"
 #include "dbcontrols/tdbcombobox.h"
 #include "dbcontrols/tdbedit.h"
+#include "dbcontrols/tdblookupcombobox.h"
+#include "dbcontrols/tdbradiogroup.h"
 #include "toolkit/widgetregistry.h"
+
+#include <QAccessible>
 
 namespace tivelmar {
 
@@ -10,6 +15,10 @@ void registerDataControls(ComponentRegistry &registry)
 {
     addWidget<TDBEdit>(registry, QStringLiteral("TDBEdit"));
     addWidget<TDBComboBox>(registry, QStringLiteral("TDBComboBox"));
+    addWidget<TDBLookupComboBox>(registry, QStringLiteral("TDBLookupComboBox"));
+    addWidget<TDBRadioGroup>(registry, QStringLiteral("TDBRadioGroup"));
+    QAccessible::removeFactory(&dataComboAccessible); // registered once, however often called
+    QAccessible::installFactory(&dataComboAccessible);
 }
 
 } // namespace tivelmar

@@ -26,6 +26,7 @@ void FieldDataLink::bindField()
     if (!cursor || !cursor->isActive() || m_fieldName.isEmpty())
         return;
     m_field = cursor->findField(m_fieldName);
+    m_fieldsGeneration = cursor->fieldsGeneration();
     if (!m_field)
         fieldNotFound();
 }
@@ -75,22 +76,38 @@ void FieldDataLink::updateRecord()
     m_modified = false;
 }
 
-void FieldDataLink::activeChanged()
+void FieldDataLink::lookUpField()
 {
-    if (table() && table()->isActive() && !m_fieldName.isEmpty())
-        m_field = table()->findField(m_fieldName);
+    const TTable *cursor = table();
+    m_fieldsGeneration = cursor ? cursor->fieldsGeneration() : 0;
+    if (cursor && cursor->isActive() && !m_fieldName.isEmpty())
+        m_field = cursor->findField(m_fieldName);
     else
         m_field = nullptr;
+}
+
+void FieldDataLink::followRemadeFields()
+{
+    const TTable *cursor = table();
+    if (cursor && cursor->fieldsGeneration() != m_fieldsGeneration)
+        lookUpField();
+}
+
+void FieldDataLink::activeChanged()
+{
+    lookUpField();
     reset();
 }
 
 void FieldDataLink::recordChanged()
 {
+    followRemadeFields();
     reset();
 }
 
 void FieldDataLink::fieldChanged(TField *field)
 {
+    followRemadeFields();
     if (field == m_field)
         reset();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/datalink.h"
+#include "data/tfield.h"
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -29,6 +31,8 @@ public:
     void bindField();
     /// Throws as bindField() when the cursor is open and does not present the field.
     void checkField() const;
+    /// The bound field; nullptr while unbound. Never dangles: fields remade by the cursor (a
+    /// close and open) are looked up again at the next notification.
     TField *field() const { return m_field; }
     TTable *table() const;
 
@@ -49,12 +53,15 @@ public:
     void updateData() override;
 
 private:
+    void lookUpField();
+    void followRemadeFields();
     [[noreturn]] void fieldNotFound() const;
 
     QWidget &m_control;
     Callbacks m_callbacks;
     QString m_fieldName;
-    TField *m_field = nullptr;
+    QPointer<TField> m_field;
+    quint64 m_fieldsGeneration = 0;
     bool m_modified = false;
 };
 

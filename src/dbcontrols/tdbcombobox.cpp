@@ -18,6 +18,10 @@ TDBComboBox::TDBComboBox(QWidget *parent)
     // The combo box has the focus and hands its keys to its text part.
     m_bound.watchText(*this, *lineEdit());
     connect(this, &QComboBox::activated, this, &TDBComboBox::pick);
+    // The text is stored as shown: leaving the box or Enter must not swap a typed "junho" for
+    // the item "Junho", which the platform's combo box does when a text matches an item.
+    disconnect(lineEdit(), SIGNAL(editingFinished()), this, nullptr);
+    disconnect(lineEdit(), SIGNAL(returnPressed()), this, nullptr);
 }
 
 QStringList TDBComboBox::items() const

@@ -19,6 +19,7 @@ class TDBComboBox : public QComboBox, public Component, public PendingEditor {
     Q_PROPERTY(tivelmar::TDataSource *DataSource READ dataSource WRITE setDataSource)
     Q_PROPERTY(QString DataField READ dataField WRITE setDataField)
     Q_PROPERTY(QStringList Items READ items WRITE setItems)
+    Q_PROPERTY(int DropDownCount READ maxVisibleItems WRITE setMaxVisibleItems)
 public:
     explicit TDBComboBox(QWidget *parent = nullptr);
 

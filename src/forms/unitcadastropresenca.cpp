@@ -9,6 +9,12 @@ TFormPresenca::TFormPresenca(QWidget *parent)
     , m_bar(*this, {QStringLiteral("TablePresenca"), QStringLiteral("DBLookupComboBoxAluno"), false, false})
 {}
 
+void TFormPresenca::loaded()
+{
+    TForm::loaded();
+    m_bar.bind();
+}
+
 void TFormPresenca::BitBtnNovoClick(QObject *)
 {
     m_bar.insert();

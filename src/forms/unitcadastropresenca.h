@@ -5,8 +5,9 @@
 
 namespace tivelmar {
 
-/// The attendance window: one attendance entry at a time. Its bar has no stepping buttons,
-/// deletes without a question and saves without a message.
+/// The attendance window: one attendance entry at a time, chosen from the student and instructor
+/// lists. Its bar has no stepping buttons, deletes without a question and saves without a
+/// message; closing it neither saves nor cancels.
 class TFormPresenca : public TForm {
     Q_OBJECT
 public:
@@ -19,9 +20,10 @@ public slots:
     void BitBtnSalvarClick(QObject *sender);
     void BitBtnSairClick(QObject *sender);
 
+protected:
+    void loaded() override;
+
 private:
-    // Bound (RecordBar::bind) once the window's definition holds its entry controls and bar;
-    // until then no button calls these handlers.
     RecordBar m_bar;
 };
 

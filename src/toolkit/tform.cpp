@@ -171,8 +171,10 @@ bool TForm::event(QEvent *event)
 {
     // Centred before its own frame was known: once the window manager has framed the window
     // (which moves it), it is centred again by the frame it really has.
-    if (m_frameUnknownWhenCentred && isVisible() &&
-        (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate) && windowHandle() &&
+    // The event's type comes first: events arrive while the base class is still being made, before
+    // the members hold anything.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::WindowActivate) &&
+        m_frameUnknownWhenCentred && isVisible() && windowHandle() &&
         !windowHandle()->frameMargins().isNull()) {
         m_frameUnknownWhenCentred = false;
         centreOnDesktop(windowHandle()->frameMargins());

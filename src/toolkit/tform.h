@@ -107,6 +107,8 @@ private:
     void centreOnDesktop(const QMargins &frame);
     void focusFirstControl();
 
+    // Before m_clientArea: making the client area sends this window events that read it.
+    bool m_frameUnknownWhenCentred = false;
     QWidget *m_clientArea;
     std::vector<QObject *> m_components;
     QPointer<TMainMenu> m_menu;
@@ -117,7 +119,6 @@ private:
     int m_designedLeft = 0;
     int m_designedTop = 0;
     bool m_shownBefore = false;
-    bool m_frameUnknownWhenCentred = false;
 };
 
 } // namespace tivelmar

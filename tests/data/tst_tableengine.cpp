@@ -520,7 +520,11 @@ void TestTableEngine::createdFilesHoldDeclaredTypesAndIndex()
                              "SELECT type FROM pragma_table_info('Alunos') WHERE name = 'DataInicioAluno'"))
                  .toString(),
              QStringLiteral("DATE"));
-    QCOMPARE(file.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info('Alunos')")).toInt(), 32);
+    // The 32 fields and the record key in front of them.
+    QCOMPARE(file.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info('Alunos')")).toInt(), 33);
+    QCOMPARE(
+        file.scalar(QStringLiteral("SELECT name FROM pragma_table_info('Alunos') WHERE pk = 1")).toString(),
+        QStringLiteral("tivelmar_key"));
     QCOMPARE(file.scalar(QStringLiteral("SELECT name FROM pragma_index_info('IndexCodigoAluno')")).toString(),
              QStringLiteral("CodigoAluno"));
 }

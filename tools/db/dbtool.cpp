@@ -1,6 +1,7 @@
 #include "dbtool.h"
 
 #include "reportcommand.h"
+#include "backupcommands.h"
 
 #include "core/errors.h"
 #include "data/databasefolder.h"
@@ -183,6 +184,8 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
     const QString command = arguments.value(0);
     if (command == u"report")
         return reportCommand(arguments, out, err);
+    if (const std::optional<int> code = backupcommands::run(databaseName, arguments, out, err))
+        return *code;
     try {
         if (command == u"init" && arguments.size() == 1) {
             const databasesetup::InitResult result = databasesetup::createDatabase(databaseName);
@@ -217,9 +220,9 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
         writeLine(err, error.message());
         return 1;
     }
-    writeLine(err, QStringLiteral("usage: tivelmar-db init | check | export TABLE | report NAME FILE.pdf\n"
-                                  "The database folder lies under $TIVELMAR_ROOT (now %1).")
-                       .arg(databasefolder::root()));
+    writeLine(err, QStringLiteral("usage: tivelmar-db init | check | export TABLE | report NAME FILE.pdf\n%1\n"
+                                  "The database folder lies under $TIVELMAR_ROOT (now %2).")
+                       .arg(backupcommands::usage(), databasefolder::root()));
     return 2;
 }
 

@@ -1,0 +1,51 @@
+#include "backup/automaticbackup.h"
+
+#include "backup/backuperror.h"
+#include "backup/backupfolder.h"
+#include "backup/tablesnapshot.h"
+
+#include <QSettings>
+
+namespace tivelmar {
+
+AutomaticBackup::AutomaticBackup(QString databaseName, BackupStore::Clock clock)
+    : m_databaseName(std::move(databaseName))
+    , m_clock(std::move(clock))
+{}
+
+QString AutomaticBackup::failureKey()
+{
+    return QStringLiteral("backup/failureReported");
+}
+
+AutomaticBackup::Outcome AutomaticBackup::runIfDue(std::stop_token stop)
+{
+    Outcome outcome;
+    QSettings settings(QStringLiteral("tivelmar"), QStringLiteral("tivelmar"));
+    BackupStore store(backupfolder::location(m_databaseName), m_clock);
+    const QDate today = store.now().date();
+    if (settings.value(failureKey()).toString() == today.toString(Qt::ISODate))
+        return outcome;
+    for (const BackupEntry &entry : store.list())
+        if (entry.kind == BackupKind::Automatic && entry.taken.toLocalTime().date() == today)
+            return outcome;
+    try {
+        const std::unique_ptr<TableSnapshotSource> source = snapshotSourceFor(m_databaseName);
+        outcome.entry = store.make(*source, BackupKind::Automatic, stop);
+        store.rotate();
+        outcome.kind = Outcome::Kind::Made;
+    } catch (const EBackupStopped &) {
+        outcome.kind = Outcome::Kind::Stopped;
+    } catch (const EBackupBusy &error) {
+        outcome.kind = Outcome::Kind::Busy;
+        outcome.message = error.message();
+    } catch (const Exception &error) {
+        outcome.kind = Outcome::Kind::Failed;
+        outcome.message = error.message();
+        settings.setValue(failureKey(), today.toString(Qt::ISODate));
+        settings.sync();
+    }
+    return outcome;
+}
+
+} // namespace tivelmar

@@ -1,0 +1,326 @@
+#include "backup/backupstore.h"
+
+#include "backup/backuperror.h"
+#include "backup/sqliteconnection.h"
+#include "backup/tablesnapshot.h"
+#include "data/sqlite/tablefilecheck.h"
+#include "data/tableschemas.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <future>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace tivelmar {
+
+namespace {
+
+const QString nameFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss");
+const QString partialSuffix = QStringLiteral(".partial");
+const QString lockFileName = QStringLiteral(".tivelmar-backup.lock");
+constexpr int manifestFormat = 1;
+
+bool isBackupName(const QString &name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}(_\\d+)?$"));
+    return pattern.match(name).hasMatch();
+}
+
+// Makes what was written survive a power cut before the rename that publishes it.
+void syncPath(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+QByteArray checksum(const QString &path, const std::stop_token &stop)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EBackupError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    while (true) {
+        if (stop.stop_requested())
+            throw EBackupStopped();
+        const qint64 got = file.read(buffer.data(), buffer.size());
+        if (got < 0)
+            throw EBackupError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        if (got == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.constData(), got));
+    }
+    return hash.result().toHex();
+}
+
+void removeTree(const QString &path)
+{
+    QDir(path).removeRecursively();
+}
+
+} // namespace
+
+BackupStore::BackupStore(QString folder, Clock clock)
+    : m_folder(QDir::cleanPath(std::move(folder)))
+    , m_clock(std::move(clock))
+{}
+
+QDateTime BackupStore::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+QString BackupStore::manifestFileName()
+{
+    return QStringLiteral("backup.json");
+}
+
+std::optional<BackupEntry> BackupStore::read(const QString &path)
+{
+    QFile file(QDir(path).filePath(manifestFileName()));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject manifest = QJsonDocument::fromJson(file.readAll()).object();
+    const std::optional<BackupKind> kind = backupkinds::fromName(manifest.value(u"kind").toString());
+    BackupEntry entry;
+    entry.name = QFileInfo(path).fileName();
+    entry.path = QDir::cleanPath(path);
+    entry.taken = QDateTime::fromString(manifest.value(u"taken").toString(), Qt::ISODate);
+    if (manifest.value(u"format").toInt() != manifestFormat || !kind || !entry.taken.isValid())
+        return std::nullopt;
+    entry.kind = *kind;
+    for (const QJsonValue &value : manifest.value(u"tables").toArray()) {
+        const QJsonObject table = value.toObject();
+        BackupTable t{table.value(u"file").toString(),
+                      qint64(table.value(u"rows").toDouble(-1)),
+                      qint64(table.value(u"bytes").toDouble(-1)),
+                      table.value(u"blake2b").toString().toLatin1(),
+                      table.value(u"damaged").toBool(),
+                      table.value(u"problem").toString()};
+        // A file missing or of another size than recorded: the backup is not complete.
+        const QFileInfo info(QDir(path).filePath(t.fileName));
+        if (t.fileName.isEmpty() || t.fileName.contains(u'/') || !info.isFile() || info.size() != t.bytes)
+            return std::nullopt;
+        entry.tables.append(t);
+    }
+    if (entry.tables.isEmpty())
+        return std::nullopt;
+    return entry;
+}
+
+QList<BackupEntry> BackupStore::list() const
+{
+    QList<BackupEntry> entries;
+    const QStringList names = QDir(m_folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names)
+        if (isBackupName(name))
+            if (std::optional<BackupEntry> entry = read(QDir(m_folder).filePath(name)))
+                entries.append(*entry);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const BackupEntry &a, const BackupEntry &b) { return a.taken < b.taken; });
+    return entries;
+}
+
+std::optional<BackupEntry> BackupStore::find(const QString &nameOrPath) const
+{
+    if (isBackupName(nameOrPath))
+        if (std::optional<BackupEntry> entry = read(QDir(m_folder).filePath(nameOrPath)))
+            return entry;
+    if (nameOrPath.contains(u'/') && QFileInfo(nameOrPath).isDir() && !nameOrPath.endsWith(partialSuffix))
+        return read(nameOrPath);
+    return std::nullopt;
+}
+
+void BackupStore::removeAbandoned() const
+{
+    const QStringList names = QDir(m_folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : names)
+        if (name.endsWith(partialSuffix) && isBackupName(name.chopped(partialSuffix.size())))
+            removeTree(QDir(m_folder).filePath(name));
+}
+
+QString BackupStore::freeName(const QDateTime &taken) const
+{
+    const QString base = taken.toString(nameFormat);
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(QDir(m_folder).filePath(name)) ||
+                    QFileInfo::exists(QDir(m_folder).filePath(name + partialSuffix));
+         ++n)
+        name = base + u'_' + QString::number(n);
+    return name;
+}
+
+BackupEntry BackupStore::make(TableSnapshotSource &source, BackupKind kind, std::stop_token stop,
+                              const Progress &progress)
+{
+    if (!QDir().mkpath(m_folder))
+        throw EBackupError(QStringLiteral("The backup folder %1 cannot be made").arg(m_folder));
+    QLockFile lock(QDir(m_folder).filePath(lockFileName));
+    if (!lock.tryLock(0)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            throw EBackupBusy(QStringLiteral("Another program is writing a backup into %1").arg(m_folder));
+        throw EBackupError(QStringLiteral("The backup folder %1 cannot be written").arg(m_folder));
+    }
+    // Only the holder of the lock writes here, so any temporary folder left is of a backup
+    // whose program died.
+    removeAbandoned();
+
+    BackupEntry entry;
+    entry.taken = now();
+    entry.kind = kind;
+    entry.name = freeName(entry.taken);
+    entry.path = QDir(m_folder).filePath(entry.name);
+    const QString partial = entry.path + partialSuffix;
+    if (!QDir().mkdir(partial))
+        throw EBackupError(QStringLiteral("The backup folder %1 cannot be written").arg(m_folder));
+
+    try {
+        QJsonArray tables;
+        for (const TableSpec &spec : tableschemas::all()) {
+            if (!source.hasTable(spec))
+                continue;
+            const QString target = QDir(partial).filePath(spec.fileName);
+            BackupTable table = copyAndCheck(source, spec, target, stop, kind == BackupKind::BeforeRestore);
+            QJsonObject recorded{{QStringLiteral("file"), table.fileName},
+                                 {QStringLiteral("rows"), double(table.rows)},
+                                 {QStringLiteral("bytes"), double(table.bytes)},
+                                 {QStringLiteral("blake2b"), QString::fromLatin1(table.checksum)}};
+            if (table.damaged) {
+                recorded.insert(QStringLiteral("damaged"), true);
+                recorded.insert(QStringLiteral("problem"), table.problem);
+            }
+            tables.append(recorded);
+            entry.tables.append(table);
+            if (progress)
+                progress(spec.fileName);
+        }
+        if (entry.tables.isEmpty())
+            throw EBackupError(QStringLiteral("There is no table to back up in %1").arg(source.describe()));
+        if (stop.stop_requested())
+            throw EBackupStopped();
+
+        QFile manifest(QDir(partial).filePath(manifestFileName()));
+        const QJsonObject content{
+            {QStringLiteral("format"), manifestFormat},
+            {QStringLiteral("taken"),
+             entry.taken.toOffsetFromUtc(entry.taken.offsetFromUtc()).toString(Qt::ISODate)},
+            {QStringLiteral("kind"), backupkinds::name(kind)},
+            {QStringLiteral("tables"), tables}};
+        if (!manifest.open(QIODevice::WriteOnly) || manifest.write(QJsonDocument(content).toJson()) < 0 ||
+            !manifest.flush())
+            throw EBackupError(
+                QStringLiteral("Cannot write %1: %2").arg(manifest.fileName(), manifest.errorString()));
+        manifest.close();
+        syncPath(manifest.fileName());
+        syncPath(partial);
+        if (!QDir().rename(partial, entry.path))
+            throw EBackupError(QStringLiteral("Cannot rename %1 to %2").arg(partial, entry.name));
+        syncPath(m_folder);
+    } catch (...) {
+        removeTree(partial);
+        throw;
+    }
+    return entry;
+}
+
+BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSpec &spec,
+                                      const QString &target, std::stop_token stop, bool keepAsFound)
+{
+    BackupTable table{spec.fileName, 0, 0, {}, false, {}};
+    try {
+        source.snapshot(spec, target, stop);
+        table.bytes = QFileInfo(target).size();
+        // The checksum reads the file while SQLite checks it: the two share the disk cache.
+        std::future<QByteArray> sum = std::async(std::launch::async, checksum, target, stop);
+        {
+            SqliteConnection copy(target, SqliteConnection::Mode::ReadOnly);
+            copy.checkIntegrity(stop);
+            if (copy.singleTable() != spec.tableName)
+                throw EBackupError(
+                    QStringLiteral("%1 does not hold the table %2").arg(target, spec.tableName));
+            table.rows = copy.rowCount(spec.tableName);
+        }
+        table.checksum = sum.get();
+        return table;
+    } catch (const EBackupStopped &) {
+        throw;
+    } catch (const Exception &error) {
+        if (!keepAsFound)
+            throw;
+        table.problem = error.message();
+    }
+    // Before a restore, whatever the table holds is kept, sound or not.
+    QFile::remove(target);
+    QFile::remove(target + QStringLiteral("-journal"));
+    source.copyAsFound(spec, target);
+    table.damaged = true;
+    table.rows = -1;
+    table.bytes = QFileInfo(target).size();
+    table.checksum = checksum(target, stop);
+    return table;
+}
+
+QStringList BackupStore::rotate(const backuprotation::Policy &policy)
+{
+    const QStringList names = backuprotation::expired(list(), policy);
+    for (const QString &name : names)
+        removeTree(QDir(m_folder).filePath(name));
+    return names;
+}
+
+void BackupStore::verify(const BackupEntry &entry, std::stop_token stop)
+{
+    const auto problemWith = [&entry, &stop](const TableSpec &spec) -> QString {
+        const BackupTable *table = entry.table(spec.fileName);
+        if (!table)
+            return QStringLiteral("it holds no %1").arg(spec.fileName);
+        if (table->damaged)
+            return QStringLiteral("%1 was kept as it was found, damaged (%2)")
+                .arg(table->fileName, table->problem);
+        const QString path = QDir(entry.path).filePath(table->fileName);
+        if (QFileInfo(path).size() != table->bytes)
+            return QStringLiteral("%1 is not of the size it was written with").arg(table->fileName);
+        if (checksum(path, stop) != table->checksum)
+            return QStringLiteral("%1 has changed since it was written: it is damaged").arg(table->fileName);
+        try {
+            tablefilecheck::checkHeader(path);
+            SqliteConnection copy(path, SqliteConnection::Mode::ReadOnly);
+            copy.checkIntegrity(stop);
+            if (copy.singleTable() != spec.tableName)
+                return QStringLiteral("%1 does not hold the table %2").arg(table->fileName, spec.tableName);
+            if (copy.rowCount(spec.tableName) != table->rows)
+                return QStringLiteral("%1 holds another number of records than it was written with")
+                    .arg(table->fileName);
+        } catch (const EBackupStopped &) {
+            throw;
+        } catch (const Exception &error) {
+            return error.message();
+        }
+        return {};
+    };
+    for (const TableSpec &spec : tableschemas::all())
+        if (const QString problem = problemWith(spec); !problem.isEmpty())
+            throw EBackupError(
+                QStringLiteral("The backup %1 cannot be restored: %2").arg(entry.name, problem));
+}
+
+} // namespace tivelmar

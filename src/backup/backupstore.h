@@ -1,0 +1,70 @@
+#pragma once
+
+#include "backup/backupentry.h"
+#include "backup/backuprotation.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+namespace tivelmar {
+
+class TableSnapshotSource;
+struct TableSpec;
+
+/// A backup folder: one subfolder per backup, named by the local date and time it was taken
+/// ("2026-12-30_06-15-00"), holding the three table files and a manifest ("backup.json") with
+/// their row counts, sizes and checksums. A backup is written under a temporary name
+/// ("<name>.partial"), checked, and renamed only when complete: a folder without the final name
+/// or manifest is never listed, rotated or restored. Not safe for use by several threads at once;
+/// several programs may share a folder (a lock file keeps their writes apart).
+class BackupStore {
+public:
+    using Clock = std::function<QDateTime()>;
+    /// Called after each table is copied and checked (file name), for progress reports.
+    using Progress = std::function<void(const QString &fileName)>;
+
+    /// clock: the time a backup is stamped with (the system clock when empty).
+    explicit BackupStore(QString folder, Clock clock = {});
+
+    const QString &folder() const { return m_folder; }
+    QDateTime now() const;
+
+    /// The complete backups, oldest first. A missing folder lists nothing.
+    QList<BackupEntry> list() const;
+    /// A backup by its name in this folder, or by the path of a backup folder anywhere.
+    std::optional<BackupEntry> find(const QString &nameOrPath) const;
+
+    /// Takes a backup of the source's tables now and returns it. A backup of kind BeforeRestore
+    /// keeps a table that cannot be copied or checked soundly as it is found, marked damaged. Throws
+    /// EBackupError when the folder cannot be written or a table cannot be copied or fails its check,
+    /// EBackupBusy when another program is writing a backup here, EBackupStopped when stop is requested; in
+    /// every such case nothing of the new backup is left behind.
+    BackupEntry make(TableSnapshotSource &source, BackupKind kind, std::stop_token stop = {},
+                     const Progress &progress = {});
+
+    /// Deletes the backups the policy lets go; returns their names.
+    QStringList rotate(const backuprotation::Policy &policy = {});
+
+    /// Throws EBackupError saying what is wrong unless the backup holds all three tables, each
+    /// with the checksum, size and row count of its manifest, and each passes SQLite's
+    /// integrity check.
+    static void verify(const BackupEntry &entry, std::stop_token stop = {});
+
+    static QString manifestFileName();
+
+private:
+    static std::optional<BackupEntry> read(const QString &path);
+    void removeAbandoned() const;
+    static BackupTable copyAndCheck(TableSnapshotSource &source, const TableSpec &spec, const QString &target,
+                                    std::stop_token stop, bool keepAsFound);
+    QString freeName(const QDateTime &taken) const;
+
+    QString m_folder;
+    Clock m_clock;
+};
+
+} // namespace tivelmar

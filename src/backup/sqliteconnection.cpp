@@ -1,0 +1,187 @@
+#include "backup/sqliteconnection.h"
+
+#include "backup/backuperror.h"
+#include "data/filecolumn.h"
+
+#include <sqlite3.h>
+
+namespace tivelmar {
+
+namespace {
+
+// Asked by SQLite every few thousand steps of a statement; non-zero ends it with SQLITE_INTERRUPT.
+int stopRequested(void *context)
+{
+    return static_cast<const SqliteConnection *>(context)->stopped() ? 1 : 0;
+}
+
+class Statement {
+public:
+    Statement(const SqliteConnection &connection, const QString &sql)
+        : m_connection(connection)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(), int(utf8.size()),
+                                          &m_statement, nullptr);
+        if (rc != SQLITE_OK)
+            connection.fail(QStringLiteral("Cannot read"), rc);
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool step()
+    {
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        if (rc == SQLITE_INTERRUPT && m_connection.stopped())
+            throw EBackupStopped();
+        m_connection.fail(QStringLiteral("Cannot read"), rc);
+    }
+    void bind(const QVariantList &values)
+    {
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &value = values.at(i);
+            int rc = SQLITE_OK;
+            if (value.typeId() == QMetaType::QString) {
+                const QByteArray utf8 = value.toString().toUtf8();
+                rc = sqlite3_bind_text(m_statement, i + 1, utf8.constData(), int(utf8.size()),
+                                       SQLITE_TRANSIENT);
+            } else {
+                rc = sqlite3_bind_int64(m_statement, i + 1, value.toLongLong());
+            }
+            if (rc != SQLITE_OK)
+                m_connection.fail(QStringLiteral("Cannot read"), rc);
+        }
+    }
+    QString text(int column) const
+    {
+        const auto *chars = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return chars ? QString::fromUtf8(chars) : QString();
+    }
+    qint64 number(int column) const { return sqlite3_column_int64(m_statement, column); }
+
+private:
+    const SqliteConnection &m_connection;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+} // namespace
+
+SqliteConnection::SqliteConnection(const QString &path, Mode mode, int busyTimeoutMs)
+    : m_path(path)
+{
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+    case Mode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case Mode::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case Mode::Create:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    }
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message =
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw EBackupError(QStringLiteral("Cannot open %1: %2").arg(path, message));
+    }
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    sqlite3_close_v2(m_db);
+}
+
+void SqliteConnection::fail(const QString &doing, int code) const
+{
+    QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    if (message.isEmpty() || message == u"not an error")
+        message = QString::fromUtf8(sqlite3_errstr(code));
+    throw EBackupError(QStringLiteral("%1 %2: %3").arg(doing, m_path, message));
+}
+
+void SqliteConnection::watch(std::stop_token stop)
+{
+    m_stop = std::move(stop);
+    if (m_stop.stop_possible())
+        sqlite3_progress_handler(m_db, 1000, &stopRequested, this);
+    else
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+}
+
+void SqliteConnection::exec(const QString &sql)
+{
+    char *error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    sqlite3_free(error);
+    if (rc == SQLITE_INTERRUPT && stopped())
+        throw EBackupStopped();
+    if (rc != SQLITE_OK)
+        fail(QStringLiteral("Cannot write"), rc);
+}
+
+QString SqliteConnection::text(const QString &sql)
+{
+    Statement statement(*this, sql);
+    return statement.step() ? statement.text(0) : QString();
+}
+
+qint64 SqliteConnection::number(const QString &sql, const QStringList &texts)
+{
+    Statement statement(*this, sql);
+    QVariantList values;
+    for (const QString &text : texts)
+        values.append(text);
+    statement.bind(values);
+    return statement.step() ? statement.number(0) : 0;
+}
+
+void SqliteConnection::run(const QString &sql, const QVariantList &values)
+{
+    Statement statement(*this, sql);
+    statement.bind(values);
+    statement.step();
+}
+
+QString SqliteConnection::singleTable()
+{
+    Statement statement(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                              "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    QStringList tables;
+    while (statement.step())
+        tables.append(statement.text(0));
+    if (tables.size() != 1)
+        throw EBackupError(QStringLiteral("%1 holds %2 tables; a table file holds exactly one")
+                               .arg(m_path)
+                               .arg(tables.size()));
+    return tables.first();
+}
+
+qint64 SqliteConnection::rowCount(const QString &table)
+{
+    return number(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(table)));
+}
+
+void SqliteConnection::checkIntegrity(std::stop_token stop)
+{
+    // Reading through a memory map spares a copy of every page; the check only reads.
+    exec(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+    watch(std::move(stop));
+    Statement statement(*this, QStringLiteral("PRAGMA integrity_check(1)"));
+    const QString finding = statement.step() ? statement.text(0) : QStringLiteral("no answer");
+    watch({});
+    if (finding != u"ok")
+        throw EBackupError(QStringLiteral("%1 is damaged: %2").arg(m_path, finding));
+}
+
+} // namespace tivelmar

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QtGlobal>
+#include <memory>
+
+namespace tivelmar {
+
+namespace storage {
+class RecordLocks;
+class Table;
+} // namespace storage
+
+/// The record lock a cursor holds while it edits a record, or the insert lock while a new record
+/// is pending: at most one at a time. The lock holder is made at the first lock (on SQLite this
+/// opens the lock file). Failures to lock at all throw EDBEngineError without a cursor name.
+class CursorLocks {
+public:
+    CursorLocks();
+    ~CursorLocks();
+
+    /// false when another cursor or program holds the record (or the whole table).
+    bool lockRecord(storage::Table &table, qint64 key);
+    /// false when another cursor or program holds the whole table.
+    bool lockInsert(storage::Table &table);
+    bool holdsRecord(qint64 key) const { return key != 0 && m_recordKey == key; }
+    /// Lets go of whatever is held. Never throws.
+    void unlock() noexcept;
+    /// Lets go and forgets the holder (the cursor closes).
+    void reset() noexcept;
+
+private:
+    storage::RecordLocks &holder(storage::Table &table);
+
+    std::unique_ptr<storage::RecordLocks> m_holder;
+    qint64 m_recordKey = 0;
+    bool m_insert = false;
+};
+
+} // namespace tivelmar

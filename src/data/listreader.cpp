@@ -1,0 +1,124 @@
+#include "data/listreader.h"
+
+#include "core/errors.h"
+#include "data/storage/rowreader.h"
+#include "data/storage/storagetable.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
+
+namespace tivelmar {
+
+struct ListReader::Private {
+    TTable &table;
+    QString field;
+    std::shared_ptr<storage::Table> storage;
+    QString column;
+    std::unique_ptr<storage::RowReader> reader;
+
+    template <class F> auto guarded(F &&f) -> decltype(f())
+    {
+        try {
+            open();
+            return f();
+        } catch (const EDatabaseError &error) {
+            if (error.message().startsWith(table.objectName() + QStringLiteral(": ")))
+                throw;
+            databaseError(error.message(), table.objectName());
+        }
+    }
+
+    // The cursor's table as it is now: reopened when the cursor was closed and opened again.
+    void open()
+    {
+        std::shared_ptr<storage::Table> current = table.storageTable();
+        if (!current)
+            table.raise(QStringLiteral("Cannot perform this operation on a closed dataset"));
+        if (!table.indexName().isEmpty() || (table.isFiltered() && !table.filter().isEmpty()))
+            table.raise(QStringLiteral("A list is read only in the table's own order"));
+        if (current == storage && reader)
+            return;
+        const FileColumn *found = current->column(table.fieldByName(field)->fieldName());
+        if (!found)
+            table.raise(QStringLiteral("Field '%1' not found").arg(field));
+        storage = std::move(current);
+        column = found->name;
+        reader = storage->reader(spec({}));
+    }
+
+    // In the cursor's order: by record key, as a cursor without an index reads.
+    storage::ReadSpec spec(storage::Condition condition) const
+    {
+        storage::ReadSpec read;
+        read.columns = {column};
+        read.condition = std::move(condition);
+        return read;
+    }
+
+    static QList<Row> rows(const QList<storage::Row> &stored)
+    {
+        QList<Row> list;
+        list.reserve(stored.size());
+        for (const storage::Row &row : stored)
+            list.append(toRow(row));
+        return list;
+    }
+    static Row toRow(const storage::Row &row)
+    {
+        const QVariant value = row.values.value(0);
+        return {row.key, value.isNull() ? QString() : value.toString()};
+    }
+    static storage::Row position(qint64 key) { return {key, {}, {}}; }
+};
+
+ListReader::ListReader(TTable &table, QString field)
+    : d(std::make_unique<Private>(Private{table, std::move(field), {}, {}, {}}))
+{}
+
+ListReader::~ListReader() = default;
+
+QList<ListReader::Row> ListReader::first(int count)
+{
+    return d->guarded([&] { return Private::rows(d->reader->first(count)); });
+}
+
+QList<ListReader::Row> ListReader::last(int count)
+{
+    return d->guarded([&] { return Private::rows(d->reader->last(count)); });
+}
+
+QList<ListReader::Row> ListReader::after(qint64 key, int count)
+{
+    return d->guarded([&] { return Private::rows(d->reader->after(Private::position(key), count)); });
+}
+
+QList<ListReader::Row> ListReader::before(qint64 key, int count)
+{
+    return d->guarded([&] { return Private::rows(d->reader->before(Private::position(key), count)); });
+}
+
+std::optional<ListReader::Row> ListReader::findEqual(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return d->guarded([&]() -> std::optional<Row> {
+        // Exact: the engine compares text by code point, case counting.
+        const auto equal =
+            d->storage->reader(d->spec({d->storage->quoted(d->column) + QStringLiteral(" = ?"), {text}}));
+        const QList<storage::Row> found = equal->first(1);
+        if (found.isEmpty())
+            return std::nullopt;
+        return Private::toRow(found.front());
+    });
+}
+
+std::optional<ListReader::Row> ListReader::findPrefix(const QString &prefix)
+{
+    return d->guarded([&]() -> std::optional<Row> {
+        const std::optional<storage::Row> found = d->reader->firstWithPrefix(d->column, prefix);
+        if (!found)
+            return std::nullopt;
+        return Private::toRow(*found);
+    });
+}
+
+} // namespace tivelmar

@@ -1,0 +1,91 @@
+#include "data/recordwriter.h"
+
+#include "core/errors.h"
+#include "data/fieldbinding.h"
+#include "data/storage/storagetable.h"
+#include "data/tfield.h"
+
+#include <algorithm>
+
+namespace tivelmar::recordwriter {
+
+namespace {
+
+// Several fields may stand on one column: the last one written wins.
+void put(const FieldBinding &binding, const QVariantList &buffer, int index, QStringList &names,
+         QVariantList &values)
+{
+    const QString &column = binding.columns().at(index);
+    const QVariant value = filecolumns::toStorage(buffer.at(index), binding.fields().at(index)->kind());
+    const qsizetype at = names.indexOf(column);
+    if (at >= 0) {
+        values[at] = value;
+    } else {
+        names.append(column);
+        values.append(value);
+    }
+}
+
+QString saving(const storage::Table &table)
+{
+    return QStringLiteral("Cannot save the record in the table file %1").arg(table.location());
+}
+
+} // namespace
+
+qint64 insertRecord(storage::Table &table, const FieldBinding &binding, const QVariantList &buffer)
+{
+    QStringList names;
+    QVariantList values;
+    for (int i = 0; i < binding.fields().size(); ++i)
+        put(binding, buffer, i, names, values);
+    const std::unique_ptr<storage::Transaction> transaction = table.begin();
+    const qint64 key = table.insert(names, values);
+    transaction->commit();
+    return key;
+}
+
+void updateRecord(storage::Table &table, const FieldBinding &binding, const QVariantList &buffer,
+                  const QSet<int> &changed, const storage::Row &base)
+{
+    QStringList names;
+    QVariantList values;
+    QList<int> order(changed.cbegin(), changed.cend());
+    std::sort(order.begin(), order.end());
+    for (int index : std::as_const(order))
+        put(binding, buffer, index, names, values);
+
+    // base.values holds one raw value per bound field, in field order.
+    QStringList expectedColumns;
+    QVariantList expectedValues;
+    for (int i = 0; i < binding.columns().size(); ++i) {
+        if (expectedColumns.contains(binding.columns().at(i)))
+            continue;
+        expectedColumns.append(binding.columns().at(i));
+        expectedValues.append(base.values.at(i));
+    }
+
+    const std::unique_ptr<storage::Transaction> transaction = table.begin();
+    switch (table.update(base.key, names, values, expectedColumns, expectedValues)) {
+    case storage::WriteOutcome::Done:
+        break;
+    case storage::WriteOutcome::Changed:
+        throw EDBEngineError(saving(table) +
+                             QStringLiteral(": another user changed the record since it was read; cancel to "
+                                            "see the record as it is now"));
+    case storage::WriteOutcome::Deleted:
+        throw EDBEngineError(saving(table) +
+                             QStringLiteral(": the record was deleted by another cursor or program"));
+    }
+    if (!names.isEmpty())
+        transaction->commit();
+}
+
+void deleteRecord(storage::Table &table, qint64 key)
+{
+    const std::unique_ptr<storage::Transaction> transaction = table.begin();
+    table.remove(key);
+    transaction->commit();
+}
+
+} // namespace tivelmar::recordwriter

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "data/storage/storagerow.h"
+
+#include <QSet>
+#include <QVariantList>
+
+namespace tivelmar {
+
+class FieldBinding;
+namespace storage {
+class Table;
+}
+
+/// Writing a cursor's record through the storage interface, each write one transaction: on disk
+/// when it returns; on failure nothing of it stays and the error (EDBEngineError, no cursor name)
+/// says why.
+namespace recordwriter {
+
+/// Adds the record held in buffer (one value per bound field); returns its new key.
+qint64 insertRecord(storage::Table &table, const FieldBinding &binding, const QVariantList &buffer);
+
+/// Writes the changed fields of buffer into the record read as base, but only if the record still
+/// holds base's values in every bound column: a record changed or deleted by another program
+/// since it was read is refused, and nothing is written.
+void updateRecord(storage::Table &table, const FieldBinding &binding, const QVariantList &buffer,
+                  const QSet<int> &changed, const storage::Row &base);
+
+/// Removes the record with that key; one already gone is no error.
+void deleteRecord(storage::Table &table, qint64 key);
+
+} // namespace recordwriter
+} // namespace tivelmar

@@ -1,0 +1,53 @@
+#include "data/sqlite/sqliteengine.h"
+
+#include "core/errors.h"
+#include "data/databasefolder.h"
+#include "data/sqlite/sqlitetable.h"
+#include "data/sqlite/tablefilecheck.h"
+
+#include <QFileInfo>
+
+namespace tivelmar {
+
+SqliteEngine::SqliteEngine(std::function<int()> busyTimeoutMs)
+    : m_busyTimeout(std::move(busyTimeoutMs))
+{}
+
+std::shared_ptr<storage::Table> SqliteEngine::openTable(const QString &databaseName, const QString &tableName)
+{
+    const std::optional<QString> folder = databasefolder::resolve(databaseName);
+    if (!folder)
+        throw EDBEngineError(QStringLiteral("The database folder %1 does not exist (looked for %2)")
+                                 .arg(databaseName, databasefolder::mappedPath(databaseName)));
+    const QString fileName = tableName.trimmed();
+    if (fileName.isEmpty())
+        throw EDBEngineError(QStringLiteral("No table name is given"));
+    std::optional<QString> path = databasefolder::findEntry(*folder, fileName);
+    if (!path && QFileInfo(fileName).suffix().isEmpty())
+        path = databasefolder::findEntry(*folder, fileName + QStringLiteral(".DB"));
+    if (!path)
+        throw EDBEngineError(QStringLiteral("The table file %1 does not exist in the database folder %2")
+                                 .arg(fileName, *folder));
+    // A folder, FIFO or broken link in the file's place is named as what it is.
+    tablefilecheck::checkEntry(*path);
+
+    const QString key = QFileInfo(*path).canonicalFilePath();
+    for (auto it = m_files.begin(); it != m_files.end();)
+        it = it->second.expired() ? m_files.erase(it) : std::next(it);
+    if (auto found = m_files.find(key); found != m_files.end())
+        if (std::shared_ptr<storage::Table> file = found->second.lock())
+            return file;
+    std::shared_ptr<storage::Table> file = SqliteTable::open(key, m_busyTimeout());
+    m_files[key] = file;
+    return file;
+}
+
+int SqliteEngine::openFileCount() const
+{
+    int count = 0;
+    for (const auto &entry : m_files)
+        count += entry.second.expired() ? 0 : 1;
+    return count;
+}
+
+} // namespace tivelmar

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "data/storage/storagetable.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace tivelmar {
+
+/// The engine of SQLite table files: a database name is a folder (see databasefolder.h), a
+/// table name a file in it ("Alunos" means "Alunos.DB"), both matched without regard to letter
+/// case. Hands out one shared SqliteTable per file, opened by the first cursor that asks and
+/// closed when the last one lets go.
+class SqliteEngine : public storage::Engine {
+public:
+    /// busyTimeoutMs is asked whenever a file is opened.
+    explicit SqliteEngine(std::function<int()> busyTimeoutMs);
+
+    std::shared_ptr<storage::Table> openTable(const QString &databaseName, const QString &tableName) override;
+    int openFileCount() const;
+
+private:
+    std::function<int()> m_busyTimeout;
+    std::map<QString, std::weak_ptr<storage::Table>> m_files;
+};
+
+} // namespace tivelmar

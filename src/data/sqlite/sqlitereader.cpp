@@ -1,0 +1,324 @@
+#include "data/sqlite/sqlitereader.h"
+
+#include "core/errors.h"
+#include "data/sqlite/sqlitetable.h"
+
+#include <sqlite3.h>
+
+namespace tivelmar {
+
+namespace {
+
+void bind(sqlite3_stmt *statement, int position, const QVariant &value)
+{
+    if (value.isNull()) {
+        sqlite3_bind_null(statement, position);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        sqlite3_bind_int64(statement, position, value.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(statement, position, value.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob(statement, position, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QString text = value.toString();
+        sqlite3_bind_text16(statement, position, text.utf16(), int(text.size() * sizeof(char16_t)),
+                            SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT: {
+        // Read as stored (UTF-8) and converted once, by Qt, rather than first by SQLite.
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+    }
+    case SQLITE_BLOB: {
+        const void *data = sqlite3_column_blob(statement, column);
+        return QVariant(QByteArray(static_cast<const char *>(data), sqlite3_column_bytes(statement, column)));
+    }
+    default:
+        return {};
+    }
+}
+
+// One UTF-8 sequence at p; a malformed sequence stands for U+FFFD.
+char32_t nextCodePoint(const unsigned char *&p, const unsigned char *end)
+{
+    const unsigned char lead = *p++;
+    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    char32_t code = extra == 3 ? lead & 0x07 : extra == 2 ? lead & 0x0F : extra == 1 ? lead & 0x1F : lead;
+    for (; extra > 0 && p < end && (*p & 0xC0) == 0x80; --extra)
+        code = (code << 6) | (*p++ & 0x3F);
+    return extra == 0 ? code : 0xFFFD;
+}
+
+// tivelmar_starts(text, foldedPrefix): whether the text begins with the prefix, which comes
+// case-folded already. Read in place as UTF-8 and folded one code point at a time as far as the
+// prefix goes (ASCII byte by byte), so a search that reads every row costs about what LIKE does.
+void startsWith(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    const auto *text = sqlite3_value_text(arguments[0]);
+    const auto *prefix = sqlite3_value_text(arguments[1]);
+    if (!text || !prefix || sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    const unsigned char *textEnd = text + sqlite3_value_bytes(arguments[0]);
+    const unsigned char *prefixEnd = prefix + sqlite3_value_bytes(arguments[1]);
+    while (prefix < prefixEnd) {
+        if (text == textEnd) {
+            sqlite3_result_int(context, 0);
+            return;
+        }
+        if (*text < 0x80 && *prefix < 0x80) {
+            const unsigned char folded = *text >= 'A' && *text <= 'Z' ? *text + ('a' - 'A') : *text;
+            if (folded != *prefix++) {
+                sqlite3_result_int(context, 0);
+                return;
+            }
+            ++text;
+            continue;
+        }
+        if (QChar::toCaseFolded(nextCodePoint(text, textEnd)) != nextCodePoint(prefix, prefixEnd)) {
+            sqlite3_result_int(context, 0);
+            return;
+        }
+    }
+    sqlite3_result_int(context, 1);
+}
+
+} // namespace
+
+namespace sqlitereader {
+void registerFunctions(sqlite3 *handle)
+{
+    sqlite3_create_function_v2(handle, "tivelmar_starts", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               startsWith, nullptr, nullptr, nullptr);
+}
+} // namespace sqlitereader
+
+SqliteReader::SqliteReader(SqliteTable &table, storage::ReadSpec spec)
+    : m_table(table)
+    , m_spec(std::move(spec))
+    , m_key(table.keyColumn())
+{
+    QStringList select{m_key};
+    for (const QString &column : std::as_const(m_spec.orderColumns)) {
+        m_quotedOrder.append(m_table.quoted(column));
+        select.append(m_quotedOrder.last());
+    }
+    for (const QString &column : std::as_const(m_spec.columns))
+        select.append(m_table.quoted(column));
+    m_selectList = select.join(QStringLiteral(", "));
+    // A condition that does not fit the file fails here, not at the first move.
+    if (!m_spec.condition.isEmpty())
+        read(QStringLiteral("0"), {}, m_key, 1);
+}
+
+SqliteReader::~SqliteReader()
+{
+    for (sqlite3_stmt *statement : std::as_const(m_statements))
+        sqlite3_finalize(statement);
+}
+
+QString SqliteReader::orderBy(int from, bool descending) const
+{
+    // Blanks first ascending, last descending, said out loud so that the order does not rest on
+    // an engine's default.
+    const QString direction =
+        descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST");
+    QStringList terms;
+    for (int i = from; i < m_quotedOrder.size(); ++i)
+        terms.append(m_quotedOrder.at(i) + direction);
+    terms.append(m_key + (descending ? QStringLiteral(" DESC") : QString()));
+    return terms.join(QStringLiteral(", "));
+}
+
+QString SqliteReader::equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const
+{
+    QStringList terms;
+    for (int i = 0; i < upTo; ++i) {
+        if (row.orderValues.at(i).isNull()) {
+            terms.append(m_quotedOrder.at(i) + QStringLiteral(" IS NULL"));
+        } else {
+            terms.append(m_quotedOrder.at(i) + QStringLiteral(" = ?"));
+            values.append(row.orderValues.at(i));
+        }
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+// The rows after a position are the concatenation of segments: same order values up to the last
+// one and a later key, then same up to the one before and a later value there, and so on. Each
+// segment is a plain range an index serves, where one compound OR condition would not be.
+QList<storage::Row> SqliteReader::after(const storage::Row &from, int count)
+{
+    QList<Segment> segments;
+    const int k = int(m_quotedOrder.size());
+    for (int j = k; j >= 0; --j) {
+        QVariantList values;
+        QString where = equalPrefix(from, j, values);
+        QString range;
+        if (j == k) {
+            range = m_key + QStringLiteral(" > ?");
+            values.append(from.key);
+        } else if (from.orderValues.at(j).isNull()) {
+            range = m_quotedOrder.at(j) + QStringLiteral(" IS NOT NULL");
+        } else {
+            range = m_quotedOrder.at(j) + QStringLiteral(" > ?");
+            values.append(from.orderValues.at(j));
+        }
+        where = where.isEmpty() ? range : where + QStringLiteral(" AND ") + range;
+        segments.append({where, values, false, j});
+    }
+    return run(segments, count);
+}
+
+QList<storage::Row> SqliteReader::before(const storage::Row &from, int count)
+{
+    QList<Segment> segments;
+    const int k = int(m_quotedOrder.size());
+    for (int j = k; j >= 0; --j) {
+        QVariantList values;
+        const QString prefix = equalPrefix(from, j, values);
+        const auto joined = [&prefix](const QString &range) {
+            return prefix.isEmpty() ? range : prefix + QStringLiteral(" AND ") + range;
+        };
+        if (j == k) {
+            values.append(from.key);
+            segments.append({joined(m_key + QStringLiteral(" < ?")), values, true, k});
+        } else if (!from.orderValues.at(j).isNull()) {
+            // Blank values sort before every other value: first the smaller values, then the blanks.
+            QVariantList smaller = values;
+            smaller.append(from.orderValues.at(j));
+            segments.append({joined(m_quotedOrder.at(j) + QStringLiteral(" < ?")), smaller, true, j});
+            segments.append({joined(m_quotedOrder.at(j) + QStringLiteral(" IS NULL")), values, true, j});
+        }
+    }
+    return run(segments, count);
+}
+
+QList<storage::Row> SqliteReader::run(const QList<Segment> &segments, int count)
+{
+    QList<storage::Row> rows;
+    for (const Segment &segment : segments) {
+        if (rows.size() >= count)
+            break;
+        rows += read(segment.where, segment.values, orderBy(segment.orderFrom, segment.descending),
+                     count - int(rows.size()));
+    }
+    return rows;
+}
+
+QList<storage::Row> SqliteReader::first(int count)
+{
+    return read({}, {}, orderBy(0, false), count);
+}
+
+QList<storage::Row> SqliteReader::last(int count)
+{
+    return read({}, {}, orderBy(0, true), count);
+}
+
+std::optional<storage::Row> SqliteReader::byKey(qint64 key, bool matchCondition)
+{
+    const QList<storage::Row> rows = read(m_key + QStringLiteral(" = ?"), {key}, m_key, 1, matchCondition);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+std::optional<storage::Row> SqliteReader::firstWithPrefix(const QString &column, const QString &prefix)
+{
+    const QList<storage::Row> rows =
+        prefix.isEmpty() ? first(1)
+                         : read(QStringLiteral("tivelmar_starts(%1, ?)").arg(m_table.quoted(column)),
+                                {prefix.toCaseFolded()}, orderBy(0, false), 1);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+sqlite3_stmt *SqliteReader::prepared(const QString &sql)
+{
+    sqlite3_stmt *&statement = m_statements[sql];
+    if (!statement) {
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v3(m_table.handle(), utf8.constData(), int(utf8.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+        if (rc != SQLITE_OK) {
+            m_statements.remove(sql);
+            m_table.fail(QStringLiteral("Cannot read the table file %1").arg(m_table.location()), rc);
+        }
+    }
+    return statement;
+}
+
+QList<storage::Row> SqliteReader::read(const QString &where, const QVariantList &values,
+                                       const QString &orderBy, int count, bool withCondition)
+{
+    const bool conditioned = withCondition && !m_spec.condition.isEmpty();
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_table.quotedTable());
+    QStringList conditions;
+    if (conditioned)
+        conditions.append(u'(' + m_spec.condition.sql + u')');
+    if (!where.isEmpty())
+        conditions.append(where);
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + orderBy + QStringLiteral(" LIMIT ?");
+
+    sqlite3_stmt *statement = prepared(sql);
+    int position = 1;
+    if (conditioned)
+        for (const QVariant &value : std::as_const(m_spec.condition.values))
+            bind(statement, position++, value);
+    for (const QVariant &value : values)
+        bind(statement, position++, value);
+    sqlite3_bind_int(statement, position, count);
+
+    QList<storage::Row> rows;
+    rows.reserve(count);
+    const int keyCount = int(m_quotedOrder.size());
+    const int columnCount = int(m_spec.columns.size());
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        storage::Row row;
+        row.key = sqlite3_column_int64(statement, 0);
+        row.orderValues.reserve(keyCount);
+        for (int i = 0; i < keyCount; ++i)
+            row.orderValues.append(columnValue(statement, 1 + i));
+        row.values.reserve(columnCount);
+        for (int i = 0; i < columnCount; ++i)
+            row.values.append(columnValue(statement, 1 + keyCount + i));
+        rows.append(std::move(row));
+    }
+    sqlite3_reset(statement); // ends the read transaction so that writers are not held up
+    sqlite3_clear_bindings(statement);
+    if (rc != SQLITE_DONE)
+        m_table.fail(QStringLiteral("Cannot read the table file %1").arg(m_table.location()), rc);
+    return rows;
+}
+
+} // namespace tivelmar

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "data/storage/rowreader.h"
+
+#include <QHash>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tivelmar {
+
+class SqliteTable;
+
+/// Reads rows of one SQLite table file by key (see storage::RowReader): every read is a short
+/// LIMIT query that seeks from a known position, run through SQLite's own prepared statements,
+/// kept for the reader's life and reset after each read so that no read transaction stays open.
+class SqliteReader : public storage::RowReader {
+public:
+    SqliteReader(SqliteTable &table, storage::ReadSpec spec);
+    ~SqliteReader() override;
+    SqliteReader(const SqliteReader &) = delete;
+    SqliteReader &operator=(const SqliteReader &) = delete;
+
+    QList<storage::Row> first(int count) override;
+    QList<storage::Row> last(int count) override;
+    QList<storage::Row> after(const storage::Row &from, int count) override;
+    QList<storage::Row> before(const storage::Row &from, int count) override;
+    std::optional<storage::Row> byKey(qint64 key, bool matchCondition = false) override;
+    std::optional<storage::Row> firstWithPrefix(const QString &column, const QString &prefix) override;
+
+private:
+    struct Segment {
+        QString where;
+        QVariantList values;
+        bool descending;
+        int orderFrom; // order columns from this one on (then the key) order the segment
+    };
+    QList<storage::Row> run(const QList<Segment> &segments, int count);
+    QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
+                             int count, bool withCondition = true);
+    sqlite3_stmt *prepared(const QString &sql);
+    QString orderBy(int from, bool descending) const;
+    QString equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const;
+
+    SqliteTable &m_table;
+    storage::ReadSpec m_spec;
+    QStringList m_quotedOrder;
+    QString m_key;
+    QString m_selectList;
+    QHash<QString, sqlite3_stmt *> m_statements;
+};
+
+namespace sqlitereader {
+/// Adds the functions the readers use to a connection (tivelmar_starts(text, foldedPrefix)).
+void registerFunctions(sqlite3 *handle);
+} // namespace sqlitereader
+
+} // namespace tivelmar

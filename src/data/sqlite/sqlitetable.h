@@ -1,0 +1,102 @@
+#pragma once
+
+#include "data/storage/storagetable.h"
+
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSqlDriver;
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tivelmar {
+
+/// One open SQLite table file: a database holding exactly one table (no views, no triggers), on
+/// its own connection. Shared by every cursor of this program on the file; the connection closes
+/// with the object. Writable files carry a record key column (see recordkey.h), given to files of
+/// the earlier layout when they are first opened for writing. Errors are EDBEngineError without a
+/// cursor name.
+class SqliteTable : public storage::Table {
+public:
+    /// Checks the file, then opens it (read-only when its permission bits or its folder's forbid
+    /// writing) and reads its schema. An empty, foreign or damaged file is refused before SQLite
+    /// writes anything to it. busyTimeoutMs: how long to wait for another program's lock.
+    static std::unique_ptr<SqliteTable> open(const QString &path, int busyTimeoutMs);
+
+    ~SqliteTable() override;
+    SqliteTable(const SqliteTable &) = delete;
+    SqliteTable &operator=(const SqliteTable &) = delete;
+
+    QString location() const override { return m_path; }
+    QString tableName() const override { return m_tableName; }
+    /// The table's name quoted for SQL.
+    QString quotedTable() const { return m_quotedTable; }
+    bool isReadOnly() const override { return m_readOnly; }
+    QString readOnlyReason() const override { return m_readOnlyReason; }
+    const QList<FileColumn> &columns() const override { return m_columns; }
+    const FileColumn *column(const QString &name) const override;
+    std::optional<QStringList> indexColumns(const QString &indexName) const override;
+    QString quoted(const QString &identifier) const override;
+    std::unique_ptr<storage::RowReader> reader(const storage::ReadSpec &spec) override;
+    quint64 changeToken() override;
+    std::unique_ptr<storage::Transaction> begin() override;
+    qint64 insert(const QStringList &columns, const QVariantList &values) override;
+    storage::WriteOutcome update(qint64 key, const QStringList &columns, const QVariantList &values,
+                                 const QStringList &expectedColumns,
+                                 const QVariantList &expectedValues) override;
+    storage::WriteOutcome remove(qint64 key) override;
+    std::unique_ptr<storage::RecordLocks> recordLocks() override;
+    qint64 highestKeyGiven() override;
+
+    /// The SQL name of the record key: the key column, or "rowid" in a read-only file of the
+    /// earlier layout (never written, so its row ids cannot be reused under it).
+    QString keyColumn() const { return m_keyColumn; }
+    QSqlDatabase database() const;
+    /// The connection's own handle, for the readers' prepared statements.
+    sqlite3 *handle() const { return m_handle; }
+
+    void commitTransaction();
+    void rollbackTransaction() noexcept;
+
+    /// A plain-words description of an SQLite failure on this file.
+    QString describe(const QSqlError &error) const;
+    QString describe(int sqliteCode, const QString &native) const;
+    /// Throws EDBEngineError "<doing>: <describe(error)>".
+    [[noreturn]] void fail(const QString &doing, const QSqlError &error) const;
+    [[noreturn]] void fail(const QString &doing, int sqliteCode) const;
+
+private:
+    SqliteTable(const QString &path, bool readOnly);
+    void connect(int busyTimeoutMs);
+    void readSchema();
+    void readSchemaInTransaction();
+    void exec(const QString &sql, const QString &doing);
+    // Runs one of the schema reads, row by row.
+    void forEachRow(const QString &sql, const std::function<void(sqlite3_stmt *)> &row);
+
+    QString m_path;
+    QString m_connectionName;
+    bool m_readOnly = false;
+    QString m_readOnlyReason;
+    QString m_tableName;
+    QString m_quotedTable;
+    QSqlDriver *m_driver = nullptr;
+    QString m_keyColumn;
+    QList<FileColumn> m_columns;
+    QList<std::pair<QString, QStringList>> m_indexes;
+    sqlite3 *m_handle = nullptr;
+    sqlite3_stmt *m_dataVersion = nullptr;
+    quint64 m_localChanges = 0;
+    bool m_inTransaction = false;
+    std::optional<qint64> m_versionThisTurn;
+    std::unique_ptr<QObject> m_turnContext; // drops a pending reset if this object goes first
+};
+
+} // namespace tivelmar

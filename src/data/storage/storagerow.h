@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace tivelmar::storage {
+
+/// One record as an engine hands it out: its key, its values of the order columns (raw as
+/// stored) and of the selected columns (raw as stored).
+///
+/// The key is the record's identity. Every engine gives each new record a key >= 1 that is never
+/// given to another record of the table again, also after the record is deleted, and keeps it
+/// through backups and copies; it is never one of the table's columns as a cursor sees them.
+struct Row {
+    qint64 key = 0;
+    QVariantList orderValues;
+    QVariantList values;
+};
+
+/// A condition over the table's columns: SQL text with identifiers quoted by the engine
+/// (Table::quoted) and '?' placeholders filled from values, in order. Values are always bound,
+/// never spliced into the text.
+struct Condition {
+    QString sql;
+    QVariantList values;
+    bool isEmpty() const { return sql.isEmpty(); }
+};
+
+/// What a reader reads: the selected columns, the order and an optional condition.
+///
+/// The order is ascending by each order column, then by key. Blank (NULL) values sort before
+/// every other value of their column (ascending); every engine sorts them so, whatever its own
+/// default (SQLite: NULLS FIRST is its default; PostgreSQL must say NULLS FIRST / NULLS LAST).
+/// Text compares by code point (SQLite BINARY; PostgreSQL COLLATE "C").
+struct ReadSpec {
+    QStringList columns;
+    QStringList orderColumns;
+    Condition condition;
+};
+
+/// What became of an update or removal by key.
+enum class WriteOutcome {
+    Done,    ///< the record was written (or removed)
+    Changed, ///< the record no longer holds the values the caller expected: nothing written
+    Deleted, ///< no record has that key any more: nothing written
+};
+
+} // namespace tivelmar::storage

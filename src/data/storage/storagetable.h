@@ -1,0 +1,96 @@
+#pragma once
+
+#include "data/filecolumn.h"
+#include "data/storage/storagerow.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace tivelmar::storage {
+
+class RowReader;
+class RecordLocks;
+
+/// A write transaction on a table. Rolled back when destroyed without commit(); a rollback
+/// never throws. Only one is open per table at a time.
+class Transaction {
+public:
+    virtual ~Transaction() = default;
+    /// Makes the writes durable: on disk (or on the server) when it returns. Throws
+    /// EDBEngineError; the transaction is then rolled back.
+    virtual void commit() = 0;
+};
+
+/// One table of an engine, shared by every cursor of this program on it. The cursor (TTable)
+/// reaches its records only through this interface; each engine (SQLite table files, a
+/// PostgreSQL server) implements it. Failures throw EDBEngineError without a cursor name (the
+/// cursor puts its name in front); texts say what went wrong in plain words.
+class Table {
+public:
+    virtual ~Table() = default;
+
+    /// Where the table lives, for messages ("/path/Alunos.DB", "server/db/table").
+    virtual QString location() const = 0;
+    /// The table's own name inside its file or database.
+    virtual QString tableName() const = 0;
+    virtual bool isReadOnly() const = 0;
+    /// Why the table may only be read when that is not its own permission ("the database folder
+    /// ... cannot be written"); empty otherwise.
+    virtual QString readOnlyReason() const { return {}; }
+
+    /// The table's columns as cursors see them, in the table's order (never the record key).
+    virtual const QList<FileColumn> &columns() const = 0;
+    /// The column of that name, matched without regard to case (an exact match wins).
+    virtual const FileColumn *column(const QString &name) const = 0;
+    /// The columns of a secondary index, matched by name without regard to case;
+    /// std::nullopt when the table has no such index.
+    virtual std::optional<QStringList> indexColumns(const QString &indexName) const = 0;
+    /// An identifier quoted for this engine's SQL (for Condition texts).
+    virtual QString quoted(const QString &identifier) const = 0;
+
+    /// A reader of rows in spec's order under spec's condition. The condition is checked by the
+    /// engine; a wrong one throws here or at the first read.
+    virtual std::unique_ptr<RowReader> reader(const ReadSpec &spec) = 0;
+
+    /// A number that changes whenever a change to the table has been committed, by this program
+    /// or another, since it was last asked. Cheap: one call per user action, no read of records.
+    /// Changes made by this program show at once; an engine may see other programs' changes only
+    /// from the next turn of the event loop. (SQLite: the file's data version, asked once per
+    /// turn; PostgreSQL: a counter fed by LISTEN/NOTIFY.)
+    virtual quint64 changeToken() = 0;
+
+    /// Opens the write transaction; waits a while for other programs' writes, then throws.
+    virtual std::unique_ptr<Transaction> begin() = 0;
+    /// Inside a transaction: adds a record with these column values (others blank); returns its
+    /// new key.
+    virtual qint64 insert(const QStringList &columns, const QVariantList &values) = 0;
+    /// Inside a transaction: writes these column values into the record with that key, but only
+    /// when its expectedColumns still hold expectedValues (raw as read; blank matches blank).
+    virtual WriteOutcome update(qint64 key, const QStringList &columns, const QVariantList &values,
+                                const QStringList &expectedColumns, const QVariantList &expectedValues) = 0;
+    /// Inside a transaction: removes the record with that key (Done or Deleted).
+    virtual WriteOutcome remove(qint64 key) = 0;
+
+    /// The highest key the table has ever given, also to records deleted since (0 for none, or
+    /// when the engine cannot tell). A copy to another engine starts its own keys after it, so
+    /// that no key is given twice there either.
+    virtual qint64 highestKeyGiven() { return 0; }
+
+    /// A fresh lock holder for one cursor (its locks conflict with every other holder's, also of
+    /// this program). Throws when locks cannot be taken at all (a lock file that cannot be made).
+    virtual std::unique_ptr<RecordLocks> recordLocks() = 0;
+};
+
+/// Opens tables by the names a cursor stores (a database name and a table name). The program's
+/// engine session holds one; the SQLite engine maps the database name to a folder of table files.
+class Engine {
+public:
+    virtual ~Engine() = default;
+    /// Throws EDBEngineError naming the database or table when it is missing or unusable.
+    virtual std::shared_ptr<Table> openTable(const QString &databaseName, const QString &tableName) = 0;
+};
+
+} // namespace tivelmar::storage

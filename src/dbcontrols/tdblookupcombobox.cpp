@@ -1,0 +1,302 @@
+#include "dbcontrols/tdblookupcombobox.h"
+
+#include "core/errors.h"
+#include "data/tdatasource.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
+#include "dbcontrols/lookuplistmodel.h"
+#include "dbcontrols/lookuppopup.h"
+#include "toolkit/tapplication.h"
+
+#include <QAccessible>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QListView>
+#include <QStylePainter>
+
+namespace tivelmar {
+
+namespace {
+
+bool isTyping(const QKeyEvent &event)
+{
+    return !event.text().isEmpty() && event.text().at(0).isPrint() &&
+           !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+} // namespace
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget *parent)
+    : QComboBox(parent)
+    , m_link(*this, {[this] { lookUp(); }, [] {}})
+{
+    setEditable(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+TDBLookupComboBox::~TDBLookupComboBox()
+{
+    delete m_popup; // before the model it shows
+    m_popup = nullptr;
+}
+
+void TDBLookupComboBox::loaded()
+{
+    m_link.bindField();
+    TTable *listTable = m_listSource ? m_listSource->dataSet() : nullptr;
+    const QString column = m_listField.isEmpty() ? m_keyField : m_listField;
+    if (listTable && !column.isEmpty()) {
+        if (!m_keyField.isEmpty() && m_keyField.compare(column, Qt::CaseInsensitive) != 0)
+            databaseError(QStringLiteral("KeyField and ListField must name the same field"), objectName());
+        if (listTable->isActive() && !listTable->findField(column))
+            databaseError(QStringLiteral("Field '%1' not found").arg(column), objectName());
+        m_reader = std::make_unique<ListReader>(*listTable, column);
+        m_model = std::make_unique<LookupListModel>(*m_reader);
+    }
+    lookUp();
+}
+
+void TDBLookupComboBox::validate()
+{
+    m_link.checkField();
+    const TTable *listTable = m_listSource ? m_listSource->dataSet() : nullptr;
+    const QString column = m_listField.isEmpty() ? m_keyField : m_listField;
+    if (listTable && listTable->isActive() && !column.isEmpty() && !listTable->findField(column))
+        databaseError(QStringLiteral("Field '%1' not found").arg(column),
+                      window()->objectName() + u'.' + objectName());
+}
+
+QString TDBLookupComboBox::value() const
+{
+    const TField *field = m_link.field();
+    return field ? field->displayText() : QString();
+}
+
+void TDBLookupComboBox::lookUp()
+{
+    const QString current = value();
+    QString shown;
+    if (!current.isEmpty() && m_reader) {
+        if (m_knownRow && m_knownRow->text == current) {
+            shown = current;
+        } else {
+            // A look-up never reports anything: a list that cannot be read shows nothing.
+            try {
+                if (m_reader->findEqual(current))
+                    shown = current;
+            } catch (const Exception &) {
+            }
+        }
+    }
+    m_knownRow.reset();
+    if (shown != m_shown) {
+        m_shown = shown;
+        update();
+        QAccessibleValueChangeEvent changed(this, m_shown);
+        QAccessible::updateAccessibility(&changed);
+    }
+    if (isListOpen())
+        m_model->setHighlight(shown, m_popup->palette().color(QPalette::Highlight).lighter(170));
+}
+
+bool TDBLookupComboBox::mayChange() const
+{
+    const TTable *table = m_link.table();
+    if (!m_link.field() || !table || !table->isActive() || table->isReadOnly())
+        return false;
+    return m_link.isEditing() || (dataSource() && dataSource()->autoEdit());
+}
+
+bool TDBLookupComboBox::accept(const ListReader::Row &row, bool firstOfItsText)
+{
+    if (!mayChange())
+        return false;
+    if (!m_autoEdit.beginChange())
+        return false;
+    bool written = false;
+    TApplication::guard([&] {
+        if (firstOfItsText)
+            m_knownRow = row;
+        // An empty row (an instructor without a modality) leaves the field blank.
+        m_link.field()->setValue(row.text.isEmpty() ? QVariant() : QVariant(row.text));
+        written = true;
+    });
+    if (written && shownText() != value())
+        lookUp();
+    m_knownRow.reset();
+    return written;
+}
+
+void TDBLookupComboBox::step(int direction)
+{
+    if (!mayChange() || !m_reader)
+        return;
+    std::optional<ListReader::Row> target;
+    bool firstOfItsText = true;
+    try {
+        const std::optional<ListReader::Row> current = m_reader->findEqual(value());
+        if (!current) {
+            const QList<ListReader::Row> first = m_reader->first(1);
+            if (!first.isEmpty())
+                target = first.front();
+        } else {
+            const QList<ListReader::Row> next =
+                direction > 0 ? m_reader->after(current->key, 1) : m_reader->before(current->key, 1);
+            target = next.isEmpty() ? current : next.front();
+            firstOfItsText = next.isEmpty();
+        }
+    } catch (const Exception &) {
+        return;
+    }
+    if (target)
+        accept(*target, firstOfItsText);
+}
+
+void TDBLookupComboBox::search(const QString &typed)
+{
+    if (!mayChange() || !m_reader)
+        return;
+    if (m_sinceTyped.isValid() && m_sinceTyped.elapsed() > searchPauseMs)
+        m_search.clear();
+    m_sinceTyped.start();
+    if (m_search.size() + typed.size() > searchLimit)
+        return;
+    std::optional<ListReader::Row> found;
+    try {
+        found = m_reader->findPrefix(m_search + typed);
+    } catch (const Exception &) {
+        return; // a search that fails is ignored
+    }
+    // The first row that begins with the text is also the first row that bears its own text.
+    if (!found || !accept(*found, true))
+        return;
+    m_search += typed;
+    if (isListOpen())
+        TApplication::guard([&] { m_popup->select(m_model->resetAround(found)); });
+}
+
+bool TDBLookupComboBox::isListOpen() const
+{
+    return m_popup && m_popup->isVisible();
+}
+
+void TDBLookupComboBox::showPopup()
+{
+    if (!m_model || isListOpen())
+        return;
+    TApplication::guard([this] {
+        const QString current = value();
+        const std::optional<ListReader::Row> row =
+            current.isEmpty() ? std::nullopt : m_reader->findEqual(current);
+        const int place = m_model->resetAround(row);
+        if (!m_popup) {
+            m_popup = new LookupPopup(*this, *m_model);
+            connect(m_popup, &LookupPopup::accepted, this, &TDBLookupComboBox::acceptFromList);
+            connect(m_popup, &LookupPopup::typed, this, &TDBLookupComboBox::search);
+            connect(m_popup, &LookupPopup::closed, this, &TDBLookupComboBox::listClosed);
+        }
+        m_model->setHighlight(shownText(), palette().color(QPalette::Highlight).lighter(170));
+        m_popup->view()->setAccessibleName(accessibleName());
+        m_popup->popUp(place);
+    });
+}
+
+void TDBLookupComboBox::hidePopup()
+{
+    if (isListOpen())
+        m_popup->hide();
+}
+
+void TDBLookupComboBox::acceptFromList(int place)
+{
+    if (place < 0 || place >= m_model->rowCount())
+        return;
+    const ListReader::Row row = m_model->row(place);
+    hidePopup();
+    accept(row, false);
+}
+
+void TDBLookupComboBox::listClosed()
+{
+    m_search.clear();
+}
+
+void TDBLookupComboBox::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if ((key == Qt::Key_Down && modifiers == Qt::AltModifier) || (key == Qt::Key_F4 && !modifiers)) {
+        showPopup();
+        return;
+    }
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && !modifiers) {
+        step(key == Qt::Key_Down ? 1 : -1);
+        return;
+    }
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Escape) && !modifiers) {
+        m_search.clear(); // and nothing else: no key empties the box
+        return;
+    }
+    if (isTyping(*event)) {
+        search(event->text());
+        return;
+    }
+    event->ignore();
+}
+
+void TDBLookupComboBox::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!event->commitString().isEmpty())
+        search(event->commitString());
+    event->accept();
+}
+
+void TDBLookupComboBox::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    if (isListOpen())
+        hidePopup();
+    else
+        showPopup();
+}
+
+void TDBLookupComboBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void TDBLookupComboBox::wheelEvent(QWheelEvent *event)
+{
+    event->accept(); // the wheel does not step through the list
+}
+
+void TDBLookupComboBox::paintEvent(QPaintEvent *)
+{
+    // Drawn as a closed combo box showing the looked-up text; the box keeps no items of its own.
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText = m_shown;
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void TDBLookupComboBox::focusInEvent(QFocusEvent *event)
+{
+    if (event->reason() != Qt::PopupFocusReason)
+        m_search.clear();
+    QComboBox::focusInEvent(event);
+}
+
+void TDBLookupComboBox::focusOutEvent(QFocusEvent *event)
+{
+    if (event->reason() != Qt::PopupFocusReason)
+        hidePopup();
+    QComboBox::focusOutEvent(event);
+}
+
+} // namespace tivelmar

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/component.h"
+#include "data/listreader.h"
+#include "data/tdatasource.h"
+#include "dbcontrols/autoedit.h"
+#include "dbcontrols/fielddatalink.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+namespace tivelmar {
+
+class LookupListModel;
+class LookupPopup;
+/// A data-bound lookup box: its field takes the text of a row chosen from the rows of a list
+/// cursor (ListSource), written at once. It shows the value only when a row of the list bears it
+/// exactly; the stored value is never changed by a look-up. The list pops up on a click or
+/// Alt+Down; Up and Down on the closed box step to the neighbouring row; typing searches the
+/// rows by prefix, case not counting, with a pause of more than two seconds starting a new
+/// search. No key empties the box. The list is read a page at a time from the list cursor's
+/// table file, afresh at each opening and search; the list cursor itself is not moved.
+class TDBLookupComboBox : public QComboBox, public Component {
+    Q_OBJECT
+    Q_MOC_INCLUDE("data/tdatasource.h")
+    Q_PROPERTY(tivelmar::TDataSource *DataSource READ dataSource WRITE setDataSource)
+    Q_PROPERTY(QString DataField READ dataField WRITE setDataField)
+    Q_PROPERTY(tivelmar::TDataSource *ListSource READ listSource WRITE setListSource)
+    Q_PROPERTY(QString KeyField READ keyField WRITE setKeyField)
+    Q_PROPERTY(QString ListField READ listField WRITE setListField)
+public:
+    static constexpr int searchPauseMs = 2000;
+    static constexpr int searchLimit = 32;
+
+    explicit TDBLookupComboBox(QWidget *parent = nullptr);
+    ~TDBLookupComboBox() override;
+
+    TDataSource *dataSource() const { return m_link.dataSource(); }
+    void setDataSource(TDataSource *source) { m_link.setDataSource(source); }
+    QString dataField() const { return m_link.fieldName(); }
+    void setDataField(const QString &name) { m_link.setFieldName(name); }
+    TDataSource *listSource() const { return m_listSource; }
+    void setListSource(TDataSource *source) { m_listSource = source; }
+    QString keyField() const { return m_keyField; }
+    void setKeyField(const QString &name) { m_keyField = name; }
+    QString listField() const { return m_listField; }
+    void setListField(const QString &name) { m_listField = name; }
+    /// Throws "<name>: Field '<field>' not found" when the cursor does not present the field.
+    void loaded() override;
+    /// Refuses a field that the entry's cursor or the list cursor does not present.
+    void validate() override;
+
+    /// The text shown: the value when a row of the list bears it, else nothing.
+    QString shownText() const { return m_shown; }
+    /// What has been typed since the search began.
+    QString searchText() const { return m_search; }
+    bool isListOpen() const;
+    /// The open list (nullptr before the first opening).
+    LookupPopup *popup() const { return m_popup; }
+
+    void showPopup() override;
+    void hidePopup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void lookUp();
+    QString value() const;
+    bool mayChange() const;
+    bool accept(const ListReader::Row &row, bool firstOfItsText);
+    void step(int direction);
+    void search(const QString &typed);
+    void acceptFromList(int place);
+    void listClosed();
+
+    FieldDataLink m_link;
+    AutoEdit m_autoEdit{m_link};
+    QPointer<TDataSource> m_listSource;
+    QString m_keyField;
+    QString m_listField;
+    std::unique_ptr<ListReader> m_reader;
+    std::unique_ptr<LookupListModel> m_model;
+    LookupPopup *m_popup = nullptr;            // a child of the box
+    std::optional<ListReader::Row> m_knownRow; // the first row of a text just accepted
+    QString m_shown;
+    QString m_search;
+    QElapsedTimer m_sinceTyped;
+};
+
+} // namespace tivelmar

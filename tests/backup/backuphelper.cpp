@@ -1,0 +1,97 @@
+// A second program for the backup tests: it writes to the database, or takes a backup and stops
+// half-way, until the test kills it. Prints one line when it has reached the state asked for.
+
+#include "backup/backupstore.h"
+#include "backup/tablesnapshot.h"
+#include "core/errors.h"
+#include "data/databasefolder.h"
+#include "data/databasesetup.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+
+using namespace tivelmar;
+
+namespace {
+
+void say(const char *line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// Posts students with codes counting up from the first free one, each name telling its code.
+int post()
+{
+    TTable table;
+    table.setObjectName(QStringLiteral("TableAlunos"));
+    table.setDatabaseName(databasesetup::programDatabaseName());
+    table.setTableName(QStringLiteral("Alunos.DB"));
+    table.open();
+    table.last();
+    qint64 code =
+        table.isEmpty() ? 1 : table.fieldByName(QStringLiteral("CodigoAluno"))->value().toLongLong() + 1;
+    for (bool first = true;; first = false, ++code) {
+        table.insert();
+        table.fieldByName(QStringLiteral("CodigoAluno"))->setValue(double(code));
+        table.fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Aluno %1").arg(code));
+        table.fieldByName(QStringLiteral("PesoAluno"))->setValue(double(code) * 2);
+        table.post();
+        if (first)
+            say("posting");
+    }
+}
+
+// Holds the first student in edit state, or a new one in insert state, as a window does.
+int holdRecord(bool insert)
+{
+    TTable table;
+    table.setObjectName(QStringLiteral("TableAlunos"));
+    table.setDatabaseName(databasesetup::programDatabaseName());
+    table.setTableName(QStringLiteral("Alunos.DB"));
+    table.open();
+    if (insert)
+        table.insert();
+    else
+        table.edit();
+    say(insert ? "inserting" : "editing");
+    while (true)
+        QThread::sleep(1);
+}
+
+// Copies the first table into a backup, then waits to be killed before the backup is complete.
+int backupHalfway(const QString &backupFolder)
+{
+    BackupStore store(backupFolder);
+    SqliteSnapshotSource source(*databasefolder::resolve(databasesetup::programDatabaseName()));
+    store.make(source, BackupKind::Manual, {}, [](const QString &) {
+        say("copied");
+        while (true)
+            QThread::sleep(1);
+    });
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    try {
+        if (arguments.value(1) == u"post")
+            return post();
+        if (arguments.value(1) == u"edit" || arguments.value(1) == u"insert")
+            return holdRecord(arguments.value(1) == u"insert");
+        if (arguments.value(1) == u"backup-halfway")
+            return backupHalfway(arguments.value(2));
+    } catch (const Exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: backuphelper post | edit | insert | backup-halfway FOLDER\n");
+    return 2;
+}

@@ -1,0 +1,539 @@
+#include "app/dailybackup.h"
+#include "backup/automaticbackup.h"
+#include "backup/backuperror.h"
+#include "backup/backupfolder.h"
+#include "backup/backuprestore.h"
+#include "backup/backupstore.h"
+#include "backup/tablesnapshot.h"
+#include "boxanswerer.h"
+#include "dbtool.h"
+#include "testdatabase.h"
+#include "testmain.h"
+
+#include "data/tfield.h"
+#include "data/ttable.h"
+
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace tivelmar;
+using tivelmar::test::BoxAnswerer;
+using tivelmar::test::TestDatabase;
+
+namespace {
+
+const QString students = QStringLiteral("Alunos.DB");
+
+QString backupsOf(const TestDatabase &db)
+{
+    return QDir(db.root()).filePath(QStringLiteral("D/Dirizazuvize/Backups"));
+}
+
+void addStudents(TestDatabase &db, int from, int to)
+{
+    for (int code = from; code <= to; ++code)
+        db.addRow(students, {{QStringLiteral("CodigoAluno"), code},
+                             {QStringLiteral("NomeAluno"), QStringLiteral("Aluno %1").arg(code)}});
+}
+
+// Many students in one transaction (addRow opens a connection per row).
+void fillStudents(TestDatabase &db, int count)
+{
+    db.exec(students,
+            QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+                           "INSERT INTO Alunos (CodigoAluno, NomeAluno, Complemento) "
+                           "SELECT x, 'Aluno ' || x, printf('%.60c', '*') FROM n"),
+            {count});
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList names(const QList<BackupEntry> &entries)
+{
+    QStringList result;
+    for (const BackupEntry &entry : entries)
+        result.append(entry.name);
+    return result;
+}
+
+struct ToolOutcome {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+ToolOutcome runTool(const QStringList &arguments)
+{
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    ToolOutcome outcome;
+    outcome.code = dbtool::run(arguments, out, err);
+    outcome.out = QString::fromUtf8(out.data());
+    outcome.err = QString::fromUtf8(err.data());
+    return outcome;
+}
+
+// A second program of the tests, killed when the test ends.
+class Helper {
+public:
+    explicit Helper(const QStringList &arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(TIVELMAR_BACKUP_HELPER), arguments);
+        m_process.waitForStarted();
+    }
+    ~Helper() { kill(); }
+    /// Waits for the helper to print that line.
+    bool waitFor(const QByteArray &line)
+    {
+        while (!m_seen.contains(line)) {
+            if (m_process.state() != QProcess::Running || !m_process.waitForReadyRead(30'000))
+                return false;
+            m_seen += m_process.readAllStandardOutput();
+        }
+        return true;
+    }
+    void kill()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_seen;
+};
+
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void backupWhileAnotherProgramPostsIsConsistent();
+    void backupFolderIsBesideTheDatabaseUnlessTheSettingSaysOtherwise();
+    void rotationOverAYearKeepsTheDailyWeeklyAndMonthlyBackups();
+    void backupKilledHalfwayLeavesNothingListed();
+    void stoppedBackupLeavesNothingBehind();
+    void closingTheProgramAbandonsTheDailyBackup();
+    void dailyBackupIsTakenOnceADay();
+    void unwritableBackupFolderIsReportedOnce();
+    void restoreAfterDeletingAStudentBringsItBack();
+    void restoreOverADamagedFileKeepsItAsFound();
+    void restoreMakesADeletedDatabaseFolderAgain();
+    void restoreIsRefusedWhileARecordIsHeld_data();
+    void restoreIsRefusedWhileARecordIsHeld();
+    void damagedBackupIsNeverRestored_data();
+    void damagedBackupIsNeverRestored();
+
+private:
+    QTemporaryDir m_settings;
+};
+
+void TestBackup::initTestCase()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+}
+
+void TestBackup::init()
+{
+    QSettings(QStringLiteral("tivelmar"), QStringLiteral("tivelmar")).clear();
+}
+
+void TestBackup::backupWhileAnotherProgramPostsIsConsistent()
+{
+    TestDatabase db;
+    fillStudents(db, 3000);
+    Helper poster({QStringLiteral("post")});
+    QVERIFY(poster.waitFor("posting"));
+
+    // A few pages per step: the other program commits between steps and the copy starts over.
+    SqliteSnapshotSource source(db.folder(), 4);
+    BackupStore store(backupsOf(db));
+    QList<BackupEntry> taken;
+    for (int i = 0; i < 3; ++i) {
+        // Each backup at another moment of the other program's work.
+        const int seen = db.rowCount(students);
+        QTRY_VERIFY_WITH_TIMEOUT(db.rowCount(students) > seen, 30'000);
+        taken.append(store.make(source, BackupKind::Manual));
+    }
+    poster.kill();
+
+    for (const BackupEntry &entry : std::as_const(taken)) {
+        BackupStore::verify(entry);
+        // The copy opens as the program opens a database folder, and holds one committed state:
+        // every student from 1 up to the count, each with its own name, none half-written.
+        TTable table;
+        table.setObjectName(QStringLiteral("TableAlunos"));
+        table.setDatabaseName(entry.path);
+        table.setTableName(students);
+        table.setIndexName(QStringLiteral("IndexCodigoAluno"));
+        table.open();
+        qint64 expected = 1;
+        for (table.first(); !table.eof(); table.next(), ++expected) {
+            QCOMPARE(table.fieldByName(QStringLiteral("CodigoAluno"))->value().toLongLong(), expected);
+            QCOMPARE(table.fieldByName(QStringLiteral("NomeAluno"))->value().toString(),
+                     QStringLiteral("Aluno %1").arg(expected));
+        }
+        QCOMPARE(expected - 1, entry.rows(students));
+        QVERIFY(entry.rows(students) >= 3000);
+    }
+    QVERIFY(taken.last().rows(students) > taken.first().rows(students));
+    QCOMPARE(names(store.list()), names(taken));
+}
+
+void TestBackup::backupFolderIsBesideTheDatabaseUnlessTheSettingSaysOtherwise()
+{
+    TestDatabase db;
+    QCOMPARE(backupfolder::location(db.databaseName()), backupsOf(db));
+    QTemporaryDir drive;
+    QSettings(QStringLiteral("tivelmar"), QStringLiteral("tivelmar"))
+        .setValue(backupfolder::settingsKey(), drive.filePath(QStringLiteral("Copias")));
+    QCOMPARE(backupfolder::location(db.databaseName()), drive.filePath(QStringLiteral("Copias")));
+
+    const ToolOutcome made = runTool({QStringLiteral("backup")});
+    QCOMPARE(made.code, 0);
+    QCOMPARE(BackupStore(drive.filePath(QStringLiteral("Copias"))).list().size(), 1);
+    QVERIFY(!QFileInfo::exists(backupsOf(db)));
+}
+
+void TestBackup::rotationOverAYearKeepsTheDailyWeeklyAndMonthlyBackups()
+{
+    TestDatabase db;
+    addStudents(db, 1, 2);
+    QDateTime now(QDate(2025, 1, 1), QTime(8, 30));
+    AutomaticBackup daily(db.databaseName(), [&now] { return now; });
+    const BackupStore store(backupsOf(db));
+    for (; now.date().year() == 2025; now = now.addDays(1)) {
+        QCOMPARE(daily.runIfDue().kind, AutomaticBackup::Outcome::Kind::Made);
+        // A second start the same day takes no second backup.
+        now = now.addSecs(3600);
+        QCOMPARE(daily.runIfDue().kind, AutomaticBackup::Outcome::Kind::NotDue);
+        now = now.addSecs(-3600);
+        const QList<BackupEntry> kept = store.list();
+        QCOMPARE(kept.last().taken.date(), now.date()); // the newest is never let go
+        QVERIFY(kept.size() <= 7 + 4 + 12);
+    }
+
+    QStringList expected;
+    // The last seven days; the newest of the four last weeks (Monday to Sunday); of twelve months.
+    for (int day = 25; day <= 31; ++day)
+        expected.append(QStringLiteral("2025-12-%1_08-30-00").arg(day));
+    expected += {QStringLiteral("2025-12-21_08-30-00"), QStringLiteral("2025-12-14_08-30-00")};
+    for (const char *monthEnd :
+         {"01-31", "02-28", "03-31", "04-30", "05-31", "06-30", "07-31", "08-31", "09-30", "10-31", "11-30"})
+        expected.append(QStringLiteral("2025-%1_08-30-00").arg(QLatin1StringView(monthEnd)));
+    expected.sort();
+    QCOMPARE(names(store.list()), expected);
+    QCOMPARE(entriesOf(backupsOf(db)), expected); // nothing else left in the folder
+}
+
+void TestBackup::backupKilledHalfwayLeavesNothingListed()
+{
+    TestDatabase db;
+    addStudents(db, 1, 5);
+    {
+        Helper backup({QStringLiteral("backup-halfway"), backupsOf(db)});
+        QVERIFY(backup.waitFor("copied"));
+        backup.kill();
+    }
+    const BackupStore store(backupsOf(db));
+    QVERIFY(store.list().isEmpty());
+    QVERIFY(!store.find(entriesOf(backupsOf(db)).value(0)));
+    QCOMPARE(runTool({QStringLiteral("restore"), entriesOf(backupsOf(db)).value(0)}).code, 1);
+    QVERIFY(runTool({QStringLiteral("backups")}).out.contains(QStringLiteral("none")));
+
+    // The next backup clears what the killed one left.
+    BackupStore next(backupsOf(db));
+    SqliteSnapshotSource source(db.folder());
+    const BackupEntry entry = next.make(source, BackupKind::Manual);
+    QCOMPARE(names(next.list()), QStringList{entry.name});
+    QCOMPARE(entriesOf(backupsOf(db)), QStringList{entry.name});
+}
+
+void TestBackup::stoppedBackupLeavesNothingBehind()
+{
+    TestDatabase db;
+    addStudents(db, 1, 5);
+    std::stop_source stop;
+    BackupStore store(backupsOf(db));
+    SqliteSnapshotSource source(db.folder());
+    QVERIFY_THROWS_EXCEPTION(EBackupStopped, store.make(source, BackupKind::Automatic, stop.get_token(),
+                                                        [&stop](const QString &) { stop.request_stop(); }));
+    QVERIFY(entriesOf(backupsOf(db)).isEmpty());
+}
+
+void TestBackup::closingTheProgramAbandonsTheDailyBackup()
+{
+    TestDatabase db;
+    fillStudents(db, 100'000);
+    {
+        DailyBackup backup(-1, db.databaseName());
+        backup.start();
+        // Closed while the backup is being written.
+        QDeadlineTimer patience(30'000);
+        while (entriesOf(backupsOf(db)).isEmpty() && !patience.hasExpired())
+            QThread::msleep(1);
+        QVERIFY(entriesOf(backupsOf(db)).value(0).endsWith(QStringLiteral(".partial")));
+    } // as at the program's end
+    QVERIFY(BackupStore(backupsOf(db)).list().isEmpty());
+    QVERIFY(entriesOf(backupsOf(db)).isEmpty());
+}
+
+void TestBackup::dailyBackupIsTakenOnceADay()
+{
+    TestDatabase db;
+    addStudents(db, 1, 3);
+    for (int start = 0; start < 2; ++start) {
+        BoxAnswerer answerer;
+        DailyBackup backup(0, db.databaseName());
+        QSignalSpy finished(&backup, &DailyBackup::finished);
+        QVERIFY(finished.wait(30'000));
+        QCOMPARE(finished.first().first().value<AutomaticBackup::Outcome::Kind>(),
+                 start == 0 ? AutomaticBackup::Outcome::Kind::Made : AutomaticBackup::Outcome::Kind::NotDue);
+        QVERIFY(!answerer.answered());
+    }
+    const QList<BackupEntry> entries = BackupStore(backupsOf(db)).list();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().rows(students), 3);
+    QCOMPARE(entries.first().kind, BackupKind::Automatic);
+}
+
+void TestBackup::unwritableBackupFolderIsReportedOnce()
+{
+    TestDatabase db;
+    // A folder inside a plain file can be made by nobody, whatever the user's rights.
+    QFile blocker(QDir(db.root()).filePath(QStringLiteral("not-a-folder")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString folder = QDir(blocker.fileName()).filePath(QStringLiteral("Backups"));
+    QSettings(QStringLiteral("tivelmar"), QStringLiteral("tivelmar"))
+        .setValue(backupfolder::settingsKey(), folder);
+
+    QList<test::SeenBox> boxes;
+    for (int start = 0; start < 2; ++start) {
+        BoxAnswerer answerer;
+        DailyBackup backup(0, db.databaseName());
+        QSignalSpy finished(&backup, &DailyBackup::finished);
+        QVERIFY(finished.wait(30'000));
+        boxes += answerer.boxes();
+    }
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().icon, QMessageBox::Critical);
+    QVERIFY2(boxes.first().text.contains(folder), qPrintable(boxes.first().text));
+}
+
+void TestBackup::restoreAfterDeletingAStudentBringsItBack()
+{
+    TestDatabase db;
+    addStudents(db, 1, 3);
+    const ToolOutcome made = runTool({QStringLiteral("backup")});
+    QCOMPARE(made.code, 0);
+    const QString name = BackupStore(backupsOf(db)).list().value(0).name;
+    QVERIFY(!name.isEmpty());
+    // A student posted after the backup and deleted again: its key is given out for good.
+    addStudents(db, 4, 4);
+    db.exec(students, QStringLiteral("DELETE FROM Alunos WHERE CodigoAluno = 4"));
+
+    // The student window has the table open while the student is deleted and the backup put back.
+    TTable table;
+    table.setObjectName(QStringLiteral("TableAlunos"));
+    table.setDatabaseName(db.databaseName());
+    table.setTableName(students);
+    table.open();
+    table.next();
+    QCOMPARE(table.fieldByName(QStringLiteral("NomeAluno"))->value().toString(), QStringLiteral("Aluno 2"));
+    table.deleteRecord();
+    QCOMPARE(db.rowCount(students), 2);
+
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), name});
+    QCOMPARE(restored.code, 0);
+    QVERIFY2(restored.out.contains(QRegularExpression(QStringLiteral("Alunos.DB +2 +3\n"))),
+             qPrintable(restored.out));
+    QCOMPARE(db.rowCount(students), 3);
+    QCOMPARE(db.rows(students).at(1).value(QStringLiteral("NomeAluno")).toString(),
+             QStringLiteral("Aluno 2"));
+    table.refresh();
+    table.first();
+    table.next();
+    QCOMPARE(table.fieldByName(QStringLiteral("NomeAluno"))->value().toString(), QStringLiteral("Aluno 2"));
+
+    // Keys given out since the backup are not given out again.
+    db.addRow(students, {{QStringLiteral("NomeAluno"), QStringLiteral("Nova")}});
+    QCOMPARE(db.rows(students).last().value(QStringLiteral("tivelmar_key")).toLongLong(), 5);
+
+    // The files it replaced are a backup of their own, listed and restorable.
+    const QList<BackupEntry> entries = BackupStore(backupsOf(db)).list();
+    QCOMPARE(entries.size(), 2);
+    const BackupEntry &kept = entries.last();
+    QCOMPARE(kept.kind, BackupKind::BeforeRestore);
+    QCOMPARE(kept.rows(students), 2);
+    QVERIFY(restored.out.contains(kept.name));
+    BackupStore::verify(kept);
+    QVERIFY(runTool({QStringLiteral("backups")}).out.contains(QStringLiteral("kept before a restore")));
+}
+
+void TestBackup::restoreOverADamagedFileKeepsItAsFound()
+{
+    TestDatabase db;
+    addStudents(db, 1, 200);
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const QString name = BackupStore(backupsOf(db)).list().value(0).name;
+    {
+        QFile live(db.filePath(students));
+        QVERIFY(live.open(QIODevice::ReadWrite));
+        live.seek(live.size() - 4096); // a page of students overwritten, as a failing disk does
+        live.write(QByteArray(4096, '\xA5'));
+    }
+    const QByteArray damaged = [&db] {
+        QFile live(db.filePath(students));
+        live.open(QIODevice::ReadOnly);
+        return live.readAll();
+    }();
+
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), name});
+    QCOMPARE(restored.code, 0);
+    QCOMPARE(db.rowCount(students), 200);
+
+    // The damaged file is kept byte for byte, listed as such, and never restored.
+    const BackupEntry kept = BackupStore(backupsOf(db)).list().last();
+    QCOMPARE(kept.kind, BackupKind::BeforeRestore);
+    QVERIFY(kept.table(students)->damaged);
+    QVERIFY(!kept.table(QStringLiteral("Instrutores.DB"))->damaged);
+    QFile keptFile(QDir(kept.path).filePath(students));
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keptFile.readAll(), damaged);
+    QVERIFY(runTool({QStringLiteral("backups")}).out.contains(QStringLiteral("Alunos.DB kept damaged")));
+    const ToolOutcome refused = runTool({QStringLiteral("restore"), kept.name});
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("Alunos.DB was kept as it was found, damaged")),
+             qPrintable(refused.err));
+    QCOMPARE(db.rowCount(students), 200);
+}
+
+void TestBackup::restoreMakesADeletedDatabaseFolderAgain()
+{
+    TestDatabase db;
+    addStudents(db, 1, 4);
+    db.addRow(QStringLiteral("Instrutores.DB"),
+              {{QStringLiteral("NomeInstrutor"), QStringLiteral("Sensei")}});
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const QString name = BackupStore(backupsOf(db)).list().value(0).name;
+    QVERIFY(QDir(db.folder()).removeRecursively());
+
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), name});
+    QCOMPARE(restored.code, 0);
+    QVERIFY2(restored.out.contains(QRegularExpression(QStringLiteral("Alunos.DB +- +4\n"))),
+             qPrintable(restored.out));
+    QCOMPARE(db.rowCount(students), 4);
+    QCOMPARE(db.rowCount(QStringLiteral("Instrutores.DB")), 1);
+    QCOMPARE(db.rowCount(QStringLiteral("Presenca.DB")), 0);
+    QCOMPARE(BackupStore(backupsOf(db)).list().size(), 1); // there was nothing to keep
+    QCOMPARE(runTool({QStringLiteral("check")}).code, 0);
+}
+
+void TestBackup::restoreIsRefusedWhileARecordIsHeld_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::newRow("a record in edit") << "edit";
+    QTest::newRow("a pending insert") << "insert";
+}
+
+void TestBackup::restoreIsRefusedWhileARecordIsHeld()
+{
+    QFETCH(QString, held);
+    TestDatabase db;
+    addStudents(db, 1, 3);
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const QString name = BackupStore(backupsOf(db)).list().value(0).name;
+    db.exec(students, QStringLiteral("DELETE FROM Alunos WHERE CodigoAluno = 3"));
+
+    Helper window({held});
+    QVERIFY(window.waitFor(held == u"edit" ? "editing" : "inserting"));
+    const ToolOutcome refused = runTool({QStringLiteral("restore"), name});
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(
+                 QStringLiteral("Restore refused: a record of Alunos.DB is being edited or inserted")),
+             qPrintable(refused.err));
+    QCOMPARE(db.rowCount(students), 2);
+    QCOMPARE(BackupStore(backupsOf(db)).list().size(), 1); // nothing kept either: nothing was replaced
+
+    // The program that held it ends; its lock goes with it.
+    window.kill();
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), name});
+    QCOMPARE(restored.code, 0);
+    QCOMPARE(db.rowCount(students), 3);
+}
+
+void TestBackup::damagedBackupIsNeverRestored_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a changed byte") << "flip"
+                                    << "Alunos.DB has changed since it was written";
+    QTest::newRow("a page overwritten") << "page"
+                                        << "Alunos.DB has changed since it was written";
+    QTest::newRow("a table file missing") << "missing"
+                                          << "There is no complete backup";
+    QTest::newRow("no manifest") << "manifest"
+                                 << "There is no complete backup";
+    QTest::newRow("cut short") << "truncate"
+                               << "There is no complete backup";
+}
+
+void TestBackup::damagedBackupIsNeverRestored()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    TestDatabase db;
+    addStudents(db, 1, 40);
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const BackupEntry entry = BackupStore(backupsOf(db)).list().value(0);
+    db.exec(students, QStringLiteral("DELETE FROM Alunos WHERE CodigoAluno > 10"));
+
+    QFile file(QDir(entry.path).filePath(students));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    if (damage == u"flip") { // inside a student's name: SQLite's own check cannot see it
+        const QByteArray content = file.readAll();
+        const qint64 at = content.indexOf("Aluno 17");
+        QVERIFY(at > 0);
+        file.seek(at + 6);
+        file.write("9");
+    } else if (damage == u"page") {
+        file.seek(size - 4096);
+        file.write(QByteArray(4096, '\xA5'));
+    } else if (damage == u"truncate") {
+        file.resize(size - 4096);
+    }
+    file.close();
+    if (damage == u"missing")
+        QVERIFY(QFile::remove(QDir(entry.path).filePath(QStringLiteral("Presenca.DB"))));
+    if (damage == u"manifest")
+        QVERIFY(QFile::remove(QDir(entry.path).filePath(BackupStore::manifestFileName())));
+
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), entry.name});
+    QCOMPARE(restored.code, 1);
+    QVERIFY2(restored.err.contains(message), qPrintable(restored.err));
+    QCOMPARE(db.rowCount(students), 10);
+    QCOMPARE(entriesOf(backupsOf(db)), QStringList{entry.name}); // no copy of the current files either
+}
+
+TIVELMAR_TEST_MAIN(TestBackup)
+#include "tst_backup.moc"

@@ -1,0 +1,107 @@
+// The second program of the two-program tests: a cursor on the student file of the database under
+// the root given first, driven by the rest of the command line and by lines on standard input.
+//
+//   cursorhelper ROOT edit KEY        edits the record with that key, says "editing", then obeys
+//                                     "post NAME", "cancel", "close" and "quit" lines
+//   cursorhelper ROOT increment N     adds 1 to the first student's PesoAluno N times, retrying
+//                                     while the record is locked or changed, then says "done N"
+
+#include "core/errors.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace tivelmar;
+
+namespace {
+
+void say(const char *text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+int edit(TTable &table, qint64 key)
+{
+    try {
+        table.gotoBookmark(QVariant::fromValue<qlonglong>(key));
+        table.edit();
+    } catch (const Exception &error) {
+        std::printf("refused %s\n", qPrintable(error.message()));
+        std::fflush(stdout);
+        return 2;
+    }
+    say("editing");
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const QString command = QString::fromStdString(line);
+        try {
+            if (command.startsWith(QStringLiteral("post "))) {
+                table.fieldByName(QStringLiteral("NomeAluno"))->setValue(command.mid(5));
+                table.post();
+                say("posted");
+            } else if (command == u"cancel") {
+                table.cancel();
+                say("cancelled");
+            } else if (command == u"close") {
+                table.close();
+                say("closed");
+            } else if (command == u"quit") {
+                return 0;
+            }
+        } catch (const Exception &error) {
+            std::printf("failed %s\n", qPrintable(error.message()));
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
+int increment(TTable &table, int times)
+{
+    int done = 0;
+    while (done < times) {
+        try {
+            table.first();
+            table.edit();
+            TField *weight = table.fieldByName(QStringLiteral("PesoAluno"));
+            weight->setValue(weight->value().toDouble() + 1);
+            table.post();
+            ++done;
+        } catch (const EDBEngineError &) {
+            // Locked by the other program, or changed by it between the read and the lock: again.
+            if (table.state() != TTable::State::Browse)
+                table.cancel();
+            QThread::usleep(200);
+        }
+    }
+    std::printf("done %d\n", done);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 4)
+        return 64;
+    qputenv("TIVELMAR_ROOT", argv[1]);
+    TTable table;
+    table.setObjectName(QStringLiteral("TableOutro"));
+    table.setDatabaseName(QStringLiteral("D:\\Dirizazuvize\\BancodeDados"));
+    table.setTableName(QStringLiteral("Alunos.DB"));
+    table.open();
+    const QByteArray command(argv[2]);
+    if (command == "edit")
+        return edit(table, QByteArray(argv[3]).toLongLong());
+    if (command == "increment")
+        return increment(table, QByteArray(argv[3]).toInt());
+    return 64;
+}

@@ -1,0 +1,500 @@
+// Two cursors in one program and two programs on one file: record locks, the record key that is
+// never reused, the check at Post, and table files of the earlier layout.
+
+#include "core/errors.h"
+#include "data/datalink.h"
+#include "data/enginesession.h"
+#include "data/sqlite/recordlockfile.h"
+#include "data/storage/storagetable.h"
+#include "data/tdatasource.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
+#include "sideconnection.h"
+#include "testdatabase.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <memory>
+
+using namespace tivelmar;
+using tivelmar::test::SideConnection;
+using tivelmar::test::TestDatabase;
+
+namespace {
+
+const QString students = QStringLiteral("Alunos.DB");
+const QString lockedMessage = QStringLiteral("Record locked by another user.");
+
+std::unique_ptr<TTable> openCursor(const TestDatabase &db,
+                                   const QString &name = QStringLiteral("TableAlunos"))
+{
+    auto table = std::make_unique<TTable>();
+    table->setObjectName(name);
+    table->setDatabaseName(db.databaseName());
+    table->setTableName(students);
+    table->open();
+    return table;
+}
+
+QString nameOf(const TTable &table)
+{
+    return table.fieldByName(QStringLiteral("NomeAluno"))->value().toString();
+}
+
+void addStudents(TestDatabase &db, const QStringList &names)
+{
+    double code = 1;
+    for (const QString &name : names)
+        db.addRow(students, {{QStringLiteral("CodigoAluno"), code++}, {QStringLiteral("NomeAluno"), name}});
+}
+
+template <class E, class F> QString messageOf(F &&f)
+{
+    try {
+        f();
+    } catch (const E &error) {
+        return error.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// The second program: tests/data/cursorhelper, on the same database.
+class OtherProgram {
+public:
+    OtherProgram(const TestDatabase &db, const QStringList &arguments)
+    {
+        m_process.setProgram(QStringLiteral(TIVELMAR_CURSOR_HELPER));
+        m_process.setArguments(QStringList{db.root()} + arguments);
+        m_process.start();
+    }
+    ~OtherProgram()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    // The next line the program says (empty if it says nothing within the time).
+    QString line(int timeoutMs = 20000)
+    {
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(timeoutMs)) {
+        }
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    void tell(const QString &command) { m_process.write((command + u'\n').toUtf8()); }
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool waitForEnd(int timeoutMs) { return m_process.waitForFinished(timeoutMs); }
+    int exitCode() const { return m_process.exitCode(); }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+class TestRecordIntegrity : public QObject {
+    Q_OBJECT
+private slots:
+    void secondEditOfRecordIsRefusedKeepingStateAndValues();
+    void lockGoesWith_data();
+    void lockGoesWith();
+    void otherRecordsStayEditable();
+    void tableLockWaitsForEditsAndStopsThem();
+    void deleteOfRecordEditedElsewhereIsRefused();
+    void keyOfDeletedRecordIsNeverGivenAgain();
+    void staleEditNeverReachesAnotherRecord();
+    void postOfRecordChangedMeanwhileIsRefusedKeepingValues();
+    void postOfRecordDeletedMeanwhileIsRefusedKeepingValues();
+    void fileOfEarlierLayoutGetsItsKeyKeepingRecordsAndIndex();
+    void readOnlyFileOfEarlierLayoutOpensUnchanged();
+    void fileWithPrimaryKeyOfItsOwnIsRefusedUnchanged();
+    void otherProgramsLockRefusesEditUntilPost();
+    void otherProgramsLockGoesWhenItIsKilled();
+    void twoProgramsIncrementingLoseNoUpdate();
+    void postWhoseReadAfterwardsFailsLeavesABrowsingCursor();
+};
+
+void TestRecordIntegrity::secondEditOfRecordIsRefusedKeepingStateAndValues()
+{
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
+    auto first = openCursor(db);
+    auto second = openCursor(db, QStringLiteral("TableRelatorio"));
+    first->edit();
+    first->fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Ana Maria"));
+    QCOMPARE(messageOf<EDBEngineError>([&] { second->edit(); }),
+             QStringLiteral("TableRelatorio: ") + lockedMessage);
+    QCOMPARE(second->state(), TTable::State::Browse);
+    QCOMPARE(nameOf(*second), QStringLiteral("Ana"));
+    QCOMPARE(first->state(), TTable::State::Edit);
+    QCOMPARE(nameOf(*first), QStringLiteral("Ana Maria"));
+}
+
+void TestRecordIntegrity::lockGoesWith_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("post") << "post";
+    QTest::newRow("cancel") << "cancel";
+    QTest::newRow("close") << "close";
+    QTest::newRow("destruction") << "destruction";
+    QTest::newRow("delete") << "delete";
+}
+
+void TestRecordIntegrity::lockGoesWith()
+{
+    QFETCH(QString, ending);
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
+    auto first = openCursor(db);
+    auto second = openCursor(db, QStringLiteral("TableRelatorio"));
+    if (ending == u"delete")
+        second->next(); // stands on Bruno, which becomes the first cursor's record after the delete
+    first->edit();
+    first->fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Ana Maria"));
+    if (ending == u"post")
+        first->post();
+    else if (ending == u"cancel")
+        first->cancel();
+    else if (ending == u"close")
+        first->close();
+    else if (ending == u"destruction")
+        first.reset();
+    else {
+        first->deleteRecord();
+        first->edit(); // Bruno: the lock on Ana went, the one on Bruno is taken
+        QCOMPARE(messageOf<EDBEngineError>([&] { second->edit(); }),
+                 QStringLiteral("TableRelatorio: ") + lockedMessage);
+        first->cancel();
+    }
+    second->refresh();
+    second->edit();
+    QCOMPARE(second->state(), TTable::State::Edit);
+    second->fieldByName(QStringLiteral("PesoAluno"))->setValue(70.0);
+    second->post();
+    QCOMPARE(second->fieldByName(QStringLiteral("PesoAluno"))->value().toDouble(), 70.0);
+}
+
+void TestRecordIntegrity::otherRecordsStayEditable()
+{
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
+    auto first = openCursor(db);
+    auto second = openCursor(db, QStringLiteral("TableRelatorio"));
+    first->edit();
+    second->next();
+    second->edit();
+    QCOMPARE(second->state(), TTable::State::Edit);
+    // Inserts do not wait for edits, nor for each other.
+    first->cancel();
+    second->cancel();
+    first->insert();
+    second->insert();
+    QCOMPARE(second->state(), TTable::State::Insert);
+}
+
+void TestRecordIntegrity::tableLockWaitsForEditsAndStopsThem()
+{
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana")});
+    auto table = openCursor(db);
+    RecordLockFile maintenance(db.filePath(students));
+    table->edit();
+    QVERIFY(!maintenance.tryLockTable());
+    table->cancel();
+    table->insert();
+    QVERIFY(!maintenance.tryLockTable());
+    table->cancel();
+    QVERIFY(maintenance.tryLockTable());
+    QCOMPARE(messageOf<EDBEngineError>([&] { table->edit(); }),
+             QStringLiteral("TableAlunos: ") + lockedMessage);
+    QCOMPARE(table->state(), TTable::State::Browse);
+    QVERIFY(messageOf<EDBEngineError>([&] { table->insert(); }).contains(QStringLiteral("locked")));
+    QCOMPARE(table->state(), TTable::State::Browse);
+    maintenance.unlockTable();
+    table->edit();
+    QCOMPARE(table->state(), TTable::State::Edit);
+    QVERIFY(QFile::exists(db.filePath(students) + QStringLiteral(".lck")));
+}
+
+void TestRecordIntegrity::deleteOfRecordEditedElsewhereIsRefused()
+{
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
+    auto first = openCursor(db);
+    auto second = openCursor(db, QStringLiteral("TableRelatorio"));
+    first->edit();
+    QCOMPARE(messageOf<EDBEngineError>([&] { second->deleteRecord(); }),
+             QStringLiteral("TableRelatorio: ") + lockedMessage);
+    QCOMPARE(db.rowCount(students), 2);
+    QCOMPARE(nameOf(*second), QStringLiteral("Ana"));
+}
+
+void TestRecordIntegrity::keyOfDeletedRecordIsNeverGivenAgain()
+{
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
+    auto table = openCursor(db);
+    table->last();
+    const QVariant bruno = table->bookmark();
+    table->deleteRecord();
+    table->close();
+    EngineSession::reset(); // also after the file was closed and opened again
+    table->open();
+    table->insert();
+    table->fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Carla"));
+    table->post();
+    QVERIFY2(table->bookmark().toLongLong() > bruno.toLongLong(),
+             qPrintable(QStringLiteral("new key %1, deleted key %2")
+                            .arg(table->bookmark().toLongLong())
+                            .arg(bruno.toLongLong())));
+    QVERIFY(!table->bookmarkValid(bruno));
+    table->deleteRecord(); // the highest key given stays, for a copy to start after it
+    QCOMPARE(table->storageTable()->highestKeyGiven(), bruno.toLongLong() + 1);
+    QCOMPARE(messageOf<EDatabaseError>([&] { table->gotoBookmark(bruno); }),
+             QStringLiteral("TableAlunos: Record not found"));
+}
+
+void TestRecordIntegrity::staleEditNeverReachesAnotherRecord()
+{
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
+    auto stale = openCursor(db);
+    stale->last(); // Bruno
+    auto other = openCursor(db, QStringLiteral("TableRelatorio"));
+    other->last();
+    other->deleteRecord();
+    other->insert();
+    other->fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Carla"));
+    other->post();
+    const QString message = messageOf<EDBEngineError>([&] { stale->edit(); });
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                 message.contains(QStringLiteral("deleted")),
+             qPrintable(message));
+    QCOMPARE(stale->state(), TTable::State::Browse);
+    const QList<QVariantMap> rows = db.rows(students);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).value(QStringLiteral("NomeAluno")).toString(), QStringLiteral("Carla"));
+    // The next move finds the records as they are.
+    stale->refresh();
+    QCOMPARE(nameOf(*stale), QStringLiteral("Carla"));
+}
+
+void TestRecordIntegrity::postOfRecordChangedMeanwhileIsRefusedKeepingValues()
+{
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana")});
+    auto table = openCursor(db);
+    table->edit();
+    table->fieldByName(QStringLiteral("PesoAluno"))->setValue(61.0);
+    // A program that takes no record locks changes the record under the edit.
+    QVERIFY(SideConnection(db.filePath(students))
+                .exec(QStringLiteral("UPDATE Alunos SET NomeAluno = 'Ana Lima'")));
+    const QString message = messageOf<EDBEngineError>([&] { table->post(); });
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                 message.contains(QStringLiteral("changed")),
+             qPrintable(message));
+    QCOMPARE(table->state(), TTable::State::Edit);
+    QCOMPARE(table->fieldByName(QStringLiteral("PesoAluno"))->value().toDouble(), 61.0);
+    QVERIFY(db.rows(students).at(0).value(QStringLiteral("PesoAluno")).isNull());
+    table->cancel();
+    QCOMPARE(nameOf(*table), QStringLiteral("Ana Lima"));
+}
+
+void TestRecordIntegrity::postOfRecordDeletedMeanwhileIsRefusedKeepingValues()
+{
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
+    auto table = openCursor(db);
+    table->last();
+    table->edit();
+    table->fieldByName(QStringLiteral("PesoAluno"))->setValue(61.0);
+    {
+        SideConnection other(db.filePath(students));
+        QVERIFY(other.exec(QStringLiteral("DELETE FROM Alunos WHERE NomeAluno = 'Bruno'")));
+        QVERIFY(other.exec(QStringLiteral("INSERT INTO Alunos (NomeAluno) VALUES ('Carla')")));
+    }
+    const QString message = messageOf<EDBEngineError>([&] { table->post(); });
+    QVERIFY2(message.contains(QStringLiteral("deleted")), qPrintable(message));
+    QCOMPARE(table->state(), TTable::State::Edit);
+    QCOMPARE(table->fieldByName(QStringLiteral("PesoAluno"))->value().toDouble(), 61.0);
+    const QList<QVariantMap> rows = db.rows(students);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(rows.at(1).value(QStringLiteral("PesoAluno")).isNull()); // Carla untouched
+}
+
+void TestRecordIntegrity::fileOfEarlierLayoutGetsItsKeyKeepingRecordsAndIndex()
+{
+    TestDatabase db(false);
+    db.createFile(students, {QStringLiteral("CREATE TABLE Alunos (CodigoAluno FLOAT, NomeAluno VARCHAR(50))"),
+                             QStringLiteral("CREATE INDEX IndexCodigoAluno ON Alunos (CodigoAluno)"),
+                             QStringLiteral("INSERT INTO Alunos VALUES (3, 'Carla')"),
+                             QStringLiteral("INSERT INTO Alunos VALUES (1, 'Ana')"),
+                             QStringLiteral("INSERT INTO Alunos VALUES (2, 'Bruno')"),
+                             QStringLiteral("DELETE FROM Alunos WHERE NomeAluno = 'Ana'")});
+    auto table = openCursor(db);
+    QCOMPARE(table->fields().size(), 2); // the key is no field
+    QCOMPARE(nameOf(*table), QStringLiteral("Carla"));
+    QCOMPARE(table->bookmark().toLongLong(), 1);
+    table->next();
+    QCOMPARE(nameOf(*table), QStringLiteral("Bruno"));
+    QCOMPARE(table->bookmark().toLongLong(), 3); // the row id became the key
+    table->setIndexName(QStringLiteral("IndexCodigoAluno"));
+    table->first();
+    QCOMPARE(nameOf(*table), QStringLiteral("Bruno"));
+    table->deleteRecord();
+    table->insert();
+    table->post();
+    QVERIFY(table->bookmark().toLongLong() > 3);
+
+    SideConnection file(db.filePath(students));
+    QCOMPARE(
+        file.scalar(QStringLiteral("SELECT name FROM pragma_table_info('Alunos') WHERE pk = 1")).toString(),
+        QStringLiteral("tivelmar_key"));
+    QCOMPARE(file.scalar(QStringLiteral(
+                             "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                             "'sqlite%'"))
+                 .toInt(),
+             1);
+    QCOMPARE(file.scalar(QStringLiteral("SELECT name FROM pragma_index_info('IndexCodigoAluno')")).toString(),
+             QStringLiteral("CodigoAluno"));
+}
+
+void TestRecordIntegrity::readOnlyFileOfEarlierLayoutOpensUnchanged()
+{
+    TestDatabase db(false);
+    db.createFile(students, {QStringLiteral("CREATE TABLE Alunos (CodigoAluno FLOAT, NomeAluno VARCHAR(50))"),
+                             QStringLiteral("INSERT INTO Alunos VALUES (1, 'Ana')")});
+    QFile::setPermissions(db.filePath(students), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    auto table = openCursor(db);
+    QVERIFY(table->isReadOnly());
+    QCOMPARE(nameOf(*table), QStringLiteral("Ana"));
+    QCOMPARE(messageOf<EDatabaseError>([&] { table->edit(); }),
+             QStringLiteral("TableAlunos: Cannot modify a read-only dataset"));
+    SideConnection file(db.filePath(students));
+    QCOMPARE(file.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info('Alunos')")).toInt(), 2);
+}
+
+void TestRecordIntegrity::fileWithPrimaryKeyOfItsOwnIsRefusedUnchanged()
+{
+    TestDatabase db(false);
+    db.createFile(students,
+                  {QStringLiteral("CREATE TABLE Alunos (Codigo INTEGER PRIMARY KEY, NomeAluno VARCHAR(50))"),
+                   QStringLiteral("INSERT INTO Alunos VALUES (7, 'Ana')")});
+    auto table = std::make_unique<TTable>();
+    table->setObjectName(QStringLiteral("TableAlunos"));
+    table->setDatabaseName(db.databaseName());
+    table->setTableName(students);
+    const QString message = messageOf<EDBEngineError>([&] { table->open(); });
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                 message.contains(QStringLiteral("primary key of its own")),
+             qPrintable(message));
+    QVERIFY(!table->isActive());
+    SideConnection file(db.filePath(students));
+    QCOMPARE(file.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info('Alunos')")).toInt(), 2);
+    QCOMPARE(file.scalar(QStringLiteral("SELECT NomeAluno FROM Alunos WHERE Codigo = 7")).toString(),
+             QStringLiteral("Ana"));
+}
+
+void TestRecordIntegrity::otherProgramsLockRefusesEditUntilPost()
+{
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
+    auto table = openCursor(db);
+    const QVariant ana = table->bookmark();
+    OtherProgram other(db, {QStringLiteral("edit"), ana.toString()});
+    QCOMPARE(other.line(), QStringLiteral("editing"));
+    QCOMPARE(messageOf<EDBEngineError>([&] { table->edit(); }),
+             QStringLiteral("TableAlunos: ") + lockedMessage);
+    table->next();
+    table->edit(); // Bruno is free
+    table->cancel();
+    other.tell(QStringLiteral("post Ana Paula"));
+    QCOMPARE(other.line(), QStringLiteral("posted"));
+    table->first();
+    table->edit();
+    QCOMPARE(nameOf(*table), QStringLiteral("Ana Paula"));
+    table->cancel();
+    other.tell(QStringLiteral("quit"));
+    QVERIFY(other.waitForEnd(10000));
+}
+
+void TestRecordIntegrity::otherProgramsLockGoesWhenItIsKilled()
+{
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana")});
+    auto table = openCursor(db);
+    OtherProgram other(db, {QStringLiteral("edit"), table->bookmark().toString()});
+    QCOMPARE(other.line(), QStringLiteral("editing"));
+    QCOMPARE(messageOf<EDBEngineError>([&] { table->edit(); }),
+             QStringLiteral("TableAlunos: ") + lockedMessage);
+    other.kill();
+    table->edit();
+    QCOMPARE(table->state(), TTable::State::Edit);
+}
+
+void TestRecordIntegrity::twoProgramsIncrementingLoseNoUpdate()
+{
+    constexpr int times = 150;
+    TestDatabase db;
+    db.addRow(students, {{QStringLiteral("NomeAluno"), QStringLiteral("Contador")},
+                         {QStringLiteral("PesoAluno"), 0.0}});
+    OtherProgram one(db, {QStringLiteral("increment"), QString::number(times)});
+    OtherProgram two(db, {QStringLiteral("increment"), QString::number(times)});
+    QCOMPARE(one.line(60000), QStringLiteral("done %1").arg(times));
+    QCOMPARE(two.line(60000), QStringLiteral("done %1").arg(times));
+    QCOMPARE(db.rows(students).at(0).value(QStringLiteral("PesoAluno")).toDouble(), 2.0 * times);
+}
+
+void TestRecordIntegrity::postWhoseReadAfterwardsFailsLeavesABrowsingCursor()
+{
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana")});
+    EngineSession::instance().setBusyTimeout(100);
+    auto table = openCursor(db);
+    // Another program takes the file for itself as soon as the record is written, before the
+    // cursor reads it back.
+    SideConnection other(db.filePath(students));
+    struct Grabber : DataLink {
+        std::function<void()> grab;
+        void editingChanged() override
+        {
+            if (grab)
+                grab();
+        }
+    } grabber;
+    TDataSource source;
+    source.setDataSet(table.get());
+    grabber.setDataSource(&source);
+    table->edit();
+    table->fieldByName(QStringLiteral("PesoAluno"))->setValue(61.0);
+    bool grabbed = false;
+    grabber.grab = [&] {
+        if (table->state() == TTable::State::Browse && !grabbed)
+            grabbed = other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    };
+    const QString message = messageOf<EDBEngineError>([&] { table->post(); });
+    QVERIFY(grabbed);
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                 message.contains(QStringLiteral("locked")),
+             qPrintable(message));
+    QCOMPARE(table->state(), TTable::State::Browse);
+    QVERIFY(!table->isModified());
+    QCOMPARE(nameOf(*table), QStringLiteral("Ana"));
+    QVERIFY(other.exec(QStringLiteral("COMMIT")));
+    QCOMPARE(db.rows(students).at(0).value(QStringLiteral("PesoAluno")).toDouble(), 61.0);
+    table->refresh();
+    QCOMPARE(table->fieldByName(QStringLiteral("PesoAluno"))->value().toDouble(), 61.0);
+    // Nothing of the edit holds on: another cursor may edit the record.
+    auto second = openCursor(db, QStringLiteral("TableRelatorio"));
+    second->edit();
+    QCOMPARE(second->state(), TTable::State::Edit);
+}
+
+QTEST_GUILESS_MAIN(TestRecordIntegrity)
+#include "tst_recordintegrity.moc"

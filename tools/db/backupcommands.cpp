@@ -1,0 +1,135 @@
+#include "backupcommands.h"
+
+#include "backup/backuperror.h"
+#include "backup/backupfolder.h"
+#include "backup/backuprestore.h"
+#include "backup/backupstore.h"
+#include "backup/tablesnapshot.h"
+
+#include <QIODevice>
+#include <QLocale>
+
+namespace tivelmar::dbtool::backupcommands {
+
+namespace {
+
+void writeLine(QIODevice &device, const QString &text)
+{
+    device.write((text + u'\n').toUtf8());
+}
+
+QString when(const QDateTime &taken)
+{
+    return taken.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+QString size(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString count(qint64 rows)
+{
+    return rows < 0 ? QStringLiteral("-") : QString::number(rows);
+}
+
+QString summary(const BackupEntry &entry)
+{
+    return QStringLiteral("%1 students, %2 instructors, %3 entries, %4")
+        .arg(count(entry.rows(QStringLiteral("Alunos.DB"))),
+             count(entry.rows(QStringLiteral("Instrutores.DB"))),
+             count(entry.rows(QStringLiteral("Presenca.DB"))), size(entry.bytes()));
+}
+
+int backup(const QString &databaseName, const QString &folder, QIODevice &out)
+{
+    BackupStore store(folder.isEmpty() ? backupfolder::location(databaseName) : folder);
+    const std::unique_ptr<TableSnapshotSource> source = snapshotSourceFor(databaseName);
+    const BackupEntry entry = store.make(*source, BackupKind::Manual);
+    writeLine(out,
+              QStringLiteral("Backup %1 made in %2: %3").arg(entry.name, store.folder(), summary(entry)));
+    const QStringList removed = store.rotate();
+    if (!removed.isEmpty())
+        writeLine(out, QStringLiteral("Older backups let go by the rotation: %1").arg(removed.join(u' ')));
+    return 0;
+}
+
+int list(const QString &databaseName, const QString &folder, QIODevice &out)
+{
+    const BackupStore store(folder.isEmpty() ? backupfolder::location(databaseName) : folder);
+    const QList<BackupEntry> entries = store.list();
+    writeLine(out, QStringLiteral("Backups in %1:").arg(store.folder()));
+    if (entries.isEmpty()) {
+        writeLine(out, QStringLiteral("none"));
+        return 0;
+    }
+    const auto row = [](const QStringList &cells) {
+        static const int widths[] = {24, 20, 9, 12, 9, 10};
+        QString line;
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            line += i < 2 || i == cells.size() - 1 ? cells.at(i).leftJustified(widths[i])
+                                                   : cells.at(i).rightJustified(widths[i] - 1) + u' ';
+        return line.trimmed();
+    };
+    writeLine(out, row({QStringLiteral("NAME"), QStringLiteral("TAKEN"), QStringLiteral("STUDENTS"),
+                        QStringLiteral("INSTRUCTORS"), QStringLiteral("ENTRIES"), QStringLiteral("SIZE")}));
+    for (const BackupEntry &entry : entries) {
+        QString last = size(entry.bytes());
+        if (entry.kind == BackupKind::BeforeRestore)
+            last += QStringLiteral("  (kept before a restore)");
+        for (const BackupTable &table : entry.tables)
+            if (table.damaged)
+                last += QStringLiteral("  (%1 kept damaged, as it was found)").arg(table.fileName);
+        writeLine(out, row({entry.name, when(entry.taken), count(entry.rows(QStringLiteral("Alunos.DB"))),
+                            count(entry.rows(QStringLiteral("Instrutores.DB"))),
+                            count(entry.rows(QStringLiteral("Presenca.DB"))), last}));
+    }
+    return 0;
+}
+
+int restore(const QString &databaseName, const QString &name, QIODevice &out)
+{
+    BackupStore store(backupfolder::location(databaseName));
+    const RestoreResult result = backuprestore::restore(databaseName, store, name);
+    writeLine(out, QStringLiteral("Restored the backup %1 taken %2.")
+                       .arg(result.restored.name, when(result.restored.taken)));
+    if (!result.keptAs.name.isEmpty())
+        writeLine(out,
+                  QStringLiteral("The files it replaced are kept as the backup %1.").arg(result.keptAs.name));
+    writeLine(out,
+              QStringLiteral("%1 %2 %3")
+                  .arg(QStringLiteral("TABLE").leftJustified(16), QStringLiteral("BEFORE").rightJustified(9),
+                       QStringLiteral("AFTER").rightJustified(9)));
+    for (const RestoreResult::Count &c : result.counts)
+        writeLine(out, QStringLiteral("%1 %2 %3")
+                           .arg(c.fileName.leftJustified(16), count(c.before).rightJustified(9),
+                                count(c.after).rightJustified(9)));
+    return 0;
+}
+
+} // namespace
+
+QString usage()
+{
+    return QStringLiteral("       tivelmar-db backup [FOLDER] | backups [FOLDER] | restore NAME");
+}
+
+std::optional<int> run(const QString &databaseName, const QStringList &arguments, QIODevice &out,
+                       QIODevice &err)
+{
+    const QString command = arguments.value(0);
+    try {
+        if (command == u"backup" && arguments.size() <= 2)
+            return backup(databaseName, arguments.value(1), out);
+        if (command == u"backups" && arguments.size() <= 2)
+            return list(databaseName, arguments.value(1), out);
+        if (command == u"restore" && arguments.size() == 2)
+            return restore(databaseName, arguments.at(1), out);
+    } catch (const Exception &error) {
+        writeLine(err, error.message());
+        return 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace tivelmar::dbtool::backupcommands
