@@ -30,7 +30,7 @@ using namespace tivelmar;
 
 namespace {
 
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 
 bool fill(const QString &path, int rows)
 {

@@ -16,7 +16,7 @@
 namespace tivelmar {
 
 /// Lays the rows of one report out into pages, one page at a time, each a ReportPage in layout
-/// units (tenths of a millimetre, the page's top left at 0,0). start() opens the source,
+/// units (hundredths of a millimetre, the page's top left at 0,0). start() opens the source,
 /// checks the report's fields against its columns and counts the rows, so that the number of
 /// pages is known before the first page is made; nextPage() then reads the rows of one page.
 /// Memory stays the same whatever the number of rows. The source is restored by finish() or,
