@@ -490,6 +490,31 @@ private slots:
             run({QStringLiteral("report"), QStringLiteral("reportalunos"), QStringLiteral("nada/x.pdf")}), 1);
         QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("cannot be written")));
     }
+
+    // A fresh machine's neutral locale prints as the windows show it: Brazilian dates.
+    void theBatchCommandUnderTheNeutralLocalePrintsBrazilianDates()
+    {
+        TestDatabase db;
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TIVELMAR_ROOT"), db.root());
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        tool.setProcessEnvironment(environment);
+        tool.setWorkingDirectory(m_dir.path());
+        tool.start(QStringLiteral(TIVELMAR_DB_TOOL), {QStringLiteral("init")});
+        QVERIFY(tool.waitForFinished(60000));
+        db.addRow(QStringLiteral("Alunos.DB"),
+                  {{QStringLiteral("CodigoAluno"), 7},
+                   {QStringLiteral("NomeAluno"), QStringLiteral("Bia Reis")},
+                   {QStringLiteral("DataInicioAluno"), QStringLiteral("2026-03-15")}});
+        tool.start(QStringLiteral(TIVELMAR_DB_TOOL),
+                   {QStringLiteral("report"), QStringLiteral("reportalunos"), QStringLiteral("neutro.pdf")});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        const QString page = pdfPages(m_dir.filePath(QStringLiteral("neutro.pdf"))).value(0);
+        QVERIFY2(page.contains(QStringLiteral("15/03/2026")), qPrintable(page));
+    }
 };
 
 TIVELMAR_TEST_MAIN(TestReportEngine)
