@@ -1,9 +1,7 @@
 #include "backup/pgsnapshotsource.h"
 
 #include "backup/backuperror.h"
-#include "backup/sqliteconnection.h"
-#include "backup/sqlitestatement.h"
-#include "data/databasesetup.h"
+#include "backup/tablefilewriter.h"
 #include "data/filecolumn.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgtable.h"
@@ -120,25 +118,8 @@ void PgSnapshotSource::snapshot(const TableSpec &spec, const QString &targetPath
                                .arg(spec.tableName, m_server.describe()));
     const ServerTable table = m_tables.value(spec.tableName.toLower());
     const QStringList columns = serverColumns(spec, table.oid);
-    try {
-        databasesetup::createTableFile(targetPath, spec);
-    } catch (const Exception &error) {
-        throw EBackupError(error.message());
-    }
-
-    SqliteConnection file(targetPath, SqliteConnection::Mode::ReadWrite);
-    file.exec(QStringLiteral("PRAGMA cache_size = -65536"));
-    file.exec(QStringLiteral("BEGIN"));
-    QStringList targetColumns{keyColumn()};
-    QStringList marks{QStringLiteral("?1")};
-    for (const ColumnSpec &column : spec.columns) {
-        targetColumns.append(quoteIdentifier(column.name));
-        marks.append(u'?' + QString::number(marks.size() + 1));
-    }
-    SqliteStatement insert(
-        file, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoteIdentifier(spec.tableName), targetColumns.join(u','), marks.join(u',')));
-
+    // The file is written on a thread of its own while the next batch comes from the server.
+    TableFileWriter writer(targetPath, spec);
     QStringList sourceColumns{keyColumn()};
     for (const QString &column : columns)
         sourceColumns.append(quoteIdentifier(column));
@@ -149,38 +130,27 @@ void PgSnapshotSource::snapshot(const TableSpec &spec, const QString &targetPath
             .arg(cursorName, sourceColumns.join(u','), quoteIdentifier(table.name), keyColumn()),
         {}, doing);
     const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(m_rowsPerBatch).arg(cursorName);
-    qint64 highest = 0;
-    QVariantList values;
-    values.reserve(spec.columns.size() + 1);
     while (true) {
         if (stop.stop_requested())
             throw EBackupStopped();
         QSqlQuery batch = m_connection->exec(fetch, {}, doing);
-        int rows = 0;
+        QList<QVariantList> rows;
+        rows.reserve(m_rowsPerBatch);
         while (batch.next()) {
-            ++rows;
-            values.clear();
-            const qint64 key = batch.value(0).toLongLong();
-            highest = qMax(highest, key);
-            values.append(key);
+            QVariantList values;
+            values.reserve(spec.columns.size() + 1);
+            values.append(batch.value(0).toLongLong());
             for (qsizetype i = 0; i < spec.columns.size(); ++i)
                 values.append(filecolumns::toStorage(batch.value(int(i) + 1), spec.columns.at(i).kind));
-            insert.bind(values);
-            insert.step();
-            insert.reset();
+            rows.append(std::move(values));
         }
-        if (rows < m_rowsPerBatch)
+        const bool last = rows.size() < m_rowsPerBatch;
+        writer.add(std::move(rows));
+        if (last)
             break;
     }
     m_connection->exec(QStringLiteral("CLOSE %1").arg(cursorName), {}, doing);
-
-    // Keys given since to records deleted again are not given out again by a restored table either.
-    highest = qMax(highest, highestKeyGiven(*m_connection, table.name));
-    file.run(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1"), {spec.tableName});
-    if (highest > 0)
-        file.run(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"),
-                 {spec.tableName, highest});
-    file.exec(QStringLiteral("COMMIT"));
+    writer.finish(highestKeyGiven(*m_connection, table.name));
 }
 
 void PgSnapshotSource::copyAsFound(const TableSpec &spec, const QString &targetPath)
