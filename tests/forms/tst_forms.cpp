@@ -286,6 +286,23 @@ private slots:
         QCOMPARE(name(student()), QStringLiteral("Aluno 1"));
     }
 
+    void boxesTheUserIsNotInShowTheStartOfTheirText()
+    {
+        m_db->addRow(QStringLiteral("Alunos.DB"),
+                     {{"CodigoAluno", 1.0}, {"SexoAluno", QStringLiteral("Feminino")}});
+        m_db->addRow(QStringLiteral("Alunos.DB"),
+                     {{"CodigoAluno", 2.0}, {"SexoAluno", QStringLiteral("Masculino")}});
+        start();
+        open(student());
+        TDBEdit *sex = box(student(), "DBEditSexoAluno");
+        QVERIFY(!sex->hasFocus());
+        QCOMPARE(sex->text(), QStringLiteral("Feminino"));
+        QCOMPARE(sex->cursorPosition(), 0);
+        press(student(), "BitBtn3");
+        QCOMPARE(sex->text(), QStringLiteral("Masculino"));
+        QCOMPARE(sex->cursorPosition(), 0);
+    }
+
     void editTwiceKeepsTheTypedValues()
     {
         addStudents(1);
