@@ -18,5 +18,8 @@ function(tivelmar_add_test name)
     # Tests write their expected texts as plain string literals.
     target_compile_options(${name} PRIVATE -UQT_NO_CAST_FROM_ASCII -UQT_NO_CAST_TO_ASCII)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    # Tests choose their database themselves: no user setting or TIVELMAR_DATABASE of the machine reaches them.
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIVELMAR_DATABASE=;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config"
+        TIMEOUT 300)
 endfunction()

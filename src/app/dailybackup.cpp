@@ -1,6 +1,7 @@
 #include "app/dailybackup.h"
 
 #include "backup/backuperror.h"
+#include "data/databaselocation.h"
 #include "data/databasesetup.h"
 #include "toolkit/tapplication.h"
 
@@ -26,6 +27,12 @@ void DailyBackup::start()
     if (m_started)
         return;
     m_started = true;
+    if (onServer()) {
+        // The folder's table files are not the records in use: the server's own backup keeps those.
+        QMetaObject::invokeMethod(
+            this, [this] { emit finished(AutomaticBackup::Outcome::Kind::NotDue); }, Qt::QueuedConnection);
+        return;
+    }
     m_worker = std::jthread([this, databaseName = m_databaseName](std::stop_token stop) {
         const AutomaticBackup::Outcome outcome = AutomaticBackup(databaseName).runIfDue(stop);
         if (stop.stop_requested())
@@ -41,6 +48,15 @@ void DailyBackup::start()
             },
             Qt::QueuedConnection);
     });
+}
+
+bool DailyBackup::onServer()
+{
+    try {
+        return DatabaseLocation::current().isServer();
+    } catch (const Exception &) {
+        return false; // a refused setting stops the start before this; the folder it is, then
+    }
 }
 
 void DailyBackup::stop()

@@ -11,7 +11,8 @@ namespace tivelmar {
 /// The program's daily backup, taken on a worker thread with connections of its own so that the
 /// windows never wait for it. A failure is shown once in the application's error box; the program
 /// goes on. Destroying the object (the program closing) stops the backup at once: an unfinished
-/// backup is abandoned and leaves nothing behind.
+/// backup is abandoned and leaves nothing behind. With a database server in use (DatabaseLocation)
+/// nothing is copied: the folder's table files are not the records in use then.
 class DailyBackup : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +30,8 @@ signals:
     void finished(tivelmar::AutomaticBackup::Outcome::Kind kind);
 
 private:
+    static bool onServer();
+
     QString m_databaseName;
     bool m_started = false;
     std::jthread m_worker;

@@ -1,6 +1,8 @@
 #include "data/enginesession.h"
 
 #include "core/errors.h"
+#include "data/databaselocation.h"
+#include "data/postgres/pgengine.h"
 #include "data/sqlite/sqliteengine.h"
 
 #include <QCoreApplication>
@@ -42,13 +44,26 @@ void EngineSession::reset()
 std::shared_ptr<storage::Table> EngineSession::openTable(const QString &databaseName,
                                                          const QString &tableName)
 {
+    if (!m_engineChosen)
+        chooseEngine();
     return m_engine->openTable(databaseName, tableName);
+}
+
+void EngineSession::chooseEngine()
+{
+    // A server that cannot be reached fails this open and is tried again at the next.
+    const DatabaseLocation location = DatabaseLocation::current();
+    if (location.isServer())
+        m_engine = std::make_unique<PgSessionEngine>(PgEngine::connect(*location.server(), m_busyTimeout));
+    m_engineChosen = true;
 }
 
 void EngineSession::setEngine(std::unique_ptr<storage::Engine> engine)
 {
-    if (engine)
+    if (engine) {
         m_engine = std::move(engine);
+        m_engineChosen = true;
+    }
 }
 
 int EngineSession::openFileCount() const

@@ -31,6 +31,8 @@ public:
     /// cannot be opened.
     std::shared_ptr<storage::Table> openTable(const QString &databaseName, const QString &tableName);
     /// Puts another engine in place of the SQLite table files (tables already open stay open).
+    /// Without it, the first openTable() takes the engine of the database location in force
+    /// (DatabaseLocation::current(): the folder's table files, or a PostgreSQL server).
     void setEngine(std::unique_ptr<storage::Engine> engine);
 
     /// How long a write waits for another program's lock, in milliseconds (2000 by default).
@@ -42,7 +44,10 @@ public:
 private:
     explicit EngineSession(QObject *parent);
 
+    void chooseEngine();
+
     std::unique_ptr<storage::Engine> m_engine;
+    bool m_engineChosen = false;
     int m_busyTimeout = 2000;
 };
 

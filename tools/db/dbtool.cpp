@@ -1,5 +1,6 @@
 #include "dbtool.h"
 
+#include "pgcommands.h"
 #include "reportcommand.h"
 #include "backupcommands.h"
 
@@ -186,6 +187,8 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
         return reportCommand(arguments, out, err);
     if (const std::optional<int> code = backupcommands::run(databaseName, arguments, out, err))
         return *code;
+    if (const std::optional<int> code = runLocationCommand(arguments, out, err))
+        return *code;
     try {
         if (command == u"init" && arguments.size() == 1) {
             const databasesetup::InitResult result = databasesetup::createDatabase(databaseName);
@@ -221,6 +224,8 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
         return 1;
     }
     writeLine(err, QStringLiteral("usage: tivelmar-db init | check | export TABLE | report NAME FILE.pdf\n%1\n"
+                                  "       tivelmar-db use CONNECTION | use folder\n"
+                                  "       tivelmar-db copy --to CONNECTION [--replace] | copy --from CONNECTION [--replace]\n"
                                   "The database folder lies under $TIVELMAR_ROOT (now %2).")
                        .arg(backupcommands::usage(), databasefolder::root()));
     return 2;

@@ -12,6 +12,8 @@ namespace tivelmar::dbtool {
 ///   check          open each file as the program does and say what a start would trip over;
 ///                  run SQLite's integrity check; list stored values that do not fit their field
 ///   export TABLE   write the table as CSV for a Brazilian spreadsheet
+/// With a PostgreSQL server in use (see DatabaseLocation), init, check and export work on its
+/// tables instead; use and copy move between the folder and a server (pgcommands.h).
 /// Returns the exit code: 0 done, 1 something is wrong (told on err), 2 wrong usage.
 /// Needs a QCoreApplication.
 int run(const QStringList &arguments, QIODevice &out, QIODevice &err);

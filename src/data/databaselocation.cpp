@@ -1,0 +1,119 @@
+#include "data/databaselocation.h"
+
+#include "core/errors.h"
+
+#include <QSettings>
+#include <memory>
+
+namespace tivelmar {
+
+namespace {
+
+const char environmentVariable[] = "TIVELMAR_DATABASE";
+
+QString key(const char *name)
+{
+    return QStringLiteral("Database/") + QString::fromLatin1(name);
+}
+
+} // namespace
+
+DatabaseLocation DatabaseLocation::current()
+{
+    const std::unique_ptr<QSettings> settings = userSettings();
+    return resolve(qEnvironmentVariable(environmentVariable), *settings);
+}
+
+std::unique_ptr<QSettings> DatabaseLocation::userSettings()
+{
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QStringLiteral("tivelmar"), QStringLiteral("tivelmar"));
+}
+
+DatabaseLocation DatabaseLocation::resolve(const QString &environment, const QSettings &settings)
+{
+    DatabaseLocation location;
+    if (!environment.trimmed().isEmpty()) {
+        try {
+            location.m_server = ServerConnection::parse(environment);
+        } catch (const EDBEngineError &error) {
+            throw EDBEngineError(QStringLiteral("%1 (in the environment variable %2)")
+                                     .arg(error.message(), QString::fromLatin1(environmentVariable)));
+        }
+        location.m_source = Source::Environment;
+        return location;
+    }
+    if (settings.contains(key("Password")))
+        throw EDBEngineError(
+            QStringLiteral("The settings file %1 holds a database password, which the program "
+                           "never keeps in the clear: remove it and put the password in "
+                           "~/.pgpass instead")
+                .arg(settings.fileName()));
+    const QString name = settings.value(key("Name")).toString();
+    const QString host = settings.value(key("Host")).toString();
+    if (name.isEmpty() && host.isEmpty())
+        return location;
+    if (name.isEmpty())
+        throw EDBEngineError(
+            QStringLiteral("The settings file %1 names a database server but no database (Database/Name)")
+                .arg(settings.fileName()));
+    ServerConnection server;
+    server.host = host;
+    server.database = name;
+    server.user = settings.value(key("User")).toString();
+    const QVariant port = settings.value(key("Port"));
+    if (port.isValid() && !port.toString().isEmpty()) {
+        bool ok = false;
+        server.port = port.toString().toInt(&ok);
+        if (!ok || server.port <= 0 || server.port > 65535)
+            throw EDBEngineError(
+                QStringLiteral("The settings file %1 holds the port '%2', which is not a port "
+                               "number")
+                    .arg(settings.fileName(), port.toString()));
+    }
+    location.m_server = server;
+    location.m_source = Source::Settings;
+    return location;
+}
+
+void DatabaseLocation::store(QSettings &settings, const std::optional<ServerConnection> &server)
+{
+    settings.remove(QStringLiteral("Database"));
+    if (server) {
+        if (!server->options.isEmpty())
+            throw EDBEngineError(QStringLiteral("Only host, port, dbname and user are kept in the settings; "
+                                                "give other connection settings in %1")
+                                     .arg(QString::fromLatin1(environmentVariable)));
+        if (!server->host.isEmpty())
+            settings.setValue(key("Host"), server->host);
+        if (server->port > 0)
+            settings.setValue(key("Port"), server->port);
+        settings.setValue(key("Name"), server->database);
+        if (!server->user.isEmpty())
+            settings.setValue(key("User"), server->user);
+    }
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw EDBEngineError(QStringLiteral("Cannot write the settings file %1").arg(settings.fileName()));
+}
+
+QString DatabaseLocation::describe() const
+{
+    if (!m_server)
+        return QStringLiteral("the SQLite table files of the database folder");
+    QString from;
+    switch (m_source) {
+    case Source::Environment:
+        from =
+            QStringLiteral("from the environment variable %1").arg(QString::fromLatin1(environmentVariable));
+        break;
+    case Source::Settings:
+        from = QStringLiteral("from the user's settings");
+        break;
+    case Source::Default:
+        break;
+    }
+    return QStringLiteral("PostgreSQL %1 (%2)").arg(m_server->describe(), from);
+}
+
+} // namespace tivelmar

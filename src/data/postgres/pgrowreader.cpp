@@ -1,0 +1,298 @@
+#include "data/postgres/pgrowreader.h"
+
+#include "core/errors.h"
+#include "data/filecolumn.h"
+#include "data/postgres/pgconnection.h"
+#include "data/postgres/pgengine.h"
+#include "data/postgres/pgtable.h"
+
+#include <QSqlQuery>
+
+namespace tivelmar {
+
+PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec)
+    : m_table(table)
+    , m_spec(std::move(spec))
+{
+    QStringList select{quoteIdentifier(PgTable::keyColumn())};
+    for (const QString &column : std::as_const(m_spec.orderColumns)) {
+        m_order.append(m_table.quoted(column));
+        select.append(m_order.last());
+    }
+    // Dates come as their ISO text (the session's DateStyle is ISO), as the cursor takes them, so
+    // neither side parses and prints a date on every read.
+    for (const QString &column : std::as_const(m_spec.columns)) {
+        const FileColumn *found = m_table.column(column);
+        select.append(found && found->kind == FileKind::Date
+                          ? m_table.quoted(column) + QStringLiteral("::text")
+                          : m_table.quoted(column));
+    }
+    m_selectList = select.join(QStringLiteral(", "));
+    m_condition = m_spec.condition.sql;
+}
+
+PgRowReader::~PgRowReader() = default;
+
+namespace {
+constexpr int readAheadLimit = 1024;
+}
+
+std::optional<QList<storage::Row>> PgRowReader::fromReadAhead(const storage::Row &from, bool forward,
+                                                              int count)
+{
+    PgEngine &engine = m_table.engine();
+    const bool fits = !m_ahead.rows.isEmpty() && m_ahead.forward == forward && m_ahead.afterKey == from.key &&
+                      m_ahead.afterOrderValues == from.orderValues &&
+                      m_ahead.generation == engine.generation() &&
+                      m_ahead.token == engine.changeCount(m_table.tableName());
+    if (!fits)
+        return std::nullopt;
+    if (m_ahead.rows.size() < count) {
+        m_ahead.rows.clear();
+        return std::nullopt; // the end of the table is near: read it again as it is now
+    }
+    QList<storage::Row> rows = m_ahead.rows.mid(0, count);
+    m_ahead.rows.remove(0, count);
+    m_ahead.afterKey = rows.last().key;
+    m_ahead.afterOrderValues = rows.last().orderValues;
+    return rows;
+}
+
+void PgRowReader::keepReadAhead(const storage::Row &from, bool forward, QList<storage::Row> rows, int count)
+{
+    Q_UNUSED(from)
+    PgEngine &engine = m_table.engine();
+    m_ahead.forward = forward;
+    m_ahead.token = engine.changeCount(m_table.tableName());
+    m_ahead.generation = engine.generation();
+    m_ahead.rows = rows.mid(count);
+    if (!rows.isEmpty()) {
+        const storage::Row &last = rows.at(qMin<qsizetype>(count, rows.size()) - 1);
+        m_ahead.afterKey = last.key;
+        m_ahead.afterOrderValues = last.orderValues;
+    }
+}
+
+QString PgRowReader::orderBy(int from, bool descending) const
+{
+    // Blanks come first going up, so last going down.
+    const QString direction =
+        descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST");
+    QStringList terms;
+    for (int i = from; i < m_order.size(); ++i)
+        terms.append(m_order.at(i) + direction);
+    terms.append(quoteIdentifier(PgTable::keyColumn()) +
+                 (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+    return terms.join(QStringLiteral(", "));
+}
+
+QString PgRowReader::equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const
+{
+    QStringList terms;
+    for (int i = 0; i < upTo; ++i) {
+        const QVariant value = row.orderValues.value(i);
+        if (value.isNull()) {
+            terms.append(m_order.at(i) + QStringLiteral(" IS NULL"));
+        } else {
+            terms.append(m_order.at(i) + QStringLiteral(" = ?"));
+            values.append(value);
+        }
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &values,
+                                      const QString &orderBy, int count)
+{
+    QStringList conditions;
+    QVariantList bound;
+    if (!m_condition.isEmpty()) {
+        conditions.append(u'(' + m_condition + u')');
+        bound = m_spec.condition.values;
+    }
+    if (!where.isEmpty()) {
+        conditions.append(u'(' + where + u')');
+        bound += values;
+    }
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_table.quotedTable());
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (!orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + orderBy;
+    sql += QStringLiteral(" LIMIT %1").arg(qMax(1, count));
+
+    // A plain statement, not a prepared one: the driver streams a plain statement's rows as the
+    // server sends them (server and program work at once), while it waits for a prepared
+    // statement's whole result first.
+    PgConnection &connection = m_table.engine().session();
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    QList<storage::Row> rows;
+    if (!query.exec(connection.withValues(sql, bound)))
+        connection.fail(QStringLiteral("Cannot read %1").arg(m_table.location()), query.lastError());
+    const int orderCount = int(m_order.size());
+    const int valueCount = int(m_spec.columns.size());
+    while (query.next()) {
+        storage::Row row;
+        row.key = query.value(0).toLongLong();
+        row.orderValues.reserve(orderCount);
+        for (int i = 0; i < orderCount; ++i)
+            row.orderValues.append(PgTable::rawValue(query.value(1 + i)));
+        row.values.reserve(valueCount);
+        for (int i = 0; i < valueCount; ++i)
+            row.values.append(query.value(1 + orderCount + i)); // dates come as text already
+        rows.append(std::move(row));
+    }
+    query.finish();
+    return rows;
+}
+
+QList<storage::Row> PgRowReader::run(const QList<Segment> &segments, bool descending, int count)
+{
+    QList<storage::Row> rows;
+    for (const Segment &segment : segments) {
+        if (rows.size() >= count)
+            break;
+        rows += read(segment.where, segment.values, orderBy(segment.orderFrom, descending),
+                     count - int(rows.size()));
+    }
+    return rows;
+}
+
+QList<storage::Row> PgRowReader::first(int count)
+{
+    return read({}, {}, orderBy(0, false), count);
+}
+
+QList<storage::Row> PgRowReader::last(int count)
+{
+    return read({}, {}, orderBy(0, true), count);
+}
+
+// The rows after a position: first those equal in every order column with a larger key, then
+// those equal in all but the last order column and larger in it, and so on. Each segment is a
+// range of the order's index.
+QList<storage::Row> PgRowReader::after(const storage::Row &from, int count)
+{
+    if (std::optional<QList<storage::Row>> ahead = fromReadAhead(from, true, count))
+        return *ahead;
+    // A walk that goes on where the last read ended reads twice as far ahead as before.
+    const bool goingOn = m_ahead.forward && m_ahead.afterKey == from.key && m_ahead.span > 0;
+    const int span = goingOn ? qMin(readAheadLimit, m_ahead.span * 2) : count;
+    QList<storage::Row> rows = afterUnbuffered(from, qMax(span, count));
+    keepReadAhead(from, true, rows, count);
+    m_ahead.span = qMax(span, count);
+    rows.resize(qMin<qsizetype>(rows.size(), count));
+    return rows;
+}
+
+QList<storage::Row> PgRowReader::afterUnbuffered(const storage::Row &from, int count)
+{
+    QList<Segment> segments;
+    const int n = int(m_order.size());
+    for (int equal = n; equal >= 0; --equal) {
+        Segment segment;
+        segment.where = equalPrefix(from, equal, segment.values);
+        const QString join = segment.where.isEmpty() ? QString() : QStringLiteral(" AND ");
+        if (equal == n) {
+            segment.where += join + quoteIdentifier(PgTable::keyColumn()) + QStringLiteral(" > ?");
+            segment.values.append(from.key);
+            segment.orderFrom = n;
+        } else {
+            const QVariant value = from.orderValues.value(equal);
+            if (value.isNull()) {
+                segment.where += join + m_order.at(equal) + QStringLiteral(" IS NOT NULL");
+            } else {
+                segment.where += join + m_order.at(equal) + QStringLiteral(" > ?");
+                segment.values.append(value);
+            }
+            segment.orderFrom = equal;
+        }
+        segments.append(segment);
+    }
+    return run(segments, false, count);
+}
+
+QList<storage::Row> PgRowReader::before(const storage::Row &from, int count)
+{
+    if (std::optional<QList<storage::Row>> ahead = fromReadAhead(from, false, count))
+        return *ahead;
+    const bool goingOn = !m_ahead.forward && m_ahead.afterKey == from.key && m_ahead.span > 0;
+    const int span = goingOn ? qMin(readAheadLimit, m_ahead.span * 2) : count;
+    QList<storage::Row> rows = beforeUnbuffered(from, qMax(span, count));
+    keepReadAhead(from, false, rows, count);
+    m_ahead.span = qMax(span, count);
+    rows.resize(qMin<qsizetype>(rows.size(), count));
+    return rows;
+}
+
+QList<storage::Row> PgRowReader::beforeUnbuffered(const storage::Row &from, int count)
+{
+    QList<Segment> segments;
+    const int n = int(m_order.size());
+    for (int equal = n; equal >= 0; --equal) {
+        Segment segment;
+        segment.where = equalPrefix(from, equal, segment.values);
+        const QString join = segment.where.isEmpty() ? QString() : QStringLiteral(" AND ");
+        if (equal == n) {
+            segment.where += join + quoteIdentifier(PgTable::keyColumn()) + QStringLiteral(" < ?");
+            segment.values.append(from.key);
+            segment.orderFrom = n;
+        } else {
+            const QVariant value = from.orderValues.value(equal);
+            if (value.isNull())
+                continue; // nothing sorts before a blank
+            segment.where += join + u'(' + m_order.at(equal) + QStringLiteral(" < ? OR ") +
+                             m_order.at(equal) + QStringLiteral(" IS NULL)");
+            segment.values.append(value);
+            segment.orderFrom = equal;
+        }
+        segments.append(segment);
+    }
+    return run(segments, true, count);
+}
+
+std::optional<storage::Row> PgRowReader::byKey(qint64 key, bool matchCondition)
+{
+    const QString where = quoteIdentifier(PgTable::keyColumn()) + QStringLiteral(" = ?");
+    QList<storage::Row> rows;
+    if (matchCondition || m_condition.isEmpty()) {
+        rows = read(where, {key}, {}, 1);
+    } else {
+        const QString condition = m_condition;
+        m_condition.clear();
+        try {
+            rows = read(where, {key}, {}, 1);
+        } catch (...) {
+            m_condition = condition;
+            throw;
+        }
+        m_condition = condition;
+    }
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+std::optional<storage::Row> PgRowReader::firstWithPrefix(const QString &column, const QString &prefix)
+{
+    if (prefix.isEmpty()) {
+        QList<storage::Row> rows = first(1);
+        return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
+    }
+    if (!m_table.column(column))
+        throw EDBEngineError(
+            QStringLiteral("The field %1 does not exist in %2").arg(column, m_table.location()));
+    QString pattern = prefix;
+    pattern.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'%', QStringLiteral("\\%"))
+        .replace(u'_', QStringLiteral("\\_"));
+    const QString collation = m_table.foldingCollation();
+    const QString where =
+        QStringLiteral("lower(%1 COLLATE %2) LIKE lower(?::text COLLATE %2) || '%' ESCAPE '\\'")
+            .arg(m_table.quoted(column), collation);
+    QList<storage::Row> rows = read(where, {pattern}, orderBy(0, false), 1);
+    return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
+}
+
+} // namespace tivelmar

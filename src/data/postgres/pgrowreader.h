@@ -1,0 +1,69 @@
+#pragma once
+
+#include "data/storage/rowreader.h"
+#include "data/storage/storagerow.h"
+
+#include <QHash>
+#include <memory>
+#include <optional>
+
+class QSqlQuery;
+
+namespace tivelmar {
+
+class PgTable;
+
+/// Reads a table on the server by key: each read is one query with LIMIT that seeks from
+/// a known position ("after this one" split into segments that each use the order's index), so
+/// the table's size does not matter and no cursor stays open on the server between calls.
+/// Blanks sort first (NULLS FIRST); text compares by code point (COLLATE "C").
+class PgRowReader : public storage::RowReader {
+public:
+    PgRowReader(PgTable &table, storage::ReadSpec spec);
+    ~PgRowReader() override;
+
+    QList<storage::Row> first(int count) override;
+    QList<storage::Row> last(int count) override;
+    QList<storage::Row> after(const storage::Row &from, int count) override;
+    QList<storage::Row> before(const storage::Row &from, int count) override;
+    std::optional<storage::Row> byKey(qint64 key, bool matchCondition = false) override;
+    std::optional<storage::Row> firstWithPrefix(const QString &column, const QString &prefix) override;
+
+private:
+    struct Segment {
+        QString where;
+        QVariantList values;
+        int orderFrom; // the order columns from this one on (then the key) order the segment
+    };
+    QList<storage::Row> run(const QList<Segment> &segments, bool descending, int count);
+    QList<storage::Row> afterUnbuffered(const storage::Row &from, int count);
+    QList<storage::Row> beforeUnbuffered(const storage::Row &from, int count);
+    QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
+                             int count);
+    QString orderBy(int from, bool descending) const;
+    QString equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const;
+    std::optional<QList<storage::Row>> fromReadAhead(const storage::Row &from, bool forward, int count);
+    void keepReadAhead(const storage::Row &from, bool forward, QList<storage::Row> rows, int count);
+
+    PgTable &m_table;
+    storage::ReadSpec m_spec;
+    QStringList m_order; // quoted order columns
+    QString m_selectList;
+    QString m_condition;
+
+    // Rows read beyond what a walk asked for, served to its next step while the table has not
+    // changed. Each step in the same direction reads further ahead (up to readAheadLimit rows), so a
+    // long walk makes few round trips to the server while a single step stays a small read.
+    struct ReadAhead {
+        bool forward = true;
+        qint64 afterKey = 0; // the rows follow the row with this key in the walk's direction
+        QVariantList afterOrderValues;
+        quint64 token = 0;
+        quint64 generation = 0;
+        QList<storage::Row> rows;
+        int span = 0; // how far the last read went ahead
+    };
+    ReadAhead m_ahead;
+};
+
+} // namespace tivelmar

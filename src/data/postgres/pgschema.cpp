@@ -1,0 +1,123 @@
+#include "data/postgres/pgschema.h"
+
+#include "core/errors.h"
+#include "data/filecolumn.h"
+#include "data/postgres/pgconnection.h"
+#include "data/postgres/pgengine.h"
+#include "data/postgres/pgtable.h"
+#include "data/tableschemas.h"
+
+#include <QSqlQuery>
+
+namespace tivelmar::pgschema {
+
+namespace {
+
+bool tableExists(PgConnection &connection, const QString &name)
+{
+    QSqlQuery query = connection.exec(
+        QStringLiteral("SELECT 1 FROM pg_class WHERE relkind IN ('r', 'p') AND pg_table_is_visible(oid) "
+                       "AND lower(relname) = lower(?)"),
+        {name}, QStringLiteral("Cannot look for the table %1").arg(name));
+    return query.next();
+}
+
+} // namespace
+
+QString columnType(const ColumnSpec &column)
+{
+    switch (column.kind) {
+    case FieldKind::Number:
+        return QStringLiteral("double precision");
+    case FieldKind::Text:
+        return QStringLiteral("varchar(%1) COLLATE \"C\"")
+            .arg(column.size > 0 ? column.size : fieldtext::defaultTextSize);
+    case FieldKind::Date:
+        return QStringLiteral("date");
+    }
+    return {};
+}
+
+InitResult createTables(PgConnection &connection)
+{
+    InitResult result;
+    connection.exec(QStringLiteral("BEGIN"), {}, QStringLiteral("Cannot make the tables"));
+    try {
+        for (const TableSpec &spec : tableschemas::all()) {
+            if (tableExists(connection, spec.tableName)) {
+                result.kept.append(spec.tableName);
+                continue;
+            }
+            QStringList columns{quoteIdentifier(PgTable::keyColumn()) +
+                                QStringLiteral(" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY")};
+            for (const ColumnSpec &column : spec.columns)
+                columns.append(quoteIdentifier(column.name) + u' ' + columnType(column));
+            const QString doing = QStringLiteral("Cannot make the table %1").arg(spec.tableName);
+            connection.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                                .arg(quoteIdentifier(spec.tableName), columns.join(QStringLiteral(", "))),
+                            {}, doing);
+            for (const IndexSpec &index : spec.indexes) {
+                QStringList indexColumns;
+                for (const QString &column : index.columns)
+                    indexColumns.append(quoteIdentifier(column) + QStringLiteral(" NULLS FIRST"));
+                indexColumns.append(quoteIdentifier(PgTable::keyColumn()));
+                connection.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                    .arg(quoteIdentifier(index.name), quoteIdentifier(spec.tableName),
+                                         indexColumns.join(QStringLiteral(", "))),
+                                {}, doing);
+            }
+            result.created.append(spec.tableName);
+        }
+        connection.exec(QStringLiteral("COMMIT"), {}, QStringLiteral("Cannot make the tables"));
+    } catch (...) {
+        QSqlQuery rollback(connection.database());
+        rollback.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    return result;
+}
+
+QStringList check(PgConnection &connection, QStringList *notes)
+{
+    QStringList problems;
+    auto engine = PgEngine::connect(connection.server());
+    for (const TableSpec &spec : tableschemas::all()) {
+        try {
+            const std::shared_ptr<storage::Table> table = engine->openTable(QString(), spec.fileName);
+            for (const ColumnSpec &column : spec.columns) {
+                const FileColumn *found = table->column(column.name);
+                if (!found) {
+                    problems.append(
+                        QStringLiteral("%1: Field '%2' not found").arg(spec.tableName, column.name));
+                    continue;
+                }
+                if (!filecolumns::binds(column.kind, found->kind))
+                    problems.append(
+                        QStringLiteral("%1: Type mismatch for field '%2', expecting: %3 actual: %4")
+                            .arg(spec.tableName, column.name, filecolumns::kindName(column.kind),
+                                 filecolumns::kindName(*found)));
+                else if (column.kind == FieldKind::Text && found->size < column.size && notes)
+                    notes->append(
+                        QStringLiteral("%1: the field %2 holds %3 characters on the server, fewer than "
+                                       "the program's %4")
+                            .arg(spec.tableName, column.name)
+                            .arg(found->size)
+                            .arg(column.size));
+            }
+            for (const IndexSpec &index : spec.indexes)
+                if (!table->indexColumns(index.name))
+                    problems.append(QStringLiteral("%1: Index does not exist. Index: %2")
+                                        .arg(spec.tableName, index.name));
+            if (table->isReadOnly() && notes)
+                notes->append(
+                    QStringLiteral("%1 may only be read by this database user: the program will show it "
+                                   "but refuse every change.")
+                        .arg(spec.tableName));
+        } catch (const Exception &error) {
+            problems.append(QStringLiteral("%1: %2").arg(spec.tableName, error.message()));
+        }
+    }
+    return problems;
+}
+
+} // namespace tivelmar::pgschema

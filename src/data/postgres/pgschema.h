@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tivelmar {
+
+class PgConnection;
+struct ColumnSpec;
+struct TableSpec;
+
+/// The program's three tables on a PostgreSQL server, with the same field names, kinds and sizes
+/// as the table files: number as double precision, text of N as varchar(N) COLLATE "C" (code point
+/// order, as in the files), date as date; each with the record key tivelmar_key (an identity column,
+/// never reused) and the index IndexCodigoAluno on the students.
+namespace pgschema {
+
+/// The server's type for a column ("double precision", "varchar(50) COLLATE \"C\"", "date").
+QString columnType(const ColumnSpec &column);
+
+struct InitResult {
+    QStringList created; ///< tables made
+    QStringList kept;    ///< tables that were there already, left untouched
+};
+/// Makes every missing table (and its index) in one transaction; never changes an existing one.
+/// Throws EDBEngineError when the server refuses (a user without the right to create tables).
+InitResult createTables(PgConnection &connection);
+
+/// What a start would trip over on the server, one line each (empty when nothing); notes gets
+/// what does not stop a start (a table the user may only read).
+QStringList check(PgConnection &connection, QStringList *notes = nullptr);
+
+} // namespace pgschema
+} // namespace tivelmar

@@ -1,0 +1,311 @@
+// The database tool with a server: which database is in use, init and check on the server, copies
+// between the folder and the server, export from the server, the connection kept in the settings.
+
+#include "data/enginesession.h"
+#include "data/ttable.h"
+#include "dbtool.h"
+#include "pgtestserver.h"
+#include "testdatabase.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tivelmar;
+using tivelmar::test::PgTestServer;
+using tivelmar::test::TestDatabase;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Outcome runTool(const QStringList &arguments)
+{
+    EngineSession::reset(); // each run of the tool is a program of its own
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    Outcome outcome;
+    outcome.code = dbtool::run(arguments, out, err);
+    outcome.out = QString::fromUtf8(out.data());
+    outcome.err = QString::fromUtf8(err.data());
+    return outcome;
+}
+
+// TIVELMAR_DATABASE for the time of one test.
+class DatabaseInUse {
+public:
+    explicit DatabaseInUse(const QString &connection) { qputenv("TIVELMAR_DATABASE", connection.toUtf8()); }
+    ~DatabaseInUse() { qunsetenv("TIVELMAR_DATABASE"); }
+};
+
+const QString students = QStringLiteral("Alunos.DB");
+
+void addStudents(TestDatabase &db)
+{
+    db.addRow(students, {{QStringLiteral("CodigoAluno"), 7.0},
+                         {QStringLiteral("NomeAluno"), QStringLiteral("José; \"Zé\"")},
+                         {QStringLiteral("PesoAluno"), 72.5},
+                         {QStringLiteral("DataInicioAluno"), QStringLiteral("2025-03-05")},
+                         {QStringLiteral("Complemento"), QStringLiteral("linha 1\nlinha 2")}});
+    db.addRow(students, {{QStringLiteral("NomeAluno"), QStringLiteral("Ana")}});
+    db.addRow(students, {{QStringLiteral("NomeAluno"), QStringLiteral("Gone")}});
+    db.exec(students, QStringLiteral("DELETE FROM \"Alunos\" WHERE \"NomeAluno\" = 'Gone'"));
+    db.addRow(QStringLiteral("Presenca.DB"), {{QStringLiteral("NomeAluno"), QStringLiteral("Ana")},
+                                              {QStringLiteral("Mes"), QStringLiteral("Março")}});
+}
+
+} // namespace
+
+class TestPgDbTool : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("TIVELMAR_DATABASE");
+        // The user's settings of this test run, never those of whoever runs it.
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    }
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void checkSaysWhichDatabaseIsInUse();
+    void initAndCheckOnTheServer();
+    void copyToTheServerAndBackKeepsEveryRecordAndKey();
+    void copyRefusesATargetThatHoldsRecords();
+    void copyRefusesAValueThatDoesNotFitItsField();
+    void copyWaitsForNoDeskToHaveARecordInEdit();
+    void exportFromTheServerWritesWhatTheFolderWould();
+    void useKeepsTheConnectionWithoutPassword();
+
+private:
+    QTemporaryDir m_config;
+};
+
+void TestPgDbTool::checkSaysWhichDatabaseIsInUse()
+{
+    TestDatabase db;
+    Outcome outcome = runTool({QStringLiteral("check")});
+    QCOMPARE(outcome.code, 0);
+    QVERIFY2(outcome.out.startsWith(
+                 QStringLiteral("Database in use: the SQLite table files of the database folder")),
+             qPrintable(outcome.out));
+    DatabaseInUse inUse(QStringLiteral("host=/nonexistent dbname=academia"));
+    outcome = runTool({QStringLiteral("check")});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(
+        outcome.out.contains(QStringLiteral("Database in use: PostgreSQL database academia on /nonexistent")),
+        qPrintable(outcome.out));
+    QVERIFY2(outcome.out.contains(QStringLiteral("TIVELMAR_DATABASE")), qPrintable(outcome.out));
+    QVERIFY2(outcome.err.contains(QStringLiteral("Cannot reach the database server")),
+             qPrintable(outcome.err));
+}
+
+void TestPgDbTool::initAndCheckOnTheServer()
+{
+    TestDatabase db(false);
+    PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    DatabaseInUse inUse(server.connectionString());
+    Outcome outcome = runTool({QStringLiteral("check")});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(QStringLiteral("The table Alunos does not exist")),
+             qPrintable(outcome.err));
+    outcome = runTool({QStringLiteral("init")});
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.out.count(QStringLiteral("made the table")), 3);
+    QVERIFY(!QFile::exists(db.folder())); // the server is in use, not the folder
+    outcome = runTool({QStringLiteral("init")});
+    QCOMPARE(outcome.out.count(QStringLiteral("kept the table")), 3);
+    outcome = runTool({QStringLiteral("check")});
+    QCOMPARE(outcome.code, 0);
+    QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
+    QVERIFY(server.exec(QStringLiteral("ALTER TABLE \"Alunos\" DROP COLUMN \"UF\"")));
+    QVERIFY(server.exec(QStringLiteral("ALTER TABLE \"Instrutores\" ALTER COLUMN \"Cep\" TYPE integer")));
+    QVERIFY(server.exec(QStringLiteral("DROP INDEX \"IndexCodigoAluno\"")));
+    outcome = runTool({QStringLiteral("check")});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(QStringLiteral("Alunos: Field 'UF' not found")), qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains(
+                 QStringLiteral("Type mismatch for field 'Cep', expecting: Float actual: Integer")),
+             qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains(QStringLiteral("IndexCodigoAluno")), qPrintable(outcome.err));
+}
+
+void TestPgDbTool::copyToTheServerAndBackKeepsEveryRecordAndKey()
+{
+    TestDatabase db;
+    addStudents(db);
+    PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    const QList<QVariantMap> before = db.rows(students);
+    Outcome outcome = runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
+    QCOMPARE(outcome.code, 0);
+    QVERIFY2(outcome.out.contains(QStringLiteral("Alunos: 2 records in the folder, 2 on the server")),
+             qPrintable(outcome.out));
+    QVERIFY2(outcome.out.contains(QStringLiteral("Presenca: 1 records in the folder, 1 on the server")),
+             qPrintable(outcome.out));
+    QCOMPARE(
+        server
+            .scalar(QStringLiteral(
+                "SELECT string_agg(tivelmar_key::text || ':' || \"NomeAluno\", ',' ORDER BY tivelmar_key) "
+                "FROM \"Alunos\""))
+            .toString(),
+        QStringLiteral("1:José; \"Zé\",2:Ana"));
+    QCOMPARE(
+        server.scalar(QStringLiteral("SELECT \"DataInicioAluno\" FROM \"Alunos\" WHERE tivelmar_key = 1"))
+            .toDate(),
+        QDate(2025, 3, 5));
+    // A record added on the server gets a key above every key the folder ever gave (3 was deleted there).
+    QCOMPARE(server
+                 .scalar(QStringLiteral(
+                     "INSERT INTO \"Alunos\" (\"NomeAluno\") VALUES ('Nova') RETURNING tivelmar_key"))
+                 .toLongLong(),
+             4);
+
+    // And back into an empty folder: the same records under the same keys.
+    TestDatabase other;
+    outcome = runTool({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString()});
+    QCOMPARE(outcome.code, 0);
+    QVERIFY2(outcome.out.contains(QStringLiteral("Alunos: 3 records on the server, 3 in the folder")),
+             qPrintable(outcome.out));
+    const QList<QVariantMap> back = other.rows(students);
+    QCOMPARE(back.size(), 3);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(back.at(i), before.at(i));
+    QCOMPARE(back.at(2).value(QStringLiteral("tivelmar_key")).toLongLong(), 4);
+}
+
+void TestPgDbTool::copyRefusesATargetThatHoldsRecords()
+{
+    TestDatabase db;
+    addStudents(db);
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    QVERIFY(server.exec(QStringLiteral("INSERT INTO \"Presenca\" (\"Mes\") VALUES ('Abril')")));
+    Outcome outcome = runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(QStringLiteral(
+                 "The table Presenca on the server holds 1 records already; nothing was copied")),
+             qPrintable(outcome.err));
+    QCOMPARE(server.scalar(QStringLiteral("SELECT count(*) FROM \"Alunos\"")).toInt(), 0); // nothing at all
+    outcome = runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString(),
+                       QStringLiteral("--replace")});
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(server.scalar(QStringLiteral("SELECT string_agg(\"Mes\", ',') FROM \"Presenca\"")).toString(),
+             QStringLiteral("Março"));
+    outcome = runTool({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString()});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(QStringLiteral("The table file Alunos.DB holds 2 records already")),
+             qPrintable(outcome.err));
+}
+
+void TestPgDbTool::copyRefusesAValueThatDoesNotFitItsField()
+{
+    TestDatabase db;
+    db.addRow(students, {{QStringLiteral("NomeAluno"), QStringLiteral("Ana")}});
+    db.addRow(students, {{QStringLiteral("NomeAluno"), QStringLiteral("Bia")},
+                         {QStringLiteral("PesoAluno"), QStringLiteral("setenta")}});
+    PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    const Outcome outcome =
+        runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(
+                 QStringLiteral("The record 2 of the table file holds in PesoAluno the value 'setenta', "
+                                "which is not a number")),
+             qPrintable(outcome.err));
+    QCOMPARE(server.scalar(QStringLiteral("SELECT count(*) FROM \"Alunos\"")).toInt(), 0);
+}
+
+void TestPgDbTool::copyWaitsForNoDeskToHaveARecordInEdit()
+{
+    TestDatabase db;
+    addStudents(db);
+    PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    QCOMPARE(runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()}).code, 0);
+    const QString replace = QStringLiteral("--replace");
+    {
+        // A desk edits a student on the server.
+        DatabaseInUse inUse(server.connectionString());
+        EngineSession::reset();
+        TTable desk;
+        desk.setObjectName(QStringLiteral("TableAlunos"));
+        desk.setDatabaseName(db.databaseName());
+        desk.setTableName(students);
+        desk.open();
+        desk.edit();
+        Outcome outcome =
+            runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString(), replace});
+        QCOMPARE(outcome.code, 1);
+        QVERIFY2(
+            outcome.err.contains(QStringLiteral("A desk has a record of Alunos in edit; nothing was copied")),
+            qPrintable(outcome.err));
+        desk.cancel();
+        outcome =
+            runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString(), replace});
+        QCOMPARE(outcome.code, 0);
+    }
+    // And a desk on the folder holds up a copy into it.
+    TTable desk;
+    desk.setObjectName(QStringLiteral("TableAlunos"));
+    desk.setDatabaseName(db.databaseName());
+    desk.setTableName(students);
+    desk.open();
+    desk.edit();
+    const Outcome outcome =
+        runTool({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString(), replace});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(QStringLiteral("in edit")), qPrintable(outcome.err));
+}
+
+void TestPgDbTool::exportFromTheServerWritesWhatTheFolderWould()
+{
+    TestDatabase db;
+    addStudents(db);
+    const Outcome fromFolder = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    QCOMPARE(fromFolder.code, 0);
+    PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    QCOMPARE(runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()}).code, 0);
+    DatabaseInUse inUse(server.connectionString());
+    const Outcome fromServer = runTool({QStringLiteral("export"), QStringLiteral("alunos")});
+    QCOMPARE(fromServer.code, 0);
+    QCOMPARE(fromServer.out, fromFolder.out);
+}
+
+void TestPgDbTool::useKeepsTheConnectionWithoutPassword()
+{
+    TestDatabase db;
+    PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    Outcome outcome =
+        runTool({QStringLiteral("use"), server.connectionString() + QStringLiteral(" password=segredo")});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(QStringLiteral("~/.pgpass")), qPrintable(outcome.err));
+    outcome = runTool({QStringLiteral("use"), server.connectionString()});
+    QCOMPARE(outcome.code, 0);
+    const QString settingsFile = outcome.out.section(QStringLiteral("Settings file: "), 1).trimmed();
+    QFile file(settingsFile);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(settingsFile));
+    const QString kept = QString::fromUtf8(file.readAll());
+    QVERIFY2(kept.contains(QStringLiteral("Name=") + server.connection().database), qPrintable(kept));
+    QVERIFY(!kept.contains(QStringLiteral("segredo")));
+    outcome = runTool({QStringLiteral("check")});
+    QVERIFY2(outcome.out.contains(QStringLiteral("(from the user's settings)")), qPrintable(outcome.out));
+    QCOMPARE(outcome.code, 0);
+    outcome = runTool({QStringLiteral("use"), QStringLiteral("folder")});
+    QCOMPARE(outcome.code, 0);
+    outcome = runTool({QStringLiteral("check")});
+    QVERIFY2(outcome.out.contains(QStringLiteral("the SQLite table files")), qPrintable(outcome.out));
+}
+
+QTEST_GUILESS_MAIN(TestPgDbTool)
+#include "tst_pgdbtool.moc"

@@ -1,0 +1,320 @@
+// The storage interface on both engines: every case runs on the SQLite table files and on the
+// PostgreSQL test server (one global data row each), through the engine session as the cursor
+// reaches its tables. What a cursor relies on must read the same on both.
+
+#include "core/errors.h"
+#include "data/enginesession.h"
+#include "data/storage/recordlocks.h"
+#include "data/storage/rowreader.h"
+#include "data/storage/storagetable.h"
+#include "enginetestdatabase.h"
+
+#include <QTest>
+#include <algorithm>
+
+using namespace tivelmar;
+using tivelmar::test::EngineTestDatabase;
+
+namespace {
+
+const QString students = QStringLiteral("Alunos");
+const QString name = QStringLiteral("NomeAluno");
+const QString code = QStringLiteral("CodigoAluno");
+
+std::shared_ptr<storage::Table> openStudents(const EngineTestDatabase &db)
+{
+    return EngineSession::instance().openTable(db.databaseName(), QStringLiteral("Alunos.DB"));
+}
+
+qint64 addStudent(storage::Table &table, const QVariant &codeValue, const QString &nameValue)
+{
+    auto transaction = table.begin();
+    const qint64 key = table.insert({code, name}, {codeValue, nameValue});
+    transaction->commit();
+    return key;
+}
+
+QList<qint64> keys(const QList<storage::Row> &rows)
+{
+    QList<qint64> result;
+    for (const storage::Row &row : rows)
+        result.append(row.key);
+    return result;
+}
+
+} // namespace
+
+class TestStorageEngines : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { EngineTestDatabase::addEngineRows(); }
+
+    void readerPagesInOrderWithBlanksFirst_data();
+    void readerPagesInOrderWithBlanksFirst();
+    void conditionAndPrefixSearch();
+    void textWithQuotesAndMarksPagesAndFilters();
+    void keysAreNeverReused();
+    void updateChecksWhatWasRead();
+    void locksConflictInsideOneProgram();
+    void walkSeesAnotherDesksChangeAfterReadingAhead();
+};
+
+void TestStorageEngines::readerPagesInOrderWithBlanksFirst_data()
+{
+    QTest::addColumn<bool>("byCode");
+    QTest::addColumn<int>("pageSize");
+    QTest::newRow("record order, pages of 1") << false << 1;
+    QTest::newRow("record order, pages of 3") << false << 3;
+    QTest::newRow("by code, pages of 1") << true << 1;
+    QTest::newRow("by code, pages of 2") << true << 2;
+}
+
+void TestStorageEngines::readerPagesInOrderWithBlanksFirst()
+{
+    QFETCH_GLOBAL(QString, engine);
+    QFETCH(bool, byCode);
+    QFETCH(int, pageSize);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    const QVariantList codes{5.0, QVariant(), 2.0, 5.0, QVariant(), -1.0, 2.0, 10.0};
+    struct Expected {
+        QVariant code;
+        qint64 key;
+    };
+    QList<Expected> expected;
+    for (int i = 0; i < codes.size(); ++i)
+        expected.append({codes.at(i), addStudent(*table, codes.at(i), QStringLiteral("S%1").arg(i))});
+    if (byCode)
+        std::stable_sort(expected.begin(), expected.end(), [](const Expected &a, const Expected &b) {
+            if (a.code.isNull() != b.code.isNull())
+                return a.code.isNull(); // blanks first
+            if (!a.code.isNull() && a.code.toDouble() != b.code.toDouble())
+                return a.code.toDouble() < b.code.toDouble();
+            return a.key < b.key;
+        });
+    QList<qint64> wanted;
+    for (const Expected &e : expected)
+        wanted.append(e.key);
+
+    storage::ReadSpec spec{{name}, {}, {}};
+    if (byCode)
+        spec.orderColumns = {code};
+    const auto reader = table->reader(spec);
+    QCOMPARE(keys(reader->first(100)), wanted);
+
+    QList<storage::Row> walked = reader->first(pageSize);
+    while (true) {
+        const QList<storage::Row> page = reader->after(walked.last(), pageSize);
+        if (page.isEmpty())
+            break;
+        QVERIFY(page.size() <= pageSize);
+        walked += page;
+    }
+    QCOMPARE(keys(walked), wanted);
+
+    QList<storage::Row> back = reader->last(pageSize);
+    while (true) {
+        const QList<storage::Row> page = reader->before(back.last(), pageSize);
+        if (page.isEmpty())
+            break;
+        back += page;
+    }
+    std::reverse(back.begin(), back.end());
+    QCOMPARE(keys(back), wanted);
+
+    // A position whose record is gone still leads on to the next.
+    const storage::Row middle = walked.at(3);
+    auto transaction = table->begin();
+    QCOMPARE(table->remove(middle.key), storage::WriteOutcome::Done);
+    transaction->commit();
+    QCOMPARE(reader->after(middle, 1).value(0).key, wanted.at(4));
+    QCOMPARE(reader->before(middle, 1).value(0).key, wanted.at(2));
+    QCOMPARE(reader->byKey(middle.key), std::nullopt);
+    QCOMPARE(reader->byKey(wanted.at(0))->values.value(0).toString().left(1), QStringLiteral("S"));
+}
+
+void TestStorageEngines::conditionAndPrefixSearch()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    for (const char *text : {"Bruno", "álvaro", "Álvaro", "Ana%", "Anabel", "Zé"})
+        addStudent(*table, 1, QString::fromUtf8(text));
+    addStudent(*table, 7, QStringLiteral("Carla"));
+    const auto list = table->reader({{name}, {name}, {}});
+    // Code point order: upper case before lower case, accented letters after both.
+    QStringList order;
+    for (const storage::Row &row : list->first(10))
+        order.append(row.values.at(0).toString());
+    QCOMPARE(order, QStringList({"Ana%", "Anabel", "Bruno", "Carla", "Zé", "Álvaro", "álvaro"}));
+    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("áL"))->values.at(0).toString(),
+             QStringLiteral("Álvaro"));
+    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("ana%"))->values.at(0).toString(),
+             QStringLiteral("Ana%"));
+    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("ana_")), std::nullopt); // '_' is no wildcard
+    QCOMPARE(list->firstWithPrefix(name, QStringLiteral("zz")), std::nullopt);
+
+    storage::Condition seven{table->quoted(QStringLiteral("codigoaluno")) + QStringLiteral(" = ?"), {7.0}};
+    const auto filtered = table->reader({{name}, {}, seven});
+    const QList<storage::Row> rows = filtered->first(10);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).values.at(0).toString(), QStringLiteral("Carla"));
+    const qint64 bruno = list->firstWithPrefix(name, QStringLiteral("Bru"))->key;
+    QVERIFY(filtered->byKey(bruno));
+    QVERIFY(!filtered->byKey(bruno, true));
+}
+
+void TestStorageEngines::textWithQuotesAndMarksPagesAndFilters()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    // Values that an unquoted statement would break on: quotes, a backslash, a placeholder mark.
+    const QStringList names{"O'Neil", "a\\b", "what?", "\"quoted\"", "'); DROP TABLE \"Alunos\"; --",
+                            "x'?'y"};
+    for (const QString &text : names)
+        addStudent(*table, 1, text);
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end()); // code point order
+    const auto list = table->reader({{name}, {name}, {}});
+    QList<storage::Row> page = list->first(1);
+    QStringList walked{page.at(0).values.at(0).toString()};
+    while (!(page = list->after(page.last(), 1)).isEmpty())
+        walked.append(page.at(0).values.at(0).toString());
+    QCOMPARE(walked, sorted);
+    for (const QString &text : names) {
+        const storage::Condition only{table->quoted(name) + QStringLiteral(" = ?"), {text}};
+        const QList<storage::Row> rows = table->reader({{name}, {}, only})->first(5);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).values.at(0).toString(), text);
+        QCOMPARE(list->firstWithPrefix(name, text)->values.at(0).toString(), text);
+    }
+    QCOMPARE(db.rowCount(students), int(names.size()));
+}
+
+void TestStorageEngines::keysAreNeverReused()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    addStudent(*table, 1, QStringLiteral("A"));
+    const qint64 last = addStudent(*table, 2, QStringLiteral("B"));
+    auto transaction = table->begin();
+    QCOMPARE(table->remove(last), storage::WriteOutcome::Done);
+    transaction->commit();
+    const qint64 next = addStudent(*table, 3, QStringLiteral("C"));
+    QVERIFY2(next > last, qPrintable(QStringLiteral("%1 after %2").arg(next).arg(last)));
+    transaction = table->begin();
+    QCOMPARE(table->update(last, {name}, {QStringLiteral("X")}, {}, {}), storage::WriteOutcome::Deleted);
+    QCOMPARE(table->remove(last), storage::WriteOutcome::Deleted);
+}
+
+void TestStorageEngines::updateChecksWhatWasRead()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    const qint64 key = addStudent(*table, QVariant(), QStringLiteral("Ana"));
+    const QStringList read{code, name, QStringLiteral("DataInicioAluno")};
+    const auto reader = table->reader({read, {}, {}});
+    const QVariantList asRead = reader->byKey(key)->values;
+    QVERIFY(asRead.at(0).isNull());
+
+    // Another desk changes the record after it was read: the write is refused and nothing changes.
+    db.exec(students, QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Ana Maria'"));
+    auto transaction = table->begin();
+    QCOMPARE(table->update(key, {name}, {QStringLiteral("Ana B")}, read, asRead),
+             storage::WriteOutcome::Changed);
+    transaction.reset();
+    QCOMPARE(db.value(students, key, name).toString(), QStringLiteral("Ana Maria"));
+
+    // Read afresh: blank matches blank, a date written as ISO text lands as that day, a number keeps every
+    // bit.
+    const QVariantList fresh = reader->byKey(key)->values;
+    transaction = table->begin();
+    QCOMPARE(table->update(key, {QStringLiteral("DataInicioAluno"), code},
+                           {QStringLiteral("2024-02-29"), 0.1 + 0.2}, read, fresh),
+             storage::WriteOutcome::Done);
+    transaction->commit();
+    const QVariantList written = reader->byKey(key)->values;
+    QCOMPARE(written.at(2).toString(), QStringLiteral("2024-02-29"));
+    QCOMPARE(written.at(0).toDouble(), 0.1 + 0.2);
+    transaction = table->begin();
+    QCOMPARE(table->update(key, {name}, {QStringLiteral("Ana C")}, read, written),
+             storage::WriteOutcome::Done);
+    transaction->commit();
+
+    db.exec(students, QStringLiteral("DELETE FROM \"Alunos\""));
+    transaction = table->begin();
+    QCOMPARE(table->update(key, {name}, {QStringLiteral("Ana D")}, read, written),
+             storage::WriteOutcome::Deleted);
+}
+
+void TestStorageEngines::locksConflictInsideOneProgram()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    const auto first = table->recordLocks();
+    const auto second = table->recordLocks();
+    QVERIFY(first->tryLockRecord(1));
+    QVERIFY(!second->tryLockRecord(1));
+    QVERIFY(second->tryLockRecord(2));
+    QVERIFY(!second->tryLockTable());
+    QVERIFY(second->tryLockInsert());
+    first->unlockRecord(1);
+    QVERIFY(second->tryLockRecord(1));
+    second->unlockRecord(1);
+    second->unlockRecord(2);
+    QVERIFY(!first->tryLockTable()); // the other holder's insert lock
+    second->unlockInsert();
+    QVERIFY(first->tryLockTable());
+    QVERIFY(!second->tryLockRecord(5));
+    QVERIFY(!second->tryLockInsert());
+    first->unlockTable();
+    QVERIFY(second->tryLockRecord(5));
+    {
+        const auto third = table->recordLocks();
+        QVERIFY(third->tryLockRecord(9));
+        QVERIFY(!first->tryLockRecord(9));
+    }
+    QVERIFY(first->tryLockRecord(9)); // a holder that goes releases its locks
+}
+
+void TestStorageEngines::walkSeesAnotherDesksChangeAfterReadingAhead()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    db.exec(students,
+            QStringLiteral("WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < 2000) "
+                           "INSERT INTO \"Alunos\" (\"NomeAluno\") SELECT 'Aluno ' || n FROM g"));
+    const auto table = openStudents(db);
+    const auto reader = table->reader({{name}, {}, {}});
+    QList<storage::Row> page = reader->first(1);
+    for (int i = 0; i < 10; ++i) // a long walk, as a report makes
+        page = reader->after(page.last(), 64);
+    const qint64 next = page.last().key + 1;
+    const quint64 token = table->changeToken();
+    db.exec(students, QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Mudou' WHERE tivelmar_key = ?"),
+            {next});
+    // The walker asks for the change token once per action, as the cursor does.
+    QTRY_VERIFY_WITH_TIMEOUT(table->changeToken() != token, 5000);
+    page = reader->after(page.last(), 64);
+    QCOMPARE(page.value(0).key, next);
+    QCOMPARE(page.value(0).values.value(0).toString(), QStringLiteral("Mudou"));
+    QList<storage::Row> back = reader->last(1);
+    qsizetype total = 1;
+    while (!(back = reader->before(back.last(), 64)).isEmpty())
+        total += back.size();
+    QCOMPARE(total, 2000);
+}
+
+QTEST_GUILESS_MAIN(TestStorageEngines)
+#include "tst_storageengines.moc"

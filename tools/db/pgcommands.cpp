@@ -1,0 +1,402 @@
+#include "pgcommands.h"
+
+#include "core/errors.h"
+#include "data/databasefolder.h"
+#include "data/databaselocation.h"
+#include "data/databasesetup.h"
+#include "data/filecolumn.h"
+#include "data/postgres/pgconnection.h"
+#include "data/postgres/pgengine.h"
+#include "data/postgres/pgschema.h"
+#include "data/postgres/pgtable.h"
+#include "data/sqlite/recordlockfile.h"
+#include "data/storage/recordlocks.h"
+#include "data/tableschemas.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <vector>
+
+namespace tivelmar::dbtool {
+
+namespace {
+
+void writeLine(QIODevice &device, const QString &text)
+{
+    device.write((text + u'\n').toUtf8());
+}
+
+// A record on its way between the engines: its key and its values in the table's column order.
+struct CopiedRow {
+    qint64 key = 0;
+    QVariantList values;
+};
+
+// A value of a table file as the server's column takes it; throws when it does not fit the kind.
+QVariant forServer(const QVariant &stored, const ColumnSpec &column, qint64 key)
+{
+    if (stored.isNull())
+        return {};
+    const auto refuse = [&](const QString &why) -> QVariant {
+        throw EDBEngineError(
+            QStringLiteral("The record %1 of the table file holds in %2 the value '%3', which %4; "
+                           "correct it first ('tivelmar-db check' lists such values)")
+                .arg(key)
+                .arg(column.name, stored.toString(), why));
+    };
+    switch (column.kind) {
+    case FieldKind::Number: {
+        bool ok = false;
+        const double number =
+            stored.typeId() == QMetaType::QString ? stored.toString().toDouble(&ok) : stored.toDouble(&ok);
+        return ok ? QVariant(number) : refuse(QStringLiteral("is not a number"));
+    }
+    case FieldKind::Date: {
+        const QDate date = QDate::fromString(stored.toString().left(10), Qt::ISODate);
+        return date.isValid() ? QVariant(date.toString(Qt::ISODate))
+                              : refuse(QStringLiteral("is not a date"));
+    }
+    case FieldKind::Text: {
+        const QString text = stored.toString();
+        return text.size() <= column.size
+                   ? QVariant(text)
+                   : refuse(QStringLiteral("is longer than %1 characters").arg(column.size));
+    }
+    }
+    return {};
+}
+
+QString fileConnectionName(const QString &path)
+{
+    return QStringLiteral("tivelmar-copy-") + path;
+}
+
+class FolderFile {
+public:
+    explicit FolderFile(const QString &path)
+        : m_name(fileConnectionName(path))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            throw EDBEngineError(
+                QStringLiteral("Cannot open the table file %1: %2").arg(path, db.lastError().text()));
+    }
+    ~FolderFile()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    QSqlQuery exec(const QString &sql, const QString &doing) const
+    {
+        QSqlQuery query(db());
+        if (!query.exec(sql))
+            throw EDBEngineError(QStringLiteral("%1: %2").arg(doing, query.lastError().text()));
+        return query;
+    }
+
+private:
+    QString m_name;
+};
+
+QString columnList(const TableSpec &spec)
+{
+    QStringList names;
+    for (const ColumnSpec &column : spec.columns)
+        names.append(quoteIdentifier(column.name));
+    return names.join(QStringLiteral(", "));
+}
+
+QString folderPath(const TableSpec &spec)
+{
+    const QString folder = databasefolder::resolve(databasesetup::programDatabaseName())
+                               .value_or(databasefolder::mappedPath(databasesetup::programDatabaseName()));
+    return databasefolder::findEntry(folder, spec.fileName).value_or(QDir(folder).filePath(spec.fileName));
+}
+
+qint64 serverCount(PgConnection &server, const TableSpec &spec)
+{
+    QSqlQuery query =
+        server.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(spec.tableName)), {},
+                    QStringLiteral("Cannot count the records of %1 on the server").arg(spec.tableName));
+    query.next();
+    return query.value(0).toLongLong();
+}
+
+qint64 fileCount(const FolderFile &file, const TableSpec &spec)
+{
+    QSqlQuery query =
+        file.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(spec.tableName)),
+                  QStringLiteral("Cannot count the records of %1").arg(spec.fileName));
+    query.next();
+    return query.value(0).toLongLong();
+}
+
+// Sends rows to the server a few hundred at a time, keeping their keys.
+void insertOnServer(PgConnection &server, const TableSpec &spec, const QList<CopiedRow> &rows,
+                    qint64 highestEver)
+{
+    const int perStatement = 200;
+    QString columns = quoteIdentifier(PgTable::keyColumn()) + QStringLiteral(", ") + columnList(spec);
+    const QString marks = u'(' + QStringList(spec.columns.size() + 1, QStringLiteral("?")).join(u',') + u')';
+    for (qsizetype from = 0; from < rows.size(); from += perStatement) {
+        const qsizetype upTo = qMin(rows.size(), from + perStatement);
+        QStringList tuples;
+        QVariantList values;
+        for (qsizetype i = from; i < upTo; ++i) {
+            tuples.append(marks);
+            values.append(rows.at(i).key);
+            values += rows.at(i).values;
+        }
+        server.exec(QStringLiteral("INSERT INTO %1 (%2) OVERRIDING SYSTEM VALUE VALUES %3")
+                        .arg(quoteIdentifier(spec.tableName), columns, tuples.join(u',')),
+                    values,
+                    QStringLiteral("Cannot copy the records of %1 to the server").arg(spec.tableName));
+    }
+    // New records get keys above every copied one, and above any the server gave out before.
+    QSqlQuery sequence = server.exec(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"),
+                                     {quoteIdentifier(spec.tableName), PgTable::keyColumn()}, {});
+    sequence.next();
+    const QString sequenceName = sequence.value(0).toString(); // quoted by the server
+    server.exec(
+        QStringLiteral("SELECT setval(?::regclass, greatest((SELECT coalesce(max(%1), 0) FROM %2), "
+                       "(SELECT last_value FROM %3), ?), true)")
+            .arg(quoteIdentifier(PgTable::keyColumn()), quoteIdentifier(spec.tableName), sequenceName),
+        {sequenceName, qMax<qint64>(highestEver, 1)},
+        QStringLiteral("Cannot move the record keys of %1 on").arg(spec.tableName));
+}
+
+void copyTableToServer(PgConnection &server, const TableSpec &spec, bool replace, QIODevice &out)
+{
+    FolderFile file(folderPath(spec));
+    QList<CopiedRow> rows;
+    QSqlQuery read = file.exec(QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                                   .arg(columnList(spec), quoteIdentifier(spec.tableName)),
+                               QStringLiteral("Cannot read %1").arg(spec.fileName));
+    while (read.next()) {
+        CopiedRow row;
+        row.key = read.value(0).toLongLong();
+        for (int i = 0; i < spec.columns.size(); ++i)
+            row.values.append(forServer(read.value(i + 1), spec.columns.at(i), row.key));
+        rows.append(std::move(row));
+    }
+    read.finish();
+    // The highest key the file ever gave, deleted records included (a file of the earlier layout has none).
+    qint64 highestEver = 0;
+    QSqlQuery sequence(file.db());
+    sequence.prepare(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
+    sequence.addBindValue(spec.tableName);
+    if (sequence.exec() && sequence.next())
+        highestEver = sequence.value(0).toLongLong();
+    sequence.finish();
+
+    server.exec(QStringLiteral("BEGIN"), {},
+                QStringLiteral("Cannot begin the copy of %1").arg(spec.tableName));
+    try {
+        const qint64 before = serverCount(server, spec);
+        if (before > 0 && !replace)
+            throw EDBEngineError(
+                QStringLiteral("The table %1 on the server holds %2 records already; nothing was "
+                               "copied (give --replace to replace them)")
+                    .arg(spec.tableName)
+                    .arg(before));
+        if (before > 0)
+            server.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(spec.tableName)), {},
+                        QStringLiteral("Cannot empty the table %1 on the server").arg(spec.tableName));
+        insertOnServer(server, spec, rows, highestEver);
+        server.exec(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {spec.tableName}, {});
+        server.exec(QStringLiteral("COMMIT"), {},
+                    QStringLiteral("Cannot commit the copy of %1").arg(spec.tableName));
+    } catch (...) {
+        QSqlQuery(server.database()).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    writeLine(out, QStringLiteral("%1: %2 records in the folder, %3 on the server")
+                       .arg(spec.tableName)
+                       .arg(fileCount(file, spec))
+                       .arg(serverCount(server, spec)));
+}
+
+void copyTableToFolder(PgConnection &server, const TableSpec &spec, bool replace, QIODevice &out)
+{
+    FolderFile file(folderPath(spec));
+    file.exec(QStringLiteral("BEGIN IMMEDIATE"),
+              QStringLiteral("Cannot begin the copy of %1").arg(spec.fileName));
+    try {
+        const qint64 before = fileCount(file, spec);
+        if (before > 0 && !replace)
+            throw EDBEngineError(
+                QStringLiteral("The table file %1 holds %2 records already; nothing was copied "
+                               "(give --replace to replace them)")
+                    .arg(spec.fileName)
+                    .arg(before));
+        if (before > 0)
+            file.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(spec.tableName)),
+                      QStringLiteral("Cannot empty %1").arg(spec.fileName));
+        // Read in one snapshot of the server, so the copy is one state of the table.
+        server.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), {}, {});
+        QSqlQuery read = server.exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                                         .arg(quoteIdentifier(PgTable::keyColumn()), columnList(spec),
+                                              quoteIdentifier(spec.tableName)),
+                                     {}, QStringLiteral("Cannot read %1 on the server").arg(spec.tableName));
+        QSqlQuery insert(file.db());
+        const QString marks = QStringList(spec.columns.size() + 1, QStringLiteral("?")).join(u',');
+        insert.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
+                           .arg(quoteIdentifier(spec.tableName), columnList(spec), marks));
+        while (read.next()) {
+            insert.addBindValue(read.value(0).toLongLong());
+            for (int i = 0; i < spec.columns.size(); ++i)
+                insert.addBindValue(filecolumns::toStorage(read.value(i + 1), spec.columns.at(i).kind));
+            if (!insert.exec())
+                throw EDBEngineError(
+                    QStringLiteral("Cannot write to %1: %2").arg(spec.fileName, insert.lastError().text()));
+        }
+        read.finish();
+        server.exec(QStringLiteral("COMMIT"), {}, {});
+        file.exec(QStringLiteral("COMMIT"),
+                  QStringLiteral("Cannot commit the copy to %1").arg(spec.fileName));
+    } catch (...) {
+        QSqlQuery(file.db()).exec(QStringLiteral("ROLLBACK"));
+        if (server.isOpen())
+            QSqlQuery(server.database()).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    writeLine(out, QStringLiteral("%1: %2 records on the server, %3 in the folder")
+                       .arg(spec.tableName)
+                       .arg(serverCount(server, spec))
+                       .arg(fileCount(file, spec)));
+}
+
+int copy(const QStringList &arguments, QIODevice &out)
+{
+    const bool toServer = arguments.at(1) == u"--to";
+    const bool replace = arguments.contains(QStringLiteral("--replace"));
+    PgConnection server(ServerConnection::parse(arguments.at(2)), QStringLiteral("tivelmar-db"));
+    server.open();
+    if (toServer) {
+        for (const TableSpec &spec : tableschemas::all())
+            if (!QFileInfo::exists(folderPath(spec)))
+                throw EDBEngineError(
+                    QStringLiteral("The table file %1 does not exist; there is nothing to copy")
+                        .arg(folderPath(spec)));
+        pgschema::createTables(server);
+    } else {
+        const QStringList problems = pgschema::check(server);
+        if (!problems.isEmpty())
+            throw EDBEngineError(problems.join(QStringLiteral("; ")));
+        databasesetup::createDatabase(databasesetup::programDatabaseName());
+    }
+    // Refuse before anything is copied, so a refused copy leaves every table as it was.
+    if (!replace) {
+        for (const TableSpec &spec : tableschemas::all()) {
+            const qint64 held =
+                toServer ? serverCount(server, spec) : fileCount(FolderFile(folderPath(spec)), spec);
+            if (held > 0)
+                throw EDBEngineError(
+                    QStringLiteral("%1 holds %2 records already; nothing was copied (give --replace "
+                                   "to replace what the %3 holds)")
+                        .arg(toServer ? QStringLiteral("The table %1 on the server").arg(spec.tableName)
+                                      : QStringLiteral("The table file %1").arg(spec.fileName))
+                        .arg(held)
+                        .arg(toServer ? QStringLiteral("server") : QStringLiteral("folder")));
+        }
+    }
+    // No desk may have a record in edit or a new one pending on the target while it is replaced:
+    // the copy holds each target table's maintenance lock until it is done.
+    const std::shared_ptr<PgEngine> lockEngine = toServer ? PgEngine::connect(server.server()) : nullptr;
+    std::vector<std::unique_ptr<storage::RecordLocks>> tableLocks;
+    for (const TableSpec &spec : tableschemas::all()) {
+        std::unique_ptr<storage::RecordLocks> locks =
+            toServer ? lockEngine->openTable(QString(), spec.fileName)->recordLocks()
+                     : std::make_unique<RecordLockFile>(folderPath(spec));
+        if (!locks->tryLockTable())
+            throw EDBEngineError(
+                QStringLiteral("A desk has a record of %1 in edit; nothing was copied (save or "
+                               "cancel it, or close the program, and copy again)")
+                    .arg(spec.tableName));
+        tableLocks.push_back(std::move(locks));
+    }
+    for (const TableSpec &spec : tableschemas::all()) {
+        if (toServer)
+            copyTableToServer(server, spec, replace, out);
+        else
+            copyTableToFolder(server, spec, replace, out);
+    }
+    return 0;
+}
+
+} // namespace
+
+std::optional<int> runLocationCommand(const QStringList &arguments, QIODevice &out, QIODevice &err)
+{
+    const QString command = arguments.value(0);
+    try {
+        if (command == u"use" && arguments.size() == 2) {
+            const std::unique_ptr<QSettings> settings = DatabaseLocation::userSettings();
+            if (arguments.at(1) == u"folder") {
+                DatabaseLocation::store(*settings, std::nullopt);
+            } else {
+                const ServerConnection server = ServerConnection::parse(arguments.at(1));
+                PgConnection probe(server, QStringLiteral("tivelmar-db"));
+                probe.open(); // a connection that does not work is not kept
+                DatabaseLocation::store(*settings, server);
+            }
+            writeLine(out, QStringLiteral("Database in use: %1")
+                               .arg(DatabaseLocation::resolve({}, *settings).describe()));
+            writeLine(out, QStringLiteral("Settings file: %1").arg(settings->fileName()));
+            return 0;
+        }
+        if (command == u"copy") {
+            const bool wellFormed =
+                (arguments.size() == 3 || (arguments.size() == 4 && arguments.at(3) == u"--replace")) &&
+                (arguments.at(1) == u"--to" || arguments.at(1) == u"--from");
+            if (!wellFormed)
+                return std::nullopt; // the usage text
+            return copy(arguments, out);
+        }
+        if ((command == u"init" || command == u"check") && arguments.size() == 1) {
+            const DatabaseLocation location = DatabaseLocation::current();
+            if (command == u"check")
+                writeLine(out, QStringLiteral("Database in use: %1").arg(location.describe()));
+            if (!location.isServer())
+                return std::nullopt;
+            PgConnection server(*location.server(), QStringLiteral("tivelmar-db"));
+            server.open();
+            if (command == u"init") {
+                const pgschema::InitResult result = pgschema::createTables(server);
+                writeLine(out, QStringLiteral("Database: PostgreSQL %1").arg(server.server().describe()));
+                for (const QString &table : result.created)
+                    writeLine(out, QStringLiteral("made the table %1").arg(table));
+                for (const QString &table : result.kept)
+                    writeLine(out, QStringLiteral("kept the table %1 (it exists already)").arg(table));
+                return 0;
+            }
+            QStringList notes;
+            const QStringList problems = pgschema::check(server, &notes);
+            for (const QString &note : std::as_const(notes))
+                writeLine(out, QStringLiteral("note: ") + note);
+            for (const QString &problem : problems)
+                writeLine(err, QStringLiteral("problem: ") + problem);
+            if (problems.isEmpty())
+                writeLine(out, QStringLiteral("All tables open on the server as the program opens them."));
+            return problems.isEmpty() ? 0 : 1;
+        }
+    } catch (const Exception &error) {
+        writeLine(err, error.message());
+        return 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace tivelmar::dbtool
