@@ -1,6 +1,10 @@
 // Times the student report to PDF through "tivelmar-db report" over 10,000 and 100,000 students:
 // the whole process's wall time and peak memory, against a raw SQLite walk over the same columns.
 // Not a test: prints figures and their ratios.
+//
+// bench_report [OTHER-TOOL...] also times other builds of tivelmar-db (an older one kept aside)
+// on the same tables in the same run, their rounds taken in turn, so the figures compare side by
+// side.
 
 #include "data/databasesetup.h"
 #include "data/tableschemas.h"
@@ -13,6 +17,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -25,7 +30,7 @@ using namespace tivelmar;
 
 namespace {
 
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 
 bool fill(const QString &path, int rows)
 {
@@ -103,8 +108,14 @@ ChildRun runTool(const QString &tool, const QStringList &arguments)
     ChildRun run;
     QElapsedTimer timer;
     timer.start();
+    // The tool's own "wrote ..." line would only clutter the table.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return run;
     int status = 0;
     rusage usage{};
@@ -121,12 +132,15 @@ ChildRun runTool(const QString &tool, const QStringList &arguments)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString tool =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/db/tivelmar-db"));
-    if (!QFileInfo(tool).isExecutable()) {
-        std::fprintf(stderr, "tivelmar-db not found at %s\n", qPrintable(tool));
-        return 1;
-    }
+    QStringList tools{
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/db/tivelmar-db"))};
+    for (const QString &other : QCoreApplication::arguments().mid(1))
+        tools.append(QFileInfo(other).absoluteFilePath());
+    for (const QString &tool : tools)
+        if (!QFileInfo(tool).isExecutable()) {
+            std::fprintf(stderr, "tivelmar-db not found at %s\n", qPrintable(tool));
+            return 1;
+        }
     QTemporaryDir root;
     qputenv("TIVELMAR_ROOT", root.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -139,36 +153,47 @@ int main(int argc, char *argv[])
     std::printf(
         "student report to PDF through tivelmar-db report (best of %d runs; peak = max RSS of the process)\n",
         rounds);
-    std::printf("%8s %8s %10s %10s %12s %12s %10s\n", "rows", "wall s", "peak MB", "PDF MB", "raw walk ms",
-                "wall/raw", "us/row");
-    double baseSeconds = 0;
+    for (qsizetype t = 0; t < tools.size(); ++t)
+        std::printf("  tool %lld: %s\n", static_cast<long long>(t), qPrintable(tools.at(t)));
+    std::printf("%4s %8s %8s %10s %10s %12s %12s %10s\n", "tool", "rows", "wall s", "peak MB", "PDF MB",
+                "raw walk ms", "wall/raw", "us/row");
+    std::vector<double> baseSeconds(size_t(tools.size()), 0);
     for (const int rows : {0, 10'000, 100'000}) {
         if (!fill(students, rows)) {
             std::fprintf(stderr, "cannot fill %s\n", qPrintable(students));
             return 1;
         }
-        ChildRun best;
-        for (int round = 0; round < rounds; ++round) {
-            const ChildRun run =
-                runTool(tool, {QStringLiteral("report"), QStringLiteral("reportalunos"), pdf});
-            if (run.exitCode != 0) {
-                std::fprintf(stderr, "tivelmar-db report failed (%d)\n", run.exitCode);
-                return 1;
+        std::vector<ChildRun> best(size_t(tools.size()));
+        std::vector<double> pdfMegabytes(size_t(tools.size()), 0);
+        for (int round = 0; round < rounds; ++round)
+            for (qsizetype t = 0; t < tools.size(); ++t) {
+                const ChildRun run =
+                    runTool(tools.at(t), {QStringLiteral("report"), QStringLiteral("reportalunos"), pdf});
+                if (run.exitCode != 0) {
+                    std::fprintf(stderr, "%s report failed (%d)\n", qPrintable(tools.at(t)), run.exitCode);
+                    return 1;
+                }
+                ChildRun &kept = best[size_t(t)];
+                if (kept.seconds < 0 || run.seconds < kept.seconds)
+                    kept.seconds = run.seconds;
+                kept.peakKilobytes = std::max(kept.peakKilobytes, run.peakKilobytes);
+                pdfMegabytes[size_t(t)] = QFileInfo(pdf).size() / 1048576.0;
             }
-            if (best.seconds < 0 || run.seconds < best.seconds)
-                best.seconds = run.seconds;
-            best.peakKilobytes = std::max(best.peakKilobytes, run.peakKilobytes);
-        }
         double raw = 1e9;
         for (int round = 0; round < rounds; ++round)
             raw = std::min(raw, rawWalkSeconds(students));
-        if (rows == 0)
-            baseSeconds = best.seconds;
-        std::printf(
-            "%8d %8.3f %10.1f %10.2f %12s %12s %10s\n", rows, best.seconds, best.peakKilobytes / 1024.0,
-            QFileInfo(pdf).size() / 1048576.0, rows ? qPrintable(QString::number(raw * 1000, 'f', 2)) : "-",
-            rows ? qPrintable(QString::number(best.seconds / raw, 'f', 0)) : "-",
-            rows ? qPrintable(QString::number((best.seconds - baseSeconds) / rows * 1e6, 'f', 1)) : "-");
+        for (qsizetype t = 0; t < tools.size(); ++t) {
+            const ChildRun &run = best[size_t(t)];
+            if (rows == 0)
+                baseSeconds[size_t(t)] = run.seconds;
+            std::printf("%4lld %8d %8.3f %10.1f %10.2f %12s %12s %10s\n", static_cast<long long>(t), rows,
+                        run.seconds, run.peakKilobytes / 1024.0, pdfMegabytes[size_t(t)],
+                        rows ? qPrintable(QString::number(raw * 1000, 'f', 2)) : "-",
+                        rows ? qPrintable(QString::number(run.seconds / raw, 'f', 0)) : "-",
+                        rows ? qPrintable(QString::number((run.seconds - baseSeconds[size_t(t)]) / rows * 1e6,
+                                                          'f', 1))
+                             : "-");
+        }
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/dailybackup.h"
 #include "app/unitpainelcontroles.h"
 #include "core/errors.h"
+#include "core/regionalsettings.h"
 #include "data/datacomponents.h"
 #include "dbcontrols/datacontrols.h"
 #include "forms/unitcadastroaluno.h"
@@ -148,17 +149,10 @@ bool startUp(WindowSet &windows)
     }
 }
 
-QLocale regionalSettings(const QLocale &system)
-{
-    if (system.language() == QLocale::C)
-        return QLocale(QLocale::Portuguese, QLocale::Brazil);
-    return system;
-}
-
 int runProgram(TApplication &app)
 {
     // Every date, time and number text of the program follows the default locale.
-    QLocale::setDefault(regionalSettings(QLocale::system()));
+    useRegionalSettings();
     registerComponents(app);
     WindowSet windows;
     if (!startUp(windows))

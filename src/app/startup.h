@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLocale>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -56,11 +55,6 @@ QString startupFailureText(const std::exception &error, const QString &programFi
 /// Makes the windows; when that fails, shows the start-up failure box, destroys the windows made
 /// so far and answers false.
 bool startUp(WindowSet &windows);
-
-/// The regional settings the program works with: the user's own, except the neutral C/POSIX
-/// locale of a machine nobody set up (LANG=C.UTF-8), for which the academy's Brazilian
-/// Portuguese stands in (weekday and month names, the date format, the decimal comma).
-QLocale regionalSettings(const QLocale &system);
 
 /// Start-up, message loop and end: 0 after a normal end, 1 when start-up failed.
 int runProgram(TApplication &app);

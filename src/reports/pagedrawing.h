@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPicture>
 #include <QRectF>
 #include <QSizeF>
 
@@ -8,9 +7,11 @@ class QPainter;
 
 namespace tivelmar {
 
+class ReportPage;
+
 /// The one routine that puts a laid-out page on a device: preview, printer and PDF all replay
 /// pages through it. pageSize is the page in layout units; target is where it goes in the
 /// painter's coordinates (the whole page of a printer or PDF, the page's place in a preview).
-void drawPage(QPainter &painter, const QPicture &page, const QSizeF &pageSize, const QRectF &target);
+void drawPage(QPainter &painter, const ReportPage &page, const QSizeF &pageSize, const QRectF &target);
 
 } // namespace tivelmar

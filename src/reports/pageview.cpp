@@ -11,7 +11,7 @@ namespace {
 constexpr int frame = 12; // grey border around the sheet
 }
 
-PageView::PageView(const std::vector<QPicture> &pages, const QSizeF &pageSize, QWidget *parent)
+PageView::PageView(const std::vector<ReportPage> &pages, const QSizeF &pageSize, QWidget *parent)
     : QWidget(parent)
     , m_pages(pages)
     , m_pageSize(pageSize)

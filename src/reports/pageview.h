@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPicture>
+#include "reports/reportpage.h"
+
 #include <QWidget>
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace tivelmar {
 class PageView : public QWidget {
     Q_OBJECT
 public:
-    PageView(const std::vector<QPicture> &pages, const QSizeF &pageSize, QWidget *parent = nullptr);
+    PageView(const std::vector<ReportPage> &pages, const QSizeF &pageSize, QWidget *parent = nullptr);
 
     int page() const { return m_page; }
     void setPage(int page);
@@ -25,7 +26,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    const std::vector<QPicture> &m_pages;
+    const std::vector<ReportPage> &m_pages;
     QSizeF m_pageSize;
     int m_page = 0;
     double m_zoom = 1;

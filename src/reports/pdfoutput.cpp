@@ -49,7 +49,7 @@ PdfOutput::~PdfOutput()
     d->file.cancelWriting(); // nothing of an unfinished file stays
 }
 
-void PdfOutput::addPage(const QPicture &page)
+void PdfOutput::addPage(const ReportPage &page)
 {
     if (d->pages++ > 0 && !d->writer->newPage())
         d->fail(QStringLiteral("a new page could not be started"));
@@ -59,7 +59,7 @@ void PdfOutput::addPage(const QPicture &page)
 void PdfOutput::commit()
 {
     if (d->pages == 0)
-        addPage(QPicture());
+        addPage(ReportPage());
     if (!d->painter.end())
         d->fail(QStringLiteral("the PDF could not be finished"));
     d->writer.reset();

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "reports/reportpage.h"
+
 #include <QPageLayout>
-#include <QPicture>
 #include <QSizeF>
 #include <memory>
 
@@ -18,7 +19,7 @@ public:
     PdfOutput(const PdfOutput &) = delete;
     PdfOutput &operator=(const PdfOutput &) = delete;
 
-    void addPage(const QPicture &page);
+    void addPage(const ReportPage &page);
     /// Finishes the file and renames it; throws EReportError when that fails.
     void commit();
 

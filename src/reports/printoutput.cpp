@@ -28,7 +28,7 @@ std::vector<int> printOrder(int pageCount, const PrintRange &range)
     return order;
 }
 
-void printPages(const std::vector<QPicture> &pages, const QSizeF &pageSize, QPrinter &printer,
+void printPages(const std::vector<ReportPage> &pages, const QSizeF &pageSize, QPrinter &printer,
                 const PrintRange &range)
 {
     printer.setCopyCount(1);

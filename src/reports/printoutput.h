@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPicture>
+#include "reports/reportpage.h"
+
 #include <QSizeF>
 #include <vector>
 
@@ -22,7 +23,7 @@ std::vector<int> printOrder(int pageCount, const PrintRange &range);
 
 /// Replays the pages on the printer (its page layout set to the report's). Throws EReportError
 /// when the printer cannot be started.
-void printPages(const std::vector<QPicture> &pages, const QSizeF &pageSize, QPrinter &printer,
+void printPages(const std::vector<ReportPage> &pages, const QSizeF &pageSize, QPrinter &printer,
                 const PrintRange &range);
 
 } // namespace tivelmar

@@ -3,8 +3,6 @@
 #include "reports/reportdatasource.h"
 #include "reports/reporterror.h"
 
-#include <QFontMetricsF>
-#include <QPainter>
 #include <cmath>
 
 namespace tivelmar {
@@ -125,41 +123,33 @@ void ReportGenerator::planPages()
     }
 }
 
-QPicture ReportGenerator::nextPage()
+ReportPage ReportGenerator::nextPage()
 {
-    QPicture picture;
+    ReportPage page;
     if (atEnd())
-        return picture;
+        return page;
     const int pageNumber = m_pageIndex + 1;
-    {
-        QPainter painter(&picture);
-        // The picture records every state it relies on, so a device's own pen (a preview's
-        // light text colour) never shows through.
-        painter.setPen(Qt::black);
-        painter.setBrush(Qt::NoBrush);
-        const QMarginsF margins = m_report.page.margins * unit;
-        double top = margins.top();
-        top += drawBand(painter, ReportBand::PageHeader, top, pageNumber);
-        if (pageNumber == 1)
-            top += drawBand(painter, ReportBand::Title, top, pageNumber);
-        top += drawBand(painter, ReportBand::ColumnHeader, top, pageNumber);
-        for (int row = 0; row < m_rowsOnPage[m_pageIndex] && !m_source.atEnd(); ++row) {
-            top += drawBand(painter, ReportBand::Detail, top, pageNumber);
-            m_source.next();
-        }
-        if (pageNumber == pageCount())
-            drawBand(painter, ReportBand::Summary, top, pageNumber);
-        const double footer = m_report.band(ReportBand::PageFooter).height * unit;
-        drawBand(painter, ReportBand::PageFooter, pageSize().height() - margins.bottom() - footer,
-                 pageNumber);
+    const QMarginsF margins = m_report.page.margins * unit;
+    double top = margins.top();
+    top += layBand(page, ReportBand::PageHeader, top, pageNumber);
+    if (pageNumber == 1)
+        top += layBand(page, ReportBand::Title, top, pageNumber);
+    top += layBand(page, ReportBand::ColumnHeader, top, pageNumber);
+    for (int row = 0; row < m_rowsOnPage[m_pageIndex] && !m_source.atEnd(); ++row) {
+        top += layBand(page, ReportBand::Detail, top, pageNumber);
+        m_source.next();
     }
+    if (pageNumber == pageCount())
+        layBand(page, ReportBand::Summary, top, pageNumber);
+    const double footer = m_report.band(ReportBand::PageFooter).height * unit;
+    layBand(page, ReportBand::PageFooter, pageSize().height() - margins.bottom() - footer, pageNumber);
     ++m_pageIndex;
     if (atEnd())
         finish();
-    return picture;
+    return page;
 }
 
-double ReportGenerator::drawBand(QPainter &painter, ReportBand::Kind kind, double top, int pageNumber)
+double ReportGenerator::layBand(ReportPage &page, ReportBand::Kind kind, double top, int pageNumber)
 {
     const ReportBand &band = m_report.band(kind);
     const QPointF origin(m_report.page.margins.left() * unit, top);
@@ -169,75 +159,56 @@ double ReportGenerator::drawBand(QPainter &painter, ReportBand::Kind kind, doubl
             const int column = m_fieldColumns.at(size_t(i));
             const QString text =
                 valueText(m_source.value(column), m_columns.at(column).kind, element, m_locale);
-            drawText(painter, element, inUnits(element.rect, origin), text);
+            layText(page, element, inUnits(element.rect, origin), text);
         } else {
-            drawElement(painter, element, origin, pageNumber);
+            layElement(page, element, origin, pageNumber);
         }
     }
     return band.height * unit;
 }
 
-void ReportGenerator::drawElement(QPainter &painter, const ReportElement &element, const QPointF &origin,
-                                  int pageNumber)
+void ReportGenerator::layElement(ReportPage &page, const ReportElement &element, const QPointF &origin,
+                                 int pageNumber)
 {
     const QRectF rect = inUnits(element.rect, origin);
     switch (element.kind) {
     case ReportElement::Kind::Line:
-    case ReportElement::Kind::Box: {
-        QPen pen(Qt::black);
-        pen.setWidthF(element.penWidth * unit);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        if (element.kind == ReportElement::Kind::Line)
-            painter.drawLine(rect.topLeft(), rect.bottomRight());
-        else
-            painter.drawRect(rect);
-        painter.setPen(Qt::black);
+        page.addLine(QLineF(rect.topLeft(), rect.bottomRight()), element.penWidth * unit);
         return;
-    }
+    case ReportElement::Kind::Box:
+        page.addBox(rect, element.penWidth * unit);
+        return;
     default:
         break;
     }
-    drawText(painter, element, rect, elementText(element, pageNumber));
+    layText(page, element, rect, elementText(element, pageNumber));
 }
 
-const ReportGenerator::PreparedFont &ReportGenerator::preparedFont(const ReportFont &font)
+TextShaper &ReportGenerator::shaperFor(const ReportFont &font)
 {
     // Elements live as long as the report, so their fonts are known by address.
-    auto it = m_fonts.find(&font);
-    if (it == m_fonts.end()) {
-        const QFont made = elementFont(font);
-        it = m_fonts.insert(&font, PreparedFont{made, QFontMetricsF(made)});
-    }
-    return *it;
+    auto &shaper = m_shapers[&font];
+    if (!shaper)
+        shaper = std::make_unique<TextShaper>(elementFont(font));
+    return *shaper;
 }
 
-void ReportGenerator::drawText(QPainter &painter, const ReportElement &element, const QRectF &rect,
-                               const QString &text)
+void ReportGenerator::layText(ReportPage &page, const ReportElement &element, const QRectF &rect,
+                              const QString &text)
 {
     if (text.isEmpty())
         return;
-    const PreparedFont &prepared = preparedFont(element.font);
+    TextShaper &shaper = shaperFor(element.font);
     // One line, cut with an ellipsis when it is wider than its place, placed by its alignment.
-    // Measuring shapes the text, which is dear: a left-aligned text that cannot be wider than
-    // its place (each character at most the font's widest) is not measured.
-    QString shown = text;
-    const bool surelyFits = text.size() * prepared.metrics.maxWidth() <= rect.width();
-    const bool aligned = element.alignment & (Qt::AlignRight | Qt::AlignHCenter);
-    qreal width = surelyFits && !aligned ? 0 : prepared.metrics.horizontalAdvance(shown);
-    if (width > rect.width()) {
-        shown = prepared.metrics.elidedText(text, Qt::ElideRight, rect.width());
-        width = prepared.metrics.horizontalAdvance(shown);
-    }
+    const TextShaper::Shaped &shaped = shaper.shape(text, rect.width());
     qreal x = rect.left();
     if (element.alignment & Qt::AlignRight)
-        x = rect.right() - width;
+        x = rect.right() - shaped.width;
     else if (element.alignment & Qt::AlignHCenter)
-        x = rect.left() + (rect.width() - width) / 2;
-    const qreal baseline = rect.center().y() + (prepared.metrics.ascent() - prepared.metrics.descent()) / 2;
-    if (painter.font() != prepared.font)
-        painter.setFont(prepared.font);
-    painter.drawText(QPointF(x, baseline), shown);
+        x = rect.left() + (rect.width() - shaped.width) / 2;
+    const qreal baseline = rect.center().y() + shaper.baselineBelowMiddle();
+    for (const QGlyphRun &run : shaped.runs)
+        page.addText(QPointF(x, baseline), run);
 }
 
 QString ReportGenerator::elementText(const ReportElement &element, int pageNumber) const

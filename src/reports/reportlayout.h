@@ -1,28 +1,29 @@
 #pragma once
 
 #include "reports/reportdatasource.h"
+#include "reports/reportpage.h"
 #include "reports/reportproject.h"
+#include "reports/textshaper.h"
 
 #include <QDateTime>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QHash>
 #include <QLocale>
-#include <QPicture>
+#include <QPageLayout>
 #include <QSizeF>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace tivelmar {
 
-/// Lays the rows of one report out into pages, one page at a time, each recorded as a QPicture in
-/// layout units (tenths of a millimetre, the page's top left at 0,0). start() opens the source,
+/// Lays the rows of one report out into pages, one page at a time, each a ReportPage in layout
+/// units (hundredths of a millimetre, the page's top left at 0,0). start() opens the source,
 /// checks the report's fields against its columns and counts the rows, so that the number of
 /// pages is known before the first page is made; nextPage() then reads the rows of one page.
 /// Memory stays the same whatever the number of rows. The source is restored by finish() or,
 /// at the latest, when the generator goes (also after an error).
 class ReportGenerator {
 public:
-    static constexpr double unitsPerMillimetre = 10;
+    static constexpr double unitsPerMillimetre = 100;
 
     ReportGenerator(const ReportDefinition &report, ReportDataSource &source, QLocale locale,
                     QDateTime printedAt = QDateTime::currentDateTime());
@@ -37,7 +38,7 @@ public:
     int rowCount() const { return m_rowCount; }
     int pagesMade() const { return m_pageIndex; }
     bool atEnd() const { return m_pageIndex >= pageCount(); }
-    QPicture nextPage();
+    ReportPage nextPage();
     /// Restores the source now; nothing more is read.
     void finish();
 
@@ -51,16 +52,11 @@ public:
 
 private:
     void planPages();
-    double drawBand(QPainter &painter, ReportBand::Kind kind, double top, int pageNumber);
-    void drawElement(QPainter &painter, const ReportElement &element, const QPointF &origin, int pageNumber);
+    double layBand(ReportPage &page, ReportBand::Kind kind, double top, int pageNumber);
+    void layElement(ReportPage &page, const ReportElement &element, const QPointF &origin, int pageNumber);
     QString elementText(const ReportElement &element, int pageNumber) const;
-    void drawText(QPainter &painter, const ReportElement &element, const QRectF &rect, const QString &text);
-
-    struct PreparedFont {
-        QFont font;
-        QFontMetricsF metrics;
-    };
-    const PreparedFont &preparedFont(const ReportFont &font);
+    void layText(ReportPage &page, const ReportElement &element, const QRectF &rect, const QString &text);
+    TextShaper &shaperFor(const ReportFont &font);
 
     const ReportDefinition &m_report;
     ReportDataSource &m_source;
@@ -69,7 +65,8 @@ private:
     QList<ReportColumn> m_columns;
     std::vector<int> m_fieldColumns; // per detail element: its column, -1 for non-fields
     std::vector<int> m_rowsOnPage;
-    QHash<const ReportFont *, PreparedFont> m_fonts; // made once per run: making a font is dear
+    // One per font of the report, made at its first text: making a font is dear.
+    std::unordered_map<const ReportFont *, std::unique_ptr<TextShaper>> m_shapers;
     int m_rowCount = 0;
     int m_pageIndex = 0;
     bool m_started = false;

@@ -26,7 +26,7 @@ namespace {
 constexpr double zoomStep = 1.25;
 }
 
-ReportPreviewDialog::ReportPreviewDialog(std::vector<QPicture> pages, const QSizeF &pageSize,
+ReportPreviewDialog::ReportPreviewDialog(std::vector<ReportPage> pages, const QSizeF &pageSize,
                                          const QPageLayout &layout, const QString &title, QWidget *parent)
     : QDialog(parent)
     , m_pages(std::move(pages))
@@ -191,7 +191,7 @@ void ReportPreviewDialog::chooseAndSave()
 void ReportPreviewDialog::saveAsPdf(const QString &path)
 {
     PdfOutput output(path, m_layout, m_pageSize, m_title);
-    for (const QPicture &page : m_pages)
+    for (const ReportPage &page : m_pages)
         output.addPage(page);
     output.commit();
 }

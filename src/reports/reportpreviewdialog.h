@@ -1,8 +1,9 @@
 #pragma once
 
+#include "reports/reportpage.h"
+
 #include <QDialog>
 #include <QPageLayout>
-#include <QPicture>
 #include <vector>
 
 class QAction;
@@ -19,7 +20,7 @@ class PageView;
 class ReportPreviewDialog : public QDialog {
     Q_OBJECT
 public:
-    ReportPreviewDialog(std::vector<QPicture> pages, const QSizeF &pageSize, const QPageLayout &layout,
+    ReportPreviewDialog(std::vector<ReportPage> pages, const QSizeF &pageSize, const QPageLayout &layout,
                         const QString &title, QWidget *parent = nullptr);
     ~ReportPreviewDialog() override;
 
@@ -39,7 +40,7 @@ private:
     void chooseAndSave();
     void update();
 
-    std::vector<QPicture> m_pages;
+    std::vector<ReportPage> m_pages;
     QSizeF m_pageSize;
     QPageLayout m_layout;
     QString m_title;

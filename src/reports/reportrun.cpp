@@ -52,7 +52,7 @@ void run(const ReportDefinition &report, TRvTableConnection &connection)
 
     ReportGenerator generator(report, *source, QLocale());
     generator.start();
-    std::vector<QPicture> pages;
+    std::vector<ReportPage> pages;
     pages.reserve(size_t(generator.pageCount()));
     while (!generator.atEnd()) {
         pages.push_back(generator.nextPage());

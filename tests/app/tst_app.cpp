@@ -2,6 +2,7 @@
 #include "app/unitpainelcontroles.h"
 #include "boxanswerer.h"
 #include "core/errors.h"
+#include "core/regionalsettings.h"
 #include "data/databasefolder.h"
 #include "data/databasesetup.h"
 #include "data/tfield.h"

@@ -127,7 +127,7 @@ private slots:
         FedSource source(fedColumns(), fedRows(1));
         ReportGenerator generator(project.reports.at(0), source, QLocale());
         generator.start();
-        const QPicture page = generator.nextPage();
+        const ReportPage page = generator.nextPage();
         // A preview's painter starts with a light pen; the title must still come out dark.
         QImage image(QSize(420, 594), QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -140,6 +140,45 @@ private slots:
             for (int x = 14; x < 200; ++x)
                 dark += qGray(image.pixel(x, y)) < 128;
         QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
+    }
+
+    // Latin texts take a short way to their glyphs; other scripts, marks to combine and cut texts
+    // go through a full layout. A reader of the file finds each as it was given.
+    void textsOfEveryKindReachTheFileAsText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("absent");
+        QTest::newRow("latin with accents") << QStringLiteral("Conceição Müller-Ñúñez")
+                                            << QStringLiteral("Conceição Müller-Ñúñez") << QString();
+        QTest::newRow("greek") << QStringLiteral("Ωμέγα Ιωάννου") << QStringLiteral("Ωμέγα Ιωάννου")
+                               << QString();
+        QTest::newRow("cyrillic") << QStringLiteral("Мария Иванова") << QStringLiteral("Мария Иванова")
+                                  << QString();
+        QTest::newRow("accents as combining marks")
+            << QStringLiteral("Jose\u0301 Ine\u0301s") << QStringLiteral("José Inés") << QString();
+        QTest::newRow("wider than its place")
+            << QStringLiteral("Maria Aparecida dos Santos Albuquerque Cavalcanti de Oliveira Sobrinha")
+            << QStringLiteral("Maria Aparecida dos Santos") << QStringLiteral("Sobrinha");
+    }
+    void textsOfEveryKindReachTheFileAsText()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, read);
+        QFETCH(QString, absent);
+        const ReportProject project = projectreader::parse(geometryProject(), QStringLiteral("t.rav"));
+        FedSource source(fedColumns(), {{name, 61.5}});
+        const QString path = m_dir.filePath(QStringLiteral("texts.pdf"));
+        writeReportPdf(project.reports.at(0), source, path);
+        const QStringList pages = pdfPages(path);
+        QCOMPARE(pages.size(), 1);
+        const QString text = pages.at(0).normalized(QString::NormalizationForm_C);
+        QVERIFY2(text.contains(read), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("61,5")), qPrintable(text));
+        if (!absent.isEmpty()) {
+            QVERIFY2(!text.contains(absent), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("…")), qPrintable(text));
+        }
     }
 
     void valuesShowAsTheWindowsShowThem_data()
@@ -450,6 +489,31 @@ private slots:
         QCOMPARE(
             run({QStringLiteral("report"), QStringLiteral("reportalunos"), QStringLiteral("nada/x.pdf")}), 1);
         QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("cannot be written")));
+    }
+
+    // A fresh machine's neutral locale prints as the windows show it: Brazilian dates.
+    void theBatchCommandUnderTheNeutralLocalePrintsBrazilianDates()
+    {
+        TestDatabase db;
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TIVELMAR_ROOT"), db.root());
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        tool.setProcessEnvironment(environment);
+        tool.setWorkingDirectory(m_dir.path());
+        tool.start(QStringLiteral(TIVELMAR_DB_TOOL), {QStringLiteral("init")});
+        QVERIFY(tool.waitForFinished(60000));
+        db.addRow(QStringLiteral("Alunos.DB"),
+                  {{QStringLiteral("CodigoAluno"), 7},
+                   {QStringLiteral("NomeAluno"), QStringLiteral("Bia Reis")},
+                   {QStringLiteral("DataInicioAluno"), QStringLiteral("2026-03-15")}});
+        tool.start(QStringLiteral(TIVELMAR_DB_TOOL),
+                   {QStringLiteral("report"), QStringLiteral("reportalunos"), QStringLiteral("neutro.pdf")});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        const QString page = pdfPages(m_dir.filePath(QStringLiteral("neutro.pdf"))).value(0);
+        QVERIFY2(page.contains(QStringLiteral("15/03/2026")), qPrintable(page));
     }
 };
 

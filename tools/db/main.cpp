@@ -1,5 +1,7 @@
 #include "dbtool.h"
 
+#include "core/regionalsettings.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -17,6 +19,8 @@ int main(int argc, char *argv[])
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // Reports and exports show dates and numbers as the program's windows do.
+    tivelmar::useRegionalSettings();
     QFile out;
     QFile err;
     out.open(stdout, QIODevice::WriteOnly);
