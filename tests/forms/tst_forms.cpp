@@ -518,6 +518,37 @@ private slots:
         QCOMPARE(row.value("Resp_UF").toString(), QStringLiteral("MT"));
     }
 
+    void stateBoxesShowTheWholeStateAtTheirNarrowWidth()
+    {
+        addAna();
+        start();
+        open(student());
+        for (const char *name : {"DBComboBoxUFAluno", "DBComboBoxUFResponsavel"}) {
+            auto *state = box<TDBComboBox>(student(), name);
+            QCOMPARE(state->width(), 41);
+            QLineEdit *edit = state->lineEdit();
+            // The text is not scrolled: the caret after the last letter stands where the whole
+            // text ends, inside the box.
+            const auto wholeTextShown = [edit] {
+                const int textEnd = edit->fontMetrics().horizontalAdvance(edit->text());
+                const int caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+                return caret >= textEnd && caret < edit->width();
+            };
+            QCOMPARE(edit->text(), QStringLiteral("GO"));
+            QVERIFY2(wholeTextShown(), name);
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_End);
+            QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+            QTest::keyClicks(edit, QStringLiteral("MW"));
+            QCOMPARE(edit->text(), QStringLiteral("MW"));
+            QVERIFY2(wholeTextShown(), name);
+            tabOut();
+        }
+        press(student(), "BitBtnSalvar");
+        QCOMPARE(stored(QStringLiteral("UF")), QStringLiteral("MW"));
+        QCOMPARE(stored(QStringLiteral("Resp_UF")), QStringLiteral("MW"));
+    }
+
     void browsingBoxTakesTheChangeWhereTheUserMadeIt_data()
     {
         QTest::addColumn<QByteArray>("control");
