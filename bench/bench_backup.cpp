@@ -3,6 +3,7 @@
 
 #include "backup/backupstore.h"
 #include "backup/tablesnapshot.h"
+#include "benchtables.h"
 #include "data/databasesetup.h"
 #include "data/tableschemas.h"
 
@@ -23,51 +24,6 @@ namespace {
 
 int rowCount = 1'000'000; // the first argument may ask for fewer
 constexpr int rounds = 3;
-
-// Fills the student file with the C API in one transaction: the fill is not what is measured.
-bool fill(const QString &path)
-{
-    const TableSpec *spec = tableschemas::find(QStringLiteral("Alunos.DB"));
-    QStringList names;
-    for (const ColumnSpec &column : spec->columns)
-        names.append(u'"' + column.name + u'"');
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    const QByteArray sql =
-        QStringLiteral("INSERT INTO Alunos (%1) VALUES (%2)")
-            .arg(names.join(u','), QStringList(names.size(), QStringLiteral("?")).join(u','))
-            .toUtf8();
-    sqlite3_stmt *insert = nullptr;
-    bool ok = sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr) == SQLITE_OK;
-    for (int row = 0; row < rowCount && ok; ++row) {
-        for (int c = 0; c < spec->columns.size(); ++c) {
-            const ColumnSpec &column = spec->columns.at(c);
-            if (column.kind == FieldKind::Number) {
-                sqlite3_bind_double(insert, c + 1, double(row % 100000) + c);
-            } else {
-                const QByteArray text =
-                    column.kind == FieldKind::Date
-                        ? QDate(2020, 1, 1).addDays(row % 2000).toString(Qt::ISODate).toUtf8()
-                        : QStringLiteral("%1 %2").arg(column.name.left(column.size - 8)).arg(row).toUtf8();
-                sqlite3_bind_text(insert, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            }
-        }
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return ok;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 double timeShellBackup(const QString &path, const QString &target)
 {
@@ -117,7 +73,7 @@ int main(int argc, char *argv[])
 
     QElapsedTimer timer;
     timer.start();
-    if (!fill(path))
+    if (!bench::fillStudents(path, rowCount))
         return 1;
     std::printf("made %d student rows in %.1f s (%.0f MB)\n", rowCount, timer.elapsed() / 1000.0,
                 QFileInfo(path).size() / 1e6);
@@ -132,11 +88,11 @@ int main(int argc, char *argv[])
         backup.push_back(timeBackup(folder, backups));
     }
     std::printf("sqlite3 FILE \".backup OUT\" of Alunos.DB:                  %8.0f ms (median of %d)\n",
-                median(shell), rounds);
-    std::printf("online copy alone (our step loop):                        %8.0f ms\n", median(copy));
+                bench::median(shell), rounds);
+    std::printf("online copy alone (our step loop):                        %8.0f ms\n", bench::median(copy));
     std::printf("tivelmar backup (copy, integrity check, count, checksum,\n"
                 "  manifest, rename; all three tables):                    %8.0f ms\n",
-                median(backup));
-    std::printf("ratio backup / sqlite3 .backup: %.2f\n", median(backup) / median(shell));
+                bench::median(backup));
+    std::printf("ratio backup / sqlite3 .backup: %.2f\n", bench::median(backup) / bench::median(shell));
     return 0;
 }

@@ -3,6 +3,7 @@
 // person's clicks), a walk without turns, and jumps to records deep in the table. Not a test:
 // prints figures and their ratios, cursor over raw.
 
+#include "benchtables.h"
 #include "data/databasesetup.h"
 #include "data/enginesession.h"
 #include "data/tableschemas.h"
@@ -52,45 +53,6 @@ sqlite3_stmt *prepare(sqlite3 *db, const QString &sql)
     return statement;
 }
 
-bool fill(const QString &path)
-{
-    const TableSpec *spec = tableschemas::find(QStringLiteral("Alunos.DB"));
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    const QStringList names = quotedColumns();
-    sqlite3_stmt *insert =
-        prepare(db, QStringLiteral("INSERT INTO Alunos (%1) VALUES (%2)")
-                        .arg(names.join(u','), QStringList(names.size(), QStringLiteral("?")).join(u',')));
-    bool ok = true;
-    for (int row = 0; row < rowCount && ok; ++row) {
-        for (int c = 0; c < spec->columns.size(); ++c) {
-            const ColumnSpec &column = spec->columns.at(c);
-            if (column.kind == FieldKind::Number) {
-                sqlite3_bind_double(insert, c + 1, double(row % 100000) + c);
-            } else {
-                const QByteArray text =
-                    column.kind == FieldKind::Date
-                        ? QDate(2020, 1, 1).addDays(row % 2000).toString(Qt::ISODate).toUtf8()
-                        : QStringLiteral("%1 %2").arg(column.name.left(column.size - 8)).arg(row).toUtf8();
-                sqlite3_bind_text(insert, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            }
-        }
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return ok;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 // Microseconds per call of f, the median of several rounds of count calls.
 double perCall(int count, const std::function<void()> &f)
 {
@@ -102,7 +64,7 @@ double perCall(int count, const std::function<void()> &f)
             f();
         times.push_back(timer.nsecsElapsed() / 1e3 / count);
     }
-    return median(times);
+    return bench::median(times);
 }
 
 void turn()
@@ -181,7 +143,7 @@ int main(int argc, char *argv[])
 
     QElapsedTimer timer;
     timer.start();
-    if (!fill(path))
+    if (!bench::fillStudents(path, rowCount))
         return 1;
     std::printf("made %d student rows in %.1f s (%.0f MB), SQLite %s\n", rowCount, timer.elapsed() / 1000.0,
                 QFileInfo(path).size() / 1e6, sqlite3_libversion());

@@ -9,16 +9,6 @@
 
 namespace tivelmar {
 
-namespace {
-
-bool isFocusMoveWithinWindow(int reason)
-{
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-           reason != Qt::MenuBarFocusReason;
-}
-
-} // namespace
-
 BoundTextControl::BoundTextControl(QWidget &control, Access access)
     : m_control(control)
     , m_access(std::move(access))
@@ -61,13 +51,13 @@ void BoundTextControl::setPendingText(const QString &text)
 void BoundTextControl::focusIn(int reason)
 {
     // Entering the box shows the field's own value; coming back to the window does not.
-    if (isFocusMoveWithinWindow(reason))
+    if (FieldDataLink::isFocusMoveWithinWindow(reason))
         m_link.reset();
 }
 
 void BoundTextControl::focusOut(int reason)
 {
-    if (!isFocusMoveWithinWindow(reason) || !m_link.isModified())
+    if (!FieldDataLink::isFocusMoveWithinWindow(reason) || !m_link.isModified())
         return;
     if (!TApplication::guard([this] { commitPending(); })) {
         QPointer<QWidget> control(&m_control);

@@ -117,4 +117,10 @@ void FieldDataLink::updateData()
     updateRecord();
 }
 
+bool FieldDataLink::isFocusMoveWithinWindow(int reason)
+{
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+           reason != Qt::MenuBarFocusReason;
+}
+
 } // namespace tivelmar

@@ -47,6 +47,10 @@ public:
     /// Writes a pending value, if any (the modified flag drops only when the write succeeded).
     void updateRecord();
 
+    /// Whether a focus change for `reason` moves between controls of the window (not to or from
+    /// another window, a pop-up or the menu bar): only such a move shows or writes a value.
+    static bool isFocusMoveWithinWindow(int reason);
+
     void activeChanged() override;
     void recordChanged() override;
     void fieldChanged(TField *field) override;

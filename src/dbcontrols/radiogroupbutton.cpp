@@ -18,6 +18,11 @@ void RadioGroupButton::commitPending()
     m_group.commitPending();
 }
 
+const QWidget *RadioGroupButton::pendingScope() const
+{
+    return &m_group;
+}
+
 void RadioGroupButton::nextCheckState()
 {
     // A click, Space or an arrow key: the group decides whether the button may be checked.
@@ -47,8 +52,7 @@ void RadioGroupButton::focusInEvent(QFocusEvent *event)
 void RadioGroupButton::focusOutEvent(QFocusEvent *event)
 {
     QRadioButton::focusOutEvent(event);
-    QWidget *next = QApplication::focusWidget();
-    if (!next || !m_group.isAncestorOf(next))
+    if (const QWidget *next = QApplication::focusWidget(); !next || focusLeavesFor(next))
         m_group.focusLeft(event->reason());
 }
 

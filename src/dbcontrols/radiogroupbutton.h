@@ -15,6 +15,8 @@ class RadioGroupButton : public QRadioButton, public PendingEditor {
 public:
     RadioGroupButton(const QString &caption, TDBRadioGroup &group);
     void commitPending() override;
+    /// The whole group: moving between its buttons writes nothing.
+    const QWidget *pendingScope() const override;
 
 protected:
     void nextCheckState() override;

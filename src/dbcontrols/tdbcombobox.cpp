@@ -1,5 +1,7 @@
 #include "dbcontrols/tdbcombobox.h"
 
+#include "dbcontrols/compactcombostyle.h"
+
 #include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -9,9 +11,12 @@ namespace tivelmar {
 
 TDBComboBox::TDBComboBox(QWidget *parent)
     : QComboBox(parent)
+    , m_style(std::make_unique<CompactComboStyle>())
     , m_bound(*this, {[this] { return currentText(); }, [this](const QString &value) { setEditText(value); },
                       [this] { lineEdit()->selectAll(); }})
 {
+    // Boxes as narrow as a two-letter state need the room the usual drop-down button takes.
+    setStyle(m_style.get());
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setFocusPolicy(Qt::StrongFocus);
@@ -22,6 +27,11 @@ TDBComboBox::TDBComboBox(QWidget *parent)
     // the item "Junho", which the platform's combo box does when a text matches an item.
     disconnect(lineEdit(), SIGNAL(editingFinished()), this, nullptr);
     disconnect(lineEdit(), SIGNAL(returnPressed()), this, nullptr);
+}
+
+TDBComboBox::~TDBComboBox()
+{
+    setStyle(nullptr); // the platform's combo box still draws while it is taken down
 }
 
 QStringList TDBComboBox::items() const

@@ -5,10 +5,12 @@
 #include "toolkit/pendingeditor.h"
 
 #include <QComboBox>
+#include <memory>
 
 namespace tivelmar {
 
 class TDataSource;
+class CompactComboStyle;
 
 /// A data-bound combo box with an editable text and a drop-down list of items; typed text is
 /// completed from the list. It shows its field's text unchanged (also when not in the list) and
@@ -22,6 +24,7 @@ class TDBComboBox : public QComboBox, public Component, public PendingEditor {
     Q_PROPERTY(int DropDownCount READ maxVisibleItems WRITE setMaxVisibleItems)
 public:
     explicit TDBComboBox(QWidget *parent = nullptr);
+    ~TDBComboBox() override;
 
     TDataSource *dataSource() const { return m_bound.dataSource(); }
     void setDataSource(TDataSource *source) { m_bound.setDataSource(source); }
@@ -44,6 +47,7 @@ protected:
 
 private:
     void pick(int index);
+    std::unique_ptr<CompactComboStyle> m_style;
     BoundTextControl m_bound;
 };
 

@@ -12,6 +12,10 @@ TDBEdit::TDBEdit(QWidget *parent)
     , m_bound(*this, {[this] { return text(); },
                       [this](const QString &value) {
                           setText(value);
+                          // A box the user is not in shows the start of its text, as a narrow
+                          // box must ("Feminino" in the sex box, not "minino").
+                          if (!hasFocus())
+                              setCursorPosition(0);
                           applyFieldSize();
                       },
                       [this] { selectAll(); }})

@@ -43,14 +43,10 @@ TDBLookupComboBox::~TDBLookupComboBox()
 void TDBLookupComboBox::loaded()
 {
     m_link.bindField();
-    TTable *listTable = m_listSource ? m_listSource->dataSet() : nullptr;
-    const QString column = m_listField.isEmpty() ? m_keyField : m_listField;
-    if (listTable && !column.isEmpty()) {
-        if (!m_keyField.isEmpty() && m_keyField.compare(column, Qt::CaseInsensitive) != 0)
-            databaseError(QStringLiteral("KeyField and ListField must name the same field"), objectName());
-        if (listTable->isActive() && !listTable->findField(column))
-            databaseError(QStringLiteral("Field '%1' not found").arg(column), objectName());
-        m_reader = std::make_unique<ListReader>(*listTable, column);
+    if (TTable *listTable = m_listSource ? m_listSource->dataSet() : nullptr;
+        listTable && !listColumn().isEmpty()) {
+        checkListField();
+        m_reader = std::make_unique<ListReader>(*listTable, listColumn());
         m_model = std::make_unique<LookupListModel>(*m_reader);
     }
     lookUp();
@@ -59,11 +55,25 @@ void TDBLookupComboBox::loaded()
 void TDBLookupComboBox::validate()
 {
     m_link.checkField();
+    checkListField();
+}
+
+QString TDBLookupComboBox::listColumn() const
+{
+    return m_listField.isEmpty() ? m_keyField : m_listField;
+}
+
+void TDBLookupComboBox::checkListField() const
+{
     const TTable *listTable = m_listSource ? m_listSource->dataSet() : nullptr;
-    const QString column = m_listField.isEmpty() ? m_keyField : m_listField;
-    if (listTable && listTable->isActive() && !column.isEmpty() && !listTable->findField(column))
-        databaseError(QStringLiteral("Field '%1' not found").arg(column),
-                      window()->objectName() + u'.' + objectName());
+    const QString column = listColumn();
+    if (!listTable || column.isEmpty())
+        return;
+    const QString name = window()->objectName() + u'.' + objectName();
+    if (!m_keyField.isEmpty() && m_keyField.compare(column, Qt::CaseInsensitive) != 0)
+        databaseError(QStringLiteral("KeyField and ListField must name the same field"), name);
+    if (listTable->isActive() && !listTable->findField(column))
+        databaseError(QStringLiteral("Field '%1' not found").arg(column), name);
 }
 
 QString TDBLookupComboBox::value() const

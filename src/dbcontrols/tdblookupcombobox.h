@@ -75,6 +75,10 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    /// The list cursor's column the box shows and writes.
+    QString listColumn() const;
+    /// Throws "<window>.<name>: ..." when the list column is not one field the list cursor presents.
+    void checkListField() const;
     void lookUp();
     QString value() const;
     bool mayChange() const;

@@ -11,16 +11,6 @@
 
 namespace tivelmar {
 
-namespace {
-
-bool isFocusMoveWithinWindow(int reason)
-{
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-           reason != Qt::MenuBarFocusReason;
-}
-
-} // namespace
-
 TDBRadioGroup::TDBRadioGroup(QWidget *parent)
     : TGroupBox(parent)
     , m_link(*this, {[this] { showField(); }, [this] { writeField(); }})
@@ -140,7 +130,7 @@ void TDBRadioGroup::commitPending()
 
 void TDBRadioGroup::focusLeft(int reason)
 {
-    if (!isFocusMoveWithinWindow(reason) || !m_link.isModified())
+    if (!FieldDataLink::isFocusMoveWithinWindow(reason) || !m_link.isModified())
         return;
     if (TApplication::guard([this] { commitPending(); }))
         return;

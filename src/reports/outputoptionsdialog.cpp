@@ -38,9 +38,9 @@ OutputOptionsDialog::OutputOptionsDialog(QWidget *parent)
     setModal(true);
 
     auto *destination = new QGroupBox(QStringLiteral("Report Destination"), this);
-    m_toPrinter = new QRadioButton(QStringLiteral("Printer"), destination);
-    m_toPreview = new QRadioButton(QStringLiteral("Preview"), destination);
-    m_toFile = new QRadioButton(QStringLiteral("File"), destination);
+    m_toPrinter = new QRadioButton(QStringLiteral("&Printer"), destination);
+    m_toPreview = new QRadioButton(QStringLiteral("Pre&view"), destination);
+    m_toFile = new QRadioButton(QStringLiteral("&File"), destination);
     auto *destinationLayout = new QHBoxLayout(destination);
     destinationLayout->addWidget(m_toPrinter);
     destinationLayout->addWidget(m_toPreview);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QWidget>
+
 namespace tivelmar {
 
 /// A control that may hold a value it has not written yet (a data-bound box). Before the focus
@@ -11,6 +13,16 @@ public:
     /// Writes the pending value, if any. Throws when the value is refused, after selecting the
     /// control's text so that the user can type it again.
     virtual void commitPending() = 0;
+    /// The control the pending value belongs to: a move of the focus inside it writes nothing.
+    /// A part of a larger control (a button of a group) names the whole; by default the editor
+    /// is that control itself.
+    virtual const QWidget *pendingScope() const { return dynamic_cast<const QWidget *>(this); }
+    /// True when a move of the focus to target leaves the control and so must write its value.
+    bool focusLeavesFor(const QWidget *target) const
+    {
+        const QWidget *scope = pendingScope();
+        return scope && target != scope && !scope->isAncestorOf(target);
+    }
 };
 
 } // namespace tivelmar

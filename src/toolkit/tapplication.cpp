@@ -131,9 +131,8 @@ bool TApplication::pendingValueAllowsClick(QObject *receiver)
     auto *target = qobject_cast<QWidget *>(receiver);
     QWidget *focused = focusWidget();
     auto *editor = dynamic_cast<PendingEditor *>(focused);
-    if (target && editor && target != focused && target->isEnabled() &&
-        (target->focusPolicy() & Qt::ClickFocus) && windowOf(target) == windowOf(focused) &&
-        !focused->isAncestorOf(target))
+    if (target && editor && target->isEnabled() && (target->focusPolicy() & Qt::ClickFocus) &&
+        windowOf(target) == windowOf(focused) && editor->focusLeavesFor(target))
         return guard([editor] { editor->commitPending(); });
     return true;
 }

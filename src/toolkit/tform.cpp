@@ -228,10 +228,8 @@ void TForm::focusControl(QWidget *control)
     if (!control->isVisible() || !control->isEnabled())
         throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));
     QWidget *focused = focusWidget();
-    if (focused && focused != control) {
-        if (auto *editor = dynamic_cast<PendingEditor *>(focused))
-            editor->commitPending();
-    }
+    if (auto *editor = dynamic_cast<PendingEditor *>(focused); editor && editor->focusLeavesFor(control))
+        editor->commitPending();
     control->setFocus(Qt::OtherFocusReason);
 }
 

@@ -90,6 +90,9 @@ class TestApp : public QObject {
         QByteArray text = definition;
         if (change == u"DBEdit3 on Faixa")
             return text.replace(R"("DataField": "FaixaAluno")", R"("DataField": "Faixa")");
+        if (change == u"modality list on Modalida")
+            return text.replace(R"("KeyField": "Modalidade")", R"("KeyField": "Modalida")")
+                .replace(R"("ListField": "Modalidade")", R"("ListField": "Modalida")");
         if (change == u"MasterSource FormCadastroAluno.DSAluno")
             return text.replace(R"("FormCadastroAluno.DSAlunos")", R"("FormCadastroAluno.DSAluno")");
         if (change == u"MasterSource FormAlunos.DSAlunos")
@@ -212,6 +215,11 @@ private slots:
             << "DBEdit3 on Faixa"
             << "EDatabaseError"
             << "FormCadastroAluno.DBEdit3: Field 'Faixa' not found." << 1;
+        QTest::newRow("lookup list on a missing field")
+            << "FormPresenca"
+            << "modality list on Modalida"
+            << "EDatabaseError"
+            << "FormPresenca.DBLookupComboBox1: Field 'Modalida' not found." << 4;
         QTest::newRow("reference to a missing component")
             << "FormControle"
             << "MasterSource FormCadastroAluno.DSAluno"

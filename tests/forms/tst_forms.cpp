@@ -286,6 +286,23 @@ private slots:
         QCOMPARE(name(student()), QStringLiteral("Aluno 1"));
     }
 
+    void boxesTheUserIsNotInShowTheStartOfTheirText()
+    {
+        m_db->addRow(QStringLiteral("Alunos.DB"),
+                     {{"CodigoAluno", 1.0}, {"SexoAluno", QStringLiteral("Feminino")}});
+        m_db->addRow(QStringLiteral("Alunos.DB"),
+                     {{"CodigoAluno", 2.0}, {"SexoAluno", QStringLiteral("Masculino")}});
+        start();
+        open(student());
+        TDBEdit *sex = box(student(), "DBEditSexoAluno");
+        QVERIFY(!sex->hasFocus());
+        QCOMPARE(sex->text(), QStringLiteral("Feminino"));
+        QCOMPARE(sex->cursorPosition(), 0);
+        press(student(), "BitBtn3");
+        QCOMPARE(sex->text(), QStringLiteral("Masculino"));
+        QCOMPARE(sex->cursorPosition(), 0);
+    }
+
     void editTwiceKeepsTheTypedValues()
     {
         addStudents(1);
@@ -499,6 +516,37 @@ private slots:
         const QVariantMap row = m_db->rows(QStringLiteral("Alunos.DB")).value(0);
         QCOMPARE(row.value("UF").toString(), QString(20, QLatin1Char('u')));
         QCOMPARE(row.value("Resp_UF").toString(), QStringLiteral("MT"));
+    }
+
+    void stateBoxesShowTheWholeStateAtTheirNarrowWidth()
+    {
+        addAna();
+        start();
+        open(student());
+        for (const char *name : {"DBComboBoxUFAluno", "DBComboBoxUFResponsavel"}) {
+            auto *state = box<TDBComboBox>(student(), name);
+            QCOMPARE(state->width(), 41);
+            QLineEdit *edit = state->lineEdit();
+            // The text is not scrolled: the caret after the last letter stands where the whole
+            // text ends, inside the box.
+            const auto wholeTextShown = [edit] {
+                const int textEnd = edit->fontMetrics().horizontalAdvance(edit->text());
+                const int caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+                return caret >= textEnd && caret < edit->width();
+            };
+            QCOMPARE(edit->text(), QStringLiteral("GO"));
+            QVERIFY2(wholeTextShown(), name);
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_End);
+            QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+            QTest::keyClicks(edit, QStringLiteral("MW"));
+            QCOMPARE(edit->text(), QStringLiteral("MW"));
+            QVERIFY2(wholeTextShown(), name);
+            tabOut();
+        }
+        press(student(), "BitBtnSalvar");
+        QCOMPARE(stored(QStringLiteral("UF")), QStringLiteral("MW"));
+        QCOMPARE(stored(QStringLiteral("Resp_UF")), QStringLiteral("MW"));
     }
 
     void browsingBoxTakesTheChangeWhereTheUserMadeIt_data()

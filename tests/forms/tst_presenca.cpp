@@ -482,6 +482,25 @@ private slots:
         QCOMPARE(storedEntry().value("DiaSemana").toString(), QStringLiteral("Quarta-feira"));
     }
 
+    void clicksFromWeekdayToWeekdayWriteNothingAndEscShowsTheStoredOne()
+    {
+        addEntry({{"NomeAluno", "Ana"}, {"DiaSemana", "Sexta-feira"}});
+        start();
+        open();
+        click(weekdays()->buttons().at(2));
+        click(weekdays()->buttons().at(3)); // the focus moves inside the group
+        QCOMPARE(weekdays()->itemIndex(), 3);
+        QCOMPARE(fieldText("DiaSemana"), QStringLiteral("Sexta-feira"));
+        key(Qt::Key_Escape);
+        QCOMPARE(weekdays()->itemIndex(), 4);
+        QCOMPARE(fieldText("DiaSemana"), QStringLiteral("Sexta-feira"));
+
+        click(weekdays()->buttons().at(0));
+        click(weekdays()->buttons().at(1));
+        QTest::mouseClick(month(), Qt::LeftButton); // leaving the group writes its value
+        QCOMPARE(fieldText("DiaSemana"), QStringLiteral("Terça-feira"));
+    }
+
     void weekdayKeysMoveTheCheckAndTheChoiceIsSavedPending()
     {
         addEntry({{"NomeAluno", "Ana"}, {"DiaSemana", "Segunda-Feira"}});

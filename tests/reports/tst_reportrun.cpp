@@ -64,6 +64,7 @@ public:
     bool printerEnabled = true;
     bool previewChosenAtFirst = false;
     bool statusSeen = false;
+    bool accessKeysWorked = false;
     std::function<void(ReportPreviewDialog &)> onPreview;
     std::function<void()> whileGenerating;
 
@@ -94,18 +95,34 @@ private:
         }
     }
 
+    /// Alt+letter as a person presses it, in the active window; true once the button it names
+    /// is checked (a button pressed by its access key clicks a moment later).
+    static bool accessKey(QWidget *window, Qt::Key key, const QString &caption)
+    {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return false;
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+        QRadioButton *button = childWithText<QRadioButton>(window, caption);
+        return QTest::qWaitFor([button] { return button->isChecked(); });
+    }
+
     void answerOptions(QWidget *options)
     {
-        printerEnabled = childWithText<QRadioButton>(options, QStringLiteral("Printer"))->isEnabled();
-        previewChosenAtFirst = childWithText<QRadioButton>(options, QStringLiteral("Preview"))->isChecked();
+        printerEnabled = childWithText<QRadioButton>(options, QStringLiteral("&Printer"))->isEnabled();
+        previewChosenAtFirst = childWithText<QRadioButton>(options, QStringLiteral("Pre&view"))->isChecked();
         if (m_choice == Choice::Cancel) {
             QTest::mouseClick(childWithText<QPushButton>(options, QStringLiteral("Cancel")), Qt::LeftButton);
             return;
         }
+        if (m_choice == Choice::Preview) {
+            // Away to File and back by the access keys: the run must still go to preview.
+            accessKeysWorked = accessKey(options, Qt::Key_F, QStringLiteral("&File")) &&
+                               accessKey(options, Qt::Key_V, QStringLiteral("Pre&view"));
+        }
         if (m_choice == Choice::File) {
-            // A radio button takes a click on its circle or its caption, at its left.
-            auto *file = childWithText<QRadioButton>(options, QStringLiteral("File"));
-            QTest::mouseClick(file, Qt::LeftButton, {}, QPoint(8, file->height() / 2));
+            // The destination is chosen by its access key, as on the keyboard.
+            accessKeysWorked = accessKey(options, Qt::Key_F, QStringLiteral("&File"));
             QLineEdit *name = nullptr;
             for (QLineEdit *edit : options->findChildren<QLineEdit *>())
                 if (edit->accessibleName() == u"File name")
@@ -213,6 +230,7 @@ private slots:
         entry(0)->trigger();
         QCOMPARE(answer.optionsSeen, 1);
         QVERIFY(answer.previewChosenAtFirst);
+        QVERIFY(answer.accessKeysWorked);
         QVERIFY(answer.statusSeen);
         QVERIFY2(!boxes.answered(), qPrintable(boxes.box().text));
 
@@ -475,6 +493,7 @@ private slots:
             zoomWhole = preview.zoom();
         };
         entry(0)->trigger();
+        QVERIFY(answer.accessKeysWorked);
         QCOMPARE(title, QStringLiteral("Report Preview"));
         QCOMPARE(zoomAtFirst, 1.0);
         QCOMPARE(labels, (QStringList{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3", "Page 1 of 3"}));

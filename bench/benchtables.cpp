@@ -1,0 +1,59 @@
+#include "benchtables.h"
+
+#include "data/tableschemas.h"
+
+#include <QDate>
+#include <QFile>
+#include <QStringList>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace tivelmar::bench {
+
+bool fillStudents(const QString &path, int rows)
+{
+    const TableSpec *spec = tableschemas::find(QStringLiteral("Alunos.DB"));
+    QStringList names;
+    for (const ColumnSpec &column : spec->columns)
+        names.append(u'"' + column.name + u'"');
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    const QByteArray sql =
+        QStringLiteral("INSERT INTO Alunos (%1) VALUES (%2)")
+            .arg(names.join(u','), QStringList(names.size(), QStringLiteral("?")).join(u','))
+            .toUtf8();
+    sqlite3_stmt *insert = nullptr;
+    bool ok = sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr) == SQLITE_OK;
+    for (int row = 0; row < rows && ok; ++row) {
+        for (int c = 0; c < spec->columns.size(); ++c) {
+            const ColumnSpec &column = spec->columns.at(c);
+            if (column.kind == FieldKind::Number) {
+                sqlite3_bind_double(insert, c + 1, double(row % 100000) + c);
+            } else {
+                const QByteArray text =
+                    column.kind == FieldKind::Date
+                        ? QDate(2020, 1, 1).addDays(row % 2000).toString(Qt::ISODate).toUtf8()
+                        : QStringLiteral("%1 %2").arg(column.name.left(column.size - 8)).arg(row).toUtf8();
+                sqlite3_bind_text(insert, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+        }
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return ok;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace tivelmar::bench
