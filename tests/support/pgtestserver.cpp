@@ -79,7 +79,7 @@ PgTestServer::~PgTestServer()
 bool PgTestServer::exec(const QString &sql, const QVariantList &values)
 {
     try {
-        m_session->exec(sql, values);
+        onLiveSession([&] { m_session->exec(sql, values); });
         return true;
     } catch (const Exception &error) {
         m_lastError = error.message();
@@ -90,11 +90,30 @@ bool PgTestServer::exec(const QString &sql, const QVariantList &values)
 QVariant PgTestServer::scalar(const QString &sql, const QVariantList &values)
 {
     try {
-        QSqlQuery query = m_session->exec(sql, values);
-        return query.next() ? query.value(0) : QVariant();
+        QVariant value;
+        onLiveSession([&] {
+            QSqlQuery query = m_session->exec(sql, values);
+            value = query.next() ? query.value(0) : QVariant();
+        });
+        return value;
     } catch (const Exception &error) {
         m_lastError = error.message();
         return {};
+    }
+}
+
+void PgTestServer::onLiveSession(const std::function<void()> &statement)
+{
+    // A restart of the server in the test ends this session too: connect again and repeat once.
+    if (!m_session->isOpen())
+        m_session->open();
+    try {
+        statement();
+    } catch (const Exception &) {
+        if (m_session->isOpen())
+            throw;
+        m_session->open();
+        statement();
     }
 }
 

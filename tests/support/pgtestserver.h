@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 namespace tivelmar {
@@ -33,7 +34,8 @@ public:
     const ServerConnection &connection() const { return m_connection; }
     QString connectionString() const { return m_connection.connectionString(); }
 
-    /// Runs a statement on the fresh database as the superuser; fails the test (returns false) on error.
+    /// Runs a statement on the fresh database as the superuser; fails the test (returns false) on
+    /// error. A session that the server ended (a restart in the test) connects again.
     bool exec(const QString &sql, const QVariantList &values = {});
     QVariant scalar(const QString &sql, const QVariantList &values = {});
     QString lastError() const { return m_lastError; }
@@ -44,6 +46,8 @@ public:
     ServerConnection addRole(const QString &name, const QString &password, bool writeRights);
 
 private:
+    void onLiveSession(const std::function<void()> &statement);
+
     bool m_available = false;
     QString m_reason;
     ServerConnection m_admin;
