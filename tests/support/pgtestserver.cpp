@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 namespace tivelmar::test {
@@ -100,6 +101,28 @@ QVariant PgTestServer::scalar(const QString &sql, const QVariantList &values)
         m_lastError = error.message();
         return {};
     }
+}
+
+QList<QVariantMap> PgTestServer::rows(const QString &sql, const QVariantList &values)
+{
+    QList<QVariantMap> result;
+    try {
+        onLiveSession([&] {
+            result.clear();
+            QSqlQuery query = m_session->exec(sql, values);
+            while (query.next()) {
+                QVariantMap row;
+                const QSqlRecord record = query.record();
+                for (int i = 0; i < record.count(); ++i)
+                    row.insert(record.fieldName(i), query.value(i));
+                result.append(row);
+            }
+        });
+    } catch (const Exception &error) {
+        m_lastError = error.message();
+        QTest::qFail(qPrintable(m_lastError), __FILE__, __LINE__);
+    }
+    return result;
 }
 
 void PgTestServer::onLiveSession(const std::function<void()> &statement)

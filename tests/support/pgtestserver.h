@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantList>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,8 @@ public:
     /// error. A session that the server ended (a restart in the test) connects again.
     bool exec(const QString &sql, const QVariantList &values = {});
     QVariant scalar(const QString &sql, const QVariantList &values = {});
+    /// Every row a query gives, column name -> value.
+    QList<QVariantMap> rows(const QString &sql, const QVariantList &values = {});
     QString lastError() const { return m_lastError; }
 
     /// A role that logs in with a password (kept in a pass file of the test, which PGPASSFILE names
