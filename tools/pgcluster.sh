@@ -4,6 +4,8 @@
 #   tools/pgcluster.sh start DIR   makes DIR (must not exist or be empty), runs initdb and pg_ctl in it,
 #                                  listens only on a Unix socket in DIR (no TCP port), and prints the
 #                                  libpq connection string of its database "tivelmar" (user "tivelmar")
+#   tools/pgcluster.sh restart DIR restarts the running cluster (fast: its sessions are ended) and
+#                                  waits until it takes connections again
 #   tools/pgcluster.sh stop DIR    stops the cluster (DIR stays; remove it yourself)
 #
 # PostgreSQL refuses to run as root: as root, the cluster runs as the package's "postgres" user in a
@@ -12,7 +14,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start|stop DIR" >&2
+    echo "usage: $0 start|restart|stop DIR" >&2
     exit 2
 }
 [ $# -eq 2 ] || usage
@@ -85,6 +87,14 @@ EOF
     fi
     as_owner "$bindir/psql" -h "$dir" -U tivelmar -d postgres -X -q -c "CREATE DATABASE tivelmar" >/dev/null
     echo "host=$dir port=5432 dbname=tivelmar user=tivelmar"
+    ;;
+restart)
+    dir=$(cd "$dir" && pwd)
+    # The log file keeps the server off pg_ctl's output, which the caller may be waiting to close.
+    if ! as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 60 restart >/dev/null; then
+        tail -n 20 "$dir/server.log" >&2
+        exit 1
+    fi
     ;;
 stop)
     dir=$(cd "$dir" && pwd)

@@ -7,13 +7,14 @@
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "enginetestdatabase.h"
+#include "otherprogram.h"
 
-#include <QProcess>
 #include <QTest>
 #include <memory>
 
 using namespace tivelmar;
 using tivelmar::test::EngineTestDatabase;
+using tivelmar::test::OtherProgram;
 
 namespace {
 
@@ -50,41 +51,11 @@ template <class F> QString messageOf(F &&f)
 }
 
 // The second program: tests/data/cursorhelper, on the same database.
-class OtherProgram {
-public:
-    OtherProgram(const EngineTestDatabase &db, const QStringList &arguments)
-    {
-        m_process.setProcessEnvironment(db.environment());
-        m_process.setProgram(QStringLiteral(TIVELMAR_CURSOR_HELPER));
-        m_process.setArguments(QStringList{db.environment().value(QStringLiteral("TIVELMAR_ROOT"))} +
-                               arguments);
-        m_process.start();
-    }
-    ~OtherProgram()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    QString line(int timeoutMs = 20000)
-    {
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(timeoutMs)) {
-        }
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    void tell(const QString &command) { m_process.write((command + u'\n').toUtf8()); }
-    void kill()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool waitForEnd(int timeoutMs) { return m_process.waitForFinished(timeoutMs); }
-    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
-
-private:
-    QProcess m_process;
-};
+std::unique_ptr<OtherProgram> startOther(const EngineTestDatabase &db, const QStringList &arguments)
+{
+    return std::make_unique<OtherProgram>(QStringLiteral(TIVELMAR_CURSOR_HELPER),
+                                          QStringList{db.root()} + arguments, db.environment());
+}
 
 } // namespace
 
@@ -270,12 +241,12 @@ void TestCursorEngines::otherProgramsLockRefusesEditAndGoesWhenKilled()
     EngineTestDatabase db(engine);
     TIVELMAR_REQUIRE_ENGINE(db);
     const qint64 key = db.addRow(students, {{name, QStringLiteral("Ana")}});
-    OtherProgram other(db, {QStringLiteral("edit"), QString::number(key)});
-    QCOMPARE(other.line(), QStringLiteral("editing"));
+    const auto other = startOther(db, {QStringLiteral("edit"), QString::number(key)});
+    QCOMPARE(other->line(), QStringLiteral("editing"));
     auto table = openCursor(db);
     QCOMPARE(messageOf([&] { table->edit(); }),
              QStringLiteral("TableAlunos: Record locked by another user."));
-    other.kill();
+    other->kill();
     QTRY_COMPARE_WITH_TIMEOUT(messageOf([&] { table->edit(); }), QStringLiteral("<no error>"), 5000);
     table->fieldByName(name)->setValue(QStringLiteral("Ana depois"));
     table->post();
@@ -290,10 +261,10 @@ void TestCursorEngines::twoProgramsIncrementingEndAtTwiceN()
     const qint64 key =
         db.addRow(students, {{name, QStringLiteral("Contador")}, {QStringLiteral("PesoAluno"), 0.0}});
     const int n = 100;
-    OtherProgram one(db, {QStringLiteral("increment"), QString::number(n)});
-    OtherProgram two(db, {QStringLiteral("increment"), QString::number(n)});
-    QCOMPARE(one.line(60000), QStringLiteral("done %1").arg(n));
-    QCOMPARE(two.line(60000), QStringLiteral("done %1").arg(n));
+    const auto one = startOther(db, {QStringLiteral("increment"), QString::number(n)});
+    const auto two = startOther(db, {QStringLiteral("increment"), QString::number(n)});
+    QCOMPARE(one->line(60000), QStringLiteral("done %1").arg(n));
+    QCOMPARE(two->line(60000), QStringLiteral("done %1").arg(n));
     QCOMPARE(db.value(students, key, QStringLiteral("PesoAluno")).toDouble(), 2.0 * n);
 }
 

@@ -6,13 +6,21 @@
 #include "data/storage/recordlocks.h"
 #include "data/storage/rowreader.h"
 #include "data/tableschemas.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
+#include "enginetestdatabase.h"
 #include "pgtestserver.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 using namespace tivelmar;
+using tivelmar::test::EngineTestDatabase;
 using tivelmar::test::PgTestServer;
 
 namespace {
@@ -53,6 +61,102 @@ bool waitForLine(QProcess &process, const QByteArray &line)
     return true;
 }
 
+// A cluster of the test's own, made by tools/pgcluster.sh like the suite's: restarting the suite's
+// cluster would end the sessions of the other test programs running at the same time.
+class OwnCluster {
+public:
+    OwnCluster()
+        : m_dir(QStringLiteral("/tmp/tivelmar-restart-XXXXXX"))
+    {
+        if (m_dir.isValid())
+            m_connection = run(QStringLiteral("start")).value_or(QString()).trimmed();
+    }
+    ~OwnCluster()
+    {
+        if (!m_connection.isEmpty())
+            run(QStringLiteral("stop"));
+    }
+    OwnCluster(const OwnCluster &) = delete;
+    OwnCluster &operator=(const OwnCluster &) = delete;
+
+    /// The superuser's connection string; empty when the cluster did not start (errors() says why).
+    QString connectionString() const { return m_connection; }
+    QString errors() const { return m_errors; }
+    /// pg_ctl restart -m fast, as the cluster's owner: every session is ended.
+    bool restart() { return run(QStringLiteral("restart")).has_value(); }
+
+private:
+    // The script's output; nothing when it failed.
+    std::optional<QString> run(const QString &command)
+    {
+        QProcess script;
+        script.start(QStringLiteral("bash"),
+                     {QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT), command, m_dir.path()});
+        if (!script.waitForFinished(90000) || script.exitStatus() != QProcess::NormalExit ||
+            script.exitCode() != 0) {
+            m_errors += QString::fromLocal8Bit(script.readAllStandardError());
+            return std::nullopt;
+        }
+        return QString::fromLocal8Bit(script.readAllStandardOutput());
+    }
+
+    QTemporaryDir m_dir;
+    QString m_connection;
+    QString m_errors;
+};
+
+// Ends the test program with a message when what it guards does not return in time: a hang
+// blocks the thread that would notice it, so another thread watches.
+class Watchdog {
+public:
+    Watchdog(const char *what, int seconds)
+        : m_thread([this, what, seconds] {
+            std::unique_lock lock(m_mutex);
+            if (!m_disarmed.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; }))
+                qFatal("Hung for %d s: %s", seconds, what);
+        })
+    {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_disarmed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_disarmed;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// Points the fixtures at another cluster while it lives.
+class TestClusterOverride {
+public:
+    explicit TestClusterOverride(const QString &connection)
+        : m_previous(qgetenv("TIVELMAR_TEST_PG"))
+    {
+        qputenv("TIVELMAR_TEST_PG", connection.toUtf8());
+    }
+    ~TestClusterOverride() { qputenv("TIVELMAR_TEST_PG", m_previous); }
+
+private:
+    QByteArray m_previous;
+};
+
+template <class F> QString failureOf(F &&f)
+{
+    try {
+        f();
+    } catch (const Exception &error) {
+        return error.message();
+    }
+    return {};
+}
+
 } // namespace
 
 class TestPgEngine : public QObject {
@@ -69,6 +173,8 @@ private slots:
     void connectionFailuresSayWhatHappened();
     void tableWithoutRecordKeyIsRefused();
     void connectionLostMidEditKeepsNothingAndReconnects();
+    void serverRestartUnderACursor_data();
+    void serverRestartUnderACursor();
 };
 
 void TestPgEngine::serverTablesHaveTheFilesFieldsKindsAndSizes()
@@ -353,6 +459,154 @@ void TestPgEngine::connectionLostMidEditKeepsNothingAndReconnects()
     transaction->commit();
     QCOMPARE(server.scalar(QStringLiteral("SELECT \"NomeAluno\" FROM \"Alunos\"")).toString(),
              QStringLiteral("Ana Lima"));
+}
+
+void TestPgEngine::serverRestartUnderACursor_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("browsing") << "browsing";
+    QTest::newRow("editing with pending values") << "editing";
+    QTest::newRow("holding the lock, kept") << "lock kept";
+    QTest::newRow("holding the lock, taken meanwhile") << "lock taken";
+}
+
+void TestPgEngine::serverRestartUnderACursor()
+{
+    QFETCH(QString, state);
+    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG") || !PgConnection::driverAvailable())
+        QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
+    OwnCluster cluster;
+    QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
+    const TestClusterOverride onOwnCluster(cluster.connectionString());
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const QString alunos = QStringLiteral("Alunos");
+    const QString name = QStringLiteral("NomeAluno");
+    const qint64 ana = db.addRow(alunos, {{name, QStringLiteral("Ana")}});
+    const qint64 bia = db.addRow(alunos, {{name, QStringLiteral("Bia")}});
+    const auto openCursor = [&](const QString &objectName) {
+        auto table = std::make_unique<TTable>();
+        table->setObjectName(objectName);
+        table->setDatabaseName(db.databaseName());
+        table->setTableName(students);
+        table->open();
+        return table;
+    };
+    const auto table = openCursor(QStringLiteral("TableAlunos"));
+    const auto other = openCursor(QStringLiteral("TableRelatorio"));
+    const auto nameOf = [&] { return table->fieldByName(name)->value().toString(); };
+    // Nothing may wait on a server that went away much longer than the lock wait (2 s) or the
+    // connect timeout (2 s); a hang ends the test program.
+    constexpr int hangSeconds = 30;
+    const auto saysConnectionLost = [](const QString &message) {
+        return message.startsWith(QStringLiteral("TableAlunos: ")) &&
+               message.contains(QStringLiteral("connection to the database server")) &&
+               message.contains(QStringLiteral("lost"));
+    };
+    // The next action after the restart: done, or a clear message and then done.
+    const auto nextActionWorks = [&](TTable &cursor, const std::function<void()> &action) {
+        QString message;
+        {
+            const Watchdog watchdog("the first action after the server restarted", hangSeconds);
+            message = failureOf(action);
+        }
+        if (message.isEmpty())
+            return true;
+        if (!message.startsWith(cursor.objectName() + QStringLiteral(": ")) ||
+            !message.contains(QStringLiteral("connection to the database server"))) {
+            qWarning("Unclear message: %s", qPrintable(message));
+            return false;
+        }
+        const Watchdog watchdog("the action after a lost connection", hangSeconds);
+        message = failureOf(action);
+        if (!message.isEmpty())
+            qWarning("The second action failed: %s", qPrintable(message));
+        return message.isEmpty();
+    };
+    // Post until done, at most twice; a Post that returns has committed, one that fails said why
+    // and kept the pending values.
+    const auto postKeepsValuesOrCommits = [&](const QString &pending) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QString message;
+            {
+                const Watchdog watchdog("a Post after the server restarted", hangSeconds);
+                message = failureOf([&] { table->post(); });
+            }
+            if (message.isEmpty()) {
+                QCOMPARE(db.value(alunos, ana, name).toString(), pending);
+                QCOMPARE(table->state(), TTable::State::Browse);
+                return;
+            }
+            QVERIFY2(saysConnectionLost(message), qPrintable(message));
+            QCOMPARE(table->state(), TTable::State::Edit);
+            QCOMPARE(nameOf(), pending);
+            QCOMPARE(db.value(alunos, ana, name).toString(), QStringLiteral("Ana"));
+        }
+        QFAIL("a Post after reconnecting did not commit");
+    };
+
+    if (state == u"browsing") {
+        QVERIFY2(cluster.restart(), qPrintable(cluster.errors()));
+        QVERIFY(nextActionWorks(*table, [&] { table->next(); }));
+        QCOMPARE(nameOf(), QStringLiteral("Bia"));
+        table->edit();
+        table->fieldByName(name)->setValue(QStringLiteral("Bia Souza"));
+        table->post();
+        QCOMPARE(db.value(alunos, bia, name).toString(), QStringLiteral("Bia Souza"));
+        return;
+    }
+
+    table->edit();
+    table->fieldByName(name)->setValue(QStringLiteral("Ana Lima"));
+    QVERIFY2(cluster.restart(), qPrintable(cluster.errors()));
+    if (state == u"editing") {
+        postKeepsValuesOrCommits(QStringLiteral("Ana Lima"));
+        if (QTest::currentTestFailed())
+            return;
+    } else if (state == u"lock kept") {
+        // Another cursor of the program reconnects first: the edit's lock is taken again with it.
+        QVERIFY(nextActionWorks(*other, [&] { other->refresh(); }));
+        const auto holder = startHelper(
+            {QStringLiteral("lock"), db.server()->connectionString(), students, QString::number(ana)});
+        QVERIFY(holder->waitForFinished(10000));
+        QCOMPARE(holder->readAllStandardOutput().trimmed(), QByteArray("refused"));
+        postKeepsValuesOrCommits(QStringLiteral("Ana Lima"));
+        if (QTest::currentTestFailed())
+            return;
+    } else {
+        // The restart dropped the lock, and another desk takes the record before this program
+        // acts again: the Post is refused, saying why, and nothing is saved.
+        const auto holder = startHelper(
+            {QStringLiteral("lock"), db.server()->connectionString(), students, QString::number(ana)});
+        QVERIFY2(waitForLine(*holder, "locked"), holder->readAllStandardError().constData());
+        QString message;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            {
+                const Watchdog watchdog("a Post after the server restarted", hangSeconds);
+                message = failureOf([&] { table->post(); });
+            }
+            QVERIFY2(!message.isEmpty(), "a Post went through while another desk holds the record");
+            QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")), qPrintable(message));
+            QCOMPARE(table->state(), TTable::State::Edit);
+            QCOMPARE(nameOf(), QStringLiteral("Ana Lima"));
+            QCOMPARE(db.value(alunos, ana, name).toString(), QStringLiteral("Ana"));
+        }
+        QVERIFY2(message.contains(QStringLiteral("another desk")) &&
+                     message.contains(QStringLiteral("nothing")),
+                 qPrintable(message));
+        holder->kill();
+        holder->waitForFinished();
+        table->cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(failureOf([&] { table->edit(); }), QString(), 5000);
+        table->fieldByName(name)->setValue(QStringLiteral("Ana Lima"));
+        table->post();
+        QCOMPARE(db.value(alunos, ana, name).toString(), QStringLiteral("Ana Lima"));
+    }
+    // The lock went with the Post.
+    other->refresh();
+    other->edit();
+    QCOMPARE(other->fieldByName(name)->value().toString(), QStringLiteral("Ana Lima"));
+    other->cancel();
 }
 
 QTEST_GUILESS_MAIN(TestPgEngine)

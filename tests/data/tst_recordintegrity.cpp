@@ -1,5 +1,7 @@
-// Two cursors in one program and two programs on one file: record locks, the record key that is
-// never reused, the check at Post, and table files of the earlier layout.
+// Two cursors in one program and two programs on one database: record locks, the record key that
+// is never reused, the check at Post, on both engines (one global data row each: the table files of
+// a database folder and the PostgreSQL test server); the lock files and table files of the earlier
+// layout on the table files alone.
 
 #include "core/errors.h"
 #include "data/datalink.h"
@@ -9,26 +11,30 @@
 #include "data/tdatasource.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "enginetestdatabase.h"
+#include "otherprogram.h"
 #include "sideconnection.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 #include <memory>
 
 using namespace tivelmar;
+using tivelmar::test::EngineTestDatabase;
+using tivelmar::test::OtherProgram;
 using tivelmar::test::SideConnection;
 using tivelmar::test::TestDatabase;
 
 namespace {
 
 const QString students = QStringLiteral("Alunos.DB");
+const QString alunos = QStringLiteral("Alunos"); // the table, as EngineTestDatabase names it
 const QString lockedMessage = QStringLiteral("Record locked by another user.");
 
-std::unique_ptr<TTable> openCursor(const TestDatabase &db,
-                                   const QString &name = QStringLiteral("TableAlunos"))
+template <class Database>
+std::unique_ptr<TTable> openCursor(const Database &db, const QString &name = QStringLiteral("TableAlunos"))
 {
     auto table = std::make_unique<TTable>();
     table->setObjectName(name);
@@ -50,6 +56,13 @@ void addStudents(TestDatabase &db, const QStringList &names)
         db.addRow(students, {{QStringLiteral("CodigoAluno"), code++}, {QStringLiteral("NomeAluno"), name}});
 }
 
+void addStudents(EngineTestDatabase &db, const QStringList &names)
+{
+    double code = 1;
+    for (const QString &name : names)
+        db.addRow(alunos, {{QStringLiteral("CodigoAluno"), code++}, {QStringLiteral("NomeAluno"), name}});
+}
+
 template <class E, class F> QString messageOf(F &&f)
 {
     try {
@@ -61,46 +74,18 @@ template <class E, class F> QString messageOf(F &&f)
 }
 
 // The second program: tests/data/cursorhelper, on the same database.
-class OtherProgram {
-public:
-    OtherProgram(const TestDatabase &db, const QStringList &arguments)
-    {
-        m_process.setProgram(QStringLiteral(TIVELMAR_CURSOR_HELPER));
-        m_process.setArguments(QStringList{db.root()} + arguments);
-        m_process.start();
-    }
-    ~OtherProgram()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    // The next line the program says (empty if it says nothing within the time).
-    QString line(int timeoutMs = 20000)
-    {
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(timeoutMs)) {
-        }
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    void tell(const QString &command) { m_process.write((command + u'\n').toUtf8()); }
-    void kill()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool waitForEnd(int timeoutMs) { return m_process.waitForFinished(timeoutMs); }
-    int exitCode() const { return m_process.exitCode(); }
-
-private:
-    QProcess m_process;
-};
+std::unique_ptr<OtherProgram> startOther(const EngineTestDatabase &db, const QStringList &arguments)
+{
+    return std::make_unique<OtherProgram>(QStringLiteral(TIVELMAR_CURSOR_HELPER),
+                                          QStringList{db.root()} + arguments, db.environment());
+}
 
 } // namespace
 
 class TestRecordIntegrity : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { EngineTestDatabase::addEngineRows(); }
     void secondEditOfRecordIsRefusedKeepingStateAndValues();
     void lockGoesWith_data();
     void lockGoesWith();
@@ -122,7 +107,9 @@ private slots:
 
 void TestRecordIntegrity::secondEditOfRecordIsRefusedKeepingStateAndValues()
 {
-    TestDatabase db;
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
     addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
     auto first = openCursor(db);
     auto second = openCursor(db, QStringLiteral("TableRelatorio"));
@@ -149,7 +136,9 @@ void TestRecordIntegrity::lockGoesWith_data()
 void TestRecordIntegrity::lockGoesWith()
 {
     QFETCH(QString, ending);
-    TestDatabase db;
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
     addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
     auto first = openCursor(db);
     auto second = openCursor(db, QStringLiteral("TableRelatorio"));
@@ -182,7 +171,9 @@ void TestRecordIntegrity::lockGoesWith()
 
 void TestRecordIntegrity::otherRecordsStayEditable()
 {
-    TestDatabase db;
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
     addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
     auto first = openCursor(db);
     auto second = openCursor(db, QStringLiteral("TableRelatorio"));
@@ -200,6 +191,9 @@ void TestRecordIntegrity::otherRecordsStayEditable()
 
 void TestRecordIntegrity::tableLockWaitsForEditsAndStopsThem()
 {
+    QFETCH_GLOBAL(QString, engine);
+    if (engine != u"sqlite")
+        QSKIP("about the table files alone");
     TestDatabase db;
     addStudents(db, {QStringLiteral("Ana")});
     auto table = openCursor(db);
@@ -224,20 +218,24 @@ void TestRecordIntegrity::tableLockWaitsForEditsAndStopsThem()
 
 void TestRecordIntegrity::deleteOfRecordEditedElsewhereIsRefused()
 {
-    TestDatabase db;
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
     addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
     auto first = openCursor(db);
     auto second = openCursor(db, QStringLiteral("TableRelatorio"));
     first->edit();
     QCOMPARE(messageOf<EDBEngineError>([&] { second->deleteRecord(); }),
              QStringLiteral("TableRelatorio: ") + lockedMessage);
-    QCOMPARE(db.rowCount(students), 2);
+    QCOMPARE(db.rowCount(alunos), 2);
     QCOMPARE(nameOf(*second), QStringLiteral("Ana"));
 }
 
 void TestRecordIntegrity::keyOfDeletedRecordIsNeverGivenAgain()
 {
-    TestDatabase db;
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
     addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
     auto table = openCursor(db);
     table->last();
@@ -262,7 +260,9 @@ void TestRecordIntegrity::keyOfDeletedRecordIsNeverGivenAgain()
 
 void TestRecordIntegrity::staleEditNeverReachesAnotherRecord()
 {
-    TestDatabase db;
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
     addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
     auto stale = openCursor(db);
     stale->last(); // Bruno
@@ -277,7 +277,7 @@ void TestRecordIntegrity::staleEditNeverReachesAnotherRecord()
                  message.contains(QStringLiteral("deleted")),
              qPrintable(message));
     QCOMPARE(stale->state(), TTable::State::Browse);
-    const QList<QVariantMap> rows = db.rows(students);
+    const QList<QVariantMap> rows = db.rows(alunos);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).value(QStringLiteral("NomeAluno")).toString(), QStringLiteral("Carla"));
     // The next move finds the records as they are.
@@ -287,49 +287,52 @@ void TestRecordIntegrity::staleEditNeverReachesAnotherRecord()
 
 void TestRecordIntegrity::postOfRecordChangedMeanwhileIsRefusedKeepingValues()
 {
-    TestDatabase db;
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
     addStudents(db, {QStringLiteral("Ana")});
     auto table = openCursor(db);
     table->edit();
     table->fieldByName(QStringLiteral("PesoAluno"))->setValue(61.0);
     // A program that takes no record locks changes the record under the edit.
-    QVERIFY(SideConnection(db.filePath(students))
-                .exec(QStringLiteral("UPDATE Alunos SET NomeAluno = 'Ana Lima'")));
+    db.exec(alunos, QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Ana Lima'"));
     const QString message = messageOf<EDBEngineError>([&] { table->post(); });
     QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
                  message.contains(QStringLiteral("changed")),
              qPrintable(message));
     QCOMPARE(table->state(), TTable::State::Edit);
     QCOMPARE(table->fieldByName(QStringLiteral("PesoAluno"))->value().toDouble(), 61.0);
-    QVERIFY(db.rows(students).at(0).value(QStringLiteral("PesoAluno")).isNull());
+    QVERIFY(db.rows(alunos).at(0).value(QStringLiteral("PesoAluno")).isNull());
     table->cancel();
     QCOMPARE(nameOf(*table), QStringLiteral("Ana Lima"));
 }
 
 void TestRecordIntegrity::postOfRecordDeletedMeanwhileIsRefusedKeepingValues()
 {
-    TestDatabase db;
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
     addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
     auto table = openCursor(db);
     table->last();
     table->edit();
     table->fieldByName(QStringLiteral("PesoAluno"))->setValue(61.0);
-    {
-        SideConnection other(db.filePath(students));
-        QVERIFY(other.exec(QStringLiteral("DELETE FROM Alunos WHERE NomeAluno = 'Bruno'")));
-        QVERIFY(other.exec(QStringLiteral("INSERT INTO Alunos (NomeAluno) VALUES ('Carla')")));
-    }
+    db.exec(alunos, QStringLiteral("DELETE FROM \"Alunos\" WHERE \"NomeAluno\" = 'Bruno'"));
+    db.exec(alunos, QStringLiteral("INSERT INTO \"Alunos\" (\"NomeAluno\") VALUES ('Carla')"));
     const QString message = messageOf<EDBEngineError>([&] { table->post(); });
     QVERIFY2(message.contains(QStringLiteral("deleted")), qPrintable(message));
     QCOMPARE(table->state(), TTable::State::Edit);
     QCOMPARE(table->fieldByName(QStringLiteral("PesoAluno"))->value().toDouble(), 61.0);
-    const QList<QVariantMap> rows = db.rows(students);
+    const QList<QVariantMap> rows = db.rows(alunos);
     QCOMPARE(rows.size(), 2);
     QVERIFY(rows.at(1).value(QStringLiteral("PesoAluno")).isNull()); // Carla untouched
 }
 
 void TestRecordIntegrity::fileOfEarlierLayoutGetsItsKeyKeepingRecordsAndIndex()
 {
+    QFETCH_GLOBAL(QString, engine);
+    if (engine != u"sqlite")
+        QSKIP("about the table files alone");
     TestDatabase db(false);
     db.createFile(students, {QStringLiteral("CREATE TABLE Alunos (CodigoAluno FLOAT, NomeAluno VARCHAR(50))"),
                              QStringLiteral("CREATE INDEX IndexCodigoAluno ON Alunos (CodigoAluno)"),
@@ -367,6 +370,9 @@ void TestRecordIntegrity::fileOfEarlierLayoutGetsItsKeyKeepingRecordsAndIndex()
 
 void TestRecordIntegrity::readOnlyFileOfEarlierLayoutOpensUnchanged()
 {
+    QFETCH_GLOBAL(QString, engine);
+    if (engine != u"sqlite")
+        QSKIP("about the table files alone");
     TestDatabase db(false);
     db.createFile(students, {QStringLiteral("CREATE TABLE Alunos (CodigoAluno FLOAT, NomeAluno VARCHAR(50))"),
                              QStringLiteral("INSERT INTO Alunos VALUES (1, 'Ana')")});
@@ -382,6 +388,9 @@ void TestRecordIntegrity::readOnlyFileOfEarlierLayoutOpensUnchanged()
 
 void TestRecordIntegrity::fileWithPrimaryKeyOfItsOwnIsRefusedUnchanged()
 {
+    QFETCH_GLOBAL(QString, engine);
+    if (engine != u"sqlite")
+        QSKIP("about the table files alone");
     TestDatabase db(false);
     db.createFile(students,
                   {QStringLiteral("CREATE TABLE Alunos (Codigo INTEGER PRIMARY KEY, NomeAluno VARCHAR(50))"),
@@ -403,56 +412,71 @@ void TestRecordIntegrity::fileWithPrimaryKeyOfItsOwnIsRefusedUnchanged()
 
 void TestRecordIntegrity::otherProgramsLockRefusesEditUntilPost()
 {
-    TestDatabase db;
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
     addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
     auto table = openCursor(db);
     const QVariant ana = table->bookmark();
-    OtherProgram other(db, {QStringLiteral("edit"), ana.toString()});
-    QCOMPARE(other.line(), QStringLiteral("editing"));
+    const auto other = startOther(db, {QStringLiteral("edit"), ana.toString()});
+    QCOMPARE(other->line(), QStringLiteral("editing"));
     QCOMPARE(messageOf<EDBEngineError>([&] { table->edit(); }),
              QStringLiteral("TableAlunos: ") + lockedMessage);
     table->next();
     table->edit(); // Bruno is free
     table->cancel();
-    other.tell(QStringLiteral("post Ana Paula"));
-    QCOMPARE(other.line(), QStringLiteral("posted"));
+    other->tell(QStringLiteral("post Ana Paula"));
+    QCOMPARE(other->line(), QStringLiteral("posted"));
     table->first();
     table->edit();
     QCOMPARE(nameOf(*table), QStringLiteral("Ana Paula"));
     table->cancel();
-    other.tell(QStringLiteral("quit"));
-    QVERIFY(other.waitForEnd(10000));
+    other->tell(QStringLiteral("quit"));
+    QVERIFY(other->waitForEnd(10000));
 }
 
 void TestRecordIntegrity::otherProgramsLockGoesWhenItIsKilled()
 {
-    TestDatabase db;
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
     addStudents(db, {QStringLiteral("Ana")});
     auto table = openCursor(db);
-    OtherProgram other(db, {QStringLiteral("edit"), table->bookmark().toString()});
-    QCOMPARE(other.line(), QStringLiteral("editing"));
+    const auto other = startOther(db, {QStringLiteral("edit"), table->bookmark().toString()});
+    QCOMPARE(other->line(), QStringLiteral("editing"));
     QCOMPARE(messageOf<EDBEngineError>([&] { table->edit(); }),
              QStringLiteral("TableAlunos: ") + lockedMessage);
-    other.kill();
-    table->edit();
+    other->kill();
+    if (engine == u"sqlite") {
+        table->edit(); // the lock file's lock goes with the process at once
+    } else {
+        // The server ends the session when it sees the socket closed: at once, or nearly.
+        QTRY_COMPARE_WITH_TIMEOUT(messageOf<EDBEngineError>([&] { table->edit(); }),
+                                  QStringLiteral("<no error>"), 5000);
+    }
     QCOMPARE(table->state(), TTable::State::Edit);
 }
 
 void TestRecordIntegrity::twoProgramsIncrementingLoseNoUpdate()
 {
     constexpr int times = 150;
-    TestDatabase db;
-    db.addRow(students, {{QStringLiteral("NomeAluno"), QStringLiteral("Contador")},
-                         {QStringLiteral("PesoAluno"), 0.0}});
-    OtherProgram one(db, {QStringLiteral("increment"), QString::number(times)});
-    OtherProgram two(db, {QStringLiteral("increment"), QString::number(times)});
-    QCOMPARE(one.line(60000), QStringLiteral("done %1").arg(times));
-    QCOMPARE(two.line(60000), QStringLiteral("done %1").arg(times));
-    QCOMPARE(db.rows(students).at(0).value(QStringLiteral("PesoAluno")).toDouble(), 2.0 * times);
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    db.addRow(alunos, {{QStringLiteral("NomeAluno"), QStringLiteral("Contador")},
+                       {QStringLiteral("PesoAluno"), 0.0}});
+    const auto one = startOther(db, {QStringLiteral("increment"), QString::number(times)});
+    const auto two = startOther(db, {QStringLiteral("increment"), QString::number(times)});
+    QCOMPARE(one->line(60000), QStringLiteral("done %1").arg(times));
+    QCOMPARE(two->line(60000), QStringLiteral("done %1").arg(times));
+    QCOMPARE(db.rows(alunos).at(0).value(QStringLiteral("PesoAluno")).toDouble(), 2.0 * times);
 }
 
 void TestRecordIntegrity::postWhoseReadAfterwardsFailsLeavesABrowsingCursor()
 {
+    QFETCH_GLOBAL(QString, engine);
+    if (engine != u"sqlite")
+        QSKIP("about the table files alone");
     TestDatabase db;
     addStudents(db, {QStringLiteral("Ana")});
     EngineSession::instance().setBusyTimeout(100);

@@ -101,6 +101,14 @@ int EngineTestDatabase::rowCount(const QString &table)
     return m_server->scalar(sql).toInt();
 }
 
+QList<QVariantMap> EngineTestDatabase::rows(const QString &table)
+{
+    if (!m_server)
+        return m_folder.rows(fileOf(table));
+    return m_server->rows(
+        QStringLiteral("SELECT * FROM %1 ORDER BY tivelmar_key").arg(quoteIdentifier(table)));
+}
+
 void EngineTestDatabase::makeReadOnly(const QString &table)
 {
     if (!m_server) {

@@ -30,6 +30,8 @@ public:
     bool isAvailable() const { return !m_server || m_server->isAvailable(); }
     QString unavailableReason() const { return m_server ? m_server->unavailableReason() : QString(); }
     QString databaseName() const { return m_folder.databaseName(); }
+    /// The temporary root that TIVELMAR_ROOT points at.
+    QString root() const { return m_folder.root(); }
     PgTestServer *server() const { return m_server.get(); }
 
     /// Adds a record with plain SQL from outside the program (column name -> stored value);
@@ -40,6 +42,9 @@ public:
     /// One stored value of the record with that key (dates as ISO text), read from outside.
     QVariant value(const QString &table, qint64 key, const QString &column);
     int rowCount(const QString &table);
+    /// Every record of the table in key order, as stored, each with its "tivelmar_key" (on the
+    /// table files also its "rowid").
+    QList<QVariantMap> rows(const QString &table);
     /// Takes away the right to change the table (a read-only file; a user who may only read).
     void makeReadOnly(const QString &table);
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 namespace tivelmar::test {
@@ -79,7 +80,7 @@ PgTestServer::~PgTestServer()
 bool PgTestServer::exec(const QString &sql, const QVariantList &values)
 {
     try {
-        m_session->exec(sql, values);
+        onLiveSession([&] { m_session->exec(sql, values); });
         return true;
     } catch (const Exception &error) {
         m_lastError = error.message();
@@ -90,11 +91,52 @@ bool PgTestServer::exec(const QString &sql, const QVariantList &values)
 QVariant PgTestServer::scalar(const QString &sql, const QVariantList &values)
 {
     try {
-        QSqlQuery query = m_session->exec(sql, values);
-        return query.next() ? query.value(0) : QVariant();
+        QVariant value;
+        onLiveSession([&] {
+            QSqlQuery query = m_session->exec(sql, values);
+            value = query.next() ? query.value(0) : QVariant();
+        });
+        return value;
     } catch (const Exception &error) {
         m_lastError = error.message();
         return {};
+    }
+}
+
+QList<QVariantMap> PgTestServer::rows(const QString &sql, const QVariantList &values)
+{
+    QList<QVariantMap> result;
+    try {
+        onLiveSession([&] {
+            result.clear();
+            QSqlQuery query = m_session->exec(sql, values);
+            while (query.next()) {
+                QVariantMap row;
+                const QSqlRecord record = query.record();
+                for (int i = 0; i < record.count(); ++i)
+                    row.insert(record.fieldName(i), query.value(i));
+                result.append(row);
+            }
+        });
+    } catch (const Exception &error) {
+        m_lastError = error.message();
+        QTest::qFail(qPrintable(m_lastError), __FILE__, __LINE__);
+    }
+    return result;
+}
+
+void PgTestServer::onLiveSession(const std::function<void()> &statement)
+{
+    // A restart of the server in the test ends this session too: connect again and repeat once.
+    if (!m_session->isOpen())
+        m_session->open();
+    try {
+        statement();
+    } catch (const Exception &) {
+        if (m_session->isOpen())
+            throw;
+        m_session->open();
+        statement();
     }
 }
 

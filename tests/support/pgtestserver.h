@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantList>
+#include <QVariantMap>
+#include <functional>
 #include <memory>
 
 namespace tivelmar {
@@ -33,9 +35,12 @@ public:
     const ServerConnection &connection() const { return m_connection; }
     QString connectionString() const { return m_connection.connectionString(); }
 
-    /// Runs a statement on the fresh database as the superuser; fails the test (returns false) on error.
+    /// Runs a statement on the fresh database as the superuser; fails the test (returns false) on
+    /// error. A session that the server ended (a restart in the test) connects again.
     bool exec(const QString &sql, const QVariantList &values = {});
     QVariant scalar(const QString &sql, const QVariantList &values = {});
+    /// Every row a query gives, column name -> value.
+    QList<QVariantMap> rows(const QString &sql, const QVariantList &values = {});
     QString lastError() const { return m_lastError; }
 
     /// A role that logs in with a password (kept in a pass file of the test, which PGPASSFILE names
@@ -44,6 +49,8 @@ public:
     ServerConnection addRole(const QString &name, const QString &password, bool writeRights);
 
 private:
+    void onLiveSession(const std::function<void()> &statement);
+
     bool m_available = false;
     QString m_reason;
     ServerConnection m_admin;

@@ -212,10 +212,24 @@ bool PgConnection::lost()
     if (!isOpen())
         return true;
     // libpq knows whether the session is gone; a probe statement would fail in an aborted transaction too.
-    if (PGconn *connection = libpqHandle())
+    if (PGconn *connection = libpqHandle()) {
+        // A server that ended the session may have closed the socket without libpq reading it yet.
+        if (PQstatus(connection) != CONNECTION_BAD && !PQisBusy(connection))
+            PQconsumeInput(connection);
         return PQstatus(connection) == CONNECTION_BAD;
+    }
     QSqlQuery probe(database());
     return !probe.exec(QStringLiteral("SELECT 1"));
+}
+
+bool PgConnection::lostWith(const QSqlError &error)
+{
+    // The server ends the session with these (shut down, restarted, crashed, starting up) before it
+    // closes the socket, which libpq may not have noticed yet; class 08 is a broken connection.
+    const QString code = error.nativeErrorCode();
+    if (code.startsWith(QStringLiteral("08")) || code == u"57P01" || code == u"57P02" || code == u"57P03")
+        return true;
+    return lost();
 }
 
 QString PgConnection::describe(const QSqlError &error) const
@@ -235,11 +249,15 @@ QString PgConnection::describe(const QSqlError &error) const
 
 void PgConnection::fail(const QString &doing, const QSqlError &error)
 {
-    if (lost()) {
+    if (lostWith(error)) {
         close(); // the next action connects again
+        const QString code = error.nativeErrorCode();
+        const QString why = code == u"57P01" || code == u"57P02"
+                                ? QStringLiteral("the server was stopped or restarted")
+                                : firstLine(error.text());
         throw EDBEngineError(QStringLiteral("%1: the connection to the database server (%2) was lost (%3); "
                                             "the next action connects again")
-                                 .arg(doing, m_server.describe(), firstLine(error.text())));
+                                 .arg(doing, m_server.describe(), why));
     }
     throw EDBEngineError(QStringLiteral("%1: %2").arg(doing, describe(error)));
 }

@@ -46,6 +46,9 @@ public:
     QString withValues(const QString &sql, const QVariantList &values) const;
     /// Whether the session is gone (libpq has lost the server).
     bool lost();
+    /// Whether a statement failed with error because the session is gone: the server ended it
+    /// (a shutdown or restart says so before it closes the socket) or libpq lost it.
+    bool lostWith(const QSqlError &error);
     /// libpq's connection under the driver; nullptr when not connected.
     pg_conn *libpqHandle() const;
 

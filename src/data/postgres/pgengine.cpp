@@ -40,9 +40,9 @@ void PgEngine::connectSession()
     m_connection->exec(QStringLiteral("LISTEN %1").arg(QString::fromLatin1(changeChannel)), {},
                        QStringLiteral("Cannot listen for other desks' changes"));
     // The old session's locks went with it: take them again, or note the ones another desk has now.
-    const QList<Holding> holdings = m_holdings;
-    for (const Holding &holding : holdings) {
-        if (!serverTryLock(holding.tableOid, holding.key, holding.mode))
+    for (Holding &holding : m_holdings) {
+        holding.onServer = serverTryLock(holding.tableOid, holding.key, holding.mode);
+        if (!holding.onServer)
             m_lostLocks.insert({holding.tableOid, holding.key});
     }
 }
@@ -139,7 +139,7 @@ void PgEngine::serverUnlock(quint32 tableOid, qint64 key, LockMode mode)
     QSqlQuery query(m_connection->database());
     const QString sql = m_connection->withValues(QStringLiteral("SELECT %1(?, ?)").arg(function),
                                                  {qint32(tableOid), qint32(key)});
-    if (!query.exec(sql) && m_connection->lost())
+    if (!query.exec(sql) && m_connection->lostWith(query.lastError()))
         m_connection->close();
 }
 
@@ -168,8 +168,10 @@ void PgEngine::unlock(const void *holder, quint32 tableOid, qint64 key, LockMode
         const Holding &holding = m_holdings.at(i);
         if (holding.holder == holder && holding.tableOid == tableOid && holding.key == key &&
             holding.mode == mode) {
+            const bool onServer = holding.onServer;
             m_holdings.removeAt(i);
-            serverUnlock(tableOid, key, mode);
+            if (onServer) // a lock another desk took meanwhile is not this session's to release
+                serverUnlock(tableOid, key, mode);
             bool stillHeld = false;
             for (const Holding &other : std::as_const(m_holdings))
                 stillHeld = stillHeld || (other.tableOid == tableOid && other.key == key);

@@ -67,6 +67,7 @@ private:
         quint32 tableOid;
         qint64 key;
         LockMode mode;
+        bool onServer = true; // false: lost with a connection, and another desk had it at the reconnect
     };
 
     std::unique_ptr<PgConnection> m_connection;

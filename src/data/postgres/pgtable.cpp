@@ -62,7 +62,7 @@ public:
         if (engine.generation() != m_generation || !connection.isOpen())
             return; // the session that held the transaction is gone, and the server rolled it back
         QSqlQuery rollback(connection.database());
-        if (!rollback.exec(QStringLiteral("ROLLBACK")) && connection.lost())
+        if (!rollback.exec(QStringLiteral("ROLLBACK")) && connection.lostWith(rollback.lastError()))
             connection.close();
     }
 
