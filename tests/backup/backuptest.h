@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dbtool.h"
+#include "otherprogram.h"
 
 #include <QBuffer>
-#include <QProcess>
 #include <QStringList>
 
 namespace tivelmar::test {
@@ -28,38 +28,14 @@ inline ToolOutcome runTool(const QStringList &arguments)
     return outcome;
 }
 
-/// A second program of the tests (backuphelper, with this process's environment), killed when
-/// the test ends.
-class Helper {
+/// The backup tests' second program (backuphelper, with this process's environment as it is now).
+class Helper : public OtherProgram {
 public:
     explicit Helper(const QStringList &arguments)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(TIVELMAR_BACKUP_HELPER), arguments);
-        m_process.waitForStarted();
-    }
-    ~Helper() { kill(); }
-    /// Waits for the helper to print that line.
-    bool waitFor(const QByteArray &line)
-    {
-        while (!m_seen.contains(line)) {
-            if (m_process.state() != QProcess::Running || !m_process.waitForReadyRead(30'000))
-                return false;
-            m_seen += m_process.readAllStandardOutput();
-        }
-        return true;
-    }
-    void kill()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_seen;
+        : OtherProgram(QStringLiteral(TIVELMAR_BACKUP_HELPER), arguments)
+    {}
+    /// Waits for the helper to say that line (false if it ends or says another first).
+    bool waitFor(const QString &expected) { return line(30'000) == expected; }
 };
 
 } // namespace tivelmar::test

@@ -110,7 +110,7 @@ void TestBackup::backupWhileAnotherProgramPostsIsConsistent()
     TestDatabase db;
     fillStudents(db, 3000);
     Helper poster({QStringLiteral("post")});
-    QVERIFY(poster.waitFor("posting"));
+    QVERIFY(poster.waitFor(QStringLiteral("posting")));
 
     // A few pages per step: the other program commits between steps and the copy starts over.
     SqliteSnapshotSource source(db.folder(), 4);
@@ -199,7 +199,7 @@ void TestBackup::backupKilledHalfwayLeavesNothingListed()
     addStudents(db, 1, 5);
     {
         Helper backup({QStringLiteral("backup-halfway"), backupsOf(db)});
-        QVERIFY(backup.waitFor("copied"));
+        QVERIFY(backup.waitFor(QStringLiteral("copied")));
         backup.kill();
     }
     const BackupStore store(backupsOf(db));
@@ -414,7 +414,7 @@ void TestBackup::restoreIsRefusedWhileARecordIsHeld()
     db.exec(students, QStringLiteral("DELETE FROM Alunos WHERE CodigoAluno = 3"));
 
     Helper window({held});
-    QVERIFY(window.waitFor(held == u"edit" ? "editing" : "inserting"));
+    QVERIFY(window.waitFor(held == u"edit" ? QStringLiteral("editing") : QStringLiteral("inserting")));
     const ToolOutcome refused = runTool({QStringLiteral("restore"), name});
     QCOMPARE(refused.code, 1);
     QVERIFY2(refused.err.contains(

@@ -101,7 +101,7 @@ void TestPgBackup::backupWhileAnotherDeskPostsIsConsistent()
             QStringLiteral("INSERT INTO \"Presenca\" (\"NomeAluno\") "
                            "SELECT 'Aluno ' || x FROM generate_series(1, 3000) x"));
     Helper poster({QStringLiteral("post-with-entries")});
-    QVERIFY(poster.waitFor("posting"));
+    QVERIFY(poster.waitFor(QStringLiteral("posting")));
 
     // Small batches: the other desk commits many times while one table is read.
     PgSnapshotSource source(db.server()->connection(), 200);
@@ -330,7 +330,7 @@ void TestPgBackup::restoreIsRefusedWhileADeskHoldsARecord()
     db.exec(QStringLiteral("Alunos"), QStringLiteral("DELETE FROM \"Alunos\" WHERE \"CodigoAluno\" = 3"));
 
     Helper desk({held});
-    QVERIFY(desk.waitFor(held == u"edit" ? "editing" : "inserting"));
+    QVERIFY(desk.waitFor(held == u"edit" ? QStringLiteral("editing") : QStringLiteral("inserting")));
     const ToolOutcome refused = runTool({QStringLiteral("restore"), name});
     QCOMPARE(refused.code, 1);
     QVERIFY2(refused.err.contains(
