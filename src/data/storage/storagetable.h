@@ -51,7 +51,7 @@ public:
     /// An identifier quoted for this engine's SQL (for Condition texts).
     virtual QString quoted(const QString &identifier) const = 0;
 
-    /// A reader of rows in spec's order under spec's condition. The condition is checked by the
+    /// A reader of rows in the ReadSpec's order under its condition. The condition is checked by the
     /// engine; a wrong one throws here or at the first read.
     virtual std::unique_ptr<RowReader> reader(const ReadSpec &spec) = 0;
 
