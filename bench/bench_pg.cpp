@@ -5,6 +5,7 @@
 //   bench_pg [ROWS]    with TIVELMAR_BENCH_PG (or TIVELMAR_TEST_PG) a libpq connection string of a
 //                      user who may create databases; the benchmark makes and drops "tivelmar_bench".
 
+#include "benchtables.h"
 #include "data/databasesetup.h"
 #include "data/enginesession.h"
 #include "data/filecolumn.h"
@@ -216,25 +217,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (argc > 1)
         rowCount = std::max(steps + 1, QByteArray(argv[1]).toInt());
-    QString given = qEnvironmentVariable("TIVELMAR_BENCH_PG");
-    if (given.isEmpty())
-        given = qEnvironmentVariable("TIVELMAR_TEST_PG");
-    if (given.isEmpty()) {
-        std::fprintf(stderr, "bench_pg needs a server: set TIVELMAR_BENCH_PG to a libpq connection string "
-                             "(tools/pgcluster.sh start DIR prints one)\n");
+    const std::optional<ServerConnection> given = bench::benchServer("bench_pg");
+    if (!given)
         return 2;
-    }
     try {
-        const ServerConnection admin = ServerConnection::parse(given);
-        {
-            PgConnection session(admin, QStringLiteral("bench"));
-            session.open();
-            session.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(benchDatabase));
-            session.exec(QStringLiteral("CREATE DATABASE %1").arg(benchDatabase));
-        }
-        ServerConnection bench = admin;
-        bench.database = benchDatabase;
-        PgConnection server(bench, QStringLiteral("bench"));
+        const ServerConnection admin = *given;
+        const ServerConnection benchServer = bench::freshDatabase(admin, benchDatabase);
+        PgConnection server(benchServer, QStringLiteral("bench"));
         server.open();
         pgschema::createTables(server);
 
@@ -253,8 +242,8 @@ int main(int argc, char *argv[])
             fileWalks, fileNextOnly;
         qint64 checksum = 0;
         for (int round = 0; round < rounds; ++round) {
-            readerWalks.push_back(timeReaderWalk(bench, checksum));
-            pgOpens.push_back(timeOpen(bench.connectionString()));
+            readerWalks.push_back(timeReaderWalk(benchServer, checksum));
+            pgOpens.push_back(timeOpen(benchServer.connectionString()));
             pgWalks.push_back(timeCursorWalk(checksum, Walk::ReadFields));
             pgTurnWalks.push_back(timeCursorWalk(checksum, Walk::ReadFieldsTurningEventLoop));
             pgNextOnly.push_back(timeCursorWalk(checksum, Walk::NextOnly));

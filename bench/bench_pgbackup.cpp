@@ -7,6 +7,7 @@
 #include "backup/backuprestore.h"
 #include "backup/backupstore.h"
 #include "backup/pgsnapshotsource.h"
+#include "benchtables.h"
 #include "core/errors.h"
 #include "data/filecolumn.h"
 #include "data/postgres/pgconnection.h"
@@ -100,26 +101,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (argc > 1)
         rowCount = std::max(1, QByteArray(argv[1]).toInt());
-    QString given = qEnvironmentVariable("TIVELMAR_BENCH_PG");
-    if (given.isEmpty())
-        given = qEnvironmentVariable("TIVELMAR_TEST_PG");
-    if (given.isEmpty()) {
-        std::fprintf(stderr,
-                     "bench_pgbackup needs a server: set TIVELMAR_BENCH_PG to a libpq connection string "
-                     "(tools/pgcluster.sh start DIR prints one)\n");
+    const std::optional<ServerConnection> given = bench::benchServer("bench_pgbackup");
+    if (!given)
         return 2;
-    }
     try {
-        const ServerConnection admin = ServerConnection::parse(given);
-        {
-            PgConnection session(admin, QStringLiteral("bench"));
-            session.open();
-            session.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(benchDatabase));
-            session.exec(QStringLiteral("CREATE DATABASE %1").arg(benchDatabase));
-        }
-        ServerConnection bench = admin;
-        bench.database = benchDatabase;
-        PgConnection server(bench, QStringLiteral("bench"));
+        const ServerConnection admin = *given;
+        const ServerConnection benchServer = bench::freshDatabase(admin, benchDatabase);
+        PgConnection server(benchServer, QStringLiteral("bench"));
         server.open();
         pgschema::createTables(server);
         QElapsedTimer timer;
@@ -129,15 +117,15 @@ int main(int argc, char *argv[])
 
         QTemporaryDir root;
         const double walk = plainWalk(server);
-        const double dump = pgDump(bench, root.filePath(QStringLiteral("alunos.sql")));
+        const double dump = pgDump(benchServer, root.filePath(QStringLiteral("alunos.sql")));
         BackupStore store(root.filePath(QStringLiteral("Backups")));
-        PgSnapshotSource source(bench);
+        PgSnapshotSource source(benchServer);
         timer.start();
         const BackupEntry entry = store.make(source, BackupKind::Manual);
         const double backup = timer.nsecsElapsed() / 1e6;
 
         qputenv("TIVELMAR_ROOT", root.path().toLocal8Bit());
-        qputenv("TIVELMAR_DATABASE", bench.connectionString().toUtf8());
+        qputenv("TIVELMAR_DATABASE", benchServer.connectionString().toUtf8());
         timer.start();
         const RestoreResult restored =
             backuprestore::restore(QStringLiteral("D:\\Bench\\Dados"), store, entry.name);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "data/serverconnection.h"
+
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace tivelmar::bench {
@@ -12,5 +15,13 @@ bool fillStudents(const QString &path, int rows);
 
 /// The median of the values (the middle one after sorting; values must not be empty).
 double median(std::vector<double> values);
+
+/// The server a benchmark runs on: $TIVELMAR_BENCH_PG, else $TIVELMAR_TEST_PG (libpq connection
+/// strings). Empty when neither is set, after telling on stderr how to get one.
+std::optional<ServerConnection> benchServer(const char *program);
+
+/// Makes the database of that name on the server afresh (one an earlier run left is dropped) and
+/// answers the connection to it. Throws the engine's error.
+ServerConnection freshDatabase(const ServerConnection &admin, const QString &name);
 
 } // namespace tivelmar::bench
