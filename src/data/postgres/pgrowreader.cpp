@@ -174,13 +174,19 @@ QList<storage::Row> PgRowReader::last(int count)
 // range of the order's index.
 QList<storage::Row> PgRowReader::after(const storage::Row &from, int count)
 {
-    if (std::optional<QList<storage::Row>> ahead = fromReadAhead(from, true, count))
+    return readingAhead(from, true, count);
+}
+
+QList<storage::Row> PgRowReader::readingAhead(const storage::Row &from, bool forward, int count)
+{
+    if (std::optional<QList<storage::Row>> ahead = fromReadAhead(from, forward, count))
         return *ahead;
     // A walk that goes on where the last read ended reads twice as far ahead as before.
-    const bool goingOn = m_ahead.forward && m_ahead.afterKey == from.key && m_ahead.span > 0;
+    const bool goingOn = m_ahead.forward == forward && m_ahead.afterKey == from.key && m_ahead.span > 0;
     const int span = goingOn ? qMin(readAheadLimit, m_ahead.span * 2) : count;
-    QList<storage::Row> rows = afterUnbuffered(from, qMax(span, count));
-    keepReadAhead(from, true, rows, count);
+    QList<storage::Row> rows =
+        forward ? afterUnbuffered(from, qMax(span, count)) : beforeUnbuffered(from, qMax(span, count));
+    keepReadAhead(from, forward, rows, count);
     m_ahead.span = qMax(span, count);
     rows.resize(qMin<qsizetype>(rows.size(), count));
     return rows;
@@ -215,15 +221,7 @@ QList<storage::Row> PgRowReader::afterUnbuffered(const storage::Row &from, int c
 
 QList<storage::Row> PgRowReader::before(const storage::Row &from, int count)
 {
-    if (std::optional<QList<storage::Row>> ahead = fromReadAhead(from, false, count))
-        return *ahead;
-    const bool goingOn = !m_ahead.forward && m_ahead.afterKey == from.key && m_ahead.span > 0;
-    const int span = goingOn ? qMin(readAheadLimit, m_ahead.span * 2) : count;
-    QList<storage::Row> rows = beforeUnbuffered(from, qMax(span, count));
-    keepReadAhead(from, false, rows, count);
-    m_ahead.span = qMax(span, count);
-    rows.resize(qMin<qsizetype>(rows.size(), count));
-    return rows;
+    return readingAhead(from, false, count);
 }
 
 QList<storage::Row> PgRowReader::beforeUnbuffered(const storage::Row &from, int count)

@@ -36,6 +36,8 @@ private:
         int orderFrom; // the order columns from this one on (then the key) order the segment
     };
     QList<storage::Row> run(const QList<Segment> &segments, bool descending, int count);
+    // One step of a walk in either direction, served from the read-ahead when it can be.
+    QList<storage::Row> readingAhead(const storage::Row &from, bool forward, int count);
     QList<storage::Row> afterUnbuffered(const storage::Row &from, int count);
     QList<storage::Row> beforeUnbuffered(const storage::Row &from, int count);
     QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
