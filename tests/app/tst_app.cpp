@@ -11,6 +11,7 @@
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
 #include "forms/unitmodalidades.h"
+#include "programrun.h"
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tstatusbar.h"
@@ -434,6 +435,29 @@ private slots:
             QVERIFY(!window->isVisible());
             QVERIFY(FormControle->isVisible());
         }
+    }
+
+    // The program answers these two before it needs a screen, so they work over ssh or in a script.
+    void helpAndVersionAnswerWithoutAScreen_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("help") << QStringLiteral("--help")
+                              << QStringList{QStringLiteral("usage: tivelmar\n"),
+                                             QStringLiteral("It takes no arguments."),
+                                             QStringLiteral("  --help "), QStringLiteral("  --version "),
+                                             QStringLiteral("tivelmar-db(1)")};
+        QTest::newRow("version") << QStringLiteral("--version")
+                                 << QStringList{QStringLiteral("tivelmar " TIVELMAR_PROJECT_VERSION "\n")};
+    }
+
+    void helpAndVersionAnswerWithoutAScreen()
+    {
+        QFETCH(QString, option);
+        QFETCH(QStringList, lines);
+        test::verifyAnswer(
+            test::runToEnd(QStringLiteral(TIVELMAR_PROGRAM), {option}, test::environmentWithoutScreen()), 0,
+            test::Stream::Out, lines);
     }
 
     void closingControlPanelEndsProgramWithZero()
