@@ -27,6 +27,15 @@ apt-get install --simulate -qq "./$deb" >/dev/null
 bin="$work/root/usr/bin"
 "$bin/tivelmar" --version
 "$bin/tivelmar-db" --version
+# Every command and option the tool lists has an entry of its own in its man page.
+entries=$(gzip -dc "$work/root/usr/share/man/man1/tivelmar-db.1.gz" | sed 's/\\-/-/g' |
+    awk 'previous == ".TP" { print } { previous = $0 }')
+for word in $("$bin/tivelmar-db" --help | sed -n 's/^  \([-a-z]*\).*/\1/p' | sort -u); do
+    if ! grep -qE -- "^\.B[IR]? \"?$word( |\"|\$)" <<<"$entries"; then
+        echo "tivelmar-db(1) does not tell of $word" >&2
+        exit 1
+    fi
+done
 # The installed tool on a fresh root, with no settings of the machine's user steering it.
 mkdir "$work/run"
 (
