@@ -14,6 +14,7 @@ namespace tivelmar::dbtool {
 ///   export TABLE   write the table as CSV for a Brazilian spreadsheet
 /// With a PostgreSQL server in use (see DatabaseLocation), init, check and export work on its
 /// tables instead; use and copy move between the folder and a server (pgcommands.h).
+/// --help writes the commands on out, --version the version. Wrong usage writes the commands on err.
 /// Returns the exit code: 0 done, 1 something is wrong (told on err), 2 wrong usage.
 /// Needs a QCoreApplication.
 int run(const QStringList &arguments, QIODevice &out, QIODevice &err);
