@@ -13,8 +13,9 @@ namespace tivelmar {
 class TField;
 class TDataSource;
 namespace storage {
+class RowReader;
 class Table;
-}
+} // namespace storage
 
 /// The record cursor over one table of the database (a table file of the database folder), reached
 /// only through the storage interface. Every error it raises reads "<objectName>: <text>"
@@ -127,6 +128,12 @@ public:
     /// The table the cursor is open on (shared with every cursor on it); nullptr when inactive.
     /// For readers of their own, such as a list's RowPager.
     std::shared_ptr<storage::Table> storageTable() const;
+    /// A reader of one snapshot of the table taken now (storage::Table::snapshotReader), with the
+    /// cursor's fields in its order and under its filter, or under filter and in the order of the
+    /// index indexName where these are given. Each row's values are raw, one per field of
+    /// fields(). Throws as open() does for an unknown index or a filter that does not fit.
+    std::unique_ptr<storage::RowReader> snapshotReader(const QString &filter = {},
+                                                       const QString &indexName = {}) const;
 
     // Used by TField and TDataSource
     QVariant fieldValue(const TField *field) const;

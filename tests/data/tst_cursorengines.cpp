@@ -69,7 +69,7 @@ private slots:
     void indexOrderPutsBlanksFirst();
     void postWritesOneRecordAndKeepsIt();
     void secondEditOfLockedRecordIsRefusedUntilPost();
-    void postOfRecordChangedElsewhereIsRefusedKeepingValues();
+    void postOfRecordChangedElsewhereDropsTheEditAndShowsItAsStored();
     void otherDesksChangeIsSeenAtNextMove();
     void userWhoMayOnlyReadOpensReadOnly();
     void otherProgramsLockRefusesEditAndGoesWhenKilled();
@@ -176,7 +176,7 @@ void TestCursorEngines::secondEditOfLockedRecordIsRefusedUntilPost()
     first->cancel();
 }
 
-void TestCursorEngines::postOfRecordChangedElsewhereIsRefusedKeepingValues()
+void TestCursorEngines::postOfRecordChangedElsewhereDropsTheEditAndShowsItAsStored()
 {
     QFETCH_GLOBAL(QString, engine);
     EngineTestDatabase db(engine);
@@ -188,12 +188,11 @@ void TestCursorEngines::postOfRecordChangedElsewhereIsRefusedKeepingValues()
     // Changed meanwhile by a writer that does not take the program's locks.
     db.exec(students, QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Ana Maria'"));
     const QString message = messageOf([&] { table->post(); });
-    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")), qPrintable(message));
-    QVERIFY2(message != QStringLiteral("<no error>"), qPrintable(message));
-    QCOMPARE(table->state(), TTable::State::Edit);
-    QCOMPARE(nameOf(*table), QStringLiteral("Ana Paula"));
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: O registro de Ana foi alterado")),
+             qPrintable(message));
+    QCOMPARE(table->state(), TTable::State::Browse);
+    QCOMPARE(nameOf(*table), QStringLiteral("Ana Maria"));
     QCOMPARE(db.value(students, key, name).toString(), QStringLiteral("Ana Maria"));
-    table->cancel();
 }
 
 void TestCursorEngines::otherDesksChangeIsSeenAtNextMove()

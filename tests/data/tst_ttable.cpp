@@ -89,7 +89,7 @@ private slots:
     void failingControlStopsPostAndMove_data();
     void failingControlStopsPostAndMove();
     void lockedFilePostFailsLeavingStateValuesAndFile();
-    void postOfRecordDeletedByOtherCursorFails();
+    void postOfRecordDeletedByOtherProgramMovesOffIt();
     void closeDropsUnpostedRecord();
     void linksAreToldOfEveryRecordChange_data();
     void linksAreToldOfEveryRecordChange();
@@ -552,7 +552,7 @@ void TestTTable::lockedFilePostFailsLeavingStateValuesAndFile()
     QCOMPARE(db.rows(students).at(0).value(QStringLiteral("NomeAluno")).toString(), QStringLiteral("Mudado"));
 }
 
-void TestTTable::postOfRecordDeletedByOtherCursorFails()
+void TestTTable::postOfRecordDeletedByOtherProgramMovesOffIt()
 {
     TestDatabase db;
     addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
@@ -563,13 +563,10 @@ void TestTTable::postOfRecordDeletedByOtherCursorFails()
     QVERIFY(test::SideConnection(db.filePath(students))
                 .exec(QStringLiteral("DELETE FROM Alunos WHERE NomeAluno = 'Ana'")));
     const QString message = messageOf<EDBEngineError>([&] { editing->post(); });
-    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
-                 message.contains(QStringLiteral("deleted")),
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: O registro de código 1 (Ana) foi excluído")),
              qPrintable(message));
-    QCOMPARE(editing->state(), TTable::State::Edit);
+    QCOMPARE(editing->state(), TTable::State::Browse);
     QCOMPARE(db.rowCount(students), 1);
-    editing->cancel();
-    editing->first();
     QCOMPARE(nameOf(*editing), QStringLiteral("Bruno"));
 }
 

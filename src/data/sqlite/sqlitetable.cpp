@@ -4,6 +4,7 @@
 #include "data/sqlite/recordkey.h"
 #include "data/sqlite/recordlockfile.h"
 #include "data/sqlite/sqlitereader.h"
+#include "data/sqlite/sqlitesnapshotreader.h"
 #include "data/sqlite/tablefilecheck.h"
 
 #include <QFileInfo>
@@ -73,6 +74,7 @@ std::unique_ptr<SqliteTable> SqliteTable::open(const QString &path, int busyTime
     std::unique_ptr<SqliteTable> table(new SqliteTable(path, fileReadOnly || folderReadOnly));
     if (folderReadOnly)
         table->m_readOnlyReason = QStringLiteral("the database folder %1 cannot be written").arg(folder);
+    table->m_busyTimeoutMs = busyTimeoutMs;
     table->connect(busyTimeoutMs);
     table->readSchema();
     return table;
@@ -260,6 +262,11 @@ std::unique_ptr<storage::RowReader> SqliteTable::reader(const storage::ReadSpec 
     return std::make_unique<SqliteReader>(*this, spec);
 }
 
+std::unique_ptr<storage::RowReader> SqliteTable::snapshotReader(const storage::ReadSpec &spec)
+{
+    return std::make_unique<SqliteSnapshotReader>(*this, spec, m_busyTimeoutMs);
+}
+
 quint64 SqliteTable::changeToken()
 {
     // data_version changes when another connection commits; this program's own commits are
@@ -341,8 +348,12 @@ storage::WriteOutcome SqliteTable::update(qint64 key, const QStringList &columns
     const QString saving = QStringLiteral("Cannot save the record in the table file %1").arg(m_path);
     QSqlQuery query(database());
     QStringList matching{m_keyColumn + QStringLiteral(" = ?")};
-    for (const QString &name : expectedColumns)
-        matching.append(quoted(name) + QStringLiteral(" IS ?"));
+    // A value read as bytes (a blob, or text that is not UTF-8) is compared as bytes: text and
+    // blob never compare equal in SQLite.
+    for (qsizetype i = 0; i < expectedColumns.size(); ++i)
+        matching.append(expectedValues.value(i).typeId() == QMetaType::QByteArray
+                            ? QStringLiteral("CAST(%1 AS BLOB) IS ?").arg(quoted(expectedColumns.at(i)))
+                            : quoted(expectedColumns.at(i)) + QStringLiteral(" IS ?"));
     const QString where = matching.join(QStringLiteral(" AND "));
     QString sql;
     if (columns.isEmpty()) {

@@ -35,6 +35,7 @@ public:
     SqliteTable &operator=(const SqliteTable &) = delete;
 
     QString location() const override { return m_path; }
+    QString described() const override { return QStringLiteral("the table file ") + m_path; }
     QString tableName() const override { return m_tableName; }
     /// The table's name quoted for SQL.
     QString quotedTable() const { return m_quotedTable; }
@@ -45,6 +46,7 @@ public:
     std::optional<QStringList> indexColumns(const QString &indexName) const override;
     QString quoted(const QString &identifier) const override;
     std::unique_ptr<storage::RowReader> reader(const storage::ReadSpec &spec) override;
+    std::unique_ptr<storage::RowReader> snapshotReader(const storage::ReadSpec &spec) override;
     quint64 changeToken() override;
     std::unique_ptr<storage::Transaction> begin() override;
     qint64 insert(const QStringList &columns, const QVariantList &values) override;
@@ -84,6 +86,7 @@ private:
     QString m_path;
     QString m_connectionName;
     bool m_readOnly = false;
+    int m_busyTimeoutMs = 0;
     QString m_readOnlyReason;
     QString m_tableName;
     QString m_quotedTable;
