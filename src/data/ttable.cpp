@@ -308,7 +308,8 @@ std::shared_ptr<storage::Table> TTable::storageTable() const
     return d->table;
 }
 
-std::unique_ptr<storage::RowReader> TTable::snapshotReader(const QString &filter, const QString &indexName) const
+std::unique_ptr<storage::RowReader> TTable::snapshotReader(const QString &filter,
+                                                           const QString &indexName) const
 {
     d->checkActive();
     const QStringList order = indexName.trimmed().isEmpty() ? d->orderColumns : d->indexColumnsFor(indexName);

@@ -13,8 +13,8 @@
 #include "data/enginesession.h"
 #include "data/fieldbinding.h"
 #include "data/fieldkind.h"
-#include "data/filecolumn.h"
 #include "data/fieldvalue.h"
+#include "data/filecolumn.h"
 #include "data/filterexpression.h"
 #include "data/recordwriter.h"
 #include "data/storage/rowreader.h"
@@ -290,14 +290,14 @@ struct TTable::Private {
         endRecord();
         standAgainOn(key);
         engineError(outcome == storage::WriteOutcome::Deleted
-                     ? QStringLiteral("%1 foi excluído por outro usuário ou programa enquanto você o "
-                                      "alterava. A sua alteração não foi salva; se ainda for preciso, "
-                                      "inclua o registro de novo e faça a alteração novamente.")
-                           .arg(title)
-                     : QStringLiteral("%1 foi alterado por outro usuário ou programa enquanto você o "
-                                      "alterava. A sua alteração não foi salva; o registro é mostrado "
-                                      "como está gravado agora: faça a alteração novamente.")
-                           .arg(title));
+                        ? QStringLiteral("%1 foi excluído por outro usuário ou programa enquanto você o "
+                                         "alterava. A sua alteração não foi salva; se ainda for preciso, "
+                                         "inclua o registro de novo e faça a alteração novamente.")
+                              .arg(title)
+                        : QStringLiteral("%1 foi alterado por outro usuário ou programa enquanto você o "
+                                         "alterava. A sua alteração não foi salva; o registro é mostrado "
+                                         "como está gravado agora: faça a alteração novamente.")
+                              .arg(title));
     }
 
     // After Post or Cancel: the record as it is in the file now, else the one after it. A failed

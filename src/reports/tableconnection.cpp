@@ -26,7 +26,8 @@ TableConnection::~TableConnection()
 TTable &TableConnection::table() const
 {
     if (!m_table)
-        throw EReportError(QStringLiteral("The report's data connection has lost its table (its window was closed)"));
+        throw EReportError(
+            QStringLiteral("The report's data connection has lost its table (its window was closed)"));
     return *m_table;
 }
 
@@ -145,8 +146,8 @@ void TableConnection::restore() noexcept
     };
     // Whether the cursor still stands where the settling left it: a record a person went to in
     // the window meanwhile, or an edit begun there, is theirs and stays.
-    const bool untouched = table.isActive() && table.state() == TTable::State::Browse &&
-                           table.bookmark() == m_left;
+    const bool untouched =
+        table.isActive() && table.state() == TTable::State::Browse && table.bookmark() == m_left;
     attempt("closing", [&] {
         if (!m_wasActive && table.isActive())
             table.close();

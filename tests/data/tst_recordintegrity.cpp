@@ -295,13 +295,15 @@ void TestRecordIntegrity::postOfRecordChangedMeanwhileDropsTheEditAndShowsTheRec
     table->edit();
     table->fieldByName(QStringLiteral("PesoAluno"))->setValue(61.0);
     // A program that takes no record locks changes the record under the edit.
-    db.exec(alunos, QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Ana Lima' WHERE \"NomeAluno\" = 'Ana'"));
+    db.exec(alunos,
+            QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Ana Lima' WHERE \"NomeAluno\" = 'Ana'"));
     const QString message = messageOf<EDBEngineError>([&] { table->post(); });
     // In plain words: which record (by its code and name as read), what happened, what to do.
-    QCOMPARE(message, QStringLiteral("TableAlunos: O registro de código 1 (Ana) foi alterado por outro usuário "
-                                     "ou programa enquanto você o alterava. A sua alteração não foi salva; "
-                                     "o registro é mostrado como está gravado agora: faça a alteração "
-                                     "novamente."));
+    QCOMPARE(message,
+             QStringLiteral("TableAlunos: O registro de código 1 (Ana) foi alterado por outro usuário "
+                            "ou programa enquanto você o alterava. A sua alteração não foi salva; "
+                            "o registro é mostrado como está gravado agora: faça a alteração "
+                            "novamente."));
     // The edit is gone: the cursor browses the record as it is stored now, lock released.
     QCOMPARE(table->state(), TTable::State::Browse);
     QCOMPARE(nameOf(*table), QStringLiteral("Ana Lima"));

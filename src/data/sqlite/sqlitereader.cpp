@@ -329,9 +329,9 @@ QList<storage::Row> SqliteReader::read(const QString &where, const QVariantList 
 
 void SqliteReader::fail(int code) const
 {
-    throw EDBEngineError(QStringLiteral("Cannot read the table file %1: %2")
-                             .arg(m_table.location(),
-                                  m_table.describe(code, QString::fromUtf8(sqlite3_errmsg(m_handle)))));
+    throw EDBEngineError(
+        QStringLiteral("Cannot read the table file %1: %2")
+            .arg(m_table.location(), m_table.describe(code, QString::fromUtf8(sqlite3_errmsg(m_handle)))));
 }
 
 } // namespace tivelmar

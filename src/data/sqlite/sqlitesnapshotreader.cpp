@@ -25,7 +25,8 @@ SqliteSnapshotReader::SqliteSnapshotReader(SqliteTable &table, storage::ReadSpec
     const QString doing = QStringLiteral("Cannot read the table file %1").arg(table.location());
     const auto fail = [&](sqlite3 *handle, int code) {
         throw EDBEngineError(QStringLiteral("%1: %2").arg(
-            doing, table.describe(code, QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code)))));
+            doing,
+            table.describe(code, QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code)))));
     };
     Connection source;
     int rc = sqlite3_open_v2(QFile::encodeName(table.location()).constData(), &source.handle,
@@ -91,7 +92,8 @@ std::optional<storage::Row> SqliteSnapshotReader::byKey(qint64 key, bool matchCo
     return m_reader->byKey(key, matchCondition);
 }
 
-std::optional<storage::Row> SqliteSnapshotReader::firstWithPrefix(const QString &column, const QString &prefix)
+std::optional<storage::Row> SqliteSnapshotReader::firstWithPrefix(const QString &column,
+                                                                  const QString &prefix)
 {
     return m_reader->firstWithPrefix(column, prefix);
 }
