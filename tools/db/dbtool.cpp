@@ -1,5 +1,6 @@
 #include "dbtool.h"
 
+#include "initcommand.h"
 #include "pgcommands.h"
 #include "reportcommand.h"
 #include "backupcommands.h"
@@ -197,13 +198,7 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
         return *code;
     try {
         if (command == u"init" && arguments.size() == 1) {
-            const databasesetup::InitResult result = databasesetup::createDatabase(databaseName);
-            writeLine(out, QStringLiteral("Database folder: %1").arg(result.folder));
-            for (const QString &path : result.created)
-                writeLine(out, QStringLiteral("made %1").arg(path));
-            for (const QString &path : result.kept)
-                writeLine(out, QStringLiteral("kept %1 (it exists already)").arg(path));
-            initReportProject(out);
+            initDatabase(databaseName, out);
             return 0;
         }
         if (command == u"check" && arguments.size() == 1) {
