@@ -1,6 +1,8 @@
 #include "app/startup.h"
 #include "boxanswerer.h"
 #include "core/errors.h"
+#include "core/regionalsettings.h"
+#include "data/fieldkind.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "dbcontrols/tdbcombobox.h"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -498,6 +501,72 @@ private slots:
         const QVariantMap row = m_db->rows(QStringLiteral("Alunos.DB")).value(0);
         QCOMPARE(row.value("DataInicioAluno").toString(), QDate::currentDate().toString(Qt::ISODate));
         QCOMPARE(row.value("CodigoAluno"), QVariant(5.0));
+    }
+
+    void aStartDateRoundTripsInEveryLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QList<std::pair<const char *, const char *>> typedDates{
+            {"pt_BR", "15/03/2024"}, {"en_US", "3/15/2024"}, {"de_DE", "15.03.2024"}, {"C", "15/03/2024"}};
+        for (const auto &[locale, typed] : typedDates) {
+            QTest::addRow("%s, typed", locale) << locale << "typed" << typed << "2024-03-15";
+            QTest::addRow("%s, written by the window", locale) << locale << "window"
+                                                               << "" << today;
+            QTest::addRow("%s, empty", locale) << locale << "empty"
+                                               << ""
+                                               << "";
+        }
+    }
+    void aStartDateRoundTripsInEveryLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, how);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        // As the program takes the user's regional settings (LANG=C stands for the academy's own).
+        QLocale::setDefault(regionalSettings(QLocale(locale)));
+        const auto backToBrazil = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("pt_BR"))); });
+        start();
+        open(student());
+        press(student(), "BitBtn4");
+        typeInto(box(student(), "DBEditCodigoAluno"), QStringLiteral("7"));
+        typeInto(box(student(), "DBEditNomeAluno"), QStringLiteral("Ana"));
+        TDBEdit *date = box(student(), "DBEditDatainicioAluno");
+        if (how == u"window") {
+            // "Sair" with the insert pending, the window again: it writes today's date in the box.
+            press(student(), "BitBtn2");
+            open(student());
+            QCOMPARE(date->text(), fieldtext::formatDate(QDate::currentDate(), QLocale()));
+        } else {
+            QTest::mouseClick(date, Qt::LeftButton);
+            QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+            if (how == u"typed")
+                QTest::keyClicks(date, typed);
+            else
+                QTest::keyClick(date, Qt::Key_Delete);
+        }
+        QCOMPARE(press(student(), "BitBtnSalvar").text, savedText);
+        QCOMPARE(m_lastBoxes.size(), 1);
+        const QVariantMap row = m_db->rows(QStringLiteral("Alunos.DB")).value(0);
+        QCOMPARE(row.value("DataInicioAluno").toString(), stored);
+        // What the box shows of the stored date, it takes back: an edit of the name saves again.
+        const QString shown = date->text();
+        QCOMPARE(shown, stored.isEmpty()
+                            ? QString()
+                            : fieldtext::formatDate(QDate::fromString(stored, Qt::ISODate), QLocale()));
+        press(student(), "BitBtn5");
+        QTest::mouseClick(date, Qt::LeftButton);
+        QTest::keyClick(date, Qt::Key_End);
+        QTest::keyClick(date, Qt::Key_Backspace);
+        QTest::keyClicks(date, shown.right(1));
+        typeInto(box(student(), "DBEditNomeAluno"), QStringLiteral(" Maria"));
+        QCOMPARE(press(student(), "BitBtnSalvar").text, savedText);
+        QCOMPARE(m_db->rows(QStringLiteral("Alunos.DB")).value(0).value("DataInicioAluno").toString(),
+                 stored);
     }
 
     void stateBoxesAreIndependentAndCutToFieldSize()
