@@ -75,6 +75,7 @@ private slots:
     void otherProgramsLockRefusesEditAndGoesWhenKilled();
     void twoProgramsIncrementingEndAtTwiceN();
     void connectionLostMidEditKeepsValuesAndNextPostReconnects();
+    void aMissingIndexIsNamedWhereTheTableLives();
 };
 
 void TestCursorEngines::walksEveryRecordInOrderPageByPage()
@@ -297,3 +298,17 @@ void TestCursorEngines::connectionLostMidEditKeepsValuesAndNextPostReconnects()
 
 QTEST_GUILESS_MAIN(TestCursorEngines)
 #include "tst_cursorengines.moc"
+
+void TestCursorEngines::aMissingIndexIsNamedWhereTheTableLives()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const QString message =
+        messageOf([&] { openCursor(db, QStringLiteral("TableAlunos"), QStringLiteral("IndexNenhum")); });
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: Index 'IndexNenhum' not found in the table ")),
+             qPrintable(message));
+    // A file where there is one, the server's table where there is none.
+    QCOMPARE(message.contains(QStringLiteral("table file")), !db.isServer());
+    QCOMPARE(message.contains(QStringLiteral("PostgreSQL")), db.isServer());
+}

@@ -138,6 +138,8 @@ void TestPgDbTool::initAndCheckOnTheServer()
                  QStringLiteral("Type mismatch for field 'Cep', expecting: Float actual: Integer")),
              qPrintable(outcome.err));
     QVERIFY2(outcome.err.contains(QStringLiteral("IndexCodigoAluno")), qPrintable(outcome.err));
+    // A server's tables are named as such, never as files.
+    QVERIFY2(!outcome.err.contains(QStringLiteral("table file")), qPrintable(outcome.err));
 }
 
 void TestPgDbTool::aDatabaseSetUpOnAServerAlonePrintsBothReports()

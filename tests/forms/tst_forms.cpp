@@ -7,6 +7,7 @@
 #include "data/ttable.h"
 #include "dbcontrols/tdbcombobox.h"
 #include "dbcontrols/tdbedit.h"
+#include "enginetestdatabase.h"
 #include "forms/recordbar.h"
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
@@ -501,6 +502,56 @@ private slots:
         const QVariantMap row = m_db->rows(QStringLiteral("Alunos.DB")).value(0);
         QCOMPARE(row.value("DataInicioAluno").toString(), QDate::currentDate().toString(Qt::ISODate));
         QCOMPARE(row.value("CodigoAluno"), QVariant(5.0));
+    }
+
+    void aSaveConflictIsSaidPlainlyAndTheWindowMovesOn_data() { test::EngineTestDatabase::addEngineRows(); }
+    void aSaveConflictIsSaidPlainlyAndTheWindowMovesOn()
+    {
+        QFETCH(QString, engine);
+        m_db.reset();
+        test::EngineTestDatabase db(engine);
+        TIVELMAR_REQUIRE_ENGINE(db);
+        for (int i = 1; i <= 3; ++i)
+            db.addRow(QStringLiteral("Alunos"),
+                      {{"CodigoAluno", double(i)}, {"NomeAluno", QStringLiteral("Aluno %1").arg(i)}});
+        start();
+        open(student());
+        press(student(), "BitBtn5");
+        TDBEdit *nameBox = box(student(), "DBEditNomeAluno");
+        QTest::mouseClick(nameBox, Qt::LeftButton);
+        QTest::keyClick(nameBox, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(nameBox, QStringLiteral("Aluno Digitado"));
+        // Another desk's program, which takes no record locks, changes the record meanwhile.
+        db.exec(
+            QStringLiteral("Alunos"),
+            QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Aluno Outro' WHERE \"CodigoAluno\" = 1"));
+        const test::SeenBox refused = press(student(), "BitBtnSalvar");
+        QCOMPARE(refused.text,
+                 QStringLiteral("TableAlunos: O registro de código 1 (Aluno 1) foi alterado por outro "
+                                "usuário ou programa enquanto você o alterava. A sua alteração não foi "
+                                "salva; o registro é mostrado como está gravado agora: faça a "
+                                "alteração novamente."));
+        QCOMPARE(refused.icon, QMessageBox::Critical);
+        QCOMPARE(m_lastBoxes.size(), 1); // no " Registro Salvo com sucesso" after it
+        QCOMPARE(table(student())->state(), TTable::State::Browse);
+        QCOMPARE(nameBox->text(), QStringLiteral("Aluno Outro"));
+        // The desk is free: on and back without a box, then the change made again.
+        QCOMPARE(press(student(), "BitBtn3").seen, false);
+        QCOMPARE(box(student(), "DBEditCodigoAluno")->text(), QStringLiteral("2"));
+        QCOMPARE(press(student(), "BitBtn1").seen, false);
+        QCOMPARE(nameBox->text(), QStringLiteral("Aluno Outro"));
+        press(student(), "BitBtn5");
+        QTest::mouseClick(nameBox, Qt::LeftButton);
+        QTest::keyClick(nameBox, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(nameBox, QStringLiteral("Aluno Digitado"));
+        QCOMPARE(press(student(), "BitBtnSalvar").text, savedText);
+        const QList<QVariantMap> rows = db.rows(QStringLiteral("Alunos"));
+        QCOMPARE(rows.at(0).value("NomeAluno").toString(), QStringLiteral("Aluno Digitado"));
+        QCOMPARE(rows.at(1).value("NomeAluno").toString(), QStringLiteral("Aluno 2"));
+        // "Sair" closes the window as always.
+        press(student(), "BitBtn2");
+        QVERIFY(!student()->isVisible());
+        m_windows.reset();
     }
 
     void aStartDateRoundTripsInEveryLocale_data()
