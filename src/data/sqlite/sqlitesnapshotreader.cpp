@@ -1,101 +1,69 @@
 #include "data/sqlite/sqlitesnapshotreader.h"
 
 #include "core/errors.h"
-#include "data/sqlite/sqlitereader.h"
 #include "data/sqlite/sqlitetable.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <sqlite3.h>
 
 namespace tivelmar {
 
-namespace {
+namespace sqlitesnapshot {
 
-// A connection of the C API, closed when it goes.
-struct Connection {
-    sqlite3 *handle = nullptr;
-    ~Connection() { sqlite3_close_v2(handle); }
-    sqlite3 *release() { return std::exchange(handle, nullptr); }
-};
-
-} // namespace
-
-SqliteSnapshotReader::SqliteSnapshotReader(SqliteTable &table, storage::ReadSpec spec, int busyTimeoutMs)
+Copy::Copy(const SqliteTable &table, int busyTimeoutMs)
 {
-    const QString doing = QStringLiteral("Cannot read the table file %1").arg(table.location());
-    const auto fail = [&](sqlite3 *handle, int code) {
-        throw EDBEngineError(QStringLiteral("%1: %2").arg(
-            doing,
-            table.describe(code, QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code)))));
+    const auto fail = [&](sqlite3 *on, int code) {
+        const QString native = QString::fromUtf8(on ? sqlite3_errmsg(on) : sqlite3_errstr(code));
+        throw EDBEngineError(QStringLiteral("Cannot read the table file %1: %2")
+                                 .arg(table.location(), table.describe(code, native)));
     };
-    Connection source;
-    int rc = sqlite3_open_v2(QFile::encodeName(table.location()).constData(), &source.handle,
-                             SQLITE_OPEN_READONLY, nullptr);
+    sqlite3 *source = nullptr;
+    const auto closeSource = qScopeGuard([&] { sqlite3_close_v2(source); });
+    int rc = sqlite3_open_v2(QFile::encodeName(table.location()).constData(), &source, SQLITE_OPEN_READONLY,
+                             nullptr);
     if (rc != SQLITE_OK)
-        fail(source.handle, rc);
-    sqlite3_busy_timeout(source.handle, busyTimeoutMs);
-    Connection copy;
+        fail(source, rc);
+    sqlite3_busy_timeout(source, busyTimeoutMs);
     // An empty name: a private temporary database, kept in memory while it is small.
-    rc = sqlite3_open_v2("", &copy.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    rc = sqlite3_open_v2("", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto closeCopyOnFailure = qScopeGuard([&] {
+        sqlite3_close_v2(handle);
+        handle = nullptr;
+    });
     if (rc != SQLITE_OK)
-        fail(copy.handle, rc);
+        fail(handle, rc);
 
     // The read transaction is taken first (waiting for a writer as long as the table does), so
     // that the copy is of one committed state however long it takes.
-    rc = sqlite3_exec(source.handle, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        fail(source.handle, rc);
-    sqlite3_backup *backup = sqlite3_backup_init(copy.handle, "main", source.handle, "main");
+        fail(source, rc);
+    sqlite3_backup *backup = sqlite3_backup_init(handle, "main", source, "main");
     if (!backup)
-        fail(copy.handle, sqlite3_errcode(copy.handle));
+        fail(handle, sqlite3_errcode(handle));
     rc = sqlite3_backup_step(backup, -1);
     const int finished = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        fail(source.handle, rc);
+        fail(source, rc);
     if (finished != SQLITE_OK)
-        fail(copy.handle, finished);
-    sqlite3_exec(source.handle, "COMMIT", nullptr, nullptr, nullptr);
-
-    sqlitereader::registerFunctions(copy.handle);
-    m_reader = std::make_unique<SqliteReader>(table, std::move(spec), copy.handle);
-    m_copy = copy.release();
+        fail(handle, finished);
+    sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
+    sqlitereader::registerFunctions(handle);
+    closeCopyOnFailure.dismiss();
 }
 
-SqliteSnapshotReader::~SqliteSnapshotReader()
+Copy::~Copy()
 {
-    m_reader.reset(); // its statements first
-    sqlite3_close_v2(m_copy);
+    sqlite3_close_v2(handle);
 }
 
-QList<storage::Row> SqliteSnapshotReader::first(int count)
-{
-    return m_reader->first(count);
-}
+} // namespace sqlitesnapshot
 
-QList<storage::Row> SqliteSnapshotReader::last(int count)
-{
-    return m_reader->last(count);
-}
-
-QList<storage::Row> SqliteSnapshotReader::after(const storage::Row &from, int count)
-{
-    return m_reader->after(from, count);
-}
-
-QList<storage::Row> SqliteSnapshotReader::before(const storage::Row &from, int count)
-{
-    return m_reader->before(from, count);
-}
-
-std::optional<storage::Row> SqliteSnapshotReader::byKey(qint64 key, bool matchCondition)
-{
-    return m_reader->byKey(key, matchCondition);
-}
-
-std::optional<storage::Row> SqliteSnapshotReader::firstWithPrefix(const QString &column,
-                                                                  const QString &prefix)
-{
-    return m_reader->firstWithPrefix(column, prefix);
-}
+// The copy is a base made before the reader and closed after it, once its statements are gone.
+SqliteSnapshotReader::SqliteSnapshotReader(SqliteTable &table, storage::ReadSpec spec, int busyTimeoutMs)
+    : sqlitesnapshot::Copy(table, busyTimeoutMs)
+    , SqliteReader(table, std::move(spec), sqlitesnapshot::Copy::handle)
+{}
 
 } // namespace tivelmar
