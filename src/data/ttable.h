@@ -26,7 +26,9 @@ class Table;
 /// of the event loop (First, Last, Refresh, Edit and Post always read the file as it is). Edit locks the
 /// record against every other cursor, in this program and in others, until Post, Cancel, Close or the
 /// cursor's end ("Record locked by another user." otherwise); Post is one transaction, on disk when it
-/// returns, and refuses a record that another program changed or deleted since it was read. Fields made at
+/// returns, and refuses a record that another program changed or deleted since it was read: it then
+/// drops the edit, shows the record as stored (or the next one) in browse state and raises an
+/// EDBEngineError that names the record by its code and name and asks for the change again. Fields made at
 /// open (no declared list) are owned by the cursor and deleted at close; fieldsGeneration() tells when fields
 /// were remade.
 class TTable : public QObject, public Component {
