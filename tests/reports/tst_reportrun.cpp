@@ -228,7 +228,14 @@ class TestReportRun : public QObject {
         QTimer driver;
         int done = 0;
         driver.setInterval(5);
+        int ticks = 0;
         QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (++ticks > 2000) { // the window never came up as it should: end the modal loop
+                driver.stop();
+                ++boxesApart;
+                FormCadastroAluno->close();
+                return;
+            }
             if (QApplication::activeModalWidget() != FormCadastroAluno)
                 return;
             if (done == clicks) {
