@@ -37,8 +37,11 @@ std::shared_ptr<storage::Table> SqliteEngine::openTable(const QString &databaseN
     if (auto found = m_files.find(key); found != m_files.end())
         if (std::shared_ptr<storage::Table> file = found->second.lock())
             return file;
-    std::shared_ptr<storage::Table> file = SqliteTable::open(key, m_busyTimeout());
+    const auto checked = m_checked.find(key);
+    std::shared_ptr<storage::Table> file = SqliteTable::open(
+        key, m_busyTimeout(), checked == m_checked.end() ? std::nullopt : std::optional(checked->second));
     m_files[key] = file;
+    m_checked[key] = file->damage();
     return file;
 }
 

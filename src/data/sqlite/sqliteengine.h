@@ -23,6 +23,8 @@ public:
 private:
     std::function<int()> m_busyTimeout;
     std::map<QString, std::weak_ptr<storage::Table>> m_files;
+    // What the check at the first opening of each file found ("" for sound): once per program.
+    std::map<QString, QString> m_checked;
 };
 
 } // namespace tivelmar

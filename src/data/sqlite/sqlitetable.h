@@ -28,7 +28,10 @@ public:
     /// Checks the file, then opens it (read-only when its permission bits or its folder's forbid
     /// writing) and reads its schema. An empty, foreign or damaged file is refused before SQLite
     /// writes anything to it. busyTimeoutMs: how long to wait for another program's lock.
-    static std::unique_ptr<SqliteTable> open(const QString &path, int busyTimeoutMs);
+    /// knownDamage: what an earlier check of the file in this program found ("" for sound); without
+    /// it the file is checked now (SQLite's quick check reads the whole file once).
+    static std::unique_ptr<SqliteTable> open(const QString &path, int busyTimeoutMs,
+                                             std::optional<QString> knownDamage = std::nullopt);
 
     ~SqliteTable() override;
     SqliteTable(const SqliteTable &) = delete;
@@ -40,6 +43,7 @@ public:
     QString quotedTable() const { return m_quotedTable; }
     bool isReadOnly() const override { return m_readOnly; }
     QString readOnlyReason() const override { return m_readOnlyReason; }
+    QString damage() const override { return m_damage; }
     const QList<FileColumn> &columns() const override { return m_columns; }
     const FileColumn *column(const QString &name) const override;
     std::optional<QStringList> indexColumns(const QString &indexName) const override;
@@ -75,6 +79,9 @@ public:
 private:
     SqliteTable(const QString &path, bool readOnly);
     void connect(int busyTimeoutMs);
+    void disconnect();
+    /// SQLite's quick check of the file: empty when it finds nothing wrong, else what it found.
+    QString quickCheck();
     void readSchema();
     void readSchemaInTransaction();
     void exec(const QString &sql, const QString &doing);
@@ -85,6 +92,7 @@ private:
     QString m_connectionName;
     bool m_readOnly = false;
     QString m_readOnlyReason;
+    QString m_damage;
     QString m_tableName;
     QString m_quotedTable;
     QSqlDriver *m_driver = nullptr;
