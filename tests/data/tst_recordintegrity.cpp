@@ -4,6 +4,7 @@
 // layout on the table files alone.
 
 #include "core/errors.h"
+#include "data/databasefolder.h"
 #include "data/datalink.h"
 #include "data/enginesession.h"
 #include "data/sqlite/recordlockfile.h"
@@ -18,7 +19,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <memory>
 
 using namespace tivelmar;
@@ -103,6 +107,10 @@ private slots:
     void otherProgramsLockGoesWhenItIsKilled();
     void twoProgramsIncrementingLoseNoUpdate();
     void postWhoseReadAfterwardsFailsLeavesABrowsingCursor();
+    void lockFileGoneWhileAnotherProgramEditsIsNoticed_data();
+    void lockFileGoneWhileAnotherProgramEditsIsNoticed();
+    void heldLocksAreTakenAgainInALockFileMadeAnew();
+    void maintenanceLocksTheFileTheProgramsLockThroughALink();
 };
 
 void TestRecordIntegrity::secondEditOfRecordIsRefusedKeepingStateAndValues()
@@ -518,6 +526,119 @@ void TestRecordIntegrity::postWhoseReadAfterwardsFailsLeavesABrowsingCursor()
     auto second = openCursor(db, QStringLiteral("TableRelatorio"));
     second->edit();
     QCOMPARE(second->state(), TTable::State::Edit);
+}
+
+void TestRecordIntegrity::lockFileGoneWhileAnotherProgramEditsIsNoticed_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("removed") << "remove";
+    QTest::newRow("replaced by another file") << "replace";
+}
+
+void TestRecordIntegrity::lockFileGoneWhileAnotherProgramEditsIsNoticed()
+{
+    QFETCH_GLOBAL(QString, engine);
+    QFETCH(QString, change);
+    if (engine != u"sqlite")
+        QSKIP("about the lock files of the table files");
+    EngineTestDatabase db(engine);
+    addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
+    auto table = openCursor(db);
+    table->edit(); // this program has the lock file open from here on
+    table->cancel();
+    const QString tableFile = *databasefolder::resolve(db.databaseName()) + QStringLiteral("/Alunos.DB");
+    const QString lockFile = tableFile + QStringLiteral(".lck");
+    const QVariant ana = table->bookmark();
+    const auto other = startOther(db, {QStringLiteral("edit"), ana.toString()});
+    QCOMPARE(other->line(), QStringLiteral("editing"));
+
+    if (change == u"remove") {
+        QVERIFY(QFile::remove(lockFile));
+    } else {
+        QFile fresh(lockFile + QStringLiteral(".new"));
+        QVERIFY(fresh.open(QIODevice::WriteOnly));
+        fresh.close();
+        QVERIFY(std::rename(QFile::encodeName(fresh.fileName()).constData(),
+                            QFile::encodeName(lockFile).constData()) == 0);
+    }
+
+    // The other program's edit still holds: the record is refused, the file is made again.
+    QCOMPARE(messageOf<EDBEngineError>([&] { table->edit(); }),
+             QStringLiteral("TableAlunos: ") + lockedMessage);
+    QCOMPARE(table->state(), TTable::State::Browse);
+    QVERIFY(QFileInfo::exists(lockFile));
+    table->next();
+    table->edit(); // Bruno is free, and locked in the file at the path, where every newcomer looks
+    RecordLockFile newcomer(tableFile);
+    QVERIFY(!newcomer.tryLockRecord(table->bookmark().toLongLong()));
+    table->cancel();
+
+    // Once the other program lets go, the record may be edited again.
+    other->tell(QStringLiteral("post Ana Paula"));
+    QCOMPARE(other->line(), QStringLiteral("posted"));
+    table->first();
+    table->edit();
+    QCOMPARE(nameOf(*table), QStringLiteral("Ana Paula"));
+    table->cancel();
+    other->tell(QStringLiteral("quit"));
+    QVERIFY(other->waitForEnd(10000));
+}
+
+void TestRecordIntegrity::heldLocksAreTakenAgainInALockFileMadeAnew()
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (engine != u"sqlite")
+        QSKIP("about the lock files of the table files");
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana")});
+    const QString lockFile = db.filePath(students) + QStringLiteral(".lck");
+    RecordLockFile holder(db.filePath(students));
+    QVERIFY(holder.tryLockRecord(5));
+    QVERIFY(holder.tryLockInsert());
+    QVERIFY(QFile::remove(lockFile));
+    QVERIFY(holder.tryLockRecord(6)); // noticed here: made again, 5 and the insert taken again
+    RecordLockFile other(db.filePath(students));
+    QVERIFY(!other.tryLockRecord(5));
+    QVERIFY(!other.tryLockRecord(6));
+    QVERIFY(!other.tryLockTable());
+    QVERIFY(other.tryLockRecord(7));
+
+    // Another holder took a held record in the new file before this one noticed: it says so, and
+    // takes no new lock until it lets that record go.
+    RecordLockFile late(db.filePath(students));
+    QVERIFY(late.tryLockRecord(9));
+    QVERIFY(QFile::remove(lockFile));
+    RecordLockFile newcomer(db.filePath(students));
+    QVERIFY(newcomer.tryLockRecord(9));
+    const QString message = messageOf<EDBEngineError>([&] { late.tryLockRecord(10); });
+    QVERIFY2(message.contains(QStringLiteral("was removed or replaced")) &&
+                 message.contains(QStringLiteral("the record with key 9")),
+             qPrintable(message));
+    QCOMPARE(messageOf<EDBEngineError>([&] { late.tryLockRecord(11); }), message);
+    late.unlockRecord(9);
+    QVERIFY(late.tryLockRecord(11));
+    QVERIFY(!newcomer.tryLockRecord(11));
+}
+
+void TestRecordIntegrity::maintenanceLocksTheFileTheProgramsLockThroughALink()
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (engine != u"sqlite")
+        QSKIP("about the lock files of the table files");
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana")});
+    // The student file kept on another disk, reached through a link in the database folder.
+    QTemporaryDir elsewhere;
+    const QString real = elsewhere.filePath(QStringLiteral("Alunos.DB"));
+    QVERIFY(QFile::rename(db.filePath(students), real));
+    QVERIFY(QFile::link(real, db.filePath(students)));
+    auto table = openCursor(db);
+    table->edit();
+    RecordLockFile maintenance(db.filePath(students)); // as restore and copy name it
+    QCOMPARE(maintenance.lockFilePath(), QFileInfo(real).canonicalFilePath() + QStringLiteral(".lck"));
+    QVERIFY(!maintenance.tryLockTable());
+    table->cancel();
+    QVERIFY(maintenance.tryLockTable());
 }
 
 QTEST_GUILESS_MAIN(TestRecordIntegrity)
