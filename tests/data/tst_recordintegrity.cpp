@@ -103,12 +103,11 @@ private slots:
     void fileOfEarlierLayoutGetsItsKeyKeepingRecordsAndIndex();
     void readOnlyFileOfEarlierLayoutOpensUnchanged();
     void fileWithPrimaryKeyOfItsOwnIsRefusedUnchanged();
+    void otherProgramsLockRefusesEditUntilPost_data();
     void otherProgramsLockRefusesEditUntilPost();
     void otherProgramsLockGoesWhenItIsKilled();
     void twoProgramsIncrementingLoseNoUpdate();
     void postWhoseReadAfterwardsFailsLeavesABrowsingCursor();
-    void lockFileGoneWhileAnotherProgramEditsIsNoticed_data();
-    void lockFileGoneWhileAnotherProgramEditsIsNoticed();
     void heldLocksAreTakenAgainInALockFileMadeAnew();
     void maintenanceLocksTheFileTheProgramsLockThroughALink();
 };
@@ -418,20 +417,54 @@ void TestRecordIntegrity::fileWithPrimaryKeyOfItsOwnIsRefusedUnchanged()
              QStringLiteral("Ana"));
 }
 
+void TestRecordIntegrity::otherProgramsLockRefusesEditUntilPost_data()
+{
+    QTest::addColumn<QString>("lockFile");
+    QTest::newRow("lock file left alone") << "";
+    QTest::newRow("lock file removed meanwhile") << "remove";
+    QTest::newRow("lock file replaced meanwhile") << "replace";
+}
+
 void TestRecordIntegrity::otherProgramsLockRefusesEditUntilPost()
 {
     QFETCH_GLOBAL(QString, engine);
+    QFETCH(QString, lockFile);
+    if (!lockFile.isEmpty() && engine != u"sqlite")
+        QSKIP("about the lock files of the table files");
     EngineTestDatabase db(engine);
     TIVELMAR_REQUIRE_ENGINE(db);
     addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
     auto table = openCursor(db);
+    const QString lockPath =
+        databasefolder::resolve(db.databaseName()).value_or(QString()) + QStringLiteral("/Alunos.DB.lck");
+    if (!lockFile.isEmpty()) {
+        table->edit(); // this program has the lock file open from here on
+        table->cancel();
+    }
     const QVariant ana = table->bookmark();
     const auto other = startOther(db, {QStringLiteral("edit"), ana.toString()});
     QCOMPARE(other->line(), QStringLiteral("editing"));
+    if (lockFile == u"remove") {
+        QVERIFY(QFile::remove(lockPath));
+    } else if (lockFile == u"replace") {
+        QFile fresh(lockPath + QStringLiteral(".new"));
+        QVERIFY(fresh.open(QIODevice::WriteOnly));
+        fresh.close();
+        QVERIFY(std::rename(QFile::encodeName(fresh.fileName()).constData(),
+                            QFile::encodeName(lockPath).constData()) == 0);
+    }
+
+    // The other program's edit holds, whatever became of the lock file meanwhile.
     QCOMPARE(messageOf<EDBEngineError>([&] { table->edit(); }),
              QStringLiteral("TableAlunos: ") + lockedMessage);
+    QCOMPARE(table->state(), TTable::State::Browse);
     table->next();
     table->edit(); // Bruno is free
+    if (!lockFile.isEmpty()) {
+        // Made again, and Bruno locked in the file at the path, where every newcomer looks.
+        RecordLockFile newcomer(lockPath.chopped(4));
+        QVERIFY(!newcomer.tryLockRecord(table->bookmark().toLongLong()));
+    }
     table->cancel();
     other->tell(QStringLiteral("post Ana Paula"));
     QCOMPARE(other->line(), QStringLiteral("posted"));
@@ -526,62 +559,6 @@ void TestRecordIntegrity::postWhoseReadAfterwardsFailsLeavesABrowsingCursor()
     auto second = openCursor(db, QStringLiteral("TableRelatorio"));
     second->edit();
     QCOMPARE(second->state(), TTable::State::Edit);
-}
-
-void TestRecordIntegrity::lockFileGoneWhileAnotherProgramEditsIsNoticed_data()
-{
-    QTest::addColumn<QString>("change");
-    QTest::newRow("removed") << "remove";
-    QTest::newRow("replaced by another file") << "replace";
-}
-
-void TestRecordIntegrity::lockFileGoneWhileAnotherProgramEditsIsNoticed()
-{
-    QFETCH_GLOBAL(QString, engine);
-    QFETCH(QString, change);
-    if (engine != u"sqlite")
-        QSKIP("about the lock files of the table files");
-    EngineTestDatabase db(engine);
-    addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
-    auto table = openCursor(db);
-    table->edit(); // this program has the lock file open from here on
-    table->cancel();
-    const QString tableFile = *databasefolder::resolve(db.databaseName()) + QStringLiteral("/Alunos.DB");
-    const QString lockFile = tableFile + QStringLiteral(".lck");
-    const QVariant ana = table->bookmark();
-    const auto other = startOther(db, {QStringLiteral("edit"), ana.toString()});
-    QCOMPARE(other->line(), QStringLiteral("editing"));
-
-    if (change == u"remove") {
-        QVERIFY(QFile::remove(lockFile));
-    } else {
-        QFile fresh(lockFile + QStringLiteral(".new"));
-        QVERIFY(fresh.open(QIODevice::WriteOnly));
-        fresh.close();
-        QVERIFY(std::rename(QFile::encodeName(fresh.fileName()).constData(),
-                            QFile::encodeName(lockFile).constData()) == 0);
-    }
-
-    // The other program's edit still holds: the record is refused, the file is made again.
-    QCOMPARE(messageOf<EDBEngineError>([&] { table->edit(); }),
-             QStringLiteral("TableAlunos: ") + lockedMessage);
-    QCOMPARE(table->state(), TTable::State::Browse);
-    QVERIFY(QFileInfo::exists(lockFile));
-    table->next();
-    table->edit(); // Bruno is free, and locked in the file at the path, where every newcomer looks
-    RecordLockFile newcomer(tableFile);
-    QVERIFY(!newcomer.tryLockRecord(table->bookmark().toLongLong()));
-    table->cancel();
-
-    // Once the other program lets go, the record may be edited again.
-    other->tell(QStringLiteral("post Ana Paula"));
-    QCOMPARE(other->line(), QStringLiteral("posted"));
-    table->first();
-    table->edit();
-    QCOMPARE(nameOf(*table), QStringLiteral("Ana Paula"));
-    table->cancel();
-    other->tell(QStringLiteral("quit"));
-    QVERIFY(other->waitForEnd(10000));
 }
 
 void TestRecordIntegrity::heldLocksAreTakenAgainInALockFileMadeAnew()
