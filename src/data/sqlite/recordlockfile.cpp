@@ -104,10 +104,12 @@ void RecordLockFile::followReplacedFile()
     QStringList lost;
     for (const Range &range : heldRanges()) {
         struct flock lock = lockOf(range.type, range.start, range.length);
-        if (::fcntl(m_fd, F_OFD_SETLK, &lock) != 0)
-            lost.append(range.length == 0  ? QStringLiteral("the whole table")
-                        : range.start == 0 ? QStringLiteral("a new record")
-                                           : QStringLiteral("the record with key %1").arg(range.start));
+        if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0)
+            continue;
+        m_lostRanges.append(range);
+        lost.append(range.length == 0  ? QStringLiteral("the whole table")
+                    : range.start == 0 ? QStringLiteral("a new record")
+                                       : QStringLiteral("the record with key %1").arg(range.start));
     }
     if (!lost.isEmpty()) {
         m_lost =
@@ -192,7 +194,10 @@ void RecordLockFile::clear(qint64 start, qint64 length)
     unlock(m_fd);
     for (const int fd : std::as_const(m_earlierFds))
         unlock(fd);
-    if (!m_lost.isEmpty() && m_records.isEmpty() && !m_insert && !m_table)
+    m_lostRanges.removeIf([start, length](const Range &range) {
+        return length == 0 || (range.start == start && range.length == length);
+    });
+    if (m_lostRanges.isEmpty())
         m_lost.clear();
 }
 

@@ -71,7 +71,8 @@ private:
     QSet<qint64> m_records;
     bool m_insert = false;
     bool m_table = false;
-    QString m_lost; // what could not be taken again in a file made anew
+    QList<Range> m_lostRanges; // held, but not taken again in a file made anew
+    QString m_lost;            // why, for the refusals until they are let go
 };
 
 } // namespace tivelmar
