@@ -23,7 +23,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace tivelmar;
 using tivelmar::test::EngineTestDatabase;
@@ -75,6 +77,22 @@ template <class E, class F> QString messageOf(F &&f)
         return error.message();
     }
     return QStringLiteral("<no error>");
+}
+
+// Whether some holder has a lock on that byte of a lock file, asked without taking one.
+bool isLockedInFile(const QString &path, qint64 key)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = key;
+    probe.l_len = 1;
+    const bool locked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
 }
 
 // The second program: tests/data/cursorhelper, on the same database.
@@ -420,15 +438,18 @@ void TestRecordIntegrity::fileWithPrimaryKeyOfItsOwnIsRefusedUnchanged()
 void TestRecordIntegrity::otherProgramsLockRefusesEditUntilPost_data()
 {
     QTest::addColumn<QString>("lockFile");
-    QTest::newRow("lock file left alone") << "";
-    QTest::newRow("lock file removed meanwhile") << "remove";
-    QTest::newRow("lock file replaced meanwhile") << "replace";
+    QTest::addColumn<bool>("lockedHereBefore");
+    QTest::newRow("lock file left alone") << "" << false;
+    QTest::newRow("lock file removed meanwhile") << "remove" << true;
+    QTest::newRow("lock file replaced meanwhile") << "replace" << true;
+    QTest::newRow("lock file removed before this program locks") << "remove" << false;
 }
 
 void TestRecordIntegrity::otherProgramsLockRefusesEditUntilPost()
 {
     QFETCH_GLOBAL(QString, engine);
     QFETCH(QString, lockFile);
+    QFETCH(bool, lockedHereBefore);
     if (!lockFile.isEmpty() && engine != u"sqlite")
         QSKIP("about the lock files of the table files");
     EngineTestDatabase db(engine);
@@ -437,7 +458,7 @@ void TestRecordIntegrity::otherProgramsLockRefusesEditUntilPost()
     auto table = openCursor(db);
     const QString lockPath =
         databasefolder::resolve(db.databaseName()).value_or(QString()) + QStringLiteral("/Alunos.DB.lck");
-    if (!lockFile.isEmpty()) {
+    if (lockedHereBefore) {
         table->edit(); // this program has the lock file open from here on
         table->cancel();
     }
@@ -453,6 +474,9 @@ void TestRecordIntegrity::otherProgramsLockRefusesEditUntilPost()
         QVERIFY(std::rename(QFile::encodeName(fresh.fileName()).constData(),
                             QFile::encodeName(lockPath).constData()) == 0);
     }
+    // The other program notices while it waits, as a window does, and locks Ana in the new file.
+    if (!lockFile.isEmpty() && !lockedHereBefore)
+        QTRY_VERIFY_WITH_TIMEOUT(isLockedInFile(lockPath, ana.toLongLong()), 20'000);
 
     // The other program's edit holds, whatever became of the lock file meanwhile.
     QCOMPARE(messageOf<EDBEngineError>([&] { table->edit(); }),

@@ -135,6 +135,12 @@ void RecordLockFile::ensureOpen()
         followReplacedFile();
 }
 
+void RecordLockFile::keepUp()
+{
+    if (m_fd >= 0 && isReplaced())
+        followReplacedFile();
+}
+
 void RecordLockFile::refuseWhileLocksAreLost() const
 {
     if (!m_lost.isEmpty())

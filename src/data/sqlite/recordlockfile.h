@@ -48,6 +48,8 @@ public:
     void unlockInsert() override;
     bool tryLockTable() override;
     void unlockTable() override;
+    QString lockFile() const override { return m_lockPath; }
+    void keepUp() override;
 
 private:
     struct Range {
