@@ -9,8 +9,9 @@
 
 namespace tivelmar {
 
-SqliteEngine::SqliteEngine(std::function<int()> busyTimeoutMs)
+SqliteEngine::SqliteEngine(std::function<int()> busyTimeoutMs, std::function<bool()> inspectOnly)
     : m_busyTimeout(std::move(busyTimeoutMs))
+    , m_inspectOnly(std::move(inspectOnly))
 {}
 
 std::shared_ptr<storage::Table> SqliteEngine::openTable(const QString &databaseName, const QString &tableName)
@@ -37,11 +38,14 @@ std::shared_ptr<storage::Table> SqliteEngine::openTable(const QString &databaseN
     if (auto found = m_files.find(key); found != m_files.end())
         if (std::shared_ptr<storage::Table> file = found->second.lock())
             return file;
+    const bool inspectOnly = m_inspectOnly && m_inspectOnly();
     const auto checked = m_checked.find(key);
-    std::shared_ptr<storage::Table> file = SqliteTable::open(
-        key, m_busyTimeout(), checked == m_checked.end() ? std::nullopt : std::optional(checked->second));
+    std::shared_ptr<storage::Table> file =
+        SqliteTable::open(key, m_busyTimeout(), inspectOnly,
+                          checked == m_checked.end() ? std::nullopt : std::optional(checked->second));
     m_files[key] = file;
-    m_checked[key] = file->damage();
+    if (!inspectOnly)
+        m_checked[key] = file->damage();
     return file;
 }
 
