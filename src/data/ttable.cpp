@@ -23,8 +23,8 @@ void TTable::open()
         d->engine([&] { d->table = EngineSession::instance().openTable(d->databaseName, d->tableName); });
         if (!d->masterFields.trimmed().isEmpty() && d->masterSource)
             raise(QStringLiteral("Linking to a master source by MasterFields is not supported"));
-        d->orderColumns = d->indexColumnsFor(d->indexName);
         d->binding.bind(*this, *d->table);
+        d->chooseOrder();
         d->makeReader();
         d->engine([&] { d->position.first(); });
     } catch (...) {
@@ -89,6 +89,17 @@ bool TTable::isModified() const
     return !d->changed.isEmpty();
 }
 
+bool TTable::hasPendingChanges() const
+{
+    if (d->state != State::Edit && d->state != State::Insert)
+        return false;
+    if (!d->changed.isEmpty())
+        return true;
+    bool pending = false;
+    d->notify([&pending](DataLink *link) { pending = pending || link->isModified(); });
+    return pending;
+}
+
 void TTable::first()
 {
     d->checkActive();
@@ -119,6 +130,24 @@ void TTable::next()
     checkBrowseMode();
     d->engine([&] { d->position.step(+1); });
     d->recordChanged();
+}
+
+bool TTable::findNext(const storage::FindSpec &find)
+{
+    d->checkActive();
+    checkBrowseMode();
+    storage::FindSpec columns = find;
+    columns.textColumn = d->binding.columns().at(d->binding.indexOf(fieldByName(find.textColumn)));
+    if (!find.numberColumn.isEmpty())
+        columns.numberColumn = d->binding.columns().at(d->binding.indexOf(fieldByName(find.numberColumn)));
+    const bool found = d->engine([&] {
+        const std::optional<storage::Row> row =
+            d->position.reader()->findNext(d->position.current(), columns);
+        return row && d->position.standOn(row->key);
+    });
+    if (found)
+        d->recordChanged();
+    return found;
 }
 
 void TTable::insert()

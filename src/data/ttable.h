@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/component.h"
+#include "data/storage/storagerow.h"
 
 #include <QList>
 #include <QObject>
@@ -85,12 +86,20 @@ public:
     bool eof() const;
     /// Whether the current record has been changed since Edit or Insert.
     bool isModified() const;
+    /// In edit or insert: whether a field was changed or a bound control holds a value not yet
+    /// written, that is whether CheckBrowseMode would post. False in browse state.
+    bool hasPendingChanges() const;
 
     // Operations (see the operation table of the cursor)
     void first();
     void last();
     void prior();
     void next();
+    /// Settles a pending edit or insert as a move does, then goes to the next record after the
+    /// current one, in the cursor's order and going on from the first after the last, that meets
+    /// the find (whose columns are field names here). False, with the cursor where it was, when no
+    /// record does; the current record itself is found last.
+    bool findNext(const storage::FindSpec &find);
     void insert();
     void edit();
     void post();
@@ -114,6 +123,12 @@ public:
     void disableControls();
     void enableControls();
     bool controlsDisabled() const;
+
+    /// Orders the records by these fields, each compared by its collation (folding and months
+    /// apply to text fields), until set back to none, which gives the index's order again. Not a
+    /// stored setting; kept across a close and open. Settles a pending edit first and stays on the
+    /// current record. Throws for a field the cursor does not present.
+    void setOrder(const QStringList &fieldNames, const QList<storage::Collation> &collations);
 
     // Filter (kept and put back by report connections; an empty filter shows every record)
     QString filter() const;

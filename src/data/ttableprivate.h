@@ -48,6 +48,10 @@ struct TTable::Private {
     CursorLocks locks;
     FieldBinding binding;
     QStringList orderColumns;
+    QList<storage::Collation> orderCollations;
+    // An order set for a while (a report's), by field; empty for the index's order.
+    QStringList sortFields;
+    QList<storage::Collation> sortCollations;
     CursorPosition position;
 
     // The record being edited (as read at Edit, for the check at Post) or inserted.
@@ -175,7 +179,7 @@ struct TTable::Private {
 
     void makeReader()
     {
-        storage::ReadSpec spec{binding.columns(), orderColumns, {}};
+        storage::ReadSpec spec{binding.columns(), orderColumns, {}, orderCollations};
         if (filtered && !filter.trimmed().isEmpty()) {
             const FilterExpression expression =
                 engine([&] { return FilterExpression::parse(filter, *table); });
@@ -183,6 +187,41 @@ struct TTable::Private {
         }
         storage::Table *raw = table.get();
         position.setReader(engine([&] { return table->reader(spec); }), raw);
+    }
+
+    // The order the reader follows: the order set for a while, else the index's. Throws for a
+    // field or index the table lacks, leaving the order as it was.
+    void chooseOrder()
+    {
+        if (sortFields.isEmpty()) {
+            orderColumns = indexColumnsFor(indexName);
+            orderCollations.clear();
+            return;
+        }
+        QStringList columns;
+        QList<storage::Collation> collations;
+        for (qsizetype i = 0; i < sortFields.size(); ++i) {
+            const TField *field = q->fieldByName(sortFields.at(i));
+            columns.append(binding.columns().at(binding.indexOf(field)));
+            // Folding and months compare text; other kinds keep their own order.
+            collations.append(field->kind() == FieldKind::Text
+                                  ? sortCollations.value(i, storage::Collation::Stored)
+                                  : storage::Collation::Stored);
+        }
+        orderColumns = columns;
+        orderCollations = collations;
+    }
+
+    // After a change of order or filter: a new reader, on the same record if it is still there.
+    void readAgainInOrder()
+    {
+        const std::optional<storage::Row> was = position.current();
+        makeReader();
+        engine([&] {
+            if (!was || !position.standOn(was->key))
+                position.first();
+        });
+        recordChanged();
     }
 
     QStringList indexColumnsFor(const QString &name) const
@@ -209,6 +248,7 @@ struct TTable::Private {
         changed.clear();
         binding.release();
         orderColumns.clear();
+        orderCollations.clear();
         table.reset();
         state = State::Inactive;
     }

@@ -1,16 +1,36 @@
 #include "forms/trecordform.h"
 
+#include "toolkit/tapplication.h"
+
+#include <QShortcut>
+
 namespace tivelmar {
 
-TRecordForm::TRecordForm(const QString &table, const QString &firstControl, QWidget *parent)
+TRecordForm::TRecordForm(const QString &table, const QString &firstControl, const FindBox::Settings &find,
+                         QWidget *parent)
     : TForm(parent)
     , m_bar(*this, {table, firstControl, true, true})
-{}
+    , m_find(new FindBox(*this, find))
+{
+    addRecordKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp), &RecordBar::prior);
+    addRecordKey(QKeySequence(Qt::CTRL | Qt::Key_PageDown), &RecordBar::next);
+    addRecordKey(QKeySequence(Qt::CTRL | Qt::Key_Home), &RecordBar::first);
+    addRecordKey(QKeySequence(Qt::CTRL | Qt::Key_End), &RecordBar::last);
+}
+
+void TRecordForm::addRecordKey(const QKeySequence &keys, void (RecordBar::*action)())
+{
+    auto *shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this,
+            [this, action] { TApplication::guard([this, action] { (m_bar.*action)(); }); });
+}
 
 void TRecordForm::loaded()
 {
     TForm::loaded();
     m_bar.bind();
+    m_find->bind();
 }
 
 void TRecordForm::BitBtn1Click(QObject *)

@@ -28,6 +28,8 @@ public:
     QList<storage::Row> before(const storage::Row &from, int count) override;
     std::optional<storage::Row> byKey(qint64 key, bool matchCondition = false) override;
     std::optional<storage::Row> firstWithPrefix(const QString &column, const QString &prefix) override;
+    std::optional<storage::Row> findNext(const std::optional<storage::Row> &from,
+                                         const storage::FindSpec &find) override;
 
 private:
     struct Segment {
@@ -37,6 +39,7 @@ private:
         int orderFrom; // order columns from this one on (then the key) order the segment
     };
     QList<storage::Row> run(const QList<Segment> &segments, int count);
+    QList<Segment> afterSegments(const storage::Row &from) const;
     QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
                              int count, bool withCondition = true);
     sqlite3_stmt *prepared(const QString &sql);
@@ -52,7 +55,8 @@ private:
 };
 
 namespace sqlitereader {
-/// Adds the functions the readers use to a connection (tivelmar_starts(text, foldedPrefix)).
+/// Adds the functions the readers use to a connection: tivelmar_starts(text, foldedPrefix),
+/// tivelmar_contains(text, foldedText), tivelmar_fold(text) and tivelmar_month(text).
 void registerFunctions(sqlite3 *handle);
 } // namespace sqlitereader
 
