@@ -38,13 +38,23 @@ void TableConnection::open(const RowRequest &request)
     }
     if (!request.index.isEmpty())
         table.setIndexName(request.index);
+    if (!request.order.isEmpty()) {
+        QStringList fields;
+        QList<storage::Collation> collations;
+        for (const OrderKey &key : request.order) {
+            fields.append(key.field);
+            collations.append(key.collation);
+        }
+        m_ordered = true;
+        table.setOrder(fields, collations);
+    }
 }
 
 QList<ReportColumn> TableConnection::columns() const
 {
     QList<ReportColumn> columns;
     for (const TField *field : m_table->fields())
-        columns.append({field->fieldName(), field->kind()});
+        columns.append({field->fieldName(), field->kind(), field->digits()});
     return columns;
 }
 
@@ -98,6 +108,9 @@ void TableConnection::restore() noexcept
     attempt("putting the filter and order back", [&] {
         table.setFilter(m_filter);
         table.setFiltered(m_filtered);
+        if (m_ordered)
+            table.setOrder({}, {});
+        m_ordered = false;
         table.setIndexName(m_index);
     });
     attempt("going back to the record", [&] {

@@ -34,6 +34,7 @@ private:
     QString m_filter;
     QString m_index;
     bool m_filtered = false;
+    bool m_ordered = false;
     bool m_atEnd = true;
 };
 

@@ -437,7 +437,9 @@ private slots:
 
     void aReportFilterAndOrderAreTakenOffAgain()
     {
-        placeProject("\"connection\": \"RvTableConnectionRelAluno\",",
+        // The index takes the place of the default file's order by name.
+        placeProject("\"connection\": \"RvTableConnectionRelAluno\",\n      \"order\": [\n        {\n"
+                     "          \"field\": \"NomeAluno\",\n          \"as\": \"alphabetical\"\n        }\n      ],",
                      "\"connection\": \"RvTableConnectionRelAluno\", \"filter\": \"CodigoAluno <> 2\", "
                      "\"index\": \"IndexCodigoAluno\",");
         addStudent(0, QStringLiteral("Zélia Primeira"));

@@ -1,8 +1,8 @@
 #include "dbtool.h"
 
+#include "backupcommands.h"
 #include "pgcommands.h"
 #include "reportcommand.h"
-#include "backupcommands.h"
 
 #include "core/errors.h"
 #include "data/databasefolder.h"
@@ -98,7 +98,7 @@ QString csvValue(const TField &field, const QLocale &brazil)
         return {};
     switch (field.kind()) {
     case FieldKind::Number:
-        return fieldtext::formatNumber(value.toDouble(), brazil);
+        return fieldtext::formatNumber(value.toDouble(), brazil, field.digits());
     case FieldKind::Date:
         return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     case FieldKind::Text:
@@ -223,11 +223,13 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
         writeLine(err, error.message());
         return 1;
     }
-    writeLine(err, QStringLiteral("usage: tivelmar-db init | check | export TABLE | report NAME FILE.pdf\n%1\n"
-                                  "       tivelmar-db use CONNECTION | use folder\n"
-                                  "       tivelmar-db copy --to CONNECTION [--replace] | copy --from CONNECTION [--replace]\n"
-                                  "The database folder lies under $TIVELMAR_ROOT (now %2).")
-                       .arg(backupcommands::usage(), databasefolder::root()));
+    writeLine(err,
+              QStringLiteral(
+                  "usage: tivelmar-db init | check | export TABLE | report NAME FILE.pdf\n%1\n"
+                  "       tivelmar-db use CONNECTION | use folder\n"
+                  "       tivelmar-db copy --to CONNECTION [--replace] | copy --from CONNECTION [--replace]\n"
+                  "The database folder lies under $TIVELMAR_ROOT (now %2).")
+                  .arg(backupcommands::usage(), databasefolder::root()));
     return 2;
 }
 
