@@ -2,6 +2,8 @@
 
 #include "toolkit/tapplication.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QShortcut>
 
 namespace tivelmar {
@@ -16,10 +18,22 @@ TRecordForm::TRecordForm(const QString &table, const QString &firstControl, cons
     addRecordKey(QKeySequence(Qt::CTRL | Qt::Key_PageDown), &RecordBar::next);
     addRecordKey(QKeySequence(Qt::CTRL | Qt::Key_Home), &RecordBar::first);
     addRecordKey(QKeySequence(Qt::CTRL | Qt::Key_End), &RecordBar::last);
+    // An edit box claims Ctrl+Home and Ctrl+End for its caret; in this window they step records.
+    qApp->installEventFilter(this);
+}
+
+bool TRecordForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this &&
+        m_recordKeys.contains(static_cast<QKeyEvent *>(event)->keyCombination()))
+        return true; // not claimed: the window's shortcut takes the key
+    return TForm::eventFilter(watched, event);
 }
 
 void TRecordForm::addRecordKey(const QKeySequence &keys, void (RecordBar::*action)())
 {
+    m_recordKeys.append(keys[0]);
     auto *shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this,

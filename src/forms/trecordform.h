@@ -31,12 +31,14 @@ public slots:
 
 protected:
     void loaded() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void addRecordKey(const QKeySequence &keys, void (RecordBar::*action)());
 
     RecordBar m_bar;
     FindBox *m_find; // owned by the client area
+    QList<QKeyCombination> m_recordKeys;
 };
 
 } // namespace tivelmar
