@@ -78,6 +78,9 @@ QString translatedFrom()
     for (char32_t c = 0x80; c < tableEnd; ++c)
         if (table()[c] != 0 && table()[c] != c)
             from.append(QString::fromUcs4(&c, 1));
+    // Past the end of translatedTo(): dropped.
+    for (char16_t mark = 0x300; mark < 0x370; ++mark)
+        from.append(QChar(mark));
     return from;
 }
 

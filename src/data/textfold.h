@@ -19,8 +19,9 @@ int monthNumber(const QString &text);
 const QStringList &foldedMonthNames();
 
 /// The characters below U+0250 that fold to another single character, and what each folds to,
-/// in the same order: for an engine that folds with a character translation (PostgreSQL's
-/// translate()). Combining marks are not among them.
+/// in the same order, for an engine that folds with a character translation (PostgreSQL's
+/// translate()): translatedFrom() ends with the combining diacritical marks (U+0300 to U+036F),
+/// which have no counterpart in translatedTo() and so are dropped.
 QString translatedFrom();
 QString translatedTo();
 

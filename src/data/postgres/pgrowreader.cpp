@@ -294,7 +294,7 @@ QString PgRowReader::folded(const QString &quoted) const
 {
     // The same folding as the table files' (textfold): lower() for letter case, then the accented
     // letters each to its base letter. The two character lists are the program's own constants.
-    const auto literal = [](QString text) {
+    const auto literal = [](QString text) -> QString {
         return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
     };
     return QStringLiteral("translate(lower(%1 COLLATE %2), %3, %4)")
