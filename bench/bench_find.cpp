@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -58,14 +57,6 @@ qint64 rawFind(sqlite3_stmt *after, sqlite3_stmt *fromStart, const QByteArray &f
     };
     const qint64 found = run(after, true);
     return found ? found : run(fromStart, false);
-}
-
-double timeMs(const std::function<void()> &action)
-{
-    QElapsedTimer timer;
-    timer.start();
-    action();
-    return timer.nsecsElapsed() / 1e6;
 }
 
 } // namespace
@@ -124,14 +115,15 @@ int main(int argc, char *argv[])
             table.first();
             const qint64 firstKey = table.bookmark().toLongLong();
             const auto cursorSide = [&] {
-                cursorTimes.push_back(timeMs([&] {
+                cursorTimes.push_back(bench::elapsedMs([&] {
                     cursorFound = table.findNext({QStringLiteral("NomeAluno"), c.typed, {}, std::nullopt})
                                       ? table.bookmark().toLongLong()
                                       : 0;
                 }));
             };
             const auto rawSide = [&] {
-                rawTimes.push_back(timeMs([&] { rawFound = rawFind(after, fromStart, folded, firstKey); }));
+                rawTimes.push_back(
+                    bench::elapsedMs([&] { rawFound = rawFind(after, fromStart, folded, firstKey); }));
             };
             // Each side goes first every other round, so that neither always finds the pages warm.
             if (round % 2 == 0) {

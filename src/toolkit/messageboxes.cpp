@@ -16,41 +16,34 @@ void showMessage(const QString &text)
 }
 
 namespace {
-void prepareQuestion(QMessageBox &box)
+// The platform's confirmation box: title "Confirm", the question icon, "&Yes" (the default) and
+// "&No", and "Cancel" when asked for; Esc answers the last of them.
+Answer ask(const QString &question, bool withCancel)
 {
-    box.setIcon(QMessageBox::Question);
-    box.setWindowTitle(QStringLiteral("Confirm"));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question, QMessageBox::NoButton,
+                    QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ConfirmBox"));
+    QPushButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    QPushButton *cancel =
+        withCancel ? box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole) : nullptr;
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel ? cancel : no);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return Answer::Yes;
+    return box.clickedButton() == no ? Answer::No : Answer::Cancel;
 }
 } // namespace
 
 bool confirm(const QString &question)
 {
-    QMessageBox box(QApplication::activeWindow());
-    prepareQuestion(box);
-    box.setText(question);
-    QPushButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    return ask(question, false) == Answer::Yes;
 }
 
 Answer askYesNoCancel(const QString &question)
 {
-    QMessageBox box(QApplication::activeWindow());
-    prepareQuestion(box);
-    box.setText(question);
-    QPushButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == yes)
-        return Answer::Yes;
-    return box.clickedButton() == no ? Answer::No : Answer::Cancel;
+    return ask(question, true);
 }
 
 } // namespace tivelmar

@@ -119,6 +119,14 @@ class TestFindBox : public QObject {
         QTest::keyClick(edit, Qt::Key_Return);
     }
 
+    /// The windows with the full record bar, as rows of a data table.
+    static void fullBarWindows()
+    {
+        QTest::addColumn<Window>("which");
+        QTest::newRow("student") << Window::Student;
+        QTest::newRow("instructor") << Window::Instructor;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -238,12 +246,7 @@ private slots:
         }
     }
 
-    void aPendingEditIsSettledBeforeTheFind_data()
-    {
-        QTest::addColumn<Window>("which");
-        QTest::newRow("student") << Window::Student;
-        QTest::newRow("instructor") << Window::Instructor;
-    }
+    void aPendingEditIsSettledBeforeTheFind_data() { fullBarWindows(); }
     void aPendingEditIsSettledBeforeTheFind()
     {
         QFETCH(Window, which);
@@ -293,12 +296,7 @@ private slots:
         QVERIFY(!findText(Window::Student)->isVisible());
     }
 
-    void recordKeysStepAsTheBar_data()
-    {
-        QTest::addColumn<Window>("which");
-        QTest::newRow("student") << Window::Student;
-        QTest::newRow("instructor") << Window::Instructor;
-    }
+    void recordKeysStepAsTheBar_data() { fullBarWindows(); }
     void recordKeysStepAsTheBar()
     {
         QFETCH(Window, which);

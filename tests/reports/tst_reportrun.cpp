@@ -204,6 +204,17 @@ class TestReportRun : public QObject {
     TTable *attendance() const { return FormControle->component<TTable>(QStringLiteral("TablePresenca")); }
     QString code() const { return students()->fieldByName(QStringLiteral("CodigoAluno"))->displayText(); }
     QString outPath(const char *name) const { return m_out.filePath(QString::fromLatin1(name)); }
+    /// Runs the menu's report entry into the file; the text of its pages, or the text of the box
+    /// that came up instead ("box: ...").
+    QString reportText(int index, const char *file)
+    {
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath(file));
+        BoxAnswerer boxes;
+        entry(index)->trigger();
+        if (boxes.answered())
+            return QStringLiteral("box: ") + boxes.box().text;
+        return pdfPages(outPath(file)).join(u'\f');
+    }
 
 private slots:
     void initTestCase()
@@ -251,23 +262,11 @@ private slots:
             }
             return true;
         };
-        {
-            RunAnswerer answer(RunAnswerer::Choice::File, outPath("ordem-alunos.pdf"));
-            BoxAnswerer boxes;
-            entry(0)->trigger();
-            QVERIFY2(!boxes.answered(), qPrintable(boxes.box().text));
-        }
-        const QString listed = pdfPages(outPath("ordem-alunos.pdf")).join(u'\f');
+        const QString listed = reportText(0, "ordem-alunos.pdf");
         QVERIFY2(inOrder(listed, {"Aluna 1", "Aluna 5", "Aurora Dias", "Ávila Nunes", "bento Lima",
-                                    "Eduardo Paz", "Élida Reis", "Zeca Souza"}),
+                                  "Eduardo Paz", "Élida Reis", "Zeca Souza"}),
                  qPrintable(listed));
-        {
-            RunAnswerer answer(RunAnswerer::Choice::File, outPath("ordem-presenca.pdf"));
-            BoxAnswerer boxes;
-            entry(1)->trigger();
-            QVERIFY2(!boxes.answered(), qPrintable(boxes.box().text));
-        }
-        const QString entries = pdfPages(outPath("ordem-presenca.pdf")).join(u'\f');
+        const QString entries = reportText(1, "ordem-presenca.pdf");
         QVERIFY2(inOrder(entries, {"Élida Reis", "Zeca Souza", "Eduardo Paz", "Ávila Nunes", "bento Lima",
                                    "Aurora Dias"}),
                  qPrintable(entries));
@@ -286,11 +285,7 @@ private slots:
                                                    {QStringLiteral("Cep"), 1310100.0},
                                                    {QStringLiteral("CPF_Responsavel"), 1234567890.0}});
         start();
-        RunAnswerer answer(RunAnswerer::Choice::File, outPath("codigos.pdf"));
-        BoxAnswerer boxes;
-        entry(0)->trigger();
-        QVERIFY2(!boxes.answered(), qPrintable(boxes.box().text));
-        const QString text = pdfPages(outPath("codigos.pdf")).value(0);
+        const QString text = reportText(0, "codigos.pdf");
         QVERIFY2(text.contains(QStringLiteral("01310100")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("01234567890")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("CEP")));
