@@ -390,6 +390,12 @@ void TestStorageEngines::foldedAndMonthOrdersWalkBothWays()
                                      key["Eduardo"], key["Élida"],  key["Zeca"]};
     QCOMPARE(forward, alphabetical);
     QCOMPARE(backward, alphabetical);
+    // A record added meanwhile takes its place in the order at the next read.
+    const auto sameReader = table->reader(byName);
+    QCOMPARE(keys(sameReader->first(2)), (QList<qint64>{key["Aurora"], key["aurora"]}));
+    const qint64 beatriz = addStudent(*table, 1.0, QStringLiteral("Beatriz"));
+    QCOMPARE(keys(sameReader->after(*sameReader->byKey(key["Ávila"]), 2)),
+             (QList<qint64>{beatriz, key["bento"]}));
 
     // Months by their place in the year, then names; a text that is no month after December.
     const QList<std::pair<QString, QString>> entries{

@@ -210,7 +210,7 @@ SqliteReader::SqliteReader(SqliteTable &table, storage::ReadSpec spec)
     , m_spec(std::move(spec))
     , m_key(table.keyColumn())
 {
-    QStringList select{m_key};
+    bool computed = false;
     for (qsizetype i = 0; i < m_spec.orderColumns.size(); ++i) {
         const QString quoted = m_table.quoted(m_spec.orderColumns.at(i));
         switch (m_spec.orderCollations.value(i, storage::Collation::Stored)) {
@@ -219,13 +219,33 @@ SqliteReader::SqliteReader(SqliteTable &table, storage::ReadSpec spec)
             break;
         case storage::Collation::Folded:
             m_quotedOrder.append(QStringLiteral("tivelmar_fold(%1)").arg(quoted));
+            computed = true;
             break;
         case storage::Collation::Month:
             m_quotedOrder.append(QStringLiteral("tivelmar_month(%1)").arg(quoted));
+            computed = true;
             break;
         }
-        select.append(m_quotedOrder.last());
     }
+    m_from = m_table.quotedTable();
+    if (computed) {
+        // A computed order has no index in the file, so the reader keeps one of its own: a
+        // temporary table of the connection (never in the file) with each record's key and order
+        // values, indexed in the order and made again when the table changed. Each step then seeks
+        // in that index instead of computing the order of every record again.
+        m_sortName = QStringLiteral("tivelmar_order_%1").arg(quintptr(this), 0, 16);
+        m_sortTable = m_table.quoted(m_sortName);
+        QStringList terms{m_key + QStringLiteral(" AS tivelmar_sorted_key")};
+        for (qsizetype i = 0; i < m_quotedOrder.size(); ++i) {
+            terms.append(m_quotedOrder.at(i) + QStringLiteral(" AS tivelmar_order_%1").arg(i));
+            m_quotedOrder[i] = QStringLiteral("tivelmar_order_%1").arg(i);
+        }
+        m_sortSelect = terms.join(QStringLiteral(", "));
+        m_key = m_table.quotedTable() + u'.' + m_key;
+        m_from += QStringLiteral(" JOIN temp.%1 ON %1.tivelmar_sorted_key = %2").arg(m_sortTable, m_key);
+    }
+    QStringList select{m_key};
+    select += m_quotedOrder;
     for (const QString &column : std::as_const(m_spec.columns))
         select.append(m_table.quoted(column));
     m_selectList = select.join(QStringLiteral(", "));
@@ -238,6 +258,31 @@ SqliteReader::~SqliteReader()
 {
     for (sqlite3_stmt *statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
+    if (!m_sortTable.isEmpty())
+        sqlite3_exec(m_table.handle(),
+                     QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(m_sortTable).toUtf8(), nullptr,
+                     nullptr, nullptr);
+}
+
+void SqliteReader::keepSorted()
+{
+    const quint64 token = m_table.changeToken();
+    if (m_sortedAt && *m_sortedAt == token)
+        return;
+    const QString orderColumns = QStringList(m_quotedOrder).join(QStringLiteral(", "));
+    const QString sql = QStringLiteral("DROP TABLE IF EXISTS temp.%1; "
+                                       "CREATE TEMP TABLE %1 AS SELECT %2 FROM %3; "
+                                       "CREATE INDEX temp.%4 ON %1 (%5, tivelmar_sorted_key)")
+                            .arg(m_sortTable, m_sortSelect, m_table.quotedTable(),
+                                 m_table.quoted(m_sortName + QStringLiteral("_index")), orderColumns);
+    const int rc = sqlite3_exec(m_table.handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        m_sortedAt.reset();
+        m_table.fail(QStringLiteral("Cannot order the table file %1").arg(m_table.location()), rc);
+    }
+    // Made inside a write transaction, the table would go again with a rollback: made anew next time.
+    if (sqlite3_get_autocommit(m_table.handle()))
+        m_sortedAt = token;
 }
 
 QString SqliteReader::orderBy(int from, bool descending) const
@@ -406,8 +451,10 @@ sqlite3_stmt *SqliteReader::prepared(const QString &sql)
 QList<storage::Row> SqliteReader::read(const QString &where, const QVariantList &values,
                                        const QString &orderBy, int count, bool withCondition)
 {
+    if (!m_sortTable.isEmpty())
+        keepSorted();
     const bool conditioned = withCondition && !m_spec.condition.isEmpty();
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_table.quotedTable());
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_from);
     QStringList conditions;
     if (conditioned)
         conditions.append(u'(' + m_spec.condition.sql + u')');

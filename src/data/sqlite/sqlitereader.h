@@ -43,6 +43,8 @@ private:
     QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
                              int count, bool withCondition = true);
     sqlite3_stmt *prepared(const QString &sql);
+    // Makes the computed order's temporary table again when the table changed since.
+    void keepSorted();
     QString orderBy(int from, bool descending) const;
     QString equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const;
 
@@ -51,6 +53,13 @@ private:
     QStringList m_quotedOrder;
     QString m_key;
     QString m_selectList;
+    QString m_from;
+    // A computed order's own index (see keepSorted): the temporary table's quoted name, what it
+    // selects, and the change token it was made at.
+    QString m_sortName;
+    QString m_sortTable;
+    QString m_sortSelect;
+    std::optional<quint64> m_sortedAt;
     QHash<QString, sqlite3_stmt *> m_statements;
 };
 
