@@ -23,8 +23,8 @@ void TTable::open()
         d->engine([&] { d->table = EngineSession::instance().openTable(d->databaseName, d->tableName); });
         if (!d->masterFields.trimmed().isEmpty() && d->masterSource)
             raise(QStringLiteral("Linking to a master source by MasterFields is not supported"));
+        d->orderColumns = d->indexColumnsFor(d->indexName);
         d->binding.bind(*this, *d->table);
-        d->chooseOrder();
         d->makeReader();
         d->engine([&] { d->position.first(); });
     } catch (...) {
@@ -335,6 +335,19 @@ quint64 TTable::fieldsGeneration() const
 std::shared_ptr<storage::Table> TTable::storageTable() const
 {
     return d->table;
+}
+
+std::unique_ptr<storage::RowReader> TTable::snapshotReader(const QString &filter, const QString &indexName,
+                                                           const QStringList &orderFields,
+                                                           const QList<storage::Collation> &collations) const
+{
+    d->checkActive();
+    auto [order, orderCollations] = d->fieldOrder(orderFields, collations);
+    if (orderFields.isEmpty())
+        order = indexName.trimmed().isEmpty() ? d->orderColumns : d->indexColumnsFor(indexName);
+    const QString condition = !filter.trimmed().isEmpty() ? filter : (d->filtered ? d->filter : QString());
+    const storage::ReadSpec spec = d->readSpec(order, condition, orderCollations);
+    return d->engine([&] { return d->table->snapshotReader(spec); });
 }
 
 QVariant TTable::fieldValue(const TField *field) const

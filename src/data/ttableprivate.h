@@ -12,7 +12,9 @@
 #include "data/datalink.h"
 #include "data/enginesession.h"
 #include "data/fieldbinding.h"
+#include "data/fieldkind.h"
 #include "data/fieldvalue.h"
+#include "data/filecolumn.h"
 #include "data/filterexpression.h"
 #include "data/recordwriter.h"
 #include "data/storage/rowreader.h"
@@ -48,10 +50,6 @@ struct TTable::Private {
     CursorLocks locks;
     FieldBinding binding;
     QStringList orderColumns;
-    QList<storage::Collation> orderCollations;
-    // An order set for a while (a report's), by field; empty for the index's order.
-    QStringList sortFields;
-    QList<storage::Collation> sortCollations;
     CursorPosition position;
 
     // The record being edited (as read at Edit, for the check at Post) or inserted.
@@ -77,7 +75,7 @@ struct TTable::Private {
     }
 
     // Runs f, putting the cursor's name in front of an engine error.
-    template <class F> auto engine(F &&f) -> decltype(f())
+    template <class F> auto engine(F &&f) const -> decltype(f())
     {
         try {
             return f();
@@ -177,51 +175,41 @@ struct TTable::Private {
                    : QVariant();
     }
 
-    void makeReader()
+    // What a reader reads: the bound fields' columns in this order (each column compared by its
+    // collation), under this filter (none when empty).
+    storage::ReadSpec readSpec(const QStringList &order, const QString &condition,
+                               const QList<storage::Collation> &collations = {}) const
     {
-        storage::ReadSpec spec{binding.columns(), orderColumns, {}, orderCollations};
-        if (filtered && !filter.trimmed().isEmpty()) {
+        storage::ReadSpec spec{binding.columns(), order, {}, collations};
+        if (!condition.trimmed().isEmpty()) {
             const FilterExpression expression =
-                engine([&] { return FilterExpression::parse(filter, *table); });
+                engine([&] { return FilterExpression::parse(condition, *table); });
             spec.condition = {expression.sql, expression.values};
         }
+        return spec;
+    }
+
+    void makeReader()
+    {
+        const storage::ReadSpec spec = readSpec(orderColumns, filtered ? filter : QString());
         storage::Table *raw = table.get();
         position.setReader(engine([&] { return table->reader(spec); }), raw);
     }
 
-    // The order the reader follows: the order set for a while, else the index's. Throws for a
-    // field or index the table lacks, leaving the order as it was.
-    void chooseOrder()
+    // An order by fields: their columns, and how each compares (folding and months compare
+    // text; other kinds keep their own order). Throws for a field the cursor does not present.
+    std::pair<QStringList, QList<storage::Collation>>
+    fieldOrder(const QStringList &fieldNames, const QList<storage::Collation> &collations) const
     {
-        if (sortFields.isEmpty()) {
-            orderColumns = indexColumnsFor(indexName);
-            orderCollations.clear();
-            return;
+        std::pair<QStringList, QList<storage::Collation>> order;
+        for (qsizetype i = 0; i < fieldNames.size(); ++i) {
+            const TField *field = q->fieldByName(fieldNames.at(i));
+            order.first.append(binding.columns().at(binding.indexOf(field)));
+            order.second.append(field->kind() == FieldKind::Text
+                                    ? collations.value(i, storage::Collation::Stored)
+                                    : storage::Collation::Stored);
         }
-        QStringList columns;
-        QList<storage::Collation> collations;
-        for (qsizetype i = 0; i < sortFields.size(); ++i) {
-            const TField *field = q->fieldByName(sortFields.at(i));
-            columns.append(binding.columns().at(binding.indexOf(field)));
-            // Folding and months compare text; other kinds keep their own order.
-            collations.append(field->kind() == FieldKind::Text
-                                  ? sortCollations.value(i, storage::Collation::Stored)
-                                  : storage::Collation::Stored);
-        }
-        orderColumns = columns;
-        orderCollations = collations;
-    }
-
-    // After a change of order or filter: a new reader, on the same record if it is still there.
-    void readAgainInOrder()
-    {
-        const std::optional<storage::Row> was = position.current();
-        makeReader();
-        engine([&] {
-            if (!was || !position.standOn(was->key))
-                position.first();
-        });
-        recordChanged();
+        return order;
     }
 
     QStringList indexColumnsFor(const QString &name) const
@@ -230,11 +218,10 @@ struct TTable::Private {
             return {};
         const std::optional<QStringList> found = table->indexColumns(name.trimmed());
         if (!found)
-            engineError(QStringLiteral("Index '%1' not found in the table file %2")
-                            .arg(name.trimmed(), table->location()));
+            engineError(QStringLiteral("Index '%1' not found in %2").arg(name.trimmed(), table->described()));
         if (found->contains(QString()))
-            engineError(QStringLiteral("Index '%1' of the table file %2 is on an expression, not on fields")
-                            .arg(name.trimmed(), table->location()));
+            engineError(QStringLiteral("Index '%1' of %2 is on an expression, not on fields")
+                            .arg(name.trimmed(), table->described()));
         return *found;
     }
 
@@ -248,7 +235,6 @@ struct TTable::Private {
         changed.clear();
         binding.release();
         orderColumns.clear();
-        orderCollations.clear();
         table.reset();
         state = State::Inactive;
     }
@@ -271,15 +257,64 @@ struct TTable::Private {
             q->raise(QStringLiteral("Dataset not in edit or insert mode"));
         if (controlsFirst)
             writeControls();
+        storage::WriteOutcome outcome = storage::WriteOutcome::Done;
         const qint64 key = engine([&] {
             if (state == State::Insert)
                 return recordwriter::insertRecord(*table, binding, buffer);
-            recordwriter::updateRecord(*table, binding, buffer, changed, *editBase);
+            outcome = recordwriter::updateRecord(*table, binding, buffer, changed, *editBase);
             return editBase->key;
         });
+        if (outcome != storage::WriteOutcome::Done)
+            dropStaleEdit(outcome);
         // The record is written: whatever the re-read does, the cursor browses from here.
         endRecord();
         standAgainOn(key);
+    }
+
+    // The record as a person knows it: its code and its name as read.
+    QString recordTitle(const storage::Row &row) const
+    {
+        QString code;
+        QString name;
+        for (int i = 0; i < binding.fields().size() && i < row.values.size(); ++i) {
+            const TField *field = binding.fields().at(i);
+            const QVariant value = filecolumns::fromStorage(row.values.at(i), field->kind());
+            if (value.isNull())
+                continue;
+            if (code.isEmpty() && field->kind() == FieldKind::Number &&
+                field->fieldName().startsWith(QStringLiteral("Codigo"), Qt::CaseInsensitive))
+                code = fieldtext::formatNumber(value.toDouble(), QLocale());
+            else if (name.isEmpty() && field->kind() == FieldKind::Text &&
+                     field->fieldName().startsWith(QStringLiteral("Nome"), Qt::CaseInsensitive))
+                name = value.toString().trimmed();
+        }
+        if (!code.isEmpty() && !name.isEmpty())
+            return QStringLiteral("O registro de código %1 (%2)").arg(code, name);
+        if (!code.isEmpty())
+            return QStringLiteral("O registro de código %1").arg(code);
+        if (!name.isEmpty())
+            return QStringLiteral("O registro de %1").arg(name);
+        return QStringLiteral("O registro");
+    }
+
+    // Another desk or program changed or deleted the record since Edit read it: the edit is
+    // dropped, the cursor shows the record as it is now (or the one after a deleted record) in
+    // browse state, and the person is told in plain words to make the change again.
+    [[noreturn]] void dropStaleEdit(storage::WriteOutcome outcome)
+    {
+        const QString title = recordTitle(*editBase);
+        const qint64 key = editBase->key;
+        endRecord();
+        standAgainOn(key);
+        engineError(outcome == storage::WriteOutcome::Deleted
+                        ? QStringLiteral("%1 foi excluído por outro usuário ou programa enquanto você o "
+                                         "alterava. A sua alteração não foi salva; se ainda for preciso, "
+                                         "inclua o registro de novo e faça a alteração novamente.")
+                              .arg(title)
+                        : QStringLiteral("%1 foi alterado por outro usuário ou programa enquanto você o "
+                                         "alterava. A sua alteração não foi salva; o registro é mostrado "
+                                         "como está gravado agora: faça a alteração novamente.")
+                              .arg(title));
     }
 
     // After Post or Cancel: the record as it is in the file now, else the one after it. A failed

@@ -46,31 +46,16 @@ void TTable::setIndexName(const QString &name)
         return;
     }
     checkBrowseMode();
-    d->indexColumnsFor(name); // a missing index fails before anything changes
+    const QStringList order = d->indexColumnsFor(name);
+    const std::optional<storage::Row> was = d->position.current();
     d->indexName = name;
-    d->chooseOrder();
-    d->readAgainInOrder();
-}
-
-void TTable::setOrder(const QStringList &fieldNames, const QList<storage::Collation> &collations)
-{
-    if (fieldNames == d->sortFields && collations == d->sortCollations)
-        return;
-    const QStringList wasFields = d->sortFields;
-    const QList<storage::Collation> wasCollations = d->sortCollations;
-    d->sortFields = fieldNames;
-    d->sortCollations = collations;
-    if (d->state == State::Inactive)
-        return;
-    try {
-        checkBrowseMode();
-        d->chooseOrder();
-    } catch (...) {
-        d->sortFields = wasFields;
-        d->sortCollations = wasCollations;
-        throw;
-    }
-    d->readAgainInOrder();
+    d->orderColumns = order;
+    d->makeReader();
+    d->engine([&] {
+        if (!was || !d->position.standOn(was->key))
+            d->position.first();
+    });
+    d->recordChanged();
 }
 
 TDataSource *TTable::masterSource() const
