@@ -172,20 +172,17 @@ double timePlainWalk(PgConnection &server, qint64 &checksum)
     QStringList names{quoteIdentifier(QStringLiteral("tivelmar_key"))};
     for (const ColumnSpec &column : studentSpec().columns)
         names.append(quoteIdentifier(column.name));
-    QSqlQuery query(server.database());
-    query.setForwardOnly(true);
     QElapsedTimer timer;
     timer.start();
-    query.exec(QStringLiteral("SELECT %1 FROM \"Alunos\" ORDER BY tivelmar_key LIMIT %2")
-                   .arg(names.join(u','))
-                   .arg(steps));
+    PgResult query =
+        server.execOnce(QStringLiteral("SELECT %1 FROM \"Alunos\" ORDER BY tivelmar_key LIMIT %2")
+                            .arg(names.join(u','))
+                            .arg(steps));
     const int columns = int(names.size());
     for (int i = 0; i < steps && query.next(); ++i)
         for (int c = 0; c < columns; ++c)
             checksum += query.value(c).isNull() ? 0 : 1;
-    const double elapsed = timer.nsecsElapsed() / 1e6;
-    query.finish();
-    return elapsed;
+    return timer.nsecsElapsed() / 1e6;
 }
 
 // The engine alone, as the cursor drives it: pages of 64 rows by key, every column.

@@ -61,11 +61,9 @@ double plainWalk(PgConnection &server)
 {
     QElapsedTimer timer;
     timer.start();
-    QSqlQuery query(server.database());
-    query.setForwardOnly(true);
-    query.exec(QStringLiteral("SELECT * FROM \"Alunos\" ORDER BY tivelmar_key"));
+    PgResult query = server.execOnce(QStringLiteral("SELECT * FROM \"Alunos\" ORDER BY tivelmar_key"));
     qint64 seen = 0;
-    const int columns = query.record().count();
+    const int columns = query.columnCount();
     while (query.next())
         for (int c = 0; c < columns; ++c)
             seen += query.value(c).isNull() ? 0 : 1;

@@ -71,6 +71,16 @@ DatabaseLocation DatabaseLocation::resolve(const QString &environment, const QSe
                                "number")
                     .arg(settings.fileName(), port.toString()));
     }
+    const QVariant answer = settings.value(key("AnswerTimeout"));
+    if (answer.isValid() && !answer.toString().isEmpty()) {
+        bool ok = false;
+        server.answerTimeoutSeconds = answer.toString().toInt(&ok);
+        if (!ok || server.answerTimeoutSeconds <= 0 || server.answerTimeoutSeconds > 3600)
+            throw EDBEngineError(
+                QStringLiteral("The settings file %1 holds the answer timeout '%2', which is not a number "
+                               "of seconds from 1 to 3600")
+                    .arg(settings.fileName(), answer.toString()));
+    }
     location.m_server = server;
     location.m_source = Source::Settings;
     return location;
@@ -91,6 +101,8 @@ void DatabaseLocation::store(QSettings &settings, const std::optional<ServerConn
         settings.setValue(key("Name"), server->database);
         if (!server->user.isEmpty())
             settings.setValue(key("User"), server->user);
+        if (server->answerTimeoutSeconds != ServerConnection::defaultAnswerTimeoutSeconds)
+            settings.setValue(key("AnswerTimeout"), server->answerTimeoutSeconds);
     }
     settings.sync();
     if (settings.status() != QSettings::NoError)

@@ -28,7 +28,7 @@ void put(const FieldBinding &binding, const QVariantList &buffer, int index, QSt
 
 QString saving(const storage::Table &table)
 {
-    return QStringLiteral("Cannot save the record in the table file %1").arg(table.location());
+    return QStringLiteral("Cannot save the record in %1").arg(table.described());
 }
 
 } // namespace

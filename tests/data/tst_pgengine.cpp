@@ -473,7 +473,7 @@ void TestPgEngine::serverRestartUnderACursor_data()
 void TestPgEngine::serverRestartUnderACursor()
 {
     QFETCH(QString, state);
-    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG") || !PgConnection::driverAvailable())
+    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
         QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
     OwnCluster cluster;
     QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));

@@ -6,8 +6,6 @@
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgtable.h"
 
-#include <QSqlQuery>
-
 namespace tivelmar {
 
 PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec)
@@ -119,17 +117,14 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     if (!orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + orderBy;
-    sql += QStringLiteral(" LIMIT %1").arg(qMax(1, count));
+    sql += QStringLiteral(" LIMIT ?");
+    bound.append(qMax(1, count));
 
-    // A plain statement, not a prepared one: the driver streams a plain statement's rows as the
-    // server sends them (server and program work at once), while it waits for a prepared
-    // statement's whole result first.
-    PgConnection &connection = m_table.engine().session();
-    QSqlQuery query(connection.database());
-    query.setForwardOnly(true);
+    // Prepared once per session: a walk repeats the same few statements with other values.
+    PgResult query =
+        m_table.engine().session().exec(sql, bound, QStringLiteral("Cannot read %1").arg(m_table.location()));
     QList<storage::Row> rows;
-    if (!query.exec(connection.withValues(sql, bound)))
-        connection.fail(QStringLiteral("Cannot read %1").arg(m_table.location()), query.lastError());
+    rows.reserve(query.rowCount());
     const int orderCount = int(m_order.size());
     const int valueCount = int(m_spec.columns.size());
     while (query.next()) {
@@ -143,7 +138,6 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
             row.values.append(query.value(1 + orderCount + i)); // dates come as text already
         rows.append(std::move(row));
     }
-    query.finish();
     return rows;
 }
 

@@ -21,6 +21,7 @@ public:
     PgTable(std::shared_ptr<PgEngine> engine, quint32 oid, QString name);
 
     QString location() const override;
+    QString described() const override { return location(); }
     QString tableName() const override { return m_name; }
     bool isReadOnly() const override { return m_readOnly; }
     const QList<FileColumn> &columns() const override { return m_columns; }

@@ -34,6 +34,9 @@ public:
 
     /// Where the table lives, for messages ("/path/Alunos.DB", "server/db/table").
     virtual QString location() const = 0;
+    /// The table as messages name it: "the table file /path/Alunos.DB", "the table Alunos on the
+    /// server (...)".
+    virtual QString described() const { return QStringLiteral("the table file ") + location(); }
     /// The table's own name inside its file or database.
     virtual QString tableName() const = 0;
     virtual bool isReadOnly() const = 0;
