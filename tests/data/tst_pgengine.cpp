@@ -9,7 +9,10 @@
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "enginetestdatabase.h"
+#include "owncluster.h"
 #include "pgtestserver.h"
+#include "testclusteroverride.h"
+#include "watchdog.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -21,7 +24,10 @@
 
 using namespace tivelmar;
 using tivelmar::test::EngineTestDatabase;
+using tivelmar::test::OwnCluster;
 using tivelmar::test::PgTestServer;
+using tivelmar::test::TestClusterOverride;
+using tivelmar::test::Watchdog;
 
 namespace {
 
@@ -60,92 +66,6 @@ bool waitForLine(QProcess &process, const QByteArray &line)
     }
     return true;
 }
-
-// A cluster of the test's own, made by tools/pgcluster.sh like the suite's: restarting the suite's
-// cluster would end the sessions of the other test programs running at the same time.
-class OwnCluster {
-public:
-    OwnCluster()
-        : m_dir(QStringLiteral("/tmp/tivelmar-restart-XXXXXX"))
-    {
-        if (m_dir.isValid())
-            m_connection = run(QStringLiteral("start")).value_or(QString()).trimmed();
-    }
-    ~OwnCluster()
-    {
-        if (!m_connection.isEmpty())
-            run(QStringLiteral("stop"));
-    }
-    OwnCluster(const OwnCluster &) = delete;
-    OwnCluster &operator=(const OwnCluster &) = delete;
-
-    /// The superuser's connection string; empty when the cluster did not start (errors() says why).
-    QString connectionString() const { return m_connection; }
-    QString errors() const { return m_errors; }
-    /// pg_ctl restart -m fast, as the cluster's owner: every session is ended.
-    bool restart() { return run(QStringLiteral("restart")).has_value(); }
-
-private:
-    // The script's output; nothing when it failed.
-    std::optional<QString> run(const QString &command)
-    {
-        QProcess script;
-        script.start(QStringLiteral("bash"),
-                     {QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT), command, m_dir.path()});
-        if (!script.waitForFinished(90000) || script.exitStatus() != QProcess::NormalExit ||
-            script.exitCode() != 0) {
-            m_errors += QString::fromLocal8Bit(script.readAllStandardError());
-            return std::nullopt;
-        }
-        return QString::fromLocal8Bit(script.readAllStandardOutput());
-    }
-
-    QTemporaryDir m_dir;
-    QString m_connection;
-    QString m_errors;
-};
-
-// Ends the test program with a message when what it guards does not return in time: a hang
-// blocks the thread that would notice it, so another thread watches.
-class Watchdog {
-public:
-    Watchdog(const char *what, int seconds)
-        : m_thread([this, what, seconds] {
-            std::unique_lock lock(m_mutex);
-            if (!m_disarmed.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; }))
-                qFatal("Hung for %d s: %s", seconds, what);
-        })
-    {}
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_disarmed.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_disarmed;
-    bool m_done = false;
-    std::thread m_thread;
-};
-
-// Points the fixtures at another cluster while it lives.
-class TestClusterOverride {
-public:
-    explicit TestClusterOverride(const QString &connection)
-        : m_previous(qgetenv("TIVELMAR_TEST_PG"))
-    {
-        qputenv("TIVELMAR_TEST_PG", connection.toUtf8());
-    }
-    ~TestClusterOverride() { qputenv("TIVELMAR_TEST_PG", m_previous); }
-
-private:
-    QByteArray m_previous;
-};
 
 template <class F> QString failureOf(F &&f)
 {
@@ -475,7 +395,7 @@ void TestPgEngine::serverRestartUnderACursor()
     QFETCH(QString, state);
     if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
         QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
-    OwnCluster cluster;
+    OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT));
     QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
     const TestClusterOverride onOwnCluster(cluster.connectionString());
     EngineTestDatabase db(QStringLiteral("postgresql"));

@@ -11,6 +11,7 @@
 
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 
 using namespace tivelmar;
 using tivelmar::test::EngineTestDatabase;
@@ -53,6 +54,8 @@ private slots:
     void readerPagesInOrderWithBlanksFirst();
     void conditionAndPrefixSearch();
     void textWithQuotesAndMarksPagesAndFilters();
+    void valuesComeBackAsTheyWentIn_data();
+    void valuesComeBackAsTheyWentIn();
     void keysAreNeverReused();
     void updateChecksWhatWasRead();
     void locksConflictInsideOneProgram();
@@ -193,6 +196,77 @@ void TestStorageEngines::textWithQuotesAndMarksPagesAndFilters()
         QCOMPARE(list->firstWithPrefix(name, text)->values.at(0).toString(), text);
     }
     QCOMPARE(db.rowCount(students), int(names.size()));
+}
+
+void TestStorageEngines::valuesComeBackAsTheyWentIn_data()
+{
+    QTest::addColumn<QVariant>("number");
+    QTest::addColumn<QVariant>("text");
+    QTest::newRow("largest finite") << QVariant(1.7976931348623157e308) << QVariant(QStringLiteral("a"));
+    QTest::newRow("1e308 and its negative") << QVariant(1e308) << QVariant(QStringLiteral("-1e308"));
+    QTest::newRow("negative zero") << QVariant(-0.0) << QVariant(QStringLiteral("-0"));
+    QTest::newRow("2^53 + 1 as a double") << QVariant(9007199254740993.0) << QVariant(QStringLiteral("x"));
+    QTest::newRow("smallest subnormal") << QVariant(5e-324) << QVariant(QStringLiteral("tiny"));
+    QTest::newRow("a third") << QVariant(1.0 / 3) << QVariant(QStringLiteral("0.333"));
+    QTest::newRow("blanks") << QVariant() << QVariant();
+    QTest::newRow("quotes and backslashes")
+        << QVariant(-2.5) << QVariant(QStringLiteral("O'Neil \\ \\N \\t \"q\" ? $1 %_"));
+    QTest::newRow("tab, newline, carriage return") << QVariant(7.0) << QVariant(QStringLiteral("a\tb\nc\rd"));
+    QTest::newRow("a lone \\N") << QVariant(1.0) << QVariant(QStringLiteral("\\N"));
+    // One printable character from each plane that has them: the basic plane, the supplementary
+    // ones (letters, emoji, the ideographs of planes 2 and 3) and the private use planes.
+    QString planes;
+    for (const char32_t c : {U'\u00e7', U'\u4e2d', U'\U00010348', U'\U0001f600', U'\U00020000', U'\U00030000',
+                             U'\U000f0000', U'\U0010fffd'})
+        planes += QString::fromUcs4(&c, 1);
+    QTest::newRow("every plane") << QVariant(3.0) << QVariant(planes);
+}
+
+void TestStorageEngines::valuesComeBackAsTheyWentIn()
+{
+    QFETCH_GLOBAL(QString, engine);
+    QFETCH(QVariant, number);
+    QFETCH(QVariant, text);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    addStudent(*table, 0.5, QStringLiteral("other"));
+    auto transaction = table->begin();
+    const qint64 key = table->insert({code, name}, {number, text});
+    transaction->commit();
+    const auto reader = table->reader({{code, name}, {}, {}});
+    const std::optional<storage::Row> row = reader->byKey(key);
+    QVERIFY(row);
+    QCOMPARE(row->values.at(0).isNull(), number.isNull());
+    if (!number.isNull()) {
+        QCOMPARE(row->values.at(0).toDouble(), number.toDouble()); // every bit (-0 == 0 here)
+        if (db.isServer()) // a table file keeps a zero without its sign
+            QCOMPARE(std::signbit(row->values.at(0).toDouble()), std::signbit(number.toDouble()));
+    }
+    QCOMPARE(row->values.at(1).isNull(), text.isNull());
+    QCOMPARE(row->values.at(1).toString(), text.toString());
+    // The same values as parameters of a condition find the record and nothing else.
+    const QString test = number.isNull() ? QStringLiteral(" IS NULL") : QStringLiteral(" = ?");
+    storage::Condition same{table->quoted(code) + test, {}};
+    if (!number.isNull())
+        same.values.append(number);
+    if (text.isNull()) {
+        same.sql += QStringLiteral(" AND ") + table->quoted(name) + QStringLiteral(" IS NULL");
+    } else {
+        same.sql += QStringLiteral(" AND ") + table->quoted(name) + QStringLiteral(" = ?");
+        same.values.append(text);
+    }
+    const QList<storage::Row> found = table->reader({{name}, {}, same})->first(5);
+    QCOMPARE(keys(found), QList<qint64>{key});
+    // An update with them writes them over another record as they are.
+    auto update = table->begin();
+    const qint64 other = reader->first(1).at(0).key;
+    QCOMPARE(table->update(other, {code, name}, {number, text}, {}, {}), storage::WriteOutcome::Done);
+    update->commit();
+    const std::optional<storage::Row> written = reader->byKey(other);
+    QCOMPARE(written->values.at(1).toString(), text.toString());
+    if (!number.isNull())
+        QCOMPARE(written->values.at(0).toDouble(), number.toDouble());
 }
 
 void TestStorageEngines::keysAreNeverReused()

@@ -200,6 +200,10 @@ QString PgConnection::connectOnce()
     }
     if (!expired && polling == PGRES_POLLING_OK) {
         PQsetnonblocking(m_conn, 1);
+        // What the server says besides answers (a notice, the reason it ends a session) is for
+        // the statement that meets it to report, never printed on standard error.
+        PQsetNoticeProcessor(
+            m_conn, [](void *, const char *) {}, nullptr);
         return {};
     }
     const QString text = expired && PQstatus(m_conn) != CONNECTION_BAD
@@ -406,9 +410,9 @@ void PgConnection::fail(const QString &doingText, const Failure &failure)
     m_lastLost = failure.lost || failure.timedOut;
     m_lastTimedOut = failure.timedOut;
     if (failure.timedOut)
-        throw EDBEngineError(QStringLiteral("%1: the database server (%2) does not answer; nothing came back "
-                                            "within %3 s. %4")
-                                 .arg(doing, m_server.describe())
+        throw EDBEngineError(QStringLiteral("%1: the database server does not answer; nothing came back "
+                                            "within %2 s. %3")
+                                 .arg(doing)
                                  .arg(m_answerTimeoutMs / 1000.0)
                                  .arg(failure.lost ? QStringLiteral("The next action connects again.")
                                                    : QStringLiteral("The server was asked to stop it.")));
@@ -417,9 +421,9 @@ void PgConnection::fail(const QString &doingText, const Failure &failure)
         const QString why = failure.code == u"57P01" || failure.code == u"57P02"
                                 ? QStringLiteral("the server was stopped or restarted")
                                 : failure.text;
-        throw EDBEngineError(QStringLiteral("%1: the connection to the database server (%2) was lost (%3); "
+        throw EDBEngineError(QStringLiteral("%1: the connection to the database server was lost (%2); "
                                             "the next action connects again")
-                                 .arg(doing, m_server.describe(), why));
+                                 .arg(doing, why));
     }
     throw EDBEngineError(QStringLiteral("%1: %2").arg(doing, describe(failure)));
 }

@@ -42,8 +42,13 @@ void PgEngine::connectSession()
     m_connection->exec(QStringLiteral("LISTEN %1").arg(QString::fromLatin1(changeChannel)), {},
                        QStringLiteral("Cannot listen for other desks' changes"));
     // The old session's locks went with it: take them again, or note the ones another desk has now.
+    // The old session may still be ending on the server (a server that was paused lets it go
+    // only now): a lock it held is asked for again for a moment before it counts as taken.
+    const QDeadlineTimer oldSessionEnds(1000);
     for (Holding &holding : m_holdings) {
-        holding.onServer = serverTryLock(holding.tableOid, holding.key, holding.mode);
+        while (!(holding.onServer = serverTryLock(holding.tableOid, holding.key, holding.mode)) &&
+               !oldSessionEnds.hasExpired())
+            socketwait::pause(50);
         if (!holding.onServer)
             m_lostLocks.insert({holding.tableOid, holding.key});
     }
@@ -263,25 +268,24 @@ void PgEngine::commitTransaction(qint64 xid, const QString &doing)
         if (!m_connection->lastFailureLostSession())
             throw; // refused: the server rolled it back
         // The answer was lost with the session (or never came): the server may have committed.
-        const QString server = m_connection->server().describe();
         const std::optional<bool> landed = askOutcome(xid);
         if (landed && *landed)
             return;
         if (landed)
             throw EDBEngineError(
-                QStringLiteral("%1: the connection to the database server (%2) was lost during the save, "
+                QStringLiteral("%1: the connection to the database server was lost during the save, "
                                "and the server did not keep it: nothing was saved")
-                    .arg(doing, server));
+                    .arg(doing));
         UnknownCommit unknown{xid, writes, {}};
         for (const Holding &holding : std::as_const(m_holdings))
             if (holding.key == 0 && holding.mode == LockMode::Shared)
                 unknown.inserting.append(holding.holder);
         m_unknown = unknown;
         throw EDBEngineError(
-            QStringLiteral("%1: the connection to the database server (%2) was lost during the save and the "
+            QStringLiteral("%1: the connection to the database server was lost during the save and the "
                            "server does not answer, so whether it kept the change is not known yet; saving "
                            "again is safe (the server is asked first, and nothing is saved twice)")
-                .arg(doing, server));
+                .arg(doing));
     }
     // A repeated change or removal was met by now; a repeated insert waits for its cursor.
     m_landed.writes.removeIf([](const Write &write) { return write.kind != WriteKind::Insert; });
