@@ -428,7 +428,8 @@ void PgConnection::fail(const QString &doingText, const Failure &failure)
     throw EDBEngineError(QStringLiteral("%1: %2").arg(doing, describe(failure)));
 }
 
-PgResult PgConnection::run(const QString &sql, const QVariantList &values, const QString &doing, bool prepare)
+PgResult PgConnection::run(const QString &sql, const QVariantList &values, const QString &doing, bool prepare,
+                           bool binary)
 {
     m_lastLost = false;
     m_lastTimedOut = false;
@@ -459,7 +460,7 @@ PgResult PgConnection::run(const QString &sql, const QVariantList &values, const
         }
         if (found != m_prepared.end()) {
             if (!PQsendQueryPrepared(m_conn, found->name.constData(), parameters.count(),
-                                     parameters.pointers.data(), nullptr, nullptr, 0))
+                                     parameters.pointers.data(), nullptr, nullptr, binary ? 1 : 0))
                 fail(doing, sessionFailure());
             return collect(doing);
         }
@@ -467,7 +468,7 @@ PgResult PgConnection::run(const QString &sql, const QVariantList &values, const
     int count = 0;
     const QByteArray text = numbered(sql, &count);
     if (!PQsendQueryParams(m_conn, text.constData(), parameters.count(), parameters.types.data(),
-                           parameters.pointers.data(), nullptr, nullptr, 0))
+                           parameters.pointers.data(), nullptr, nullptr, binary ? 1 : 0))
         fail(doing, sessionFailure());
     return collect(doing);
 }
@@ -475,6 +476,11 @@ PgResult PgConnection::run(const QString &sql, const QVariantList &values, const
 PgResult PgConnection::exec(const QString &sql, const QVariantList &values, const QString &doing)
 {
     return run(sql, values, doing, !values.isEmpty());
+}
+
+PgResult PgConnection::execBinary(const QString &sql, const QVariantList &values, const QString &doing)
+{
+    return run(sql, values, doing, true, true);
 }
 
 PgResult PgConnection::execOnce(const QString &sql, const QVariantList &values, const QString &doing)

@@ -50,7 +50,10 @@ public:
     /// Runs one statement with values for its '?' marks (outside quoted text and names), prepared
     /// on the session when it has values; throws "<doing>: why" when it fails.
     PgResult exec(const QString &sql, const QVariantList &values = {}, const QString &doing = {});
-    /// The same, never prepared (statements run once: the catalogue, maintenance).
+    /// The same, prepared, with the rows in the server's binary form (PgResult::fromBinary): numbers
+    /// come without a round through their text. Every column must be of a type fromBinary reads.
+    PgResult execBinary(const QString &sql, const QVariantList &values, const QString &doing);
+    /// The same as exec, never prepared (statements run once: the catalogue, maintenance).
     PgResult execOnce(const QString &sql, const QVariantList &values = {}, const QString &doing = {});
     /// Runs a statement without values and without an answer worth reading; never throws (a
     /// rollback on the way out of a failure). A lost session is closed.
@@ -90,7 +93,8 @@ private:
     QString connectOnce(); // the refusal in plain words, empty when connected
     // Sends nothing; waits for the answer under way and returns its last result.
     PgResult collect(const QString &doing);
-    PgResult run(const QString &sql, const QVariantList &values, const QString &doing, bool prepare);
+    PgResult run(const QString &sql, const QVariantList &values, const QString &doing, bool prepare,
+                 bool binary = false);
     // Sends what libpq holds, waiting for the socket at most until the deadline.
     void flush(const QString &doing, const QDeadlineTimer &until);
     [[noreturn]] void timedOut(const QString &doing);

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <bit>
 #include <cmath>
 #include <libpq-fe.h>
 
@@ -107,6 +108,47 @@ QVariant PgResult::fromText(const char *text, int length, unsigned int type)
     default:
         return QVariant(QString::fromUtf8(text, length));
     }
+}
+
+QVariant PgResult::fromBinary(const char *data, int length, unsigned int type)
+{
+    // Network byte order, as the server sends every binary value.
+    const auto unsignedOf = [&](int bytes) {
+        quint64 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | quint8(data[i]);
+        return value;
+    };
+    switch (type) {
+    case float8Oid:
+        if (length == 8)
+            return QVariant(std::bit_cast<double>(unsignedOf(8)));
+        break;
+    case float4Oid:
+        if (length == 4)
+            return QVariant(double(std::bit_cast<float>(quint32(unsignedOf(4)))));
+        break;
+    case int8Oid:
+        if (length == 8)
+            return QVariant(qint64(unsignedOf(8)));
+        break;
+    case int4Oid:
+    case oidOid:
+        if (length == 4)
+            return QVariant(qint64(type == oidOid ? quint32(unsignedOf(4)) : qint32(unsignedOf(4))));
+        break;
+    case int2Oid:
+        if (length == 2)
+            return QVariant(qint64(qint16(unsignedOf(2))));
+        break;
+    case boolOid:
+        if (length == 1)
+            return QVariant(data[0] != 0);
+        break;
+    default:
+        break;
+    }
+    return QVariant(QString::fromUtf8(data, length));
 }
 
 qint64 PgResult::numRowsAffected() const

@@ -39,6 +39,10 @@ public:
     static QByteArray parameterText(const QVariant &value, bool *isNull);
     /// The value of a column's text as the server sent it, by the column's type.
     static QVariant fromText(const char *text, int length, unsigned int type);
+    /// The value of a column in the server's binary form: double precision, real, bigint,
+    /// integer, smallint, boolean; any other type is read as its text (UTF-8), so a statement
+    /// asking for binary rows casts the other types to text.
+    static QVariant fromBinary(const char *data, int length, unsigned int type);
 
 private:
     struct Clear {

@@ -6,25 +6,42 @@
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgtable.h"
 
+#include <libpq-fe.h>
+#include <vector>
+
 namespace tivelmar {
 
 PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec)
     : m_table(table)
     , m_spec(std::move(spec))
 {
+    // The rows come in the server's binary form: numbers as double precision (no round through
+    // their text), texts as they are, dates as their ISO text (the session's DateStyle is ISO) as
+    // the cursor takes them, anything else as its text.
+    const auto selected = [&](const QString &column) -> QString {
+        const FileColumn *found = m_table.column(column);
+        const QString quoted = m_table.quoted(column);
+        if (!found)
+            return quoted + QStringLiteral("::text");
+        switch (found->kind) {
+        case FileKind::Float:
+            return found->declaredType == u"double precision" ? quoted : quoted + QStringLiteral("::float8");
+        case FileKind::Integer:
+            return quoted + QStringLiteral("::int8");
+        case FileKind::String:
+        case FileKind::Memo:
+            return quoted;
+        default:
+            return quoted + QStringLiteral("::text");
+        }
+    };
     QStringList select{quoteIdentifier(PgTable::keyColumn())};
     for (const QString &column : std::as_const(m_spec.orderColumns)) {
         m_order.append(m_table.quoted(column));
-        select.append(m_order.last());
+        select.append(selected(column));
     }
-    // Dates come as their ISO text (the session's DateStyle is ISO), as the cursor takes them, so
-    // neither side parses and prints a date on every read.
-    for (const QString &column : std::as_const(m_spec.columns)) {
-        const FileColumn *found = m_table.column(column);
-        select.append(found && found->kind == FileKind::Date
-                          ? m_table.quoted(column) + QStringLiteral("::text")
-                          : m_table.quoted(column));
-    }
+    for (const QString &column : std::as_const(m_spec.columns))
+        select.append(selected(column));
     m_selectList = select.join(QStringLiteral(", "));
     m_condition = m_spec.condition.sql;
 }
@@ -121,21 +138,31 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
     bound.append(qMax(1, count));
 
     // Prepared once per session: a walk repeats the same few statements with other values.
-    PgResult query =
-        m_table.engine().session().exec(sql, bound, QStringLiteral("Cannot read %1").arg(m_table.location()));
+    PgResult query = m_table.engine().session().execBinary(sql, bound,
+                                                           QStringLiteral("Cannot read %1").arg(m_table.location()));
     QList<storage::Row> rows;
     rows.reserve(query.rowCount());
     const int orderCount = int(m_order.size());
     const int valueCount = int(m_spec.columns.size());
-    while (query.next()) {
+    pg_result *result = query.handle();
+    const int rowCount = query.rowCount();
+    std::vector<Oid> types;
+    for (int c = 0; c < query.columnCount(); ++c)
+        types.push_back(PQftype(result, c));
+    const auto cell = [&](int r, int c) {
+        return PQgetisnull(result, r, c)
+                   ? QVariant()
+                   : PgResult::fromBinary(PQgetvalue(result, r, c), PQgetlength(result, r, c), types[c]);
+    };
+    for (int r = 0; r < rowCount; ++r) {
         storage::Row row;
-        row.key = query.value(0).toLongLong();
+        row.key = cell(r, 0).toLongLong();
         row.orderValues.reserve(orderCount);
         for (int i = 0; i < orderCount; ++i)
-            row.orderValues.append(PgTable::rawValue(query.value(1 + i)));
+            row.orderValues.append(PgTable::rawValue(cell(r, 1 + i)));
         row.values.reserve(valueCount);
         for (int i = 0; i < valueCount; ++i)
-            row.values.append(query.value(1 + orderCount + i)); // dates come as text already
+            row.values.append(cell(r, 1 + orderCount + i)); // dates come as text already
         rows.append(std::move(row));
     }
     return rows;
