@@ -123,7 +123,8 @@ public:
             texts.push_back(QByteArray::number(value));
         for (const QByteArray &text : texts)
             pointers.push_back(text.constData());
-        PGresult *result = PQexecPrepared(m_conn, name, int(pointers.size()), pointers.data(), nullptr, nullptr, 0);
+        PGresult *result =
+            PQexecPrepared(m_conn, name, int(pointers.size()), pointers.data(), nullptr, nullptr, 0);
         qint64 last = -1;
         const int rows = PQntuples(result);
         const int columns = PQnfields(result);
@@ -288,7 +289,8 @@ int main(int argc, char *argv[])
         const QByteArray only = qgetenv("BENCH_PG_ONLY");
         for (int round = 0; round < rounds; ++round) {
             for (Measure &measure : measures) {
-                if (!only.isEmpty() && &measure != &measures.front() && !QByteArray(measure.name).contains(only))
+                if (!only.isEmpty() && &measure != &measures.front() &&
+                    !QByteArray(measure.name).contains(only))
                     continue;
                 // Alternate which side goes first, round by round.
                 if (round % 2 == 0) {

@@ -190,6 +190,11 @@ void TestCursorEngines::postOfRecordChangedElsewhereIsRefusedKeepingValues()
     const QString message = messageOf([&] { table->post(); });
     QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")), qPrintable(message));
     QVERIFY2(message != QStringLiteral("<no error>"), qPrintable(message));
+    // The message names the table where it lives: a file of the folder, or a table on the server.
+    QVERIFY2(message.contains(db.isServer() ? QStringLiteral("the table Alunos on the server (")
+                                            : QStringLiteral("the table file ")),
+             qPrintable(message));
+    QVERIFY2(!db.isServer() || !message.contains(QStringLiteral("table file")), qPrintable(message));
     QCOMPARE(table->state(), TTable::State::Edit);
     QCOMPARE(nameOf(*table), QStringLiteral("Ana Paula"));
     QCOMPARE(db.value(students, key, name).toString(), QStringLiteral("Ana Maria"));

@@ -138,8 +138,8 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
     bound.append(qMax(1, count));
 
     // Prepared once per session: a walk repeats the same few statements with other values.
-    PgResult query = m_table.engine().session().execBinary(sql, bound,
-                                                           QStringLiteral("Cannot read %1").arg(m_table.location()));
+    PgResult query = m_table.engine().session().execBinary(
+        sql, bound, QStringLiteral("Cannot read %1").arg(m_table.location()));
     QList<storage::Row> rows;
     rows.reserve(query.rowCount());
     const int orderCount = int(m_order.size());
