@@ -9,9 +9,9 @@
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "enginetestdatabase.h"
+#include "failureof.h"
 #include "owncluster.h"
 #include "pgtestserver.h"
-#include "testclusteroverride.h"
 #include "watchdog.h"
 
 #include <QElapsedTimer>
@@ -24,9 +24,9 @@
 
 using namespace tivelmar;
 using tivelmar::test::EngineTestDatabase;
+using tivelmar::test::failureOf;
 using tivelmar::test::OwnCluster;
 using tivelmar::test::PgTestServer;
-using tivelmar::test::TestClusterOverride;
 using tivelmar::test::Watchdog;
 
 namespace {
@@ -65,16 +65,6 @@ bool waitForLine(QProcess &process, const QByteArray &line)
         got += process.readAllStandardOutput();
     }
     return true;
-}
-
-template <class F> QString failureOf(F &&f)
-{
-    try {
-        f();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return {};
 }
 
 } // namespace
@@ -397,7 +387,6 @@ void TestPgEngine::serverRestartUnderACursor()
         QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
     OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT));
     QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
-    const TestClusterOverride onOwnCluster(cluster.connectionString());
     EngineTestDatabase db(QStringLiteral("postgresql"));
     TIVELMAR_REQUIRE_ENGINE(db);
     const QString alunos = QStringLiteral("Alunos");

@@ -9,9 +9,9 @@
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "enginetestdatabase.h"
+#include "failureof.h"
 #include "lossyproxy.h"
 #include "owncluster.h"
-#include "testclusteroverride.h"
 #include "watchdog.h"
 
 #include <QPainter>
@@ -22,9 +22,9 @@
 
 using namespace tivelmar;
 using tivelmar::test::EngineTestDatabase;
+using tivelmar::test::failureOf;
 using tivelmar::test::LossyProxy;
 using tivelmar::test::OwnCluster;
-using tivelmar::test::TestClusterOverride;
 using tivelmar::test::Watchdog;
 
 namespace {
@@ -33,16 +33,6 @@ const QString students = QStringLiteral("Alunos");
 const QString name = QStringLiteral("NomeAluno");
 // Far above every bound of the program: a hang ends the test program.
 constexpr int hangSeconds = 40;
-
-template <class F> QString failureOf(F &&f)
-{
-    try {
-        f();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return {};
-}
 
 std::unique_ptr<TTable> openStudents(const EngineTestDatabase &db)
 {
@@ -279,9 +269,8 @@ void TestPgFaults::pausedServerGivesABoundedAnswerWhileTheWindowLives()
     QFETCH(QString, action);
     if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
         QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
-    OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT));
+    OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT), QStringLiteral("answer_timeout=1"));
     QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
-    const TestClusterOverride onOwnCluster(cluster.connectionString() + QStringLiteral(" answer_timeout=1"));
     EngineTestDatabase db(QStringLiteral("postgresql"));
     TIVELMAR_REQUIRE_ENGINE(db);
     const qint64 ana = db.addRow(students, {{name, QStringLiteral("Ana")}});
@@ -361,9 +350,8 @@ void TestPgFaults::serverRestartedInTheMiddleOfAPost()
     QFETCH(QString, action);
     if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
         QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
-    OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT));
+    OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT), QStringLiteral("answer_timeout=4"));
     QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
-    const TestClusterOverride onOwnCluster(cluster.connectionString() + QStringLiteral(" answer_timeout=4"));
     EngineTestDatabase db(QStringLiteral("postgresql"));
     TIVELMAR_REQUIRE_ENGINE(db);
     const qint64 ana = db.addRow(students, {{name, QStringLiteral("Ana")}});

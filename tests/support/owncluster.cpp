@@ -8,16 +8,20 @@
 
 namespace tivelmar::test {
 
-OwnCluster::OwnCluster(const QString &script)
+OwnCluster::OwnCluster(const QString &script, const QString &settings)
     : m_script(script)
     , m_dir(QStringLiteral("/tmp/tivelmar-cluster-XXXXXX"))
+    , m_previousTestServer(qgetenv("TIVELMAR_TEST_PG"))
 {
     if (m_dir.isValid())
         m_connection = run(QStringLiteral("start")).value_or(QString()).trimmed();
+    if (!m_connection.isEmpty())
+        qputenv("TIVELMAR_TEST_PG", QString(m_connection + u' ' + settings).trimmed().toUtf8());
 }
 
 OwnCluster::~OwnCluster()
 {
+    qputenv("TIVELMAR_TEST_PG", m_previousTestServer);
     if (m_paused)
         resume();
     if (!m_connection.isEmpty())

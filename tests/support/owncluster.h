@@ -8,11 +8,12 @@ namespace tivelmar::test {
 
 /// A PostgreSQL cluster of the test's own, made by tools/pgcluster.sh like the suite's: restarting
 /// or pausing the suite's cluster would hit the other test programs running at the same time.
-/// Stopped with the object.
+/// While it lives, the fixtures' server (TIVELMAR_TEST_PG) is this one. Stopped with the object.
 class OwnCluster {
 public:
-    /// script: tools/pgcluster.sh.
-    explicit OwnCluster(const QString &script);
+    /// script: tools/pgcluster.sh; settings: more connection settings for the fixtures
+    /// ("answer_timeout=1").
+    explicit OwnCluster(const QString &script, const QString &settings = {});
     ~OwnCluster();
     OwnCluster(const OwnCluster &) = delete;
     OwnCluster &operator=(const OwnCluster &) = delete;
@@ -38,6 +39,7 @@ private:
     QString m_connection;
     QString m_errors;
     bool m_paused = false;
+    QByteArray m_previousTestServer;
 };
 
 } // namespace tivelmar::test
