@@ -74,20 +74,8 @@ std::shared_ptr<storage::Table> PgEngine::openTable(const QString &databaseName,
         if (std::shared_ptr<PgTable> table = found->second.lock())
             return table;
 
-    PgConnection &connection = session();
-    // An exact match wins over one that differs in letter case.
-    PgResult query = connection.execOnce(
-        QStringLiteral(
-            "SELECT c.oid, c.relname FROM pg_class c "
-            "WHERE c.relkind IN ('r', 'p') AND pg_table_is_visible(c.oid) AND lower(c.relname) = lower(?) "
-            "ORDER BY (c.relname = ?) DESC LIMIT 1"),
-        {name, name}, QStringLiteral("Cannot look for the table %1 on the server").arg(name));
-    if (!query.next())
-        throw EDBEngineError(
-            QStringLiteral("The table %1 does not exist in the %2; 'tivelmar-db init' makes it")
-                .arg(name, connection.server().describe()));
-    const auto oid = quint32(query.value(0).toLongLong());
-    auto table = std::make_shared<PgTable>(shared_from_this(), oid, query.value(1).toString());
+    session(); // connects again first if it has to
+    auto table = std::make_shared<PgTable>(shared_from_this(), name);
     for (auto it = m_tables.begin(); it != m_tables.end();)
         it = it->second.expired() ? m_tables.erase(it) : std::next(it);
     m_tables[key] = table;

@@ -102,37 +102,44 @@ QVariant PgTable::rawValue(const QVariant &fromServer)
     return fromServer;
 }
 
-PgTable::PgTable(std::shared_ptr<PgEngine> engine, quint32 oid, QString name)
+PgTable::PgTable(std::shared_ptr<PgEngine> engine, const QString &name)
     : m_engine(std::move(engine))
-    , m_oid(oid)
-    , m_name(std::move(name))
+    , m_name(name)
 {
     PgConnection &connection = m_engine->session();
     const QString doing = QStringLiteral("Cannot read the layout of %1").arg(location());
-    // Columns, indexes and rights in one exchange: 'c' rows name a column and its type, 'i' rows
-    // an index and one of its columns (in order), the 'r' row the rights and the server's collation.
+    // The table, its columns, indexes and rights in one exchange: the 't' row names the table,
+    // 'c' rows a column and its type, 'i' rows an index and one of its columns (in order), the
+    // 'r' row the rights and the server's collation for matching without regard to case.
     PgResult rows = connection.execOnce(
         QStringLiteral(
-            "SELECT 'c', attname::text, format_type(atttypid, atttypmod), attnum FROM pg_attribute "
-            "WHERE attrelid = ?::oid AND attnum > 0 AND NOT attisdropped "
+            "WITH t AS (SELECT c.oid, c.relname FROM pg_class c WHERE c.relkind IN ('r', 'p') "
+            "AND pg_table_is_visible(c.oid) AND lower(c.relname) = lower(?) "
+            "ORDER BY (c.relname = ?) DESC LIMIT 1) "
+            "SELECT 't', t.relname::text, t.oid::text, 0 FROM t "
+            "UNION ALL SELECT 'c', attname::text, format_type(atttypid, atttypmod), attnum FROM pg_attribute "
+            "JOIN t ON attrelid = t.oid WHERE attnum > 0 AND NOT attisdropped "
             "UNION ALL SELECT 'i', ic.relname::text, a.attname::text, k.position FROM pg_index i "
-            "JOIN pg_class ic ON ic.oid = i.indexrelid "
+            "JOIN t ON i.indrelid = t.oid JOIN pg_class ic ON ic.oid = i.indexrelid "
             "CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(attnum, position) "
             "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
-            "WHERE i.indrelid = ?::oid AND NOT i.indisprimary "
-            "UNION ALL SELECT 'r', (has_table_privilege(?::oid, 'INSERT') AND has_table_privilege(?::oid, "
-            "'UPDATE') AND has_table_privilege(?::oid, 'DELETE'))::text, "
+            "WHERE NOT i.indisprimary "
+            "UNION ALL SELECT 'r', (has_table_privilege(t.oid, 'INSERT') AND has_table_privilege(t.oid, "
+            "'UPDATE') AND has_table_privilege(t.oid, 'DELETE'))::text, "
             "current_setting('transaction_read_only'), "
-            "(EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'und-x-icu'))::int "
-            "ORDER BY 1, 2, 4"),
-        {qint64(oid), qint64(oid), qint64(oid), qint64(oid), qint64(oid)}, doing);
+            "(EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'und-x-icu'))::int FROM t "
+            "ORDER BY 1 DESC, 2, 4"),
+        {name, name}, doing);
     QList<std::pair<int, FileColumn>> columns;
     bool hasKey = false;
     while (rows.next()) {
         const QString kind = rows.value(0).toString();
         const QString first = rows.value(1).toString();
         const QString second = rows.value(2).toString();
-        if (kind == u"c") {
+        if (kind == u"t") {
+            m_name = first;
+            m_oid = quint32(second.toLongLong());
+        } else if (kind == u"c") {
             if (first == keyColumn())
                 hasKey = true;
             else
@@ -148,6 +155,9 @@ PgTable::PgTable(std::shared_ptr<PgEngine> engine, quint32 oid, QString name)
                                                                  : QStringLiteral("\"default\"");
         }
     }
+    if (m_oid == 0)
+        throw EDBEngineError(QStringLiteral("The table %1 does not exist in the %2; 'tivelmar-db init' makes it")
+                                 .arg(name, connection.server().describe()));
     std::sort(columns.begin(), columns.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &[number, column] : std::as_const(columns))
         m_columns.append(column);
