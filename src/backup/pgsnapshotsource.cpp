@@ -138,22 +138,9 @@ void PgSnapshotSource::snapshot(const TableSpec &spec, const QString &targetPath
             QVariantList values;
             values.reserve(width);
             values.append(fields.at(0)->toLongLong());
-            for (qsizetype i = 0; i < spec.columns.size(); ++i) {
-                const std::optional<QByteArray> &field = fields.at(i + 1);
-                if (!field) {
-                    values.append(QVariant());
-                    continue;
-                }
-                switch (spec.columns.at(i).kind) {
-                case FieldKind::Number:
-                    values.append(PgResult::fromText(field->constData(), int(field->size()), 701));
-                    break;
-                case FieldKind::Date: // ISO already, as the file keeps it
-                case FieldKind::Text:
-                    values.append(QString::fromUtf8(*field));
-                    break;
-                }
-            }
+            for (qsizetype i = 0; i < spec.columns.size(); ++i)
+                values.append(
+                    copytext::storedValue(fields.at(i + 1), spec.columns.at(i).kind == FieldKind::Number));
             rows.append(std::move(values));
             if (rows.size() >= m_rowsPerBatch) {
                 if (stop.stop_requested())

@@ -56,6 +56,7 @@ private slots:
     void textWithQuotesAndMarksPagesAndFilters();
     void valuesComeBackAsTheyWentIn_data();
     void valuesComeBackAsTheyWentIn();
+    void eachRowGivesWhatTheReaderGivesInKeyOrder();
     void keysAreNeverReused();
     void updateChecksWhatWasRead();
     void locksConflictInsideOneProgram();
@@ -267,6 +268,45 @@ void TestStorageEngines::valuesComeBackAsTheyWentIn()
     QCOMPARE(written->values.at(1).toString(), text.toString());
     if (!number.isNull())
         QCOMPARE(written->values.at(0).toDouble(), number.toDouble());
+}
+
+void TestStorageEngines::eachRowGivesWhatTheReaderGivesInKeyOrder()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    const QString day = QStringLiteral("DataInicioAluno");
+    {
+        // More records than one page, with blanks, marks of a text stream and a date.
+        auto transaction = table->begin();
+        for (int i = 0; i < 2500; ++i)
+            table->insert({code, name, day},
+                          {i % 5 == 0 ? QVariant() : QVariant(i * 1e300 / 7),
+                           i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("n\t%1\\N\n").arg(i)),
+                           i % 3 == 0
+                               ? QVariant()
+                               : QVariant(QStringLiteral("2025-01-%1").arg(1 + i % 28, 2, 10, QChar(u'0')))});
+        transaction->commit();
+    }
+    const QStringList columns{name, code, day};
+    QList<storage::Row> walked;
+    const auto reader = table->reader({columns, {}, {}});
+    for (QList<storage::Row> page = reader->first(300); !page.isEmpty();
+         page = reader->after(page.last(), 300))
+        walked += page;
+    QCOMPARE(walked.size(), 2500);
+    qsizetype at = 0;
+    table->eachRow(columns, [&](qint64 key, const QVariantList &values) {
+        QVERIFY(at < walked.size());
+        QCOMPARE(key, walked.at(at).key);
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            QCOMPARE(values.at(c).isNull(), walked.at(at).values.at(c).isNull());
+            QCOMPARE(values.at(c).toString(), walked.at(at).values.at(c).toString());
+        }
+        ++at;
+    });
+    QCOMPARE(at, walked.size());
 }
 
 void TestStorageEngines::keysAreNeverReused()

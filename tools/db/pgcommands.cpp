@@ -256,15 +256,9 @@ void copyTableToFolder(PgConnection &server, const TableSpec &spec, bool replace
                             .arg(fields.size())
                             .arg(width));
                 insert.addBindValue(fields.at(0)->toLongLong());
-                for (qsizetype i = 0; i < spec.columns.size(); ++i) {
-                    const std::optional<QByteArray> &field = fields.at(i + 1);
-                    if (!field)
-                        insert.addBindValue(QVariant());
-                    else if (spec.columns.at(i).kind == FieldKind::Number)
-                        insert.addBindValue(PgResult::fromText(field->constData(), int(field->size()), 701));
-                    else
-                        insert.addBindValue(QString::fromUtf8(*field)); // dates in ISO already
-                }
+                for (qsizetype i = 0; i < spec.columns.size(); ++i)
+                    insert.addBindValue(copytext::storedValue(fields.at(i + 1),
+                                                              spec.columns.at(i).kind == FieldKind::Number));
                 if (!insert.exec())
                     throw EDBEngineError(QStringLiteral("Cannot write to %1: %2")
                                              .arg(spec.fileName, insert.lastError().text()));

@@ -97,4 +97,13 @@ QList<std::optional<QByteArray>> fields(QByteArrayView line)
     return result;
 }
 
+QVariant storedValue(const std::optional<QByteArray> &field, bool isNumber)
+{
+    if (!field)
+        return {};
+    if (isNumber)
+        return PgResult::fromText(field->constData(), int(field->size()), 701); // double precision
+    return QString::fromUtf8(*field);
+}
+
 } // namespace tivelmar::copytext

@@ -16,4 +16,8 @@ void appendValue(QByteArray &row, const QVariant &value);
 /// unescaped; std::nullopt for a blank (\N).
 QList<std::optional<QByteArray>> fields(QByteArrayView line);
 
+/// A field of a row (fields()) as a table file stores it: a number as a double, anything else
+/// (texts, dates in ISO form) as its text; a blank as a null QVariant.
+QVariant storedValue(const std::optional<QByteArray> &field, bool isNumber);
+
 } // namespace tivelmar::copytext

@@ -1,6 +1,7 @@
 #include "data/postgres/pgtable.h"
 
 #include "core/errors.h"
+#include "data/postgres/copytext.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgrecordlocks.h"
@@ -156,8 +157,9 @@ PgTable::PgTable(std::shared_ptr<PgEngine> engine, const QString &name)
         }
     }
     if (m_oid == 0)
-        throw EDBEngineError(QStringLiteral("The table %1 does not exist in the %2; 'tivelmar-db init' makes it")
-                                 .arg(name, connection.server().describe()));
+        throw EDBEngineError(
+            QStringLiteral("The table %1 does not exist in the %2; 'tivelmar-db init' makes it")
+                .arg(name, connection.server().describe()));
     std::sort(columns.begin(), columns.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &[number, column] : std::as_const(columns))
         m_columns.append(column);
@@ -218,6 +220,39 @@ std::unique_ptr<storage::RowReader> PgTable::reader(const storage::ReadSpec &spe
         if (!column(name))
             throw EDBEngineError(QStringLiteral("The field %1 does not exist in %2").arg(name, location()));
     return std::make_unique<PgRowReader>(*this, spec);
+}
+
+void PgTable::eachRow(const QStringList &columns,
+                      const std::function<void(qint64 key, const QVariantList &values)> &row)
+{
+    QStringList select{quoteIdentifier(keyColumn())};
+    QList<bool> numbers;
+    for (const QString &name : columns) {
+        const FileColumn *found = column(name);
+        if (!found)
+            throw EDBEngineError(QStringLiteral("The field %1 does not exist in %2").arg(name, location()));
+        numbers.append(found->kind == FileKind::Float);
+        // Numbers as double precision, everything else as its text (dates in ISO form: DateStyle ISO).
+        select.append(quoted(name) +
+                      (numbers.last() ? QStringLiteral("::float8") : QStringLiteral("::text")));
+    }
+    const QString doing = QStringLiteral("Cannot read %1").arg(location());
+    QVariantList values;
+    m_engine->session().copyOut(QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY %3) TO STDOUT")
+                                    .arg(select.join(u','), quotedTable(), quoteIdentifier(keyColumn())),
+                                doing, [&](QByteArrayView line) {
+                                    const QList<std::optional<QByteArray>> fields = copytext::fields(line);
+                                    if (fields.size() != columns.size() + 1)
+                                        throw EDBEngineError(
+                                            QStringLiteral("%1: a row came with %2 fields instead of %3")
+                                                .arg(doing)
+                                                .arg(fields.size())
+                                                .arg(columns.size() + 1));
+                                    values.clear();
+                                    for (qsizetype i = 0; i < numbers.size(); ++i)
+                                        values.append(copytext::storedValue(fields.at(i + 1), numbers.at(i)));
+                                    row(fields.at(0).value_or(QByteArray()).toLongLong(), values);
+                                });
 }
 
 quint64 PgTable::changeToken()

@@ -31,6 +31,9 @@ public:
     QString quoted(const QString &identifier) const override;
 
     std::unique_ptr<storage::RowReader> reader(const storage::ReadSpec &spec) override;
+    /// Streams the rows from the server (COPY): one statement, one moment of the table.
+    void eachRow(const QStringList &columns,
+                 const std::function<void(qint64 key, const QVariantList &values)> &row) override;
     quint64 changeToken() override;
 
     std::unique_ptr<storage::Transaction> begin() override;
