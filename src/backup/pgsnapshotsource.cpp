@@ -125,11 +125,13 @@ void PgSnapshotSource::snapshot(const TableSpec &spec, const QString &targetPath
     QList<QVariantList> rows;
     rows.reserve(m_rowsPerBatch);
     const qsizetype width = spec.columns.size() + 1;
+    QList<QByteArrayView> fields;
+    QByteArray scratch;
     m_connection->copyOut(
         QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY %3) TO STDOUT")
             .arg(sourceColumns.join(u','), quoteIdentifier(table.name), keyColumn()),
         doing, [&](QByteArrayView line) {
-            const QList<std::optional<QByteArray>> fields = copytext::fields(line);
+            copytext::split(line, fields, scratch);
             if (fields.size() != width)
                 throw EBackupError(QStringLiteral("%1: a row came with %2 fields instead of %3")
                                        .arg(doing)
@@ -137,7 +139,7 @@ void PgSnapshotSource::snapshot(const TableSpec &spec, const QString &targetPath
                                        .arg(width));
             QVariantList values;
             values.reserve(width);
-            values.append(fields.at(0)->toLongLong());
+            values.append(std::strtoll(fields.at(0).data(), nullptr, 10));
             for (qsizetype i = 0; i < spec.columns.size(); ++i)
                 values.append(
                     copytext::storedValue(fields.at(i + 1), spec.columns.at(i).kind == FieldKind::Number));

@@ -241,13 +241,15 @@ void copyTableToFolder(PgConnection &server, const TableSpec &spec, bool replace
         insert.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
                            .arg(quoteIdentifier(spec.tableName), columnList(spec), marks));
         const qsizetype width = spec.columns.size() + 1;
+        QList<QByteArrayView> fields;
+        QByteArray scratch;
         // The rows stream from the server (COPY) and go into the file one at a time.
         server.copyOut(
             QStringLiteral("COPY (SELECT %1, %2 FROM %3 ORDER BY %1) TO STDOUT")
                 .arg(quoteIdentifier(PgTable::keyColumn()), columnList(spec),
                      quoteIdentifier(spec.tableName)),
             QStringLiteral("Cannot read %1 on the server").arg(spec.tableName), [&](QByteArrayView line) {
-                const QList<std::optional<QByteArray>> fields = copytext::fields(line);
+                copytext::split(line, fields, scratch);
                 if (fields.size() != width)
                     throw EDBEngineError(
                         QStringLiteral(
@@ -255,7 +257,7 @@ void copyTableToFolder(PgConnection &server, const TableSpec &spec, bool replace
                             .arg(spec.tableName)
                             .arg(fields.size())
                             .arg(width));
-                insert.addBindValue(fields.at(0)->toLongLong());
+                insert.addBindValue(std::strtoll(fields.at(0).data(), nullptr, 10));
                 for (qsizetype i = 0; i < spec.columns.size(); ++i)
                     insert.addBindValue(copytext::storedValue(fields.at(i + 1),
                                                               spec.columns.at(i).kind == FieldKind::Number));

@@ -33,77 +33,84 @@ void appendValue(QByteArray &row, const QVariant &value)
     }
 }
 
-QList<std::optional<QByteArray>> fields(QByteArrayView line)
+void split(QByteArrayView line, QList<QByteArrayView> &fields, QByteArray &scratch)
 {
     if (line.endsWith('\n'))
         line.chop(1);
-    QList<std::optional<QByteArray>> result;
-    QByteArray field;
-    bool escaped = false;
-    const auto finish = [&] {
-        result.append(field == "\\N" && !escaped ? std::nullopt : std::optional<QByteArray>(field));
-        field.clear();
-        escaped = false;
-    };
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const char c = line.at(i);
-        if (c == '\t') {
-            finish();
-            continue;
+    fields.clear();
+    scratch.clear();
+    // Unescaped text is never longer than the line: the views into scratch stay where they are.
+    scratch.reserve(2 * line.size() + 64);
+    qsizetype start = 0;
+    while (true) {
+        qsizetype end = start;
+        bool escaped = false;
+        while (end < line.size() && line.at(end) != '\t') {
+            escaped = escaped || line.at(end) == '\\';
+            ++end;
         }
-        if (c != '\\' || i + 1 >= line.size()) {
-            field += c;
-            continue;
-        }
-        const char next = line.at(++i);
-        if (next == 'N' && field.isEmpty() && (i + 1 == line.size() || line.at(i + 1) == '\t')) {
-            field = "\\N"; // a blank, unless more follows
-            continue;
-        }
-        escaped = true;
-        switch (next) {
-        case 't':
-            field += '\t';
-            break;
-        case 'n':
-            field += '\n';
-            break;
-        case 'r':
-            field += '\r';
-            break;
-        case 'b':
-            field += '\b';
-            break;
-        case 'f':
-            field += '\f';
-            break;
-        case 'v':
-            field += '\v';
-            break;
-        default:
-            if (next >= '0' && next <= '7') {
-                int code = next - '0';
-                for (int digits = 1;
-                     digits < 3 && i + 1 < line.size() && line.at(i + 1) >= '0' && line.at(i + 1) <= '7';
-                     ++digits)
-                    code = code * 8 + (line.at(++i) - '0');
-                field += char(code);
-            } else {
-                field += next;
+        const QByteArrayView field = line.sliced(start, end - start);
+        if (field == "\\N") {
+            fields.append(QByteArrayView());
+        } else if (!escaped) {
+            fields.append(field);
+        } else {
+            const qsizetype from = scratch.size();
+            for (qsizetype i = 0; i < field.size(); ++i) {
+                const char c = field.at(i);
+                if (c != '\\' || i + 1 >= field.size()) {
+                    scratch += c;
+                    continue;
+                }
+                const char next = field.at(++i);
+                switch (next) {
+                case 't':
+                    scratch += '\t';
+                    break;
+                case 'n':
+                    scratch += '\n';
+                    break;
+                case 'r':
+                    scratch += '\r';
+                    break;
+                case 'b':
+                    scratch += '\b';
+                    break;
+                case 'f':
+                    scratch += '\f';
+                    break;
+                case 'v':
+                    scratch += '\v';
+                    break;
+                default:
+                    if (next >= '0' && next <= '7') {
+                        int code = next - '0';
+                        for (int digits = 1; digits < 3 && i + 1 < field.size() && field.at(i + 1) >= '0' &&
+                                             field.at(i + 1) <= '7';
+                             ++digits)
+                            code = code * 8 + (field.at(++i) - '0');
+                        scratch += char(code);
+                    } else {
+                        scratch += next;
+                    }
+                }
             }
+            fields.append(QByteArrayView(scratch.constData() + from, scratch.size() - from));
+            scratch += '\0';
         }
+        if (end >= line.size())
+            break;
+        start = end + 1;
     }
-    finish();
-    return result;
 }
 
-QVariant storedValue(const std::optional<QByteArray> &field, bool isNumber)
+QVariant storedValue(QByteArrayView field, bool isNumber)
 {
-    if (!field)
+    if (field.isNull())
         return {};
     if (isNumber)
-        return PgResult::fromText(field->constData(), int(field->size()), 701); // double precision
-    return QString::fromUtf8(*field);
+        return PgResult::fromText(field.data(), int(field.size()), 701); // double precision
+    return QString::fromUtf8(field);
 }
 
 } // namespace tivelmar::copytext

@@ -12,12 +12,14 @@ namespace tivelmar::copytext {
 /// escaped, \N for a blank), numbers in the shortest form that reads back the same.
 void appendValue(QByteArray &row, const QVariant &value);
 
-/// The fields of one row in COPY's text format (the line without or with its newline), each
-/// unescaped; std::nullopt for a blank (\N).
-QList<std::optional<QByteArray>> fields(QByteArrayView line);
+/// Splits one row in COPY's text format (as libpq hands it: ending in a newline, and a NUL after
+/// it) into its fields, unescaped: views of the line itself where a field holds no escape, else
+/// of scratch, which must outlive the views (it is reset here). Each field is followed by a NUL or
+/// a field separator, so a number's text can be read in place. A blank (\N) is a null view.
+void split(QByteArrayView line, QList<QByteArrayView> &fields, QByteArray &scratch);
 
-/// A field of a row (fields()) as a table file stores it: a number as a double, anything else
-/// (texts, dates in ISO form) as its text; a blank as a null QVariant.
-QVariant storedValue(const std::optional<QByteArray> &field, bool isNumber);
+/// A field of a row as a table file stores it: a number as a double, anything else (texts,
+/// dates in ISO form) as its text; a blank as a null QVariant.
+QVariant storedValue(QByteArrayView field, bool isNumber);
 
 } // namespace tivelmar::copytext

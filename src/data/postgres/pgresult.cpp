@@ -25,11 +25,8 @@ enum : Oid {
 
 double readDouble(const char *text)
 {
-    // The server writes the infinities and NaN in words; strtod reads those and every number.
-    if (qstrcmp(text, "Infinity") == 0)
-        return HUGE_VAL;
-    if (qstrcmp(text, "-Infinity") == 0)
-        return -HUGE_VAL;
+    // strtod reads what the server writes: digits, Infinity, -Infinity and NaN. The text may go on
+    // after the number (a field read in place in its row): strtod stops at its end.
     return std::strtod(text, nullptr);
 }
 

@@ -238,10 +238,12 @@ void PgTable::eachRow(const QStringList &columns,
     }
     const QString doing = QStringLiteral("Cannot read %1").arg(location());
     QVariantList values;
+    QList<QByteArrayView> fields;
+    QByteArray scratch;
     m_engine->session().copyOut(QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY %3) TO STDOUT")
                                     .arg(select.join(u','), quotedTable(), quoteIdentifier(keyColumn())),
                                 doing, [&](QByteArrayView line) {
-                                    const QList<std::optional<QByteArray>> fields = copytext::fields(line);
+                                    copytext::split(line, fields, scratch);
                                     if (fields.size() != columns.size() + 1)
                                         throw EDBEngineError(
                                             QStringLiteral("%1: a row came with %2 fields instead of %3")
@@ -251,7 +253,7 @@ void PgTable::eachRow(const QStringList &columns,
                                     values.clear();
                                     for (qsizetype i = 0; i < numbers.size(); ++i)
                                         values.append(copytext::storedValue(fields.at(i + 1), numbers.at(i)));
-                                    row(fields.at(0).value_or(QByteArray()).toLongLong(), values);
+                                    row(std::strtoll(fields.at(0).data(), nullptr, 10), values);
                                 });
 }
 
