@@ -141,8 +141,8 @@ void PgSnapshotSource::snapshot(const TableSpec &spec, const QString &targetPath
             values.reserve(width);
             values.append(std::strtoll(fields.at(0).data(), nullptr, 10));
             for (qsizetype i = 0; i < spec.columns.size(); ++i)
-                values.append(
-                    copytext::storedValue(fields.at(i + 1), spec.columns.at(i).kind == FieldKind::Number));
+                values.append(copytext::storedValue(fields.at(i + 1),
+                                                    spec.columns.at(i).kind == FieldKind::Number, true));
             rows.append(std::move(values));
             if (rows.size() >= m_rowsPerBatch) {
                 if (stop.stop_requested())

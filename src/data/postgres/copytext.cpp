@@ -2,6 +2,8 @@
 
 #include "data/postgres/pgresult.h"
 
+#include <algorithm>
+
 namespace tivelmar::copytext {
 
 void appendValue(QByteArray &row, const QVariant &value)
@@ -12,7 +14,13 @@ void appendValue(QByteArray &row, const QVariant &value)
         row += "\\N";
         return;
     }
-    row.reserve(row.size() + text.size());
+    // Most values hold nothing to escape: they go in whole.
+    const auto special = [](char c) { return c == '\\' || c == '\t' || c == '\n' || c == '\r'; };
+    if (std::none_of(text.cbegin(), text.cend(), special)) {
+        row += text;
+        return;
+    }
+    row.reserve(row.size() + 2 * text.size());
     for (const char c : text) {
         switch (c) {
         case '\\':
@@ -104,12 +112,14 @@ void split(QByteArrayView line, QList<QByteArrayView> &fields, QByteArray &scrat
     }
 }
 
-QVariant storedValue(QByteArrayView field, bool isNumber)
+QVariant storedValue(QByteArrayView field, bool isNumber, bool utf8Text)
 {
     if (field.isNull())
         return {};
     if (isNumber)
         return PgResult::fromText(field.data(), int(field.size()), 701); // double precision
+    if (utf8Text)
+        return field.toByteArray();
     return QString::fromUtf8(field);
 }
 

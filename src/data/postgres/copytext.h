@@ -20,6 +20,8 @@ void split(QByteArrayView line, QList<QByteArrayView> &fields, QByteArray &scrat
 
 /// A field of a row as a table file stores it: a number as a double, anything else (texts,
 /// dates in ISO form) as its text; a blank as a null QVariant.
-QVariant storedValue(QByteArrayView field, bool isNumber);
+/// With utf8Text, a text comes as its UTF-8 bytes (a QByteArray), for a writer that binds those as
+/// text without converting them twice.
+QVariant storedValue(QByteArrayView field, bool isNumber, bool utf8Text = false);
 
 } // namespace tivelmar::copytext

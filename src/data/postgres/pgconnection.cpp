@@ -541,7 +541,7 @@ void PgConnection::copyIn(const QString &sql, const QString &doing,
     QByteArray buffer;
     bool more = true;
     while (more) {
-        buffer.clear();
+        buffer.resize(0); // keeps its room for the next batch
         try {
             more = next(buffer);
         } catch (...) {

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QLocale>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <libpq-fe.h>
 
@@ -168,7 +169,10 @@ QByteArray PgResult::parameterText(const QVariant &value, bool *isNull)
             return number > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity");
         if (number == 0)
             return std::signbit(number) ? QByteArrayLiteral("-0") : QByteArrayLiteral("0");
-        return QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
+        // The shortest text that reads back as the same double.
+        char text[32];
+        const std::to_chars_result written = std::to_chars(text, text + sizeof text, number);
+        return QByteArray(text, written.ptr - text);
     }
     case QMetaType::Bool:
         return value.toBool() ? QByteArrayLiteral("t") : QByteArrayLiteral("f");
