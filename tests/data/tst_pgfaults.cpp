@@ -165,6 +165,10 @@ void TestPgFaults::lostCommitIsAskedAfterBeforeThePostAnswers()
     QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
                  message.contains(QStringLiteral("nothing was saved")),
              qPrintable(message));
+    // It names the table where it lives: on the server, not in a file.
+    QVERIFY2(message.contains(QStringLiteral("the table Alunos on the server (")) &&
+                 !message.contains(QStringLiteral("table file")),
+             qPrintable(message));
     QCOMPARE(db.rowCount(students), 1);
     QCOMPARE(db.value(students, ana, name).toString(), QStringLiteral("Ana"));
     if (operation != u"delete") {

@@ -11,8 +11,9 @@
 
 namespace tivelmar {
 
-PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec)
+PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec, std::unique_ptr<PgConnection> own)
     : m_table(table)
+    , m_own(std::move(own))
     , m_spec(std::move(spec))
 {
     // The rows come in the server's binary form: numbers as double precision (no round through
@@ -137,9 +138,10 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
     sql += QStringLiteral(" LIMIT ?");
     bound.append(qMax(1, count));
 
-    // Prepared once per session: a walk repeats the same few statements with other values.
-    PgResult query = m_table.engine().session().execBinary(
-        sql, bound, QStringLiteral("Cannot read %1").arg(m_table.location()));
+    // Prepared once per session: a walk repeats the same few statements with other values. A
+    // snapshot reader reads on its own session.
+    PgConnection &connection = m_own ? *m_own : m_table.engine().session();
+    PgResult query = connection.execBinary(sql, bound, QStringLiteral("Cannot read %1").arg(m_table.location()));
     QList<storage::Row> rows;
     rows.reserve(query.rowCount());
     const int orderCount = int(m_order.size());

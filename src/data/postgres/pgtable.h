@@ -22,7 +22,6 @@ public:
     PgTable(std::shared_ptr<PgEngine> engine, const QString &name);
 
     QString location() const override;
-    QString described() const override { return location(); }
     QString tableName() const override { return m_name; }
     bool isReadOnly() const override { return m_readOnly; }
     const QList<FileColumn> &columns() const override { return m_columns; }
@@ -34,6 +33,7 @@ public:
     /// Streams the rows from the server (COPY): one statement, one moment of the table.
     void eachRow(const QStringList &columns,
                  const std::function<void(qint64 key, const QVariantList &values)> &row) override;
+    std::unique_ptr<storage::RowReader> snapshotReader(const storage::ReadSpec &spec) override;
     quint64 changeToken() override;
 
     std::unique_ptr<storage::Transaction> begin() override;
@@ -60,6 +60,7 @@ public:
     static QVariant rawValue(const QVariant &fromServer);
 
 private:
+    void requireColumns(const storage::ReadSpec &spec) const;
     void requireTransaction(const char *operation) const;
     void requireWritable(qint64 key) const;
 
