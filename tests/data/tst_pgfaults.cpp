@@ -18,7 +18,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace tivelmar;
 using tivelmar::test::EngineTestDatabase;
@@ -110,6 +113,7 @@ private slots:
     void pausedServerGivesABoundedAnswerWhileTheWindowLives();
     void serverRestartedInTheMiddleOfAPost_data();
     void serverRestartedInTheMiddleOfAPost();
+    void restartsDuringManyPostsLoseAndDoubleNothing();
 };
 
 void TestPgFaults::lostCommitIsAskedAfterBeforeThePostAnswers_data()
@@ -404,6 +408,67 @@ void TestPgFaults::serverRestartedInTheMiddleOfAPost()
     QCOMPARE(db.rowCount(students), action == u"insert" ? 2 : 1);
     if (action == u"post")
         QCOMPARE(db.value(students, ana, name).toString(), QStringLiteral("Ana Lima"));
+}
+
+void TestPgFaults::restartsDuringManyPostsLoseAndDoubleNothing()
+{
+    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
+        QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
+    OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT), QStringLiteral("answer_timeout=3"));
+    QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const QString counter = QStringLiteral("CodigoAluno");
+    const qint64 key = db.addRow(students, {{counter, 0.0}});
+    const auto table = openStudents(db);
+    // Another thread restarts the server again and again while the cursor posts increments, as a
+    // desk would: each Post repeated until it says it is done.
+    constexpr int restarts = 6;
+    std::atomic<int> restarted{0};
+    // Stopped and joined however the test ends.
+    std::jthread restarter([&](std::stop_token stop) {
+        while (!stop.stop_requested() && restarted < restarts) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            OwnCluster::restartFrom(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT), cluster.socketFolder());
+            ++restarted;
+        }
+    });
+    int posted = 0;
+    int failures = 0;
+    {
+        const Watchdog watchdog("posts while the server restarts", 240);
+        while (restarted < restarts || posted < 50) {
+            QString message;
+            if (table->state() == TTable::State::Browse)
+                message = failureOf([&] {
+                    table->refresh();
+                    table->edit();
+                    table->fieldByName(counter)->setValue(table->fieldByName(counter)->value().toDouble() +
+                                                          1);
+                });
+            if (message.isEmpty() && table->state() == TTable::State::Edit) {
+                message = failureOf([&] { table->post(); });
+                // A Post that leaves edit state has saved; when it then cannot show the record
+                // again, it says that the record was saved.
+                const bool saved = table->state() == TTable::State::Browse;
+                QVERIFY2(message.isEmpty() ||
+                             saved == message.contains(QStringLiteral("The record was saved")),
+                         qPrintable(message));
+                if (saved) {
+                    ++posted;
+                    continue;
+                }
+            }
+            QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")), qPrintable(message));
+            ++failures;
+            QTest::qWait(50);
+        }
+    }
+    restarter.request_stop();
+    restarter.join();
+    qInfo("%d posts reported done, %d attempts refused, %d restarts", posted, failures, int(restarted));
+    // Every Post that said it was done is there once; none that said it failed is there.
+    QCOMPARE(db.value(students, key, counter).toDouble(), double(posted));
 }
 
 QTEST_MAIN(TestPgFaults)

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <csignal>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tivelmar::test {
 
@@ -31,6 +33,21 @@ OwnCluster::~OwnCluster()
 bool OwnCluster::restart()
 {
     return run(QStringLiteral("restart")).has_value();
+}
+
+bool OwnCluster::restartFrom(const QString &script, const QString &folder)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const QByteArray scriptPath = script.toLocal8Bit();
+        const QByteArray dir = folder.toLocal8Bit();
+        ::execlp("bash", "bash", scriptPath.constData(), "restart", dir.constData(),
+                 static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 std::optional<QString> OwnCluster::run(const QString &command)

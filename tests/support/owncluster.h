@@ -25,6 +25,8 @@ public:
     QString errors() const { return m_errors; }
     /// pg_ctl restart -m fast, as the cluster's owner: every session is ended.
     bool restart();
+    /// The same from any thread (no Qt objects): the script and the cluster's folder.
+    static bool restartFrom(const QString &script, const QString &folder);
     /// Stops the server and each of its processes with SIGSTOP (a server that hangs: the socket
     /// still takes connections, nothing answers), or lets them go on with SIGCONT.
     bool pause();
