@@ -76,7 +76,8 @@ void TableFileWriter::run(QString path, QString insert, QString tableName)
 {
     try {
         SqliteConnection file(path, SqliteConnection::Mode::ReadWrite);
-        file.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        // A page cache of 16 MB: memory stays small whatever the table.
+        file.exec(QStringLiteral("PRAGMA cache_size = -16384"));
         file.exec(QStringLiteral("BEGIN"));
         // The secondary indexes are made again once every row is in: one sort instead of an index
         // kept up to date row by row.
