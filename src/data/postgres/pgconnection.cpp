@@ -324,13 +324,12 @@ PgResult PgConnection::collect(const QString &doing)
     PgResult last;
     std::optional<Failure> failure;
     while (true) {
+        // The answer is waited for before it is read: no read that can only find nothing yet.
         while (PQisBusy(m_conn)) {
-            if (!PQconsumeInput(m_conn))
-                fail(doing, sessionFailure());
-            if (!PQisBusy(m_conn))
-                break;
             if (!socketwait::wait(PQsocket(m_conn), false, until))
                 timedOut(doing);
+            if (!PQconsumeInput(m_conn))
+                fail(doing, sessionFailure());
         }
         pg_result *result = PQgetResult(m_conn);
         if (!result)
