@@ -292,11 +292,16 @@ void TestPgFaults::pausedServerGivesABoundedAnswerWhileTheWindowLives()
         table->fieldByName(name)->setValue(QStringLiteral("Ana Lima"));
     const TTable::State before = table->state();
 
+    const auto second = openStudents(db);
     LiveWindow window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(cluster.pause());
     const int ticksBefore = window.ticks;
     const int paintsBefore = window.paints;
+    // Something the event loop runs meanwhile that reaches the same server (another window's
+    // cursor) is refused in words, not mixed into the answer awaited.
+    QString meanwhile;
+    QTimer::singleShot(200, [&] { meanwhile = failureOf([&] { second->last(); }); });
     QString message;
     {
         const Watchdog watchdog("an action on a paused server", hangSeconds);
@@ -316,6 +321,8 @@ void TestPgFaults::pausedServerGivesABoundedAnswerWhileTheWindowLives()
     // The clock went on and the window repainted while the program waited.
     QVERIFY2(ticks > 0, "the clock stood still while the program waited for the server");
     QVERIFY2(paints > 0, "the window was not repainted while the program waited for the server");
+    QVERIFY2(meanwhile.contains(QStringLiteral("still waiting for the answer to another action")),
+             qPrintable(meanwhile));
     // The cursor stays as it was, with its values.
     QCOMPARE(table->state(), before);
     if (action != u"last")
