@@ -14,6 +14,7 @@
 #include "forms/unitmodalidades.h"
 #include "testmain.h"
 #include "toolkit/tapplication.h"
+#include "toolkit/tbitbtn.h"
 #include "toolkit/tstatusbar.h"
 
 #include <QAccessible>
@@ -327,34 +328,48 @@ private slots:
         auto *instructors =
             qobject_cast<TTable *>(FormCadastroInstrutor->findComponent(QStringLiteral("TableInstrutor")));
         QVERIFY(table && table->isActive() && instructors && instructors->isActive());
+        QString refused;
         if (writeWhileChecking) {
             // The windows are in use before the check has a verdict: nothing says damaged yet.
             QCoreApplication::processEvents();
             QVERIFY(!table->isReadOnly());
             QVERIFY(!answer.answered());
+            // A person presses "Alterar": the edit waits for the verdict and is refused in a box.
+            FormCadastroAluno->show();
+            FormCadastroAluno->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(FormCadastroAluno));
+            QTest::mouseClick(FormCadastroAluno->component<TBitBtn>(QStringLiteral("BitBtn5")),
+                              Qt::LeftButton);
+            QTRY_COMPARE(answer.boxes().size(), 2); // the refusal and the notice
+            for (const test::SeenBox &seen : answer.boxes())
+                if (seen.icon == QMessageBox::Critical)
+                    refused = seen.text;
         } else {
             QTRY_VERIFY(table->isReadOnly());
+            refused = refusal(table);
+            QTRY_COMPARE(answer.boxes().size(), 1); // three cursors on the file, one notice
         }
-        const QString refused = refusal(table);
         QVERIFY2(refused.contains(QStringLiteral("Cannot modify a read-only dataset")) &&
                      refused.contains(QStringLiteral("is damaged")),
                  qPrintable(refused));
         QVERIFY(table->isReadOnly());
         QCOMPARE(table->state(), TTable::State::Browse);
-        QTRY_COMPARE(answer.boxes().size(), 1); // three cursors on the file, one notice
-        const QString text = answer.box().text;
-        QVERIFY2(text.contains(QStringLiteral("somente para leitura")) &&
-                     text.contains(QStringLiteral("Alunos.DB")),
-                 qPrintable(text));
+        const qsizetype boxes = answer.boxes().size();
+        QStringList notices;
+        for (const test::SeenBox &seen : answer.boxes())
+            if (seen.text.contains(QStringLiteral("somente para leitura")))
+                notices.append(seen.text);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QStringLiteral("Alunos.DB")), qPrintable(notices.first()));
         // The instructors' file is sound: its first write waits for its own verdict and goes on.
         instructors->insert();
         QCOMPARE(instructors->state(), TTable::State::Insert);
         instructors->cancel();
-        QCOMPARE(refusal(table), refused);
+        QVERIFY(refusal(table).contains(QStringLiteral("is damaged")));
         QCoreApplication::processEvents();
-        QCOMPARE(answer.boxes().size(), 1);
-        QCOMPARE(content(), damaged); // not a byte written
-        windows.destroy();            // with the checks still held in the second row: they are let go at once
+        QCOMPARE(answer.boxes().size(), boxes); // no second notice
+        QCOMPARE(content(), damaged);           // not a byte written
+        windows.destroy(); // with the checks still held in the second row: they are let go at once
 
         // A sound database gives no notice: its first write takes the verdict.
         freshDatabase();
@@ -368,7 +383,7 @@ private slots:
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QVERIFY(!students->isReadOnly());
-        QCOMPARE(answer.boxes().size(), 1);
+        QCOMPARE(answer.boxes().size(), boxes);
     }
 
     void windowsAreMadeInOrderWithReferencesSet()
