@@ -30,6 +30,8 @@ public:
     QList<storage::Row> before(const storage::Row &from, int count) override;
     std::optional<storage::Row> byKey(qint64 key, bool matchCondition = false) override;
     std::optional<storage::Row> firstWithPrefix(const QString &column, const QString &prefix) override;
+    std::optional<storage::Row> findNext(const std::optional<storage::Row> &from,
+                                         const storage::FindSpec &find) override;
 
 private:
     struct Segment {
@@ -45,6 +47,8 @@ private:
     QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
                              int count);
     QString orderBy(int from, bool descending) const;
+    // The column's text with letter case and accents aside, as SQL.
+    QString folded(const QString &quoted) const;
     QString equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const;
     std::optional<QList<storage::Row>> fromReadAhead(const storage::Row &from, bool forward, int count);
     void keepReadAhead(const storage::Row &from, bool forward, QList<storage::Row> rows, int count);

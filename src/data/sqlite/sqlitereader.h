@@ -30,6 +30,8 @@ public:
     QList<storage::Row> before(const storage::Row &from, int count) override;
     std::optional<storage::Row> byKey(qint64 key, bool matchCondition = false) override;
     std::optional<storage::Row> firstWithPrefix(const QString &column, const QString &prefix) override;
+    std::optional<storage::Row> findNext(const std::optional<storage::Row> &from,
+                                         const storage::FindSpec &find) override;
 
 private:
     struct Segment {
@@ -39,9 +41,12 @@ private:
         int orderFrom; // order columns from this one on (then the key) order the segment
     };
     QList<storage::Row> run(const QList<Segment> &segments, int count);
+    QList<Segment> afterSegments(const storage::Row &from) const;
     QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
                              int count, bool withCondition = true);
     sqlite3_stmt *prepared(const QString &sql);
+    // Makes the computed order's temporary table again when the table changed since.
+    void keepSorted();
     QString orderBy(int from, bool descending) const;
     QString equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const;
     [[noreturn]] void fail(int code) const;
@@ -52,11 +57,19 @@ private:
     QStringList m_quotedOrder;
     QString m_key;
     QString m_selectList;
+    QString m_from;
+    // A computed order's own index (see keepSorted): the temporary table's quoted name, what it
+    // selects, and the change token it was made at.
+    QString m_sortName;
+    QString m_sortTable;
+    QString m_sortSelect;
+    std::optional<quint64> m_sortedAt;
     QHash<QString, sqlite3_stmt *> m_statements;
 };
 
 namespace sqlitereader {
-/// Adds the functions the readers use to a connection (tivelmar_starts(text, foldedPrefix)).
+/// Adds the functions the readers use to a connection: tivelmar_starts(text, foldedPrefix),
+/// tivelmar_contains(text, foldedText), tivelmar_fold(text) and tivelmar_month(text).
 void registerFunctions(sqlite3 *handle);
 } // namespace sqlitereader
 

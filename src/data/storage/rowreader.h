@@ -27,6 +27,10 @@ public:
     /// case folding, so "á" finds "Álvaro"); std::nullopt when none does. An empty prefix finds
     /// the first row.
     virtual std::optional<Row> firstWithPrefix(const QString &column, const QString &prefix) = 0;
+    /// The first row after from in order (from the start when from is std::nullopt) that meets
+    /// the find, going on from the start after the last row, so that from itself comes last;
+    /// std::nullopt when no row does. Rows outside the reader's condition are never found.
+    virtual std::optional<Row> findNext(const std::optional<Row> &from, const FindSpec &find) = 0;
 };
 
 } // namespace tivelmar::storage
