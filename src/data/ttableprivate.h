@@ -100,8 +100,10 @@ struct TTable::Private {
             q->raise(QStringLiteral("Cannot perform this operation on a closed dataset"));
     }
 
+    // Every write of a record (Insert, Edit, Delete, and so Post) starts here.
     void checkWritable() const
     {
+        engine([&] { table->awaitCheck(); });
         if (!table->isReadOnly())
             return;
         const QString reason = table->readOnlyReason();

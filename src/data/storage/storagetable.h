@@ -48,6 +48,10 @@ public:
     /// What the engine's check at opening found wrong with the table's file (it is then opened for
     /// reading only, and readOnlyReason says so); empty when it is sound.
     virtual QString damage() const { return {}; }
+    /// Called before a write: an engine that checks a table's file for damage while it is already
+    /// being read waits here (bounded) for the verdict, after which the table may be read-only.
+    /// Throws EDBEngineError when the verdict does not come in time.
+    virtual void awaitCheck() {}
 
     /// The table's columns as cursors see them, in the table's order (never the record key).
     virtual const QList<FileColumn> &columns() const = 0;
