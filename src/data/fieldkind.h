@@ -20,6 +20,14 @@ inline constexpr int defaultTextSize = 20;
 /// thousands separators; exponent notation ("E", sign only when negative) when more than 15 digits
 /// stand before the separator or the magnitude is below 0.0001 (zero shows as "0").
 QString formatNumber(double value, const QLocale &locale);
+/// The room formatNumberFixed needs at most (the longest double in fixed notation, and a sign).
+inline constexpr int fixedNumberChars = 400;
+/// Fixed notation, for files a spreadsheet reads (the windows show formatNumber): a whole number
+/// a double holds exactly (magnitude up to 2^53) with all its digits, any other number rounded to
+/// 15 significant digits; never an exponent, no thousands separators, decimalSeparator (one ASCII
+/// character) before the fraction. Writes ASCII into buffer (fixedNumberChars long) and answers
+/// the length; 0, writing nothing, for an infinite or NaN value.
+int formatNumberFixed(double value, char decimalSeparator, char *buffer);
 /// Reads a number typed in the locale; std::nullopt when the text is not a number.
 /// (Empty text is handled by the caller: it blanks the field.)
 std::optional<double> parseNumber(const QString &text, const QLocale &locale);

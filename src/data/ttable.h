@@ -125,7 +125,7 @@ public:
     /// looks its field up again when this moved.
     quint64 fieldsGeneration() const;
     /// The table the cursor is open on (shared with every cursor on it); nullptr when inactive.
-    /// For readers of their own, such as a list's RowPager.
+    /// For readers of their own, such as a list's ListReader.
     std::shared_ptr<storage::Table> storageTable() const;
 
     // Used by TField and TDataSource

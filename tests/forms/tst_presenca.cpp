@@ -110,10 +110,12 @@ class TestPresenca : public QObject {
     {
         BoxAnswerer answerer;
         QTest::mouseClick(window()->component<TBitBtn>(QString::fromLatin1(button)), Qt::LeftButton);
-        QTest::qWaitFor([] { return !QApplication::activeModalWidget(); });
+        if (!QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }))
+            QTest::qFail("a box is still open after the click", __FILE__, __LINE__);
         if (window()->isVisible() && !window()->isActiveWindow()) {
             window()->activateWindow();
-            QTest::qWaitForWindowActive(window());
+            if (!QTest::qWaitForWindowActive(window()))
+                QTest::qFail("the window did not become active again", __FILE__, __LINE__);
         }
         return answerer.box();
     }

@@ -14,8 +14,6 @@ namespace tivelmar::storedfilecheck {
 
 namespace {
 
-constexpr int listedPerFile = 50;
-
 QString sqlIdentifier(const QString &name)
 {
     return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
@@ -86,35 +84,6 @@ QList<FileColumn> fileColumns(const QSqlDatabase &db, const QString &table)
     return columns;
 }
 
-// Why a stored value does not fit its field, or an empty text when it does.
-QString misfit(const QVariant &stored, const ColumnSpec &column, int size)
-{
-    if (stored.isNull())
-        return {};
-    switch (column.kind) {
-    case FieldKind::Number:
-        if (stored.typeId() == QMetaType::QByteArray ||
-            filecolumns::fromStorage(stored, column.kind).isNull())
-            return QStringLiteral("the number field holds '%1', which is no number").arg(shown(stored));
-        break;
-    case FieldKind::Date:
-        if (stored.typeId() == QMetaType::QByteArray ||
-            filecolumns::fromStorage(stored, column.kind).isNull())
-            return QStringLiteral("the date field holds '%1', which is no date").arg(shown(stored));
-        break;
-    case FieldKind::Text:
-        if (stored.typeId() == QMetaType::QByteArray)
-            return QStringLiteral("the text field holds %1").arg(shown(stored));
-        if (const qsizetype length = stored.toString().size(); length > size)
-            return QStringLiteral("the text field of %1 characters holds %2: '%3'")
-                .arg(size)
-                .arg(length)
-                .arg(shown(stored));
-        break;
-    }
-    return {};
-}
-
 // The WHERE condition that finds the candidates of one column; the rest is decided by misfit().
 QString candidates(const ColumnSpec &column, const QString &quoted)
 {
@@ -130,6 +99,42 @@ QString candidates(const ColumnSpec &column, const QString &quoted)
 }
 
 } // namespace
+
+QString misfit(const QVariant &stored, FieldKind kind, int size)
+{
+    if (stored.isNull())
+        return {};
+    switch (kind) {
+    case FieldKind::Number:
+        if (stored.typeId() == QMetaType::QByteArray || filecolumns::fromStorage(stored, kind).isNull())
+            return QStringLiteral("the number field holds '%1', which is no number").arg(shown(stored));
+        break;
+    case FieldKind::Date:
+        if (stored.typeId() == QMetaType::QByteArray || filecolumns::fromStorage(stored, kind).isNull())
+            return QStringLiteral("the date field holds '%1', which is no date").arg(shown(stored));
+        break;
+    case FieldKind::Text:
+        if (stored.typeId() == QMetaType::QByteArray)
+            return QStringLiteral("the text field holds %1").arg(shown(stored));
+        if (const qsizetype length = stored.toString().size(); length > size)
+            return QStringLiteral("the text field of %1 characters holds %2: '%3'")
+                .arg(size)
+                .arg(length)
+                .arg(shown(stored));
+        break;
+    }
+    return {};
+}
+
+QString badValueLine(const QString &fileName, qint64 key, const QString &field, const QString &why)
+{
+    return QStringLiteral("%1, record %2, field %3: %4").arg(fileName).arg(key).arg(field, why);
+}
+
+QString unlistedLine(const QString &fileName, int count)
+{
+    return QStringLiteral("%1: %2 more values that do not fit their field").arg(fileName).arg(count);
+}
 
 void checkFile(const QString &path, const TableSpec &spec, QStringList &damage, QStringList &badValues)
 {
@@ -173,7 +178,7 @@ void checkFile(const QString &path, const TableSpec &spec, QStringList &damage, 
             return;
         }
         while (query.next()) {
-            const QString why = misfit(query.value(1), column, size);
+            const QString why = misfit(query.value(1), column.kind, size);
             if (why.isEmpty())
                 continue;
             if (listed == listedPerFile) {
@@ -181,13 +186,11 @@ void checkFile(const QString &path, const TableSpec &spec, QStringList &damage, 
                 continue;
             }
             ++listed;
-            badValues.append(QStringLiteral("%1, record %2, field %3: %4")
-                                 .arg(fileName, query.value(0).toString(), column.name, why));
+            badValues.append(badValueLine(fileName, query.value(0).toLongLong(), column.name, why));
         }
     }
     if (unlisted > 0)
-        badValues.append(
-            QStringLiteral("%1: %2 more values that do not fit their field").arg(fileName).arg(unlisted));
+        badValues.append(unlistedLine(fileName, unlisted));
 }
 
 } // namespace tivelmar::storedfilecheck

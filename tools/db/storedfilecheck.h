@@ -1,7 +1,10 @@
 #pragma once
 
+#include "data/fieldkind.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace tivelmar {
 struct TableSpec;
@@ -14,5 +17,15 @@ namespace tivelmar::storedfilecheck {
 /// kind (a text in a number field, an impossible date, a text longer than its field), named by
 /// record and field. Columns of the layout that the file lacks are left to the open check.
 void checkFile(const QString &path, const TableSpec &spec, QStringList &damage, QStringList &badValues);
+
+/// How many values that do not fit their field check and export list per file; the rest they count.
+inline constexpr int listedPerFile = 50;
+/// Why a stored value does not fit a field of that kind (size: characters of a text field), in
+/// plain words; empty when it fits or is blank.
+QString misfit(const QVariant &stored, FieldKind kind, int size);
+/// "<file>, record <key>, field <field>: <why>", as the listings name a value.
+QString badValueLine(const QString &fileName, qint64 key, const QString &field, const QString &why);
+/// "<file>: <count> more values that do not fit their field"
+QString unlistedLine(const QString &fileName, int count);
 
 } // namespace tivelmar::storedfilecheck

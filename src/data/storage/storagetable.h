@@ -2,6 +2,7 @@
 
 #include "data/filecolumn.h"
 #include "data/storage/storagerow.h"
+#include "data/storage/storedvalue.h"
 
 #include <QList>
 #include <QString>
@@ -54,6 +55,13 @@ public:
     /// A reader of rows in the ReadSpec's order under its condition. The condition is checked by the
     /// engine; a wrong one throws here or at the first read.
     virtual std::unique_ptr<RowReader> reader(const ReadSpec &spec) = 0;
+
+    /// Visits every record in key order with its stored values of the columns (the table's own
+    /// names), one record at a time: memory stays flat whatever the table's size. An exception
+    /// the visitor throws ends the scan and propagates. The default pages through reader(); an
+    /// engine may stream instead (SQLite: one statement in one read transaction, so the scan sees
+    /// one state of the file).
+    virtual void scan(const QStringList &columns, const StoredRowVisitor &visit);
 
     /// A number that changes whenever a change to the table has been committed, by this program
     /// or another, since it was last asked. Cheap: one call per user action, no read of records.
