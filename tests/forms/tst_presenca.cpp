@@ -153,6 +153,29 @@ private slots:
         QCOMPARE(storedEntry().value("NomeAluno").toString(), QStringLiteral("Ana"));
     }
 
+    void hiddenBoxLooksItsNameUpWhenShownOrAsked_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("window shown") << true;
+        QTest::newRow("asked while hidden") << false;
+    }
+    void hiddenBoxLooksItsNameUpWhenShownOrAsked()
+    {
+        QFETCH(bool, shown);
+        addStudents({"Ana"});
+        addEntry({{"NomeAluno", "Zé"}});
+        start();
+        // Another program adds the student while the window is still hidden: the box, never seen
+        // yet, has read nothing, so it finds the name once it is needed.
+        addStudents({"Zé"});
+        if (shown)
+            open();
+        QCOMPARE(window()->isVisible(), shown);
+        QCOMPARE(studentBox()->shownText(), QStringLiteral("Zé"));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(studentBox());
+        QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("Zé"));
+    }
+
     void entryShowsOnlyExactNamesAndKeepsTheStoredOne()
     {
         addStudents({"Ana", "Bia"});
