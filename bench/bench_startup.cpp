@@ -1,0 +1,155 @@
+// Times the program's start, from exec to the first paint of its maximized control panel, against
+// a bare Qt main window with a menu bar and a status bar shown the same way: both whole processes
+// on the offscreen platform, their rounds taken in turn, at 1,000, 100,000 and 1,000,000 students
+// with twice as many attendance entries, the first of which names the last student. Not a test:
+// prints medians, peak memory and the ratios.
+//
+// bench_startup [MAX-STUDENTS] stops after the sizes up to MAX-STUDENTS. The same program runs
+// as either side ("program" or "bare" as its only argument); it quits at the first paint.
+
+#include "app/startup.h"
+#include "benchrun.h"
+#include "benchtables.h"
+#include "data/databasesetup.h"
+#include "toolkit/tapplication.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+
+using namespace tivelmar;
+
+namespace {
+
+// Ends the program once a main window has painted for the first time.
+class QuitAtFirstPaint : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_quitting) {
+            if (auto *widget = qobject_cast<QMainWindow *>(watched); widget && widget->isWindow()) {
+                m_quitting = true;
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            }
+        }
+        return false;
+    }
+
+private:
+    bool m_quitting = false;
+};
+
+int runBare(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QuitAtFirstPaint quit;
+    app.installEventFilter(&quit);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Painel de Controle"));
+    for (const char *title : {"Cadastro", "Relatórios", "Sair"})
+        window.menuBar()->addMenu(QString::fromUtf8(title))->addAction(QStringLiteral("Item"));
+    window.statusBar()->showMessage(QStringLiteral("Pronto"));
+    window.showMaximized();
+    return app.exec();
+}
+
+int runProgram(int argc, char *argv[])
+{
+    // As main.cpp does.
+    TApplication app(argc, argv);
+    app.setWindowIcon(QIcon(QStringLiteral(":/pictures/mainicon.png")));
+    QuitAtFirstPaint quit;
+    app.installEventFilter(&quit);
+    return tivelmar::runProgram(app);
+}
+
+// Twice as many attendance entries as students; the first names the last student.
+bool fillAttendance(const QString &path, int students)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        return false;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO Presenca (NomeAluno, NomeInstrutor, DiaSemana, Modalidade, Mes) "
+                       "VALUES (?, 'Instrutor', 'Segunda', 'Karatê', 'Janeiro')",
+                       -1, &insert, nullptr);
+    bool ok = true;
+    for (int entry = 0; entry < 2 * students && ok; ++entry) {
+        const int student = entry == 0 ? students - 1 : (entry * 7919) % students;
+        const QByteArray name = QByteArray("NomeAluno ") + QByteArray::number(student);
+        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 2 && qstrcmp(argv[1], "bare") == 0)
+        return runBare(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], "program") == 0)
+        return runProgram(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    const int maxStudents = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 1'000'000;
+    const QString self = QCoreApplication::applicationFilePath();
+    std::printf("%9s %12s %12s %8s %12s %12s %8s\n", "students", "program ms", "bare ms", "ratio",
+                "program MB", "bare MB", "ratio");
+    for (const int students : {1'000, 100'000, 1'000'000}) {
+        if (students > maxStudents)
+            break;
+        QTemporaryDir root;
+        qputenv("TIVELMAR_ROOT", root.path().toLocal8Bit());
+        const QDir folder(databasesetup::createDatabase(databasesetup::programDatabaseName()).folder);
+        if (!bench::fillStudents(folder.filePath(QStringLiteral("Alunos.DB")), students) ||
+            !fillAttendance(folder.filePath(QStringLiteral("Presenca.DB")), students))
+            return 1;
+        double programPeak = 0;
+        double barePeak = 0;
+        const auto side = [&](const char *mode, double &peak) {
+            return [&, mode] {
+                const bench::ChildRun run =
+                    bench::runChild(self, {QString::fromLatin1(mode)}, "/dev/null", "/dev/null");
+                if (run.exitCode != 0) {
+                    std::fprintf(stderr, "the %s side failed (exit %d)\n", mode, run.exitCode);
+                    std::exit(1);
+                }
+                peak = std::max(peak, run.peakMegabytes);
+                return run.seconds * 1000;
+            };
+        };
+        // One start of each first: the day's automatic backup runs at the first start only.
+        bench::alternate(1, {side("program", programPeak), side("bare", barePeak)});
+        programPeak = barePeak = 0;
+        const auto samples = bench::alternate(9, {side("program", programPeak), side("bare", barePeak)});
+        const double program = bench::median(samples[0]);
+        const double bare = bench::median(samples[1]);
+        std::printf("%9d %12.1f %12.1f %8.2f %12.1f %12.1f %8.2f\n", students, program, bare, program / bare,
+                    programPeak, barePeak, programPeak / barePeak);
+        bench::printRatio(
+            QStringLiteral("start-up to the control panel, %1 students / bare main window").arg(students),
+            program, bare, 1.2);
+        bench::printRatio(
+            QStringLiteral("start-up peak memory, %1 students / bare main window").arg(students), programPeak,
+            barePeak, 1.3);
+    }
+    return 0;
+}
