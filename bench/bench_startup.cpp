@@ -4,24 +4,20 @@
 // with twice as many attendance entries, the first of which names the last student. Not a test:
 // prints medians, peak memory and the ratios.
 //
-// bench_startup [MAX-STUDENTS] stops after the sizes up to MAX-STUDENTS. The same program runs
-// as either side ("program" or "bare" as its only argument); it quits at the first paint.
+// bench_startup [MAX-STUDENTS] stops after the sizes up to MAX-STUDENTS. With "program" as its
+// only argument it is the program's side (main.cpp's start); the bare side is bench_barewindow,
+// which links nothing but Qt Widgets. Both quit at their first paint.
 
 #include "app/startup.h"
 #include "benchrun.h"
 #include "benchtables.h"
 #include "data/databasesetup.h"
+#include "quitatfirstpaint.h"
 #include "toolkit/tapplication.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QEvent>
 #include <QIcon>
-#include <QMainWindow>
-#include <QMenuBar>
-#include <QStatusBar>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
@@ -30,44 +26,12 @@ using namespace tivelmar;
 
 namespace {
 
-// Ends the program once a main window has painted for the first time.
-class QuitAtFirstPaint : public QObject {
-public:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !m_quitting) {
-            if (auto *widget = qobject_cast<QMainWindow *>(watched); widget && widget->isWindow()) {
-                m_quitting = true;
-                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-            }
-        }
-        return false;
-    }
-
-private:
-    bool m_quitting = false;
-};
-
-int runBare(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QuitAtFirstPaint quit;
-    app.installEventFilter(&quit);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Painel de Controle"));
-    for (const char *title : {"Cadastro", "Relatórios", "Sair"})
-        window.menuBar()->addMenu(QString::fromUtf8(title))->addAction(QStringLiteral("Item"));
-    window.statusBar()->showMessage(QStringLiteral("Pronto"));
-    window.showMaximized();
-    return app.exec();
-}
-
 int runProgram(int argc, char *argv[])
 {
     // As main.cpp does.
     TApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/mainicon.png")));
-    QuitAtFirstPaint quit;
+    bench::QuitAtFirstPaint quit;
     app.installEventFilter(&quit);
     return tivelmar::runProgram(app);
 }
@@ -103,14 +67,14 @@ bool fillAttendance(const QString &path, int students)
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc == 2 && qstrcmp(argv[1], "bare") == 0)
-        return runBare(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], "program") == 0)
         return runProgram(argc, argv);
 
     QCoreApplication app(argc, argv);
     const int maxStudents = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 1'000'000;
     const QString self = QCoreApplication::applicationFilePath();
+    const QString bare =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_barewindow"));
     std::printf("%9s %12s %12s %8s %12s %12s %8s\n", "students", "program ms", "bare ms", "ratio",
                 "program MB", "bare MB", "ratio");
     for (const int students : {1'000, 100'000, 1'000'000}) {
