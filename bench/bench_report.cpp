@@ -1,30 +1,30 @@
 // Times the student report to PDF through "tivelmar-db report" over 10,000 and 100,000 students:
-// the whole process's wall time and peak memory, against a raw SQLite walk over the same columns.
-// Not a test: prints figures and their ratios.
+// the whole process's wall time and peak memory, against the raw thing, a bare QPdfWriter drawing
+// the same row texts at fixed places (a process of its own: this program with "anchor FILE PDF"),
+// their rounds taken in turn. Not a test: prints medians and their ratios.
 //
 // bench_report [OTHER-TOOL...] also times other builds of tivelmar-db (an older one kept aside)
-// on the same tables in the same run, their rounds taken in turn, so the figures compare side by
+// on the same tables in the same run, every side taken in turn, so the figures compare side by
 // side.
 
+#include "benchrun.h"
+#include "benchtables.h"
 #include "data/databasesetup.h"
 #include "data/tableschemas.h"
 #include "reports/projectfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
+#include <functional>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char **environ;
 
 using namespace tivelmar;
 
@@ -68,69 +68,55 @@ bool fill(const QString &path, int rows)
     return true;
 }
 
-// The raw thing: one prepared walk over every column the report prints, reading each value as text.
-double rawWalkSeconds(const QString &path)
+// The raw thing: the texts the report's detail band prints, read by one prepared walk and drawn
+// by a bare QPdfWriter at fixed places (the band's columns, 28 rows a page, A4 landscape at the
+// report's resolution and type size).
+int drawAnchor(const QString &path, const QString &pdf)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    QElapsedTimer timer;
-    timer.start();
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return 1;
     sqlite3_stmt *select = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT CodigoAluno, NomeAluno, SexoAluno, FaixaAluno, DataInicioAluno, Fone1Aluno, "
                        "CidadeAluno FROM Alunos ORDER BY rowid",
                        -1, &select, nullptr);
-    size_t bytes = 0;
-    while (sqlite3_step(select) == SQLITE_ROW)
-        for (int c = 0; c < 7; ++c)
-            bytes += size_t(sqlite3_column_bytes(select, c)) + (sqlite3_column_text(select, c) ? 1 : 0);
+    QPdfWriter writer(pdf);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
+    writer.setResolution(600);
+    QPainter painter(&writer);
+    QFont font = painter.font();
+    font.setPointSizeF(9);
+    painter.setFont(font);
+    const double dotsPerMm = 600 / 25.4;
+    constexpr double columns[] = {10, 30, 100, 122, 157, 183, 215};
+    constexpr int rowsPerPage = 28;
+    int row = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        if (row > 0 && row % rowsPerPage == 0)
+            writer.newPage();
+        const double y = (30 + 6 * (row % rowsPerPage)) * dotsPerMm;
+        for (int c = 0; c < 7; ++c) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(select, c));
+            painter.drawText(QPointF(columns[c] * dotsPerMm, y),
+                             QString::fromUtf8(text, sqlite3_column_bytes(select, c)));
+        }
+        ++row;
+    }
     sqlite3_finalize(select);
-    const double seconds = timer.nsecsElapsed() / 1e9;
     sqlite3_close(db);
-    return bytes ? seconds : -1;
-}
-
-struct ChildRun {
-    double seconds = -1;
-    long peakKilobytes = 0;
-    int exitCode = -1;
-};
-
-ChildRun runTool(const QString &tool, const QStringList &arguments)
-{
-    std::vector<QByteArray> owned{tool.toLocal8Bit()};
-    for (const QString &argument : arguments)
-        owned.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : owned)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ChildRun run;
-    QElapsedTimer timer;
-    timer.start();
-    // The tool's own "wrote ..." line would only clutter the table.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = timer.nsecsElapsed() / 1e9;
-    run.peakKilobytes = usage.ru_maxrss;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return painter.end() ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 4 && qstrcmp(argv[1], "anchor") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return drawAnchor(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     QCoreApplication app(argc, argv);
     QStringList tools{
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/db/tivelmar-db"))};
@@ -149,50 +135,61 @@ int main(int argc, char *argv[])
     projectfile::writeDefaultProject(projectfile::programProjectFile());
     const QString students = QDir(folder).filePath(QStringLiteral("Alunos.DB"));
     const QString pdf = root.filePath(QStringLiteral("alunos.pdf"));
+    const QString anchorPdf = root.filePath(QStringLiteral("anchor.pdf"));
 
     std::printf(
-        "student report to PDF through tivelmar-db report (best of %d runs; peak = max RSS of the process)\n",
+        "student report to PDF through tivelmar-db report against a bare QPdfWriter drawing the same\n"
+        "texts (medians of %d rounds, the sides in turn; peak = max RSS of the process)\n",
         rounds);
     for (qsizetype t = 0; t < tools.size(); ++t)
         std::printf("  tool %lld: %s\n", static_cast<long long>(t), qPrintable(tools.at(t)));
-    std::printf("%4s %8s %8s %10s %10s %12s %12s %10s\n", "tool", "rows", "wall s", "peak MB", "PDF MB",
-                "raw walk ms", "wall/raw", "us/row");
-    std::vector<double> baseSeconds(size_t(tools.size()), 0);
-    for (const int rows : {0, 10'000, 100'000}) {
+    std::printf("%6s %8s %8s %10s %10s %12s %12s %10s\n", "tool", "rows", "wall s", "peak MB", "PDF MB",
+                "anchor s", "wall/anchor", "anchor MB");
+    for (const int rows : {10'000, 100'000}) {
         if (!fill(students, rows)) {
             std::fprintf(stderr, "cannot fill %s\n", qPrintable(students));
             return 1;
         }
-        std::vector<ChildRun> best(size_t(tools.size()));
+        std::vector<double> peaks(size_t(tools.size()) + 1, 0);
         std::vector<double> pdfMegabytes(size_t(tools.size()), 0);
-        for (int round = 0; round < rounds; ++round)
-            for (qsizetype t = 0; t < tools.size(); ++t) {
-                const ChildRun run =
-                    runTool(tools.at(t), {QStringLiteral("report"), QStringLiteral("reportalunos"), pdf});
+        std::vector<std::function<double()>> sides;
+        for (qsizetype t = 0; t < tools.size(); ++t)
+            sides.push_back([&, t] {
+                const bench::ChildRun run = bench::runChild(
+                    tools.at(t), {QStringLiteral("report"), QStringLiteral("reportalunos"), pdf});
                 if (run.exitCode != 0) {
                     std::fprintf(stderr, "%s report failed (%d)\n", qPrintable(tools.at(t)), run.exitCode);
-                    return 1;
+                    std::exit(1);
                 }
-                ChildRun &kept = best[size_t(t)];
-                if (kept.seconds < 0 || run.seconds < kept.seconds)
-                    kept.seconds = run.seconds;
-                kept.peakKilobytes = std::max(kept.peakKilobytes, run.peakKilobytes);
+                peaks[size_t(t)] = std::max(peaks[size_t(t)], run.peakMegabytes);
                 pdfMegabytes[size_t(t)] = QFileInfo(pdf).size() / 1048576.0;
+                return run.seconds;
+            });
+        sides.push_back([&] {
+            const bench::ChildRun run = bench::runChild(QCoreApplication::applicationFilePath(),
+                                                        {QStringLiteral("anchor"), students, anchorPdf});
+            if (run.exitCode != 0) {
+                std::fprintf(stderr, "the anchor failed (%d)\n", run.exitCode);
+                std::exit(1);
             }
-        double raw = 1e9;
-        for (int round = 0; round < rounds; ++round)
-            raw = std::min(raw, rawWalkSeconds(students));
+            peaks.back() = std::max(peaks.back(), run.peakMegabytes);
+            return run.seconds;
+        });
+        const auto samples = bench::alternate(rounds, sides);
+        const double anchor = bench::median(samples.back());
         for (qsizetype t = 0; t < tools.size(); ++t) {
-            const ChildRun &run = best[size_t(t)];
-            if (rows == 0)
-                baseSeconds[size_t(t)] = run.seconds;
-            std::printf("%4lld %8d %8.3f %10.1f %10.2f %12s %12s %10s\n", static_cast<long long>(t), rows,
-                        run.seconds, run.peakKilobytes / 1024.0, pdfMegabytes[size_t(t)],
-                        rows ? qPrintable(QString::number(raw * 1000, 'f', 2)) : "-",
-                        rows ? qPrintable(QString::number(run.seconds / raw, 'f', 0)) : "-",
-                        rows ? qPrintable(QString::number((run.seconds - baseSeconds[size_t(t)]) / rows * 1e6,
-                                                          'f', 1))
-                             : "-");
+            const double seconds = bench::median(samples[size_t(t)]);
+            std::printf("%6lld %8d %8.3f %10.1f %10.2f %12.3f %12.2f %10.1f\n", static_cast<long long>(t),
+                        rows, seconds, peaks[size_t(t)], pdfMegabytes[size_t(t)], anchor, seconds / anchor,
+                        peaks.back());
+            if (t == 0) {
+                bench::printRatio(
+                    QStringLiteral("student report to PDF, %1 rows / bare QPdfWriter").arg(rows), seconds,
+                    anchor, 0);
+                bench::printRatio(
+                    QStringLiteral("student report to PDF, %1 rows, peak memory / bare QPdfWriter").arg(rows),
+                    peaks[size_t(t)], peaks.back(), 0);
+            }
         }
     }
     return 0;
