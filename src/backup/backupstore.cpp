@@ -259,8 +259,11 @@ BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSp
         // The checksum reads the file while SQLite checks it: the two share the disk cache.
         std::future<QByteArray> sum = std::async(std::launch::async, checksum, target, stop);
         {
+            // The copy was just written page by page by SQLite itself: the quick check reads every
+            // page and record of it (a damaged source shows there) at a third of the full check's
+            // cost; restore runs the full one before it trusts a backup.
             SqliteConnection copy(target, SqliteConnection::Mode::ReadOnly);
-            copy.checkIntegrity(stop);
+            copy.checkIntegrity(stop, SqliteConnection::Check::Quick);
             if (copy.singleTable() != spec.tableName)
                 throw EBackupError(
                     QStringLiteral("%1 does not hold the table %2").arg(target, spec.tableName));

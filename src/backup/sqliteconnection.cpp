@@ -119,12 +119,11 @@ qint64 SqliteConnection::rowCount(const QString &table)
     return number(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(table)));
 }
 
-void SqliteConnection::checkIntegrity(std::stop_token stop)
+void SqliteConnection::checkIntegrity(std::stop_token stop, Check check)
 {
-    // Reading through a memory map spares a copy of every page; the check only reads.
-    exec(QStringLiteral("PRAGMA mmap_size = 1073741824"));
     watch(std::move(stop));
-    SqliteStatement statement(*this, QStringLiteral("PRAGMA integrity_check(1)"));
+    SqliteStatement statement(*this, check == Check::Full ? QStringLiteral("PRAGMA integrity_check(1)")
+                                                          : QStringLiteral("PRAGMA quick_check(1)"));
     const QString finding = statement.step() ? statement.text(0) : QStringLiteral("no answer");
     watch({});
     if (finding != u"ok")
