@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -269,6 +272,35 @@ int main(int argc, char *argv[])
             });
         sqlite3_finalize(walk);
         rows.push_back({"Next, no turns (walk)", cursor, raw, "streaming walk"});
+    }
+    {
+        // The two ways into SQLite the code has, side by side on the same walk: Qt Sql's driver
+        // (a QVariant and a QString for every value) against the C API.
+        const QString connection = QStringLiteral("bench Qt Sql");
+        {
+            QSqlDatabase qtSql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            qtSql.setDatabaseName(path);
+            qtSql.open();
+            QSqlQuery query(qtSql);
+            query.setForwardOnly(true);
+            query.exec(select + QStringLiteral("ORDER BY tivelmar_key"));
+            const int columns = query.record().count();
+            sqlite3_stmt *walk = prepare(db, select + QStringLiteral("ORDER BY tivelmar_key"));
+            const auto [qt, raw] = perCall(
+                100'000,
+                [&] {
+                    if (query.next())
+                        for (int c = 1; c < columns; ++c)
+                            checksum += query.value(c).isNull() ? 0 : 1;
+                },
+                [&] {
+                    if (sqlite3_step(walk) == SQLITE_ROW)
+                        readColumns(walk, 1);
+                });
+            sqlite3_finalize(walk);
+            rows.push_back({"Qt Sql walk (QSqlQuery, forward only)", qt, raw, "streaming walk"});
+        }
+        QSqlDatabase::removeDatabase(connection);
     }
     {
         const auto [cursor, raw] = perCall(

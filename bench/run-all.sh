@@ -37,7 +37,7 @@ if ((quick)); then
     run bench_export 100000
     run bench_startup 100000
     run bench_backup 100000
-    run bench_cursor 200000
+    run bench_cursor 600000
 else
     run bench_export
     run bench_startup
