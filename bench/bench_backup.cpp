@@ -47,25 +47,18 @@ int main(int argc, char *argv[])
     const QString backups = root.filePath(QStringLiteral("Backups"));
     double shellPeak = 0;
     double backupPeak = 0;
-    const auto timed = [](const bench::ChildRun &run, double &peak) {
-        if (run.exitCode != 0) {
-            std::fprintf(stderr, "a run failed (exit %d)\n", run.exitCode);
-            std::exit(1);
-        }
-        peak = std::max(peak, run.peakMegabytes);
-        return run.seconds * 1000;
-    };
     const auto samples = bench::alternate(
-        rounds, {[&] {
-                     QFile::remove(shellTarget);
-                     return timed(bench::runChild(QStringLiteral("sqlite3"),
-                                                  {path, QStringLiteral(".backup '%1'").arg(shellTarget)}),
-                                  shellPeak);
-                 },
-                 [&] {
-                     QDir(backups).removeRecursively();
-                     return timed(bench::runChild(tool, {QStringLiteral("backup"), backups}), backupPeak);
-                 }});
+        rounds,
+        {[&] {
+             QFile::remove(shellTarget);
+             return bench::timedMs(bench::runChild(QStringLiteral("sqlite3"),
+                                                   {path, QStringLiteral(".backup '%1'").arg(shellTarget)}),
+                                   shellPeak);
+         },
+         [&] {
+             QDir(backups).removeRecursively();
+             return bench::timedMs(bench::runChild(tool, {QStringLiteral("backup"), backups}), backupPeak);
+         }});
     const double shell = bench::median(samples[0]);
     const double backup = bench::median(samples[1]);
     std::printf("sqlite3 FILE \".backup OUT\" of Alunos.DB:   %8.0f ms, peak %6.1f MB (median of %d)\n",

@@ -44,23 +44,15 @@ int main(int argc, char *argv[])
         filled = rows;
         double ourPeak = 0;
         double shellPeak = 0;
-        const auto timed = [](const bench::ChildRun &run, double &peak) {
-            if (run.exitCode != 0) {
-                std::fprintf(stderr, "a run failed (exit %d)\n", run.exitCode);
-                std::exit(1);
-            }
-            peak = std::max(peak, run.peakMegabytes);
-            return run.seconds * 1000;
-        };
         const auto samples = bench::alternate(
             rows >= 1'000'000 ? 3 : 7,
             {
                 [&] {
-                    return timed(bench::runChild(tool, {QStringLiteral("export"), QStringLiteral("Alunos")}),
-                                 ourPeak);
+                    return bench::timedMs(
+                        bench::runChild(tool, {QStringLiteral("export"), QStringLiteral("Alunos")}), ourPeak);
                 },
                 [&] {
-                    return timed(
+                    return bench::timedMs(
                         bench::runChild(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), students,
                                                                     QStringLiteral("SELECT * FROM Alunos")}),
                         shellPeak);

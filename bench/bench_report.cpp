@@ -32,40 +32,35 @@ namespace {
 
 constexpr int rounds = 5;
 
+// Students as the report prints them (the file emptied first).
 bool fill(const QString &path, int rows)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
         return false;
-    sqlite3_exec(db, "DELETE FROM Alunos; BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO Alunos (CodigoAluno, NomeAluno, SexoAluno, FaixaAluno, DataInicioAluno, "
-                       "Fone1Aluno, CidadeAluno, PesoAluno, \"E-mailAluno\", NomeResponsavel) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &insert, nullptr);
-    static const char *belts[] = {"Branca", "Amarela", "Laranja", "Verde", "Roxa", "Marrom", "Preta"};
-    for (int row = 1; row <= rows; ++row) {
-        const QByteArray name = QStringLiteral("Aluno de Teste Número %1 da Silva").arg(row).toUtf8();
-        const QByteArray date = QDate(2020, 1, 1).addDays(row % 2000).toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_double(insert, 1, row);
-        sqlite3_bind_text(insert, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, row % 2 ? "Masculino" : "Feminino", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 4, belts[row % 7], -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 5, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 6, 11900000000.0 + row);
-        sqlite3_bind_text(insert, 7, "São José dos Campos", -1, SQLITE_STATIC);
-        sqlite3_bind_double(insert, 8, 50 + row % 40);
-        sqlite3_bind_text(insert, 9, "aluno@example.com", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 10, "Responsável de Teste", -1, SQLITE_STATIC);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            return false;
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "DELETE FROM Alunos", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    return true;
+    static const char *belts[] = {"Branca", "Amarela", "Laranja", "Verde", "Roxa", "Marrom", "Preta"};
+    return bench::fillRows(
+        path,
+        "INSERT INTO Alunos (CodigoAluno, NomeAluno, SexoAluno, FaixaAluno, DataInicioAluno, "
+        "Fone1Aluno, CidadeAluno, PesoAluno, \"E-mailAluno\", NomeResponsavel) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        rows, [](sqlite3_stmt *insert, int index) {
+            const int row = index + 1;
+            const QByteArray name = QStringLiteral("Aluno de Teste Número %1 da Silva").arg(row).toUtf8();
+            const QByteArray date = QDate(2020, 1, 1).addDays(row % 2000).toString(Qt::ISODate).toUtf8();
+            sqlite3_bind_double(insert, 1, row);
+            sqlite3_bind_text(insert, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, row % 2 ? "Masculino" : "Feminino", -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 4, belts[row % 7], -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 5, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 6, 11900000000.0 + row);
+            sqlite3_bind_text(insert, 7, "São José dos Campos", -1, SQLITE_STATIC);
+            sqlite3_bind_double(insert, 8, 50 + row % 40);
+            sqlite3_bind_text(insert, 9, "aluno@example.com", -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 10, "Responsável de Teste", -1, SQLITE_STATIC);
+        });
 }
 
 // The raw thing: the texts the report's detail band prints, read by one prepared walk and drawn
@@ -155,25 +150,18 @@ int main(int argc, char *argv[])
         std::vector<std::function<double()>> sides;
         for (qsizetype t = 0; t < tools.size(); ++t)
             sides.push_back([&, t] {
-                const bench::ChildRun run = bench::runChild(
-                    tools.at(t), {QStringLiteral("report"), QStringLiteral("reportalunos"), pdf});
-                if (run.exitCode != 0) {
-                    std::fprintf(stderr, "%s report failed (%d)\n", qPrintable(tools.at(t)), run.exitCode);
-                    std::exit(1);
-                }
-                peaks[size_t(t)] = std::max(peaks[size_t(t)], run.peakMegabytes);
+                const double ms =
+                    bench::timedMs(bench::runChild(tools.at(t), {QStringLiteral("report"),
+                                                                 QStringLiteral("reportalunos"), pdf}),
+                                   peaks[size_t(t)]);
                 pdfMegabytes[size_t(t)] = QFileInfo(pdf).size() / 1048576.0;
-                return run.seconds;
+                return ms / 1000;
             });
         sides.push_back([&] {
-            const bench::ChildRun run = bench::runChild(QCoreApplication::applicationFilePath(),
-                                                        {QStringLiteral("anchor"), students, anchorPdf});
-            if (run.exitCode != 0) {
-                std::fprintf(stderr, "the anchor failed (%d)\n", run.exitCode);
-                std::exit(1);
-            }
-            peaks.back() = std::max(peaks.back(), run.peakMegabytes);
-            return run.seconds;
+            return bench::timedMs(bench::runChild(QCoreApplication::applicationFilePath(),
+                                                  {QStringLiteral("anchor"), students, anchorPdf}),
+                                  peaks.back()) /
+                   1000;
         });
         const auto samples = bench::alternate(rounds, sides);
         const double anchor = bench::median(samples.back());

@@ -20,7 +20,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <sqlite3.h>
 
 using namespace tivelmar;
 
@@ -36,32 +35,6 @@ int runProgram(int argc, char *argv[])
     return tivelmar::runProgram(app);
 }
 
-// Twice as many attendance entries as students; the first names the last student.
-bool fillAttendance(const QString &path, int students)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO Presenca (NomeAluno, NomeInstrutor, DiaSemana, Modalidade, Mes) "
-                       "VALUES (?, 'Instrutor', 'Segunda', 'Karatê', 'Janeiro')",
-                       -1, &insert, nullptr);
-    bool ok = true;
-    for (int entry = 0; entry < 2 * students && ok; ++entry) {
-        const int student = entry == 0 ? students - 1 : (entry * 7919) % students;
-        const QByteArray name = QByteArray("NomeAluno ") + QByteArray::number(student);
-        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -73,7 +46,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int maxStudents = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 1'000'000;
     const QString self = QCoreApplication::applicationFilePath();
-    const QString bare =
+    const QString barePath =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_barewindow"));
     std::printf("%9s %12s %12s %8s %12s %12s %8s\n", "students", "program ms", "bare ms", "ratio",
                 "program MB", "bare MB", "ratio");
@@ -84,26 +57,23 @@ int main(int argc, char *argv[])
         qputenv("TIVELMAR_ROOT", root.path().toLocal8Bit());
         const QDir folder(databasesetup::createDatabase(databasesetup::programDatabaseName()).folder);
         if (!bench::fillStudents(folder.filePath(QStringLiteral("Alunos.DB")), students) ||
-            !fillAttendance(folder.filePath(QStringLiteral("Presenca.DB")), students))
+            !bench::fillAttendance(folder.filePath(QStringLiteral("Presenca.DB")), students))
             return 1;
         double programPeak = 0;
         double barePeak = 0;
-        const auto side = [&](const char *mode, double &peak) {
-            return [&, mode] {
-                const bench::ChildRun run =
-                    bench::runChild(self, {QString::fromLatin1(mode)}, "/dev/null", "/dev/null");
-                if (run.exitCode != 0) {
-                    std::fprintf(stderr, "the %s side failed (exit %d)\n", mode, run.exitCode);
-                    std::exit(1);
-                }
-                peak = std::max(peak, run.peakMegabytes);
-                return run.seconds * 1000;
+        const auto side = [&](bool isBare, double &peak) {
+            return [&, isBare] {
+                return bench::timedMs(
+                    bench::runChild(isBare ? barePath : self,
+                                    isBare ? QStringList() : QStringList{QStringLiteral("program")},
+                                    "/dev/null", "/dev/null"),
+                    peak);
             };
         };
         // One start of each first: the day's automatic backup runs at the first start only.
-        bench::alternate(1, {side("program", programPeak), side("bare", barePeak)});
+        bench::alternate(1, {side(false, programPeak), side(true, barePeak)});
         programPeak = barePeak = 0;
-        const auto samples = bench::alternate(9, {side("program", programPeak), side("bare", barePeak)});
+        const auto samples = bench::alternate(9, {side(false, programPeak), side(true, barePeak)});
         const double program = bench::median(samples[0]);
         const double bare = bench::median(samples[1]);
         std::printf("%9d %12.1f %12.1f %8.2f %12.1f %12.1f %8.2f\n", students, program, bare, program / bare,

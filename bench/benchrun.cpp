@@ -1,7 +1,9 @@
 #include "benchrun.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -42,6 +44,16 @@ ChildRun runChild(const QString &program, const QStringList &arguments, const ch
     run.peakMegabytes = usage.ru_maxrss / 1024.0;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+double timedMs(const ChildRun &run, double &peak)
+{
+    if (run.exitCode != 0) {
+        std::fprintf(stderr, "a run failed (exit %d)\n", run.exitCode);
+        std::exit(1);
+    }
+    peak = std::max(peak, run.peakMegabytes);
+    return run.seconds * 1000;
 }
 
 std::vector<std::vector<double>> alternate(int rounds, const std::vector<std::function<double()>> &sides)

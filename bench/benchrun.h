@@ -20,6 +20,10 @@ struct ChildRun {
 ChildRun runChild(const QString &program, const QStringList &arguments, const char *stdoutPath = "/dev/null",
                   const char *stderrPath = nullptr);
 
+/// The run's wall time in milliseconds, its peak memory kept in peak when higher; ends this
+/// benchmark with a message when the run failed.
+double timedMs(const ChildRun &run, double &peak);
+
 /// Runs every side once per round, in turn (side 0, side 1, ..., then the next round), so that a
 /// change in the machine's load falls on every side alike; answers each side's samples.
 std::vector<std::vector<double>> alternate(int rounds, const std::vector<std::function<double()>> &sides);
