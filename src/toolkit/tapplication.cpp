@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <stdexcept>
 
 namespace tivelmar {
 
@@ -83,6 +84,9 @@ bool TApplication::guard(const std::function<void()> &action)
     } catch (const std::exception &error) {
         showException(error);
         return false;
+    } catch (...) {
+        showException(std::runtime_error("An unexpected error occurred"));
+        return false;
     }
 }
 
@@ -120,6 +124,9 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
         showException(error);
+        return false;
+    } catch (...) {
+        showException(std::runtime_error("An unexpected error occurred"));
         return false;
     }
 }

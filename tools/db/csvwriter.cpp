@@ -24,44 +24,6 @@ bool isContinuation(unsigned char c)
     return (c & 0xC0) == 0x80;
 }
 
-// Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF), as a text
-// field must hold; anything else is written with U+FFFD in place of the bad bytes.
-bool isValidUtf8(QByteArrayView text)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-    const unsigned char *const end = p + text.size();
-    while (p < end) {
-        const unsigned char lead = *p;
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (end - p <= extra || p[1] < low || p[1] > high)
-            return false;
-        for (int i = 2; i <= extra; ++i)
-            if (!isContinuation(p[i]))
-                return false;
-        p += extra + 1;
-    }
-    return true;
-}
-
 // The code point of the (valid) UTF-8 sequence at p.
 char32_t codePointAt(const unsigned char *p)
 {
@@ -190,7 +152,7 @@ void CsvWriter::writeValue(const CsvColumn &column, const StoredValue &value, qi
             return;
         }
         if (value.type == StoredValue::Type::Text &&
-            storedfilecheck::misfit(asVariant(value), column.kind, column.size).isEmpty()) {
+            storedfilecheck::misfit(asVariant(value), {}, column.kind, column.size).isEmpty()) {
             writeNumber(column, filecolumns::fromStorage(asVariant(value), column.kind).toDouble(), key);
             return;
         }
@@ -198,7 +160,7 @@ void CsvWriter::writeValue(const CsvColumn &column, const StoredValue &value, qi
     case FieldKind::Date:
         if (value.type == StoredValue::Type::Text) {
             std::optional<QDate> day = isoDay(value.bytes);
-            if (!day && storedfilecheck::misfit(asVariant(value), column.kind, column.size).isEmpty())
+            if (!day && storedfilecheck::misfit(asVariant(value), {}, column.kind, column.size).isEmpty())
                 day = filecolumns::fromStorage(asVariant(value), column.kind).toDate();
             if (day) {
                 appendTwoDigits(m_buffer, day->day());
@@ -217,7 +179,7 @@ void CsvWriter::writeValue(const CsvColumn &column, const StoredValue &value, qi
         break;
     case FieldKind::Text:
         if (value.type == StoredValue::Type::Text) {
-            if (!isValidUtf8(value.bytes) ||
+            if (!value.bytes.isValidUtf8() ||
                 (value.bytes.size() > column.size && utf16Length(value.bytes) > column.size))
                 listMisfit(column, value, key);
             writeStored(value);
@@ -281,7 +243,7 @@ void CsvWriter::writeText(QByteArrayView utf8)
 {
     if (utf8.isEmpty())
         return;
-    if (!isValidUtf8(utf8)) {
+    if (!utf8.isValidUtf8()) {
         writeText(QString::fromUtf8(utf8)); // each bad sequence becomes U+FFFD
         return;
     }
@@ -318,9 +280,8 @@ void CsvWriter::writeText(QByteArrayView utf8)
 
 void CsvWriter::listMisfit(const CsvColumn &column, const StoredValue &value, qint64 key)
 {
-    QString why = storedfilecheck::misfit(asVariant(value), column.kind, column.size);
-    if (why.isEmpty() && value.type == StoredValue::Type::Text && !isValidUtf8(value.bytes))
-        why = QStringLiteral("the text holds bytes that are not UTF-8, written as U+FFFD");
+    const QString why =
+        storedfilecheck::misfit(asVariant(value), value.bytes.toByteArray(), column.kind, column.size);
     if (why.isEmpty())
         return;
     if (m_listed.size() < storedfilecheck::listedPerFile)

@@ -1,11 +1,12 @@
 #include "dbtool.h"
 
-#include "backupcommands.h"
+#include "initcommand.h"
 #include "pgcommands.h"
 #include "reportcommand.h"
+#include "backupcommands.h"
+#include "csvwriter.h"
 
 #include "core/errors.h"
-#include "csvwriter.h"
 #include "data/databasefolder.h"
 #include "data/databasesetup.h"
 #include "data/enginesession.h"
@@ -17,6 +18,7 @@
 
 #include <QIODevice>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <memory>
@@ -89,6 +91,11 @@ CheckReport check(const QString &databaseName)
                                         .arg(databaseName, databasefolder::mappedPath(databaseName)));
         return report;
     }
+    // The check only reads: no cursor of it gives a file of the earlier layout its record key.
+    EngineSession &session = EngineSession::instance();
+    const bool wasInspecting = session.inspectOnly();
+    session.setInspectOnly(true);
+    const auto inspecting = qScopeGuard([&] { session.setInspectOnly(wasInspecting); });
     // As a start does: the first cursor that fails on a file is the one named; a start stops
     // there, the check goes on with the other files.
     QSet<QString> failedFiles;
@@ -118,7 +125,7 @@ CheckReport check(const QString &databaseName)
         const auto path = databasefolder::findEntry(folder, spec.fileName);
         if (!path)
             continue;
-        storedfilecheck::checkFile(*path, spec, report.damage, report.badValues);
+        storedfilecheck::checkFile(*path, spec, report.damage, report.badValues, report.notes);
     }
     return report;
 }
@@ -167,13 +174,7 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
         return *code;
     try {
         if (command == u"init" && arguments.size() == 1) {
-            const databasesetup::InitResult result = databasesetup::createDatabase(databaseName);
-            writeLine(out, QStringLiteral("Database folder: %1").arg(result.folder));
-            for (const QString &path : result.created)
-                writeLine(out, QStringLiteral("made %1").arg(path));
-            for (const QString &path : result.kept)
-                writeLine(out, QStringLiteral("kept %1 (it exists already)").arg(path));
-            initReportProject(out);
+            initDatabase(databaseName, out);
             return 0;
         }
         if (command == u"check" && arguments.size() == 1) {
