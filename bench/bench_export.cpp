@@ -3,7 +3,9 @@
 // rounds taken in turn, at 1,000, 100,000 and 1,000,000 students. Not a test: prints medians, peak
 // memory and the ratios.
 //
-// bench_export [MAX-ROWS] stops after the sizes up to MAX-ROWS.
+// bench_export [MAX-ROWS] stops after the sizes up to MAX-ROWS. With TIVELMAR_BENCH_PG (a libpq
+// connection string of a user who may create databases) the 100,000 students are also copied to
+// the server and exported from there against psql's \copy ... csv.
 
 #include "benchrun.h"
 #include "benchtables.h"
@@ -15,8 +17,52 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace tivelmar;
+
+namespace {
+
+// The same table on a server (copied there from the folder) against psql's \copy of it as CSV.
+void exportFromServer(const QString &tool)
+{
+    const std::optional<ServerConnection> admin = bench::benchServer("bench_export");
+    if (!admin)
+        return;
+    const QString server =
+        bench::freshDatabase(*admin, QStringLiteral("tivelmar_bench_export")).connectionString();
+    if (bench::runChild(tool, {QStringLiteral("copy"), QStringLiteral("--to"), server}).exitCode != 0) {
+        std::fprintf(stderr, "cannot copy the students to the server\n");
+        std::exit(1);
+    }
+    double ourPeak = 0;
+    double psqlPeak = 0;
+    const auto samples = bench::alternate(
+        5,
+        {[&] {
+             qputenv("TIVELMAR_DATABASE", server.toUtf8());
+             const double ms = bench::timedMs(
+                 bench::runChild(tool, {QStringLiteral("export"), QStringLiteral("Alunos")}), ourPeak);
+             qunsetenv("TIVELMAR_DATABASE");
+             return ms;
+         },
+         [&] {
+             return bench::timedMs(bench::runChild(QStringLiteral("psql"),
+                                                   {server, QStringLiteral("-c"),
+                                                    QStringLiteral("\\copy \"Alunos\" TO STDOUT WITH CSV")}),
+                                   psqlPeak);
+         }});
+    const double ours = bench::median(samples[0]);
+    const double psql = bench::median(samples[1]);
+    std::printf("%9s %12.1f %12.1f %8.2f %12.1f %12.1f  (PostgreSQL, against psql \\copy ... csv)\n",
+                "100000", ours, psql, ours / psql, ourPeak, psqlPeak);
+    bench::printRatio(QStringLiteral("export Alunos, PostgreSQL 100000 rows / psql \\copy csv"), ours, psql,
+                      1.5);
+    bench::printRatio(QStringLiteral("export Alunos, PostgreSQL 100000 rows, peak memory / psql \\copy csv"),
+                      ourPeak, psqlPeak, 0);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -67,6 +113,8 @@ int main(int argc, char *argv[])
         bench::printRatio(
             QStringLiteral("export Alunos, SQLite %1 rows, peak memory / sqlite3 -csv").arg(rows), ourPeak,
             shellPeak, 0);
+        if (rows == 100'000 && qEnvironmentVariableIsSet("TIVELMAR_BENCH_PG"))
+            exportFromServer(tool);
     }
     return 0;
 }
