@@ -226,9 +226,9 @@ int main(int argc, char *argv[])
     sqlite3_stmt *lastRow = prepare(db, select + QStringLiteral("ORDER BY tivelmar_key DESC LIMIT 1"));
     constexpr int steps = 20'000;
 
-    {
-        qint64 key = 0;
-        const auto [cursor, raw] = perCall(
+    // Next with a turn per step, the cursor against keyset steps from the raw side's own key.
+    const auto nextWithTurns = [&](qint64 &key) {
+        return perCall(
             steps,
             [&] {
                 turn();
@@ -239,6 +239,10 @@ int main(int argc, char *argv[])
                 turn();
                 key = stepOnce(after, key);
             });
+    };
+    {
+        qint64 key = 0;
+        const auto [cursor, raw] = nextWithTurns(key);
         rows.push_back({"Next, a turn per step", cursor, raw, "keyset step key > ? LIMIT 1"});
     }
     {
@@ -353,17 +357,7 @@ int main(int argc, char *argv[])
             });
         rows.push_back({"Go to a record deep in the table", cursor, raw, "key = ?"});
         qint64 key = table->bookmark().toLongLong();
-        const auto [cursorNext, rawNext] = perCall(
-            steps,
-            [&] {
-                turn();
-                table->next();
-                readFields(*table);
-            },
-            [&] {
-                turn();
-                key = stepOnce(after, key);
-            });
+        const auto [cursorNext, rawNext] = nextWithTurns(key);
         rows.push_back({"Next from deep in the table, a turn per step", cursorNext, rawNext,
                         "keyset step key > ? LIMIT 1"});
     }
