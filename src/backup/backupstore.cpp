@@ -256,7 +256,10 @@ BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSp
     try {
         source.snapshot(spec, target, stop);
         table.bytes = QFileInfo(target).size();
-        // The checksum reads the file while SQLite checks it: the two share the disk cache.
+        // The checksum reads the file while SQLite checks it: the two share the disk cache. The
+        // copy goes to the disk meanwhile (it is written without syncs), before the backup is
+        // published.
+        std::future<void> synced = std::async(std::launch::async, syncPath, target);
         std::future<QByteArray> sum = std::async(std::launch::async, checksum, target, stop);
         {
             // The copy was just written page by page by SQLite itself: the quick check reads every
@@ -270,6 +273,7 @@ BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSp
             table.rows = copy.rowCount(spec.tableName);
         }
         table.checksum = sum.get();
+        synced.get();
         return table;
     } catch (const EBackupStopped &) {
         throw;

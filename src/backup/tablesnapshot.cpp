@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QThread>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace tivelmar {
 
@@ -57,14 +56,6 @@ void copyPages(SqliteConnection &source, SqliteConnection &target, const QString
     const int finished = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE || finished != SQLITE_OK)
         target.fail(QStringLiteral("Cannot copy %1 into").arg(sourcePath), rc != SQLITE_DONE ? rc : finished);
-}
-
-// Puts what was written on the disk.
-void syncFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite) || ::fsync(file.handle()) != 0)
-        throw EBackupError(QStringLiteral("Cannot write %1 to the disk: %2").arg(path, file.errorString()));
 }
 
 } // namespace
@@ -115,19 +106,15 @@ void SqliteSnapshotSource::copyFile(const QString &sourcePath, const QString &ta
 {
     // Read-write, so that a journal left by a program that died is rolled back, not copied.
     SqliteConnection source(sourcePath, SqliteConnection::Mode::ReadWrite);
-    {
-        SqliteConnection target(targetPath, createTarget ? SqliteConnection::Mode::Create
-                                                         : SqliteConnection::Mode::ReadWrite);
-        if (targetKind == Target::Scratch) {
-            // A journal and a sync at every step would quadruple the copy's time for a file that
-            // is thrown away unless it is complete.
-            target.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
-            target.exec(QStringLiteral("PRAGMA synchronous = OFF"));
-        }
-        copyPages(source, target, sourcePath, pagesPerStep, stop);
+    SqliteConnection target(targetPath, createTarget ? SqliteConnection::Mode::Create
+                                                     : SqliteConnection::Mode::ReadWrite);
+    if (targetKind == Target::Scratch) {
+        // A journal and a sync at every step would quadruple the copy's time for a file that
+        // is thrown away unless it is complete.
+        target.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
+        target.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     }
-    if (targetKind == Target::Scratch)
-        syncFile(targetPath);
+    copyPages(source, target, sourcePath, pagesPerStep, stop);
 }
 
 } // namespace tivelmar

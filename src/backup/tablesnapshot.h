@@ -58,8 +58,8 @@ public:
     enum class Target {
         Journaled, ///< every step a transaction of the target, as any write to a table file
         /// A new file that nothing reads before it is complete (a backup being made): written
-        /// without a journal or a sync per step, then synced once when complete. A copy cut
-        /// short leaves a file that must be thrown away.
+        /// without a journal or a sync; the caller puts it on the disk before it publishes it.
+        /// A copy cut short leaves a file that must be thrown away.
         Scratch,
     };
 
