@@ -9,9 +9,10 @@ struct sqlite3;
 
 namespace tivelmar {
 
-/// One connection of the SQLite C API to one file, closed with the object. Backups work below
-/// Qt Sql because they need SQLite's online backup and must be stoppable from another thread.
-/// Every failure throws EBackupError naming the file.
+/// One connection of the SQLite C API to one file, closed with the object. Backups and the
+/// database tool's check work below Qt Sql: backups need SQLite's online backup and must be
+/// stoppable from another thread, and the C API reads values as stored (a walk through Qt Sql
+/// costs about 1.4 times as much). Every failure throws EBackupError naming the file.
 class SqliteConnection {
 public:
     enum class Mode { ReadOnly, ReadWrite, Create };
