@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "data/databasefolder.h"
+#include "data/databaselocation.h"
 #include "data/databasesetup.h"
 #include "data/enginesession.h"
 #include "data/storage/storagetable.h"
@@ -153,7 +154,9 @@ ExportReport exportCsv(const QString &databaseName, const QString &tableName, QI
                     size = column->size > 0 ? std::min(declared.size, column->size) : declared.size;
         columns.append({field->fieldName(), field->kind(), size, {}});
     }
-    CsvWriter writer(out, spec ? spec->fileName : tableName, columns);
+    // Listed values name the table file, or on a server the server's table.
+    const bool onServer = DatabaseLocation::current().isServer();
+    CsvWriter writer(out, spec && !onServer ? spec->fileName : stored->tableName(), columns);
     writer.writeHeader();
     stored->scan(storedNames, [&](qint64 key, std::span<const storage::StoredValue> values) {
         writer.writeRow(key, values);
