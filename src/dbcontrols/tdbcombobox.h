@@ -49,6 +49,7 @@ private:
     void pick(int index);
     std::unique_ptr<CompactComboStyle> m_style;
     BoundTextControl m_bound;
+    QString m_announced; // the text last told to assistive technology
 };
 
 } // namespace tivelmar

@@ -1,0 +1,49 @@
+#include "toolkit/containeraccessible.h"
+
+#include "toolkit/groupingbox.h"
+#include "toolkit/tgroupbox.h"
+#include "toolkit/tpanel.h"
+
+#include <QAccessibleWidget>
+
+namespace tivelmar {
+
+namespace {
+
+class GroupingAccessible : public QAccessibleWidget {
+public:
+    explicit GroupingAccessible(QGroupBox *box)
+        : QAccessibleWidget(box, QAccessible::Grouping)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        const QString name = widget()->accessibleName();
+        if (!name.isEmpty())
+            return name;
+        QString caption = static_cast<QGroupBox *>(widget())->title();
+        caption.remove(u'&');
+        return caption.trimmed();
+    }
+};
+
+} // namespace
+
+QAccessibleInterface *containerAccessible(const QString &className, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget)
+        return nullptr;
+    if (className == QLatin1String(TPanel::staticMetaObject.className()))
+        return new QAccessibleWidget(widget, QAccessible::Pane);
+    if (className == QLatin1String(TGroupBox::staticMetaObject.className()) ||
+        className == QLatin1String(GroupingBox::staticMetaObject.className())) {
+        auto *box = qobject_cast<QGroupBox *>(widget);
+        return box && !box->isCheckable() ? new GroupingAccessible(box) : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace tivelmar

@@ -1,0 +1,14 @@
+#pragma once
+
+class QAccessibleInterface;
+class QObject;
+class QString;
+
+namespace tivelmar {
+
+/// What assistive technology reads of the containers: a panel (TPanel) is a pane, not a frame
+/// (the role of windows); a group box (TGroupBox, GroupingBox) is a grouping named once by its
+/// caption, trimmed, and does not label each of its controls by that caption as well.
+QAccessibleInterface *containerAccessible(const QString &className, QObject *object);
+
+} // namespace tivelmar

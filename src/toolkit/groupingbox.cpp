@@ -1,0 +1,16 @@
+#include "toolkit/groupingbox.h"
+
+#include <QVBoxLayout>
+
+namespace tivelmar {
+
+GroupingBox::GroupingBox(const QString &title, QWidget *parent)
+    : QGroupBox(title, parent)
+    , m_area(new QWidget(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_area);
+}
+
+} // namespace tivelmar
