@@ -93,6 +93,13 @@ void TDBComboBox::focusInEvent(QFocusEvent *event)
     QComboBox::focusInEvent(event);
 }
 
+void TDBComboBox::showEvent(QShowEvent *event)
+{
+    // The text part is read on its own as well: it bears the box's name (its label's text).
+    lineEdit()->setAccessibleName(accessibleName());
+    QComboBox::showEvent(event);
+}
+
 void TDBComboBox::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);

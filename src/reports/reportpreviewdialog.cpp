@@ -44,6 +44,10 @@ ReportPreviewDialog::ReportPreviewDialog(std::vector<ReportPage> pages, const QS
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_view = new PageView(m_pages, m_pageSize);
     m_scroll->setWidget(m_view);
+    // The page itself takes the focus, so that a screen reader says which page it is; the keys it
+    // does not use (the arrows) go on to the scroll area, which scrolls.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_view->setFocusPolicy(Qt::StrongFocus);
     // Named by its own text ("Page 1 of 5"), which a screen reader reads as it changes.
     m_pageLabel = new QLabel(this);
     m_pageLabel->setMargin(4);
