@@ -1,5 +1,6 @@
 #include "toolkit/containeraccessible.h"
 
+#include "toolkit/groupingarea.h"
 #include "toolkit/groupingbox.h"
 #include "toolkit/tgroupbox.h"
 #include "toolkit/tpanel.h"
@@ -29,6 +30,26 @@ public:
     }
 };
 
+// A container for layout only: no name, no label.
+class AreaAccessible : public QAccessibleWidget {
+public:
+    explicit AreaAccessible(QWidget *area)
+        : QAccessibleWidget(area, QAccessible::Client)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? QString() : QAccessibleWidget::text(t);
+    }
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        QList<QPair<QAccessibleInterface *, QAccessible::Relation>> kept = QAccessibleWidget::relations(match);
+        kept.removeIf([](const auto &relation) { return relation.second & QAccessible::Label; });
+        return kept;
+    }
+};
+
 } // namespace
 
 QAccessibleInterface *containerAccessible(const QString &className, QObject *object)
@@ -38,6 +59,8 @@ QAccessibleInterface *containerAccessible(const QString &className, QObject *obj
         return nullptr;
     if (className == QLatin1String(TPanel::staticMetaObject.className()))
         return new QAccessibleWidget(widget, QAccessible::Pane);
+    if (className == QLatin1String(GroupingArea::staticMetaObject.className()))
+        return new AreaAccessible(widget);
     if (className == QLatin1String(TGroupBox::staticMetaObject.className()) ||
         className == QLatin1String(GroupingBox::staticMetaObject.className())) {
         auto *box = qobject_cast<QGroupBox *>(widget);

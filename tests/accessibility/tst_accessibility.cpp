@@ -149,6 +149,11 @@ QStringList problemsIn(QWidget *window)
             problems.append(what + QStringLiteral(" has the role of a window"));
         if (role == QAccessible::Grouping && name != name.trimmed())
             problems.append(what + QStringLiteral(" is named with blanks"));
+        if (role == QAccessible::Grouping && !name.isEmpty())
+            for (int i = 0; i < node->childCount(); ++i)
+                if (QAccessibleInterface *child = node->child(i); child && child->role() != QAccessible::Grouping &&
+                                                                  child->text(QAccessible::Name) == name)
+                    problems.append(describe(child) + QStringLiteral(" says its grouping's caption again"));
         if (state.focusable && !state.invisible && !state.disabled) {
             for (const auto &[label, relation] : node->relations(QAccessible::Label))
                 if (label && label->role() == QAccessible::Grouping)
@@ -593,6 +598,7 @@ private slots:
         open(&preview);
         auto *view = preview.findChild<PageView *>();
         QVERIFY(view);
+        QCOMPARE(focused(), view); // the window opens on the page, which a reader names
         QAccessibleInterface *page = QAccessible::queryAccessibleInterface(view);
         QCOMPARE(page->role(), QAccessible::Graphic);
         QCOMPARE(page->text(QAccessible::Name), QStringLiteral("Page 1 of 5"));
