@@ -20,7 +20,10 @@ public:
 
     TDBLookupComboBox *lookup() const { return static_cast<TDBLookupComboBox *>(widget()); }
     QString value() const override { return lookup()->shownText(); }
-    QWidget *openList() const override { return lookup()->isListOpen() ? lookup()->popup()->view() : nullptr; }
+    QWidget *openList() const override
+    {
+        return lookup()->isListOpen() ? lookup()->popup()->view() : nullptr;
+    }
 };
 
 } // namespace

@@ -154,7 +154,10 @@ public:
 
     QAccessibleInterface *caption() const override { return nullptr; }
     QAccessibleInterface *summary() const override { return nullptr; }
-    QAccessibleInterface *cellAt(int row, int column) const override { return column == 0 ? child(row) : nullptr; }
+    QAccessibleInterface *cellAt(int row, int column) const override
+    {
+        return column == 0 ? child(row) : nullptr;
+    }
     int selectedCellCount() const override { return view()->currentListPlace() >= 0 ? 1 : 0; }
     QList<QAccessibleInterface *> selectedCells() const override
     {

@@ -44,7 +44,8 @@ public:
     QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
     relations(QAccessible::Relation match) const override
     {
-        QList<QPair<QAccessibleInterface *, QAccessible::Relation>> kept = QAccessibleWidget::relations(match);
+        QList<QPair<QAccessibleInterface *, QAccessible::Relation>> kept =
+            QAccessibleWidget::relations(match);
         kept.removeIf([](const auto &relation) { return relation.second & QAccessible::Label; });
         return kept;
     }

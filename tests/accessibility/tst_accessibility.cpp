@@ -140,7 +140,8 @@ QString describe(QAccessibleInterface *accessible)
 QStringList problemsIn(QWidget *window)
 {
     QStringList problems;
-    const std::function<void(QAccessibleInterface *, int)> visit = [&](QAccessibleInterface *node, int depth) {
+    const std::function<void(QAccessibleInterface *, int)> visit = [&](QAccessibleInterface *node,
+                                                                       int depth) {
         const QAccessible::State state = node->state();
         const QAccessible::Role role = node->role();
         const QString name = node->text(QAccessible::Name);
@@ -151,8 +152,8 @@ QStringList problemsIn(QWidget *window)
             problems.append(what + QStringLiteral(" is named with blanks"));
         if (role == QAccessible::Grouping && !name.isEmpty())
             for (int i = 0; i < node->childCount(); ++i)
-                if (QAccessibleInterface *child = node->child(i); child && child->role() != QAccessible::Grouping &&
-                                                                  child->text(QAccessible::Name) == name)
+                if (QAccessibleInterface *child = node->child(i);
+                    child && child->role() != QAccessible::Grouping && child->text(QAccessible::Name) == name)
                     problems.append(describe(child) + QStringLiteral(" says its grouping's caption again"));
         if (state.focusable && !state.invisible && !state.disabled) {
             for (const auto &[label, relation] : node->relations(QAccessible::Label))
@@ -164,7 +165,8 @@ QStringList problemsIn(QWidget *window)
                 problems.append(what + QStringLiteral(" has no role of its own"));
             const QString shown = shownText(node->object()).trimmed();
             const QString value = node->text(QAccessible::Value);
-            if (!shown.isEmpty() && !name.contains(shown) && !value.contains(shown) && !allText(node).contains(shown))
+            if (!shown.isEmpty() && !name.contains(shown) && !value.contains(shown) &&
+                !allText(node).contains(shown))
                 problems.append(what + QStringLiteral(" shows '%1' but reads '%2'").arg(shown, value));
         }
         if (role == QAccessible::List || role == QAccessible::Table)
@@ -234,7 +236,10 @@ class TestAccessibility : public QObject {
     {
         return window->component<T>(QString::fromLatin1(name));
     }
-    TDBLookupComboBox *studentBox() const { return in<TDBLookupComboBox>(attendance(), "DBLookupComboBoxAluno"); }
+    TDBLookupComboBox *studentBox() const
+    {
+        return in<TDBLookupComboBox>(attendance(), "DBLookupComboBoxAluno");
+    }
     TDBRadioGroup *weekdays() const { return in<TDBRadioGroup>(attendance(), "DBRadioGroupDiaSemana"); }
     QWidget *focused() const { return QApplication::focusWidget(); }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -243,11 +248,12 @@ class TestAccessibility : public QObject {
     }
     void fillStudents(int count)
     {
-        m_db->exec(QStringLiteral("Alunos.DB"),
-                   QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                                  "INSERT INTO Alunos (CodigoAluno, NomeAluno) "
-                                  "SELECT i, printf('Aluno %06d', i) FROM n"),
-                   {count});
+        m_db->exec(
+            QStringLiteral("Alunos.DB"),
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                           "INSERT INTO Alunos (CodigoAluno, NomeAluno) "
+                           "SELECT i, printf('Aluno %06d', i) FROM n"),
+            {count});
     }
     void addInstructor(const QString &name, const QString &modality)
     {
@@ -258,7 +264,8 @@ class TestAccessibility : public QObject {
     {
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box);
         for (int i = 0; i < accessible->childCount(); ++i)
-            if (QAccessibleInterface *child = accessible->child(i); child && child->role() == QAccessible::List)
+            if (QAccessibleInterface *child = accessible->child(i);
+                child && child->role() == QAccessible::List)
                 return child;
         return nullptr;
     }
@@ -271,7 +278,8 @@ class TestAccessibility : public QObject {
             return problemsInBox([] { confirm(QStringLiteral("Deseja excluir este registro?")); });
         if (window == u"error box")
             return problemsInBox([] {
-                TApplication::showException(EDatabaseError(QStringLiteral("TableAlunos: Field 'x' not found")));
+                TApplication::showException(
+                    EDatabaseError(QStringLiteral("TableAlunos: Field 'x' not found")));
             });
         if (window == u"output options") {
             OutputOptionsDialog options;
@@ -290,7 +298,7 @@ class TestAccessibility : public QObject {
             open(&preview);
             return problemsIn(&preview);
         }
-        TForm *form = window == u"control panel"        ? static_cast<TForm *>(FormControle)
+        TForm *form = window == u"control panel"       ? static_cast<TForm *>(FormControle)
                       : window == u"student window"    ? static_cast<TForm *>(FormCadastroAluno)
                       : window == u"instructor window" ? static_cast<TForm *>(FormCadastroInstrutor)
                                                        : static_cast<TForm *>(FormPresenca);
@@ -302,8 +310,8 @@ class TestAccessibility : public QObject {
     {
         QSet<QWidget *> stops;
         for (QWidget *widget : window->findChildren<QWidget *>())
-            if (widget->isVisibleTo(window) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) &&
-                !widget->focusProxy())
+            if (widget->isVisibleTo(window) && widget->isEnabled() &&
+                (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
                 stops.insert(widget);
         return stops;
     }
@@ -346,9 +354,9 @@ private slots:
     void everyWindowReadsForAssistiveTechnology_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char *window : {"control panel", "student window", "instructor window", "attendance window",
-                                   "output options", "report status", "report preview", "message box",
-                                   "confirmation box", "error box"})
+        for (const char *window :
+             {"control panel", "student window", "instructor window", "attendance window", "output options",
+              "report status", "report preview", "message box", "confirmation box", "error box"})
             QTest::newRow(window) << QString::fromLatin1(window);
     }
     void everyWindowReadsForAssistiveTechnology()
@@ -373,16 +381,35 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("student by Down") << "DBLookupComboBoxAluno" << "Aluno" << "down" << studentName(0);
-        QTest::newRow("student from the list") << "DBLookupComboBoxAluno" << "Aluno" << "list" << studentName(1);
-        QTest::newRow("student by typing") << "DBLookupComboBoxAluno" << "Aluno" << "aluno 000003"
-                                           << studentName(2);
-        QTest::newRow("instructor from the list") << "DBLookupComboBoxInstrutor" << "Instrutor" << "list"
+        QTest::newRow("student by Down") << "DBLookupComboBoxAluno"
+                                         << "Aluno"
+                                         << "down" << studentName(0);
+        QTest::newRow("student from the list") << "DBLookupComboBoxAluno"
+                                               << "Aluno"
+                                               << "list" << studentName(1);
+        QTest::newRow("student by typing") << "DBLookupComboBoxAluno"
+                                           << "Aluno"
+                                           << "aluno 000003" << studentName(2);
+        QTest::newRow("instructor from the list") << "DBLookupComboBoxInstrutor"
+                                                  << "Instrutor"
+                                                  << "list"
                                                   << "Sensei Lee";
-        QTest::newRow("modality by Down") << "DBLookupComboBox1" << "Nodalidades" << "down" << "Kumite";
-        QTest::newRow("modality by typing") << "DBLookupComboBox1" << "Nodalidades" << "kat" << "Kata";
-        QTest::newRow("month from the list") << "DBComboBoxMes" << "Mês" << "list" << "Fevereiro";
-        QTest::newRow("month by typing") << "DBComboBoxMes" << "Mês" << "jun" << "junho";
+        QTest::newRow("modality by Down") << "DBLookupComboBox1"
+                                          << "Nodalidades"
+                                          << "down"
+                                          << "Kumite";
+        QTest::newRow("modality by typing") << "DBLookupComboBox1"
+                                            << "Nodalidades"
+                                            << "kat"
+                                            << "Kata";
+        QTest::newRow("month from the list") << "DBComboBoxMes"
+                                             << "Mês"
+                                             << "list"
+                                             << "Fevereiro";
+        QTest::newRow("month by typing") << "DBComboBoxMes"
+                                         << "Mês"
+                                         << "jun"
+                                         << "junho";
     }
     void aLookupBoxReadsTheValueChosen()
     {
@@ -530,7 +557,9 @@ private slots:
         QCOMPARE(focused(), buttons.at(3)); // now the checked button is the stop
         key(Qt::Key_Tab);
         QCOMPARE(focused(), in<QWidget>(attendance(), "DBLookupComboBoxInstrutor"));
-        QCOMPARE(in<TTable>(attendance(), "TablePresenca")->fieldByName(QStringLiteral("DiaSemana"))->displayText(),
+        QCOMPARE(in<TTable>(attendance(), "TablePresenca")
+                     ->fieldByName(QStringLiteral("DiaSemana"))
+                     ->displayText(),
                  QStringLiteral("Quinta-feira"));
     }
 
@@ -633,7 +662,8 @@ private slots:
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {path});
         QVERIFY(info.waitForFinished(60000));
-        QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("Relatório de Alunos")));
+        QVERIFY(
+            QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("Relatório de Alunos")));
     }
 };
 

@@ -112,14 +112,15 @@ QString PgRowReader::whereClause(const QString &where, const QVariantList &value
         conditions.append(u'(' + where + u')');
         bound += values;
     }
-    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return conditions.isEmpty() ? QString()
+                                : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
 qint64 PgRowReader::countWhere(const QString &where, const QVariantList &values)
 {
     QVariantList bound;
-    const QString sql =
-        QStringLiteral("SELECT count(*) FROM %1").arg(m_table.quotedTable()) + whereClause(where, values, bound);
+    const QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(m_table.quotedTable()) +
+                        whereClause(where, values, bound);
     PgConnection &connection = m_table.engine().session();
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);

@@ -310,7 +310,8 @@ QString SqliteReader::whereClause(const QString &where, bool conditioned) const
         conditions.append(u'(' + m_spec.condition.sql + u')');
     if (!where.isEmpty())
         conditions.append(where);
-    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return conditions.isEmpty() ? QString()
+                                : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
 int SqliteReader::bindAll(sqlite3_stmt *statement, const QVariantList &values, bool conditioned)
@@ -327,8 +328,8 @@ int SqliteReader::bindAll(sqlite3_stmt *statement, const QVariantList &values, b
 qint64 SqliteReader::countWhere(const QString &where, const QVariantList &values)
 {
     const bool conditioned = !m_spec.condition.isEmpty();
-    sqlite3_stmt *statement =
-        prepared(QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_table.quotedTable()) + whereClause(where, conditioned));
+    sqlite3_stmt *statement = prepared(QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_table.quotedTable()) +
+                                       whereClause(where, conditioned));
     bindAll(statement, values, conditioned);
     const int rc = sqlite3_step(statement);
     const qint64 counted = rc == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
