@@ -34,6 +34,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -648,6 +650,14 @@ private slots:
         QVERIFY(EventRecorder::heardChild(view, QAccessible::NameChanged, -1));
         QTest::keyClick(&preview, Qt::Key_End);
         QCOMPARE(page->text(QAccessible::Name), QStringLiteral("Page 5 of 5"));
+
+        // The arrows still scroll the page, which has the focus.
+        auto *scroll = preview.findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        QTest::keyClick(focused(), Qt::Key_Down);
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
     }
 
     void aPrintJobIsNamedByTheReportTitle()
