@@ -27,7 +27,19 @@ void DailyBackup::start()
         return;
     m_started = true;
     m_worker = std::jthread([this, databaseName = m_databaseName](std::stop_token stop) {
-        const AutomaticBackup::Outcome outcome = AutomaticBackup(databaseName).runIfDue(stop);
+        // Nothing may leave the thread: whatever goes wrong is reported as a failed backup.
+        AutomaticBackup::Outcome outcome;
+        try {
+            outcome = AutomaticBackup(databaseName).runIfDue(stop);
+        } catch (const Exception &error) {
+            outcome = {AutomaticBackup::Outcome::Kind::Failed, error.message(), std::nullopt};
+        } catch (const std::exception &error) {
+            outcome = {AutomaticBackup::Outcome::Kind::Failed, QString::fromLocal8Bit(error.what()),
+                       std::nullopt};
+        } catch (...) {
+            outcome = {AutomaticBackup::Outcome::Kind::Failed, QStringLiteral("an unexpected error occurred"),
+                       std::nullopt};
+        }
         if (stop.stop_requested())
             return;
         // Queued to this object: dropped unharmed if it is destroyed first.

@@ -62,6 +62,11 @@ void TFormControle::Presena2Click(QObject *)
 
 void TFormControle::runReport(const QString &name)
 {
+    // While a report is being generated, a request brings that run forward and selects nothing.
+    if (m_reports->isRunning()) {
+        m_reports->bringRunForward();
+        return;
+    }
     // A name no report bears leaves the active report as it was, and that one runs.
     m_reports->selectReport(name, true);
     m_reports->execute();

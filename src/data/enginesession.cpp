@@ -15,7 +15,8 @@ const char sessionObjectName[] = "tivelmar-engine-session";
 
 EngineSession::EngineSession(QObject *parent)
     : QObject(parent)
-    , m_engine(std::make_unique<SqliteEngine>([this] { return m_busyTimeout; }))
+    , m_engine(
+          std::make_unique<SqliteEngine>([this] { return m_busyTimeout; }, [this] { return m_inspectOnly; }))
 {
     setObjectName(QString::fromLatin1(sessionObjectName));
 }

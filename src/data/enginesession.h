@@ -40,6 +40,11 @@ public:
     void setBusyTimeout(int milliseconds) { m_busyTimeout = milliseconds; }
     /// How many table files are open now.
     int openFileCount() const;
+    /// Tables opened from now on are only looked at: nothing is written to a table file, not even
+    /// the record key a file of the earlier layout gets when it is first opened for writing
+    /// (the database tool's check).
+    bool inspectOnly() const { return m_inspectOnly; }
+    void setInspectOnly(bool on) { m_inspectOnly = on; }
 
 private:
     explicit EngineSession(QObject *parent);
@@ -49,6 +54,7 @@ private:
     std::unique_ptr<storage::Engine> m_engine;
     bool m_engineChosen = false;
     int m_busyTimeout = 2000;
+    bool m_inspectOnly = false;
 };
 
 } // namespace tivelmar

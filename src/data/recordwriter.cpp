@@ -1,6 +1,5 @@
 #include "data/recordwriter.h"
 
-#include "core/errors.h"
 #include "data/fieldbinding.h"
 #include "data/storage/storagetable.h"
 #include "data/tfield.h"
@@ -26,11 +25,6 @@ void put(const FieldBinding &binding, const QVariantList &buffer, int index, QSt
     }
 }
 
-QString saving(const storage::Table &table)
-{
-    return QStringLiteral("Cannot save the record in the table file %1").arg(table.location());
-}
-
 } // namespace
 
 qint64 insertRecord(storage::Table &table, const FieldBinding &binding, const QVariantList &buffer)
@@ -45,8 +39,9 @@ qint64 insertRecord(storage::Table &table, const FieldBinding &binding, const QV
     return key;
 }
 
-void updateRecord(storage::Table &table, const FieldBinding &binding, const QVariantList &buffer,
-                  const QSet<int> &changed, const storage::Row &base)
+storage::WriteOutcome updateRecord(storage::Table &table, const FieldBinding &binding,
+                                   const QVariantList &buffer, const QSet<int> &changed,
+                                   const storage::Row &base)
 {
     QStringList names;
     QVariantList values;
@@ -66,19 +61,11 @@ void updateRecord(storage::Table &table, const FieldBinding &binding, const QVar
     }
 
     const std::unique_ptr<storage::Transaction> transaction = table.begin();
-    switch (table.update(base.key, names, values, expectedColumns, expectedValues)) {
-    case storage::WriteOutcome::Done:
-        break;
-    case storage::WriteOutcome::Changed:
-        throw EDBEngineError(saving(table) +
-                             QStringLiteral(": another user changed the record since it was read; cancel to "
-                                            "see the record as it is now"));
-    case storage::WriteOutcome::Deleted:
-        throw EDBEngineError(saving(table) +
-                             QStringLiteral(": the record was deleted by another cursor or program"));
-    }
-    if (!names.isEmpty())
+    const storage::WriteOutcome outcome =
+        table.update(base.key, names, values, expectedColumns, expectedValues);
+    if (outcome == storage::WriteOutcome::Done && !names.isEmpty())
         transaction->commit();
+    return outcome;
 }
 
 void deleteRecord(storage::Table &table, qint64 key)

@@ -21,10 +21,11 @@ namespace recordwriter {
 qint64 insertRecord(storage::Table &table, const FieldBinding &binding, const QVariantList &buffer);
 
 /// Writes the changed fields of buffer into the record read as base, but only if the record still
-/// holds base's values in every bound column: a record changed or deleted by another program
-/// since it was read is refused, and nothing is written.
-void updateRecord(storage::Table &table, const FieldBinding &binding, const QVariantList &buffer,
-                  const QSet<int> &changed, const storage::Row &base);
+/// holds base's values in every bound column: a record changed (Changed) or deleted (Deleted) by
+/// another program since it was read is left as it is, and nothing is written.
+storage::WriteOutcome updateRecord(storage::Table &table, const FieldBinding &binding,
+                                   const QVariantList &buffer, const QSet<int> &changed,
+                                   const storage::Row &base);
 
 /// Removes the record with that key; one already gone is no error.
 void deleteRecord(storage::Table &table, qint64 key);

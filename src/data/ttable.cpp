@@ -308,6 +308,16 @@ std::shared_ptr<storage::Table> TTable::storageTable() const
     return d->table;
 }
 
+std::unique_ptr<storage::RowReader> TTable::snapshotReader(const QString &filter,
+                                                           const QString &indexName) const
+{
+    d->checkActive();
+    const QStringList order = indexName.trimmed().isEmpty() ? d->orderColumns : d->indexColumnsFor(indexName);
+    const QString condition = !filter.trimmed().isEmpty() ? filter : (d->filtered ? d->filter : QString());
+    const storage::ReadSpec spec = d->readSpec(order, condition);
+    return d->engine([&] { return d->table->snapshotReader(spec); });
+}
+
 QVariant TTable::fieldValue(const TField *field) const
 {
     const int index = d->binding.indexOf(field);

@@ -13,8 +13,9 @@ namespace tivelmar {
 class TField;
 class TDataSource;
 namespace storage {
+class RowReader;
 class Table;
-}
+} // namespace storage
 
 /// The record cursor over one table of the database (a table file of the database folder), reached
 /// only through the storage interface. Every error it raises reads "<objectName>: <text>"
@@ -25,7 +26,9 @@ class Table;
 /// of the event loop (First, Last, Refresh, Edit and Post always read the file as it is). Edit locks the
 /// record against every other cursor, in this program and in others, until Post, Cancel, Close or the
 /// cursor's end ("Record locked by another user." otherwise); Post is one transaction, on disk when it
-/// returns, and refuses a record that another program changed or deleted since it was read. Fields made at
+/// returns, and refuses a record that another program changed or deleted since it was read: it then
+/// drops the edit, shows the record as stored (or the next one) in browse state and raises an
+/// EDBEngineError that names the record by its code and name and asks for the change again. Fields made at
 /// open (no declared list) are owned by the cursor and deleted at close; fieldsGeneration() tells when fields
 /// were remade.
 class TTable : public QObject, public Component {
@@ -127,6 +130,12 @@ public:
     /// The table the cursor is open on (shared with every cursor on it); nullptr when inactive.
     /// For readers of their own, such as a list's RowPager.
     std::shared_ptr<storage::Table> storageTable() const;
+    /// A reader of one snapshot of the table taken now (storage::Table::snapshotReader), with the
+    /// cursor's fields in its order and under its filter, or under filter and in the order of the
+    /// index indexName where these are given. Each row's values are raw, one per field of
+    /// fields(). Throws as open() does for an unknown index or a filter that does not fit.
+    std::unique_ptr<storage::RowReader> snapshotReader(const QString &filter = {},
+                                                       const QString &indexName = {}) const;
 
     // Used by TField and TDataSource
     QVariant fieldValue(const TField *field) const;

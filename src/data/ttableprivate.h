@@ -12,7 +12,9 @@
 #include "data/datalink.h"
 #include "data/enginesession.h"
 #include "data/fieldbinding.h"
+#include "data/fieldkind.h"
 #include "data/fieldvalue.h"
+#include "data/filecolumn.h"
 #include "data/filterexpression.h"
 #include "data/recordwriter.h"
 #include "data/storage/rowreader.h"
@@ -73,7 +75,7 @@ struct TTable::Private {
     }
 
     // Runs f, putting the cursor's name in front of an engine error.
-    template <class F> auto engine(F &&f) -> decltype(f())
+    template <class F> auto engine(F &&f) const -> decltype(f())
     {
         try {
             return f();
@@ -173,14 +175,22 @@ struct TTable::Private {
                    : QVariant();
     }
 
-    void makeReader()
+    // What a reader reads: the bound fields' columns in this order, under this filter (none
+    // when empty).
+    storage::ReadSpec readSpec(const QStringList &order, const QString &condition) const
     {
-        storage::ReadSpec spec{binding.columns(), orderColumns, {}};
-        if (filtered && !filter.trimmed().isEmpty()) {
+        storage::ReadSpec spec{binding.columns(), order, {}};
+        if (!condition.trimmed().isEmpty()) {
             const FilterExpression expression =
-                engine([&] { return FilterExpression::parse(filter, *table); });
+                engine([&] { return FilterExpression::parse(condition, *table); });
             spec.condition = {expression.sql, expression.values};
         }
+        return spec;
+    }
+
+    void makeReader()
+    {
+        const storage::ReadSpec spec = readSpec(orderColumns, filtered ? filter : QString());
         storage::Table *raw = table.get();
         position.setReader(engine([&] { return table->reader(spec); }), raw);
     }
@@ -191,11 +201,10 @@ struct TTable::Private {
             return {};
         const std::optional<QStringList> found = table->indexColumns(name.trimmed());
         if (!found)
-            engineError(QStringLiteral("Index '%1' not found in the table file %2")
-                            .arg(name.trimmed(), table->location()));
+            engineError(QStringLiteral("Index '%1' not found in %2").arg(name.trimmed(), table->described()));
         if (found->contains(QString()))
-            engineError(QStringLiteral("Index '%1' of the table file %2 is on an expression, not on fields")
-                            .arg(name.trimmed(), table->location()));
+            engineError(QStringLiteral("Index '%1' of %2 is on an expression, not on fields")
+                            .arg(name.trimmed(), table->described()));
         return *found;
     }
 
@@ -231,15 +240,64 @@ struct TTable::Private {
             q->raise(QStringLiteral("Dataset not in edit or insert mode"));
         if (controlsFirst)
             writeControls();
+        storage::WriteOutcome outcome = storage::WriteOutcome::Done;
         const qint64 key = engine([&] {
             if (state == State::Insert)
                 return recordwriter::insertRecord(*table, binding, buffer);
-            recordwriter::updateRecord(*table, binding, buffer, changed, *editBase);
+            outcome = recordwriter::updateRecord(*table, binding, buffer, changed, *editBase);
             return editBase->key;
         });
+        if (outcome != storage::WriteOutcome::Done)
+            dropStaleEdit(outcome);
         // The record is written: whatever the re-read does, the cursor browses from here.
         endRecord();
         standAgainOn(key);
+    }
+
+    // The record as a person knows it: its code and its name as read.
+    QString recordTitle(const storage::Row &row) const
+    {
+        QString code;
+        QString name;
+        for (int i = 0; i < binding.fields().size() && i < row.values.size(); ++i) {
+            const TField *field = binding.fields().at(i);
+            const QVariant value = filecolumns::fromStorage(row.values.at(i), field->kind());
+            if (value.isNull())
+                continue;
+            if (code.isEmpty() && field->kind() == FieldKind::Number &&
+                field->fieldName().startsWith(QStringLiteral("Codigo"), Qt::CaseInsensitive))
+                code = fieldtext::formatNumber(value.toDouble(), QLocale());
+            else if (name.isEmpty() && field->kind() == FieldKind::Text &&
+                     field->fieldName().startsWith(QStringLiteral("Nome"), Qt::CaseInsensitive))
+                name = value.toString().trimmed();
+        }
+        if (!code.isEmpty() && !name.isEmpty())
+            return QStringLiteral("O registro de código %1 (%2)").arg(code, name);
+        if (!code.isEmpty())
+            return QStringLiteral("O registro de código %1").arg(code);
+        if (!name.isEmpty())
+            return QStringLiteral("O registro de %1").arg(name);
+        return QStringLiteral("O registro");
+    }
+
+    // Another desk or program changed or deleted the record since Edit read it: the edit is
+    // dropped, the cursor shows the record as it is now (or the one after a deleted record) in
+    // browse state, and the person is told in plain words to make the change again.
+    [[noreturn]] void dropStaleEdit(storage::WriteOutcome outcome)
+    {
+        const QString title = recordTitle(*editBase);
+        const qint64 key = editBase->key;
+        endRecord();
+        standAgainOn(key);
+        engineError(outcome == storage::WriteOutcome::Deleted
+                        ? QStringLiteral("%1 foi excluído por outro usuário ou programa enquanto você o "
+                                         "alterava. A sua alteração não foi salva; se ainda for preciso, "
+                                         "inclua o registro de novo e faça a alteração novamente.")
+                              .arg(title)
+                        : QStringLiteral("%1 foi alterado por outro usuário ou programa enquanto você o "
+                                         "alterava. A sua alteração não foi salva; o registro é mostrado "
+                                         "como está gravado agora: faça a alteração novamente.")
+                              .arg(title));
     }
 
     // After Post or Cancel: the record as it is in the file now, else the one after it. A failed

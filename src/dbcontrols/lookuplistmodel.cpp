@@ -1,6 +1,7 @@
 #include "dbcontrols/lookuplistmodel.h"
 
 #include "core/errors.h"
+#include "toolkit/tapplication.h"
 
 #include <QSize>
 #include <algorithm>
@@ -97,13 +98,23 @@ void LookupListModel::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent))
         return;
-    const QList<ListReader::Row> rows = m_reader.after(m_rows.back().key, pageSize);
-    m_atEnd = rows.size() < pageSize;
-    if (rows.isEmpty())
-        return;
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size()) - 1);
-    m_rows.append(rows);
-    endInsertRows();
+    // The view asks from inside Qt: a list that cannot be read is said in the error box here and
+    // ends where it was read so far.
+    TApplication::guard([this] {
+        QList<ListReader::Row> rows;
+        try {
+            rows = m_reader.after(m_rows.back().key, pageSize);
+        } catch (...) {
+            m_atEnd = true;
+            throw;
+        }
+        m_atEnd = rows.size() < pageSize;
+        if (rows.isEmpty())
+            return;
+        beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size()) - 1);
+        m_rows.append(rows);
+        endInsertRows();
+    });
 }
 
 int LookupListModel::listCount() const

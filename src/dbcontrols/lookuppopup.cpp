@@ -2,6 +2,7 @@
 
 #include "dbcontrols/lookuplistmodel.h"
 #include "dbcontrols/lookuplistview.h"
+#include "toolkit/tapplication.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -39,14 +40,16 @@ LookupPopup::LookupPopup(QWidget &box, LookupListModel &model)
     setFocusProxy(m_view);
     connect(m_view, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
-            emit accepted(index.row());
+            TApplication::guard([&] { emit accepted(index.row()); });
     });
-    // Scrolling up to the first row read brings in the page before it.
+    // Scrolling up to the first row read brings in the page before it. The scroll bar calls from
+    // inside Qt, so a failed read is shown here.
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value == m_view->verticalScrollBar()->minimum() && m_model.canFetchPrevious()) {
-            const int added = m_model.fetchPrevious();
-            m_view->verticalScrollBar()->setValue(value + added);
-        }
+        if (value == m_view->verticalScrollBar()->minimum() && m_model.canFetchPrevious())
+            TApplication::guard([&] {
+                const int added = m_model.fetchPrevious();
+                m_view->verticalScrollBar()->setValue(value + added);
+            });
     });
 }
 
@@ -135,6 +138,16 @@ bool LookupPopup::navigate(int key)
 }
 
 bool LookupPopup::eventFilter(QObject *watched, QEvent *event)
+{
+    // Called by Qt for every event of the program while the list is open: nothing may unwind
+    // through it.
+    bool handled = false;
+    if (!TApplication::guard([&] { handled = filter(watched, event); }))
+        return true;
+    return handled;
+}
+
+bool LookupPopup::filter(QObject *watched, QEvent *event)
 {
     // A press on another control closes the list without a change, also where the platform
     // hands the press to that control rather than to the pop-up; one on the box only closes it.

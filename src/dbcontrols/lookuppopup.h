@@ -42,6 +42,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    bool filter(QObject *watched, QEvent *event);
     bool navigate(int key);
     void fetchBeforeIfNear(int rows);
     int rowHeight() const;

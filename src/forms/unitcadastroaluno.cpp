@@ -1,5 +1,6 @@
 #include "forms/unitcadastroaluno.h"
 
+#include "data/fieldkind.h"
 #include "dbcontrols/tdbedit.h"
 
 #include <QDate>
@@ -21,14 +22,8 @@ void TFormCadastroAluno::loaded()
 
 void TFormCadastroAluno::FormShow(QObject *)
 {
-    // "dd/mm/yyyy" with the locale's date separator.
-    const QLocale locale;
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
-    const auto separator =
-        std::find_if(format.cbegin(), format.cend(), [](QChar c) { return !c.isLetter(); });
-    const QString dateSeparator = separator == format.cend() ? QStringLiteral("/") : QString(*separator);
-    m_startDate->setPendingText(
-        QDate::currentDate().toString(QStringLiteral("dd'%1'MM'%1'yyyy").arg(dateSeparator)));
+    // Written in the one pattern the date field reads back, whatever the locale.
+    m_startDate->setPendingText(fieldtext::formatDate(QDate::currentDate(), QLocale()));
 }
 
 } // namespace tivelmar

@@ -87,6 +87,7 @@ void ReportGenerator::start()
     }
     // Count first, so that every page can say how many there are.
     m_rowCount = 0;
+    m_rowsPrinted = 0;
     for (m_source.first(); !m_source.atEnd(); m_source.next())
         ++m_rowCount;
     planPages();
@@ -137,6 +138,7 @@ ReportPage ReportGenerator::nextPage()
     top += layBand(page, ReportBand::ColumnHeader, top, pageNumber);
     for (int row = 0; row < m_rowsOnPage[m_pageIndex] && !m_source.atEnd(); ++row) {
         top += layBand(page, ReportBand::Detail, top, pageNumber);
+        ++m_rowsPrinted;
         m_source.next();
     }
     if (pageNumber == pageCount())
@@ -226,7 +228,8 @@ QString ReportGenerator::elementText(const ReportElement &element, int pageNumbe
             .replace(QLatin1String("%1"), QString::number(pageNumber))
             .replace(QLatin1String("%2"), QString::number(pageCount()));
     case ReportElement::Kind::RowCount:
-        return filled(QString::number(m_rowCount));
+        // On the last page, the rows printed; before it, the rows the report will print.
+        return filled(QString::number(pageNumber == pageCount() ? m_rowsPrinted : m_rowCount));
     case ReportElement::Kind::Date:
         return filled(element.format.isEmpty() ? fieldtext::formatDate(m_printedAt.date(), m_locale)
                                                : m_locale.toString(m_printedAt.date(), element.format));

@@ -68,6 +68,7 @@ private:
     // One per font of the report, made at its first text: making a font is dear.
     std::unordered_map<const ReportFont *, std::unique_ptr<TextShaper>> m_shapers;
     int m_rowCount = 0;
+    int m_rowsPrinted = 0;
     int m_pageIndex = 0;
     bool m_started = false;
     bool m_finished = false;

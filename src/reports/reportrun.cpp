@@ -31,7 +31,7 @@ bool keepGoing(ReportStatusDialog &status, int made, int pages)
 
 } // namespace
 
-void run(const ReportDefinition &report, TRvTableConnection &connection)
+void run(const ReportDefinition &report, TRvTableConnection &connection, QPointer<QWidget> *statusWindow)
 {
     QWidget *owner = QApplication::activeWindow();
     OutputOptionsDialog options(owner);
@@ -42,6 +42,8 @@ void run(const ReportDefinition &report, TRvTableConnection &connection)
     const std::unique_ptr<ReportDataSource> source = connection.makeSource();
     ReportStatusDialog status(titleOf(report), owner);
     status.showCentred();
+    if (statusWindow)
+        *statusWindow = &status;
     QCoreApplication::processEvents();
 
     if (choice.destination == OutputChoice::Destination::File) {

@@ -1,11 +1,18 @@
 #include "reports/tableconnection.h"
 
+#include "data/filecolumn.h"
+#include "data/storage/rowreader.h"
 #include "data/tfield.h"
-#include "data/ttable.h"
+#include "reports/reporterror.h"
 
 #include <QDebug>
 
 namespace tivelmar {
+
+namespace {
+// Rows read from the snapshot at a time: memory stays the same whatever the table's size.
+constexpr int pageSize = 256;
+} // namespace
 
 TableConnection::TableConnection(TTable *table)
     : m_table(table)
@@ -16,10 +23,19 @@ TableConnection::~TableConnection()
     restore();
 }
 
+TTable &TableConnection::table() const
+{
+    if (!m_table)
+        throw EReportError(
+            QStringLiteral("The report's data connection has lost its table (its window was closed)"));
+    return *m_table;
+}
+
 void TableConnection::open(const RowRequest &request)
 {
-    TTable &table = *m_table;
+    TTable &table = this->table();
     m_opened = true;
+    m_request = request;
     m_wasActive = table.isActive();
     // A new record has no place yet, and an empty table has no record to come back to.
     m_noted = m_wasActive && !table.isEmpty() ? table.bookmark() : QVariant();
@@ -28,37 +44,72 @@ void TableConnection::open(const RowRequest &request)
     m_filter = table.filter();
     m_filtered = table.isFiltered();
     m_index = table.indexName();
-    if (!m_wasActive) {
+    if (!m_wasActive)
         table.open();
-        table.first();
-    }
-    if (!request.filter.isEmpty()) {
-        table.setFilter(request.filter);
-        table.setFiltered(true);
-    }
-    if (!request.index.isEmpty())
-        table.setIndexName(request.index);
 }
 
 QList<ReportColumn> TableConnection::columns() const
 {
     QList<ReportColumn> columns;
-    for (const TField *field : m_table->fields())
+    for (const TField *field : table().fields())
         columns.append({field->fieldName(), field->kind()});
     return columns;
 }
 
+void TableConnection::takeSnapshot()
+{
+    TTable &table = this->table();
+    // Going to the first record ends an edit or insert state first, as a move does.
+    table.checkBrowseMode();
+    m_left = table.bookmark();
+    m_snapshot = table.snapshotReader(m_request.filter, m_request.index);
+    m_kinds.clear();
+    for (const TField *field : table.fields())
+        m_kinds.append(field->kind());
+    // Nothing of the run moves the cursor from here on: the controls follow it again, so that
+    // whatever a person does in its window meanwhile shows there as it happens.
+    resumeControls();
+}
+
+void TableConnection::resumeControls()
+{
+    if (!m_controlsSuspended)
+        return;
+    m_controlsSuspended = false;
+    if (m_table)
+        m_table->enableControls();
+}
+
 void TableConnection::first()
 {
-    m_table->first();
-    m_atEnd = m_table->isEmpty();
+    if (!m_snapshot)
+        takeSnapshot();
+    m_page = m_snapshot->first(pageSize);
+    m_place = 0;
+    m_lastPage = m_page.size() < pageSize;
+    m_atEnd = m_page.isEmpty();
 }
 
 void TableConnection::next()
 {
-    // Next on the last record leaves it current and sets eof.
-    m_table->next();
-    m_atEnd = m_table->eof() || m_table->isEmpty();
+    if (m_atEnd)
+        return;
+    if (++m_place < m_page.size())
+        return;
+    if (m_lastPage) {
+        m_place = m_page.size() - 1; // the last row stays current
+        m_atEnd = true;
+        return;
+    }
+    QList<storage::Row> page = m_snapshot->after(m_page.last(), pageSize);
+    m_lastPage = page.size() < pageSize;
+    if (page.isEmpty()) {
+        m_place = m_page.size() - 1;
+        m_atEnd = true;
+        return;
+    }
+    m_page = std::move(page);
+    m_place = 0;
 }
 
 bool TableConnection::atEnd() const
@@ -68,14 +119,22 @@ bool TableConnection::atEnd() const
 
 QVariant TableConnection::value(int column) const
 {
-    return m_table->fields().at(column)->value();
+    if (m_page.isEmpty() || column < 0 || column >= m_kinds.size())
+        return {};
+    return filecolumns::fromStorage(m_page.at(m_place).values.value(column), m_kinds.at(column));
 }
 
 void TableConnection::restore() noexcept
 {
-    if (!m_opened || !m_table)
+    if (!m_opened)
         return;
     m_opened = false;
+    m_snapshot.reset();
+    m_page.clear();
+    if (!m_table) {
+        m_controlsSuspended = false;
+        return;
+    }
     TTable &table = *m_table;
     // Each step is tried on its own, so that one refusal does not leave the others undone.
     const auto attempt = [](const char *step, const auto &action) {
@@ -85,24 +144,29 @@ void TableConnection::restore() noexcept
             qWarning("report connection: %s failed: %s", step, error.what());
         }
     };
+    // Whether the cursor still stands where the settling left it: a record a person went to in
+    // the window meanwhile, or an edit begun there, is theirs and stays.
+    const bool untouched =
+        table.isActive() && table.state() == TTable::State::Browse && table.bookmark() == m_left;
     attempt("closing", [&] {
         if (!m_wasActive && table.isActive())
             table.close();
         else if (m_wasActive && !table.isActive())
             table.open();
     });
-    if (m_controlsSuspended) {
-        m_controlsSuspended = false;
-        attempt("resuming the controls", [&] { table.enableControls(); });
-    }
+    attempt("resuming the controls", [&] { resumeControls(); });
     attempt("putting the filter and order back", [&] {
         table.setFilter(m_filter);
         table.setFiltered(m_filtered);
         table.setIndexName(m_index);
     });
     attempt("going back to the record", [&] {
-        if (m_wasActive && table.isActive() && !m_noted.isNull() && table.bookmarkValid(m_noted))
+        if (!m_wasActive || !table.isActive() || !untouched)
+            return;
+        if (!m_noted.isNull() && table.bookmarkValid(m_noted))
             table.gotoBookmark(m_noted);
+        else if (m_noted.isNull())
+            table.last(); // no record had been noted: where a reading to the end leaves a cursor
     });
 }
 

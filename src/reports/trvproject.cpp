@@ -76,8 +76,10 @@ TRvTableConnection *TRvProject::findConnection(const QString &name) const
 
 void TRvProject::execute()
 {
-    if (m_running)
-        return; // a run is being generated; its status window keeps the loop going
+    if (m_running) {
+        bringRunForward(); // one run at a time: its status window keeps the loop going
+        return;
+    }
     open();
     const ReportDefinition *report = activeReport();
     if (!report)
@@ -89,8 +91,19 @@ void TRvProject::execute()
                                           "connection this program does not have")
                                .arg(report->connection, report->name));
     m_running = true;
-    const auto running = qScopeGuard([this] { m_running = false; });
-    ReportRun::run(*report, *connection);
+    const auto running = qScopeGuard([this] {
+        m_running = false;
+        m_statusWindow.clear();
+    });
+    ReportRun::run(*report, *connection, &m_statusWindow);
+}
+
+void TRvProject::bringRunForward()
+{
+    if (!m_running || !m_statusWindow || !m_statusWindow->isVisible())
+        return;
+    m_statusWindow->raise();
+    m_statusWindow->activateWindow();
 }
 
 } // namespace tivelmar

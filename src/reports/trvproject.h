@@ -4,6 +4,8 @@
 #include "reports/reportproject.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <optional>
 
 namespace tivelmar {
@@ -38,10 +40,13 @@ public:
     const ReportDefinition *activeReport() const;
 
     /// Runs the active report; returns when the run is over (cancelled runs end quietly). A
-    /// request while a run is being generated is refused and returns at once. Throws for a
-    /// missing connection or field and for errors reading the data; the tables are restored.
+    /// request while a run is being generated starts no second run: it brings the running one's
+    /// status window forward and returns at once. Throws for a missing connection or field and
+    /// for errors reading the data; the tables are restored.
     void execute();
     bool isRunning() const { return m_running; }
+    /// Raises and activates the running report's status window (nothing when none runs).
+    void bringRunForward();
 
     /// The connection of that component name in the program's windows, letter case not counting.
     TRvTableConnection *findConnection(const QString &name) const;
@@ -51,6 +56,7 @@ private:
     std::optional<ReportProject> m_project;
     int m_active = -1;
     bool m_running = false;
+    QPointer<QWidget> m_statusWindow;
 };
 
 } // namespace tivelmar

@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <stdexcept>
 
 namespace tivelmar {
 
@@ -88,6 +89,9 @@ bool TApplication::guard(const std::function<void()> &action)
     } catch (const std::exception &error) {
         showException(error);
         return false;
+    } catch (...) {
+        showException(std::runtime_error("An unexpected error occurred"));
+        return false;
     }
 }
 
@@ -125,6 +129,9 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
         showException(error);
+        return false;
+    } catch (...) {
+        showException(std::runtime_error("An unexpected error occurred"));
         return false;
     }
 }

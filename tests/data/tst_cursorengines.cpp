@@ -69,12 +69,13 @@ private slots:
     void indexOrderPutsBlanksFirst();
     void postWritesOneRecordAndKeepsIt();
     void secondEditOfLockedRecordIsRefusedUntilPost();
-    void postOfRecordChangedElsewhereIsRefusedKeepingValues();
+    void postOfRecordChangedElsewhereDropsTheEditAndShowsItAsStored();
     void otherDesksChangeIsSeenAtNextMove();
     void userWhoMayOnlyReadOpensReadOnly();
     void otherProgramsLockRefusesEditAndGoesWhenKilled();
     void twoProgramsIncrementingEndAtTwiceN();
     void connectionLostMidEditKeepsValuesAndNextPostReconnects();
+    void aMissingIndexIsNamedWhereTheTableLives();
 };
 
 void TestCursorEngines::walksEveryRecordInOrderPageByPage()
@@ -176,7 +177,7 @@ void TestCursorEngines::secondEditOfLockedRecordIsRefusedUntilPost()
     first->cancel();
 }
 
-void TestCursorEngines::postOfRecordChangedElsewhereIsRefusedKeepingValues()
+void TestCursorEngines::postOfRecordChangedElsewhereDropsTheEditAndShowsItAsStored()
 {
     QFETCH_GLOBAL(QString, engine);
     EngineTestDatabase db(engine);
@@ -188,12 +189,11 @@ void TestCursorEngines::postOfRecordChangedElsewhereIsRefusedKeepingValues()
     // Changed meanwhile by a writer that does not take the program's locks.
     db.exec(students, QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Ana Maria'"));
     const QString message = messageOf([&] { table->post(); });
-    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")), qPrintable(message));
-    QVERIFY2(message != QStringLiteral("<no error>"), qPrintable(message));
-    QCOMPARE(table->state(), TTable::State::Edit);
-    QCOMPARE(nameOf(*table), QStringLiteral("Ana Paula"));
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: O registro de Ana foi alterado")),
+             qPrintable(message));
+    QCOMPARE(table->state(), TTable::State::Browse);
+    QCOMPARE(nameOf(*table), QStringLiteral("Ana Maria"));
     QCOMPARE(db.value(students, key, name).toString(), QStringLiteral("Ana Maria"));
-    table->cancel();
 }
 
 void TestCursorEngines::otherDesksChangeIsSeenAtNextMove()
@@ -298,3 +298,17 @@ void TestCursorEngines::connectionLostMidEditKeepsValuesAndNextPostReconnects()
 
 QTEST_GUILESS_MAIN(TestCursorEngines)
 #include "tst_cursorengines.moc"
+
+void TestCursorEngines::aMissingIndexIsNamedWhereTheTableLives()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const QString message =
+        messageOf([&] { openCursor(db, QStringLiteral("TableAlunos"), QStringLiteral("IndexNenhum")); });
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: Index 'IndexNenhum' not found in the table ")),
+             qPrintable(message));
+    // A file where there is one, the server's table where there is none.
+    QCOMPARE(message.contains(QStringLiteral("table file")), !db.isServer());
+    QCOMPARE(message.contains(QStringLiteral("the table Alunos of the database")), db.isServer());
+}

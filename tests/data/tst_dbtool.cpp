@@ -1,8 +1,11 @@
+#include "data/filecolumn.h"
+#include "data/tableschemas.h"
 #include "dbtool.h"
 #include "sideconnection.h"
 #include "testdatabase.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -45,6 +48,8 @@ private slots:
     void checkReportsADamagedPage();
     void checkListsValuesThatDoNotFitTheirField_data();
     void checkListsValuesThatDoNotFitTheirField();
+    void checkListsTextThatIsNotUtf8();
+    void checkLeavesAFileOfTheEarlierLayoutAsItIs();
     void exportWritesCsvForBrazilianSpreadsheet();
     void exportDefusesFormulasAndNul_data();
     void exportDefusesFormulasAndNul();
@@ -199,6 +204,60 @@ void TestDbTool::checkListsValuesThatDoNotFitTheirField()
     // The windows still open the file: it is no start problem.
     QVERIFY2(outcome.out.contains("All table files open as the program opens them."),
              outcome.out.constData());
+}
+
+void TestDbTool::checkListsTextThatIsNotUtf8()
+{
+    TestDatabase db;
+    db.addRow(QStringLiteral("Alunos.DB"),
+              {{QStringLiteral("NomeAluno"), QStringLiteral("José da Conceição")}});
+    const qint64 bad = db.addRow(QStringLiteral("Alunos.DB"), {{QStringLiteral("CodigoAluno"), 2.0}});
+    // Written by another tool: "Jo", a byte 0xff, "s", a Latin-1 "é".
+    db.exec(QStringLiteral("Alunos.DB"),
+            QStringLiteral("UPDATE Alunos SET NomeAluno = CAST(? AS TEXT) WHERE rowid = ?"),
+            {QByteArray::fromHex("4a6fff73e9"), bad});
+    const Outcome outcome = runTool({QStringLiteral("check")});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(QStringLiteral("problem: Alunos.DB, record 2, field NomeAluno: the text "
+                                                 "field holds bytes that are not UTF-8 text")),
+             qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains(QStringLiteral("(4a 6f ff 73 e9)")), qPrintable(outcome.err));
+    QCOMPARE(outcome.err.count(QStringLiteral("problem: ")), 1); // the accented name is sound
+}
+
+void TestDbTool::checkLeavesAFileOfTheEarlierLayoutAsItIs()
+{
+    TestDatabase db;
+    // The student file as the program made it before records had a key column of their own.
+    const TableSpec *spec = tableschemas::find(QStringLiteral("Alunos.DB"));
+    QStringList columns;
+    for (const ColumnSpec &column : spec->columns)
+        columns.append(quoteIdentifier(column.name) + u' ' +
+                       filecolumns::declaredType(column.kind, column.size));
+    QVERIFY(QFile::remove(db.filePath(QStringLiteral("Alunos.DB"))));
+    db.createFile(QStringLiteral("Alunos.DB"),
+                  {QStringLiteral("CREATE TABLE Alunos (%1)").arg(columns.join(QStringLiteral(", "))),
+                   QStringLiteral("CREATE INDEX IndexCodigoAluno ON Alunos (CodigoAluno)"),
+                   QStringLiteral("INSERT INTO Alunos (CodigoAluno, NomeAluno) VALUES (1, 'Ana')")});
+    const auto contents = [&] {
+        QFile file(db.filePath(QStringLiteral("Alunos.DB")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    const QStringList entriesBefore = QDir(db.folder()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY(!before.isEmpty());
+
+    const Outcome outcome = runTool({QStringLiteral("check")});
+    QCOMPARE(outcome.code, 0);
+    QVERIFY2(
+        outcome.out.contains("note: Alunos.DB is of an earlier layout (no record key column): it will be "
+                             "brought up to date the first time a program writes to it."),
+        outcome.out.constData());
+    QVERIFY2(!outcome.out.contains("may only be read"), outcome.out.constData());
+    QCOMPARE(contents(), before); // byte for byte
+    QCOMPARE(QDir(db.folder()).entryList(QDir::Files | QDir::Hidden), entriesBefore);
+    // A second check says the same: nothing was brought up to date meanwhile.
+    QVERIFY(runTool({QStringLiteral("check")}).out.contains("is of an earlier layout"));
 }
 
 void TestDbTool::exportWritesCsvForBrazilianSpreadsheet()

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +78,7 @@ private slots:
 
     void checkSaysWhichDatabaseIsInUse();
     void initAndCheckOnTheServer();
+    void aDatabaseSetUpOnAServerAlonePrintsBothReports();
     void copyToTheServerAndBackKeepsEveryRecordAndKey();
     void copyRefusesATargetThatHoldsRecords();
     void copyRefusesAValueThatDoesNotFitItsField();
@@ -136,6 +138,41 @@ void TestPgDbTool::initAndCheckOnTheServer()
                  QStringLiteral("Type mismatch for field 'Cep', expecting: Float actual: Integer")),
              qPrintable(outcome.err));
     QVERIFY2(outcome.err.contains(QStringLiteral("IndexCodigoAluno")), qPrintable(outcome.err));
+    // A server's tables are named as such, never as files.
+    QVERIFY2(!outcome.err.contains(QStringLiteral("table file")), qPrintable(outcome.err));
+}
+
+void TestPgDbTool::aDatabaseSetUpOnAServerAlonePrintsBothReports()
+{
+    TestDatabase db(false); // a desk that never had table files
+    PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    DatabaseInUse inUse(server.connectionString());
+    const Outcome outcome = runTool({QStringLiteral("init")});
+    QCOMPARE(outcome.code, 0);
+    const QString project = db.root() + QStringLiteral("/D/Dirizazuvize/Fontes/RelatorioAlunos.rav");
+    QVERIFY2(outcome.out.contains(QStringLiteral("made %1").arg(project)), qPrintable(outcome.out));
+    QVERIFY(QFile::exists(project));
+    QVERIFY(!QFile::exists(db.folder()));
+    QVERIFY(server.exec(QStringLiteral(
+        "INSERT INTO \"Alunos\" (\"CodigoAluno\", \"NomeAluno\") VALUES (1, 'Ana Servidor')")));
+    QVERIFY(server.exec(QStringLiteral(
+        "INSERT INTO \"Presenca\" (\"NomeAluno\", \"Mes\") VALUES ('Ana Servidor', 'Março')")));
+
+    // Both reports, as the program's entries name them, by the tool as a program of its own.
+    const QTemporaryDir out;
+    for (const QString &report : {QStringLiteral("reportalunos"), QStringLiteral("reportPresenca")}) {
+        const QString pdf = out.filePath(report + QStringLiteral(".pdf"));
+        QProcess tool;
+        tool.start(QStringLiteral(TIVELMAR_DB_TOOL), {QStringLiteral("report"), report, pdf});
+        QVERIFY(tool.waitForFinished(60000));
+        QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        QVERIFY2(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Ana Servidor")),
+                 qPrintable(report));
+    }
 }
 
 void TestPgDbTool::copyToTheServerAndBackKeepsEveryRecordAndKey()

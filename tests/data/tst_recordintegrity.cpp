@@ -94,8 +94,8 @@ private slots:
     void deleteOfRecordEditedElsewhereIsRefused();
     void keyOfDeletedRecordIsNeverGivenAgain();
     void staleEditNeverReachesAnotherRecord();
-    void postOfRecordChangedMeanwhileIsRefusedKeepingValues();
-    void postOfRecordDeletedMeanwhileIsRefusedKeepingValues();
+    void postOfRecordChangedMeanwhileDropsTheEditAndShowsTheRecordAsStored();
+    void postOfRecordDeletedMeanwhileDropsTheEditAndMovesOffIt();
     void fileOfEarlierLayoutGetsItsKeyKeepingRecordsAndIndex();
     void readOnlyFileOfEarlierLayoutOpensUnchanged();
     void fileWithPrimaryKeyOfItsOwnIsRefusedUnchanged();
@@ -285,47 +285,70 @@ void TestRecordIntegrity::staleEditNeverReachesAnotherRecord()
     QCOMPARE(nameOf(*stale), QStringLiteral("Carla"));
 }
 
-void TestRecordIntegrity::postOfRecordChangedMeanwhileIsRefusedKeepingValues()
-{
-    QFETCH_GLOBAL(QString, engine);
-    EngineTestDatabase db(engine);
-    TIVELMAR_REQUIRE_ENGINE(db);
-    addStudents(db, {QStringLiteral("Ana")});
-    auto table = openCursor(db);
-    table->edit();
-    table->fieldByName(QStringLiteral("PesoAluno"))->setValue(61.0);
-    // A program that takes no record locks changes the record under the edit.
-    db.exec(alunos, QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Ana Lima'"));
-    const QString message = messageOf<EDBEngineError>([&] { table->post(); });
-    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
-                 message.contains(QStringLiteral("changed")),
-             qPrintable(message));
-    QCOMPARE(table->state(), TTable::State::Edit);
-    QCOMPARE(table->fieldByName(QStringLiteral("PesoAluno"))->value().toDouble(), 61.0);
-    QVERIFY(db.rows(alunos).at(0).value(QStringLiteral("PesoAluno")).isNull());
-    table->cancel();
-    QCOMPARE(nameOf(*table), QStringLiteral("Ana Lima"));
-}
-
-void TestRecordIntegrity::postOfRecordDeletedMeanwhileIsRefusedKeepingValues()
+void TestRecordIntegrity::postOfRecordChangedMeanwhileDropsTheEditAndShowsTheRecordAsStored()
 {
     QFETCH_GLOBAL(QString, engine);
     EngineTestDatabase db(engine);
     TIVELMAR_REQUIRE_ENGINE(db);
     addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
     auto table = openCursor(db);
-    table->last();
+    table->edit();
+    table->fieldByName(QStringLiteral("PesoAluno"))->setValue(61.0);
+    // A program that takes no record locks changes the record under the edit.
+    db.exec(alunos,
+            QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Ana Lima' WHERE \"NomeAluno\" = 'Ana'"));
+    const QString message = messageOf<EDBEngineError>([&] { table->post(); });
+    // In plain words: which record (by its code and name as read), what happened, what to do.
+    QCOMPARE(message,
+             QStringLiteral("TableAlunos: O registro de código 1 (Ana) foi alterado por outro usuário "
+                            "ou programa enquanto você o alterava. A sua alteração não foi salva; "
+                            "o registro é mostrado como está gravado agora: faça a alteração "
+                            "novamente."));
+    // The edit is gone: the cursor browses the record as it is stored now, lock released.
+    QCOMPARE(table->state(), TTable::State::Browse);
+    QCOMPARE(nameOf(*table), QStringLiteral("Ana Lima"));
+    QVERIFY(table->fieldByName(QStringLiteral("PesoAluno"))->value().isNull());
+    QVERIFY(db.rows(alunos).at(0).value(QStringLiteral("PesoAluno")).isNull());
+    auto other = openCursor(db, QStringLiteral("TableRelatorio"));
+    other->edit(); // the record is free again
+    other->cancel();
+    // The person can move on and back, and make the change again.
+    table->next();
+    QCOMPARE(nameOf(*table), QStringLiteral("Bruno"));
+    table->prior();
+    table->edit();
+    table->fieldByName(QStringLiteral("PesoAluno"))->setValue(61.0);
+    table->post();
+    QCOMPARE(db.rows(alunos).at(0).value(QStringLiteral("PesoAluno")).toDouble(), 61.0);
+    QCOMPARE(db.rows(alunos).at(0).value(QStringLiteral("NomeAluno")).toString(), QStringLiteral("Ana Lima"));
+}
+
+void TestRecordIntegrity::postOfRecordDeletedMeanwhileDropsTheEditAndMovesOffIt()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno"), QStringLiteral("Caio")});
+    auto table = openCursor(db);
+    table->next();
     table->edit();
     table->fieldByName(QStringLiteral("PesoAluno"))->setValue(61.0);
     db.exec(alunos, QStringLiteral("DELETE FROM \"Alunos\" WHERE \"NomeAluno\" = 'Bruno'"));
     db.exec(alunos, QStringLiteral("INSERT INTO \"Alunos\" (\"NomeAluno\") VALUES ('Carla')"));
-    const QString message = messageOf<EDBEngineError>([&] { table->post(); });
-    QVERIFY2(message.contains(QStringLiteral("deleted")), qPrintable(message));
-    QCOMPARE(table->state(), TTable::State::Edit);
-    QCOMPARE(table->fieldByName(QStringLiteral("PesoAluno"))->value().toDouble(), 61.0);
+    // The automatic post of a move meets the deletion: the move does not happen, the edit goes.
+    const QString message = messageOf<EDBEngineError>([&] { table->prior(); });
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: O registro de código 2 (Bruno) foi excluído por "
+                                               "outro usuário ou programa")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("faça a alteração novamente")), qPrintable(message));
+    QCOMPARE(table->state(), TTable::State::Browse);
+    QCOMPARE(nameOf(*table), QStringLiteral("Caio")); // the record after the deleted one
     const QList<QVariantMap> rows = db.rows(alunos);
-    QCOMPARE(rows.size(), 2);
-    QVERIFY(rows.at(1).value(QStringLiteral("PesoAluno")).isNull()); // Carla untouched
+    QCOMPARE(rows.size(), 3);
+    for (const QVariantMap &row : rows)
+        QVERIFY(row.value(QStringLiteral("PesoAluno")).isNull()); // nothing landed anywhere
+    table->prior();
+    QCOMPARE(nameOf(*table), QStringLiteral("Ana"));
 }
 
 void TestRecordIntegrity::fileOfEarlierLayoutGetsItsKeyKeepingRecordsAndIndex()

@@ -57,6 +57,7 @@ private slots:
     void updateChecksWhatWasRead();
     void locksConflictInsideOneProgram();
     void walkSeesAnotherDesksChangeAfterReadingAhead();
+    void snapshotReadsTheRowsAsTheyWereWhenItWasTaken();
 };
 
 void TestStorageEngines::readerPagesInOrderWithBlanksFirst_data()
@@ -330,3 +331,50 @@ void TestStorageEngines::walkSeesAnotherDesksChangeAfterReadingAhead()
 
 QTEST_GUILESS_MAIN(TestStorageEngines)
 #include "tst_storageengines.moc"
+
+void TestStorageEngines::snapshotReadsTheRowsAsTheyWereWhenItWasTaken()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    QList<qint64> taken;
+    for (int i = 1; i <= 7; ++i)
+        taken.append(addStudent(*table, double(8 - i), QStringLiteral("Aluno %1").arg(i)));
+    // By code, codes 5 and up only: as a report asks for its order and filter.
+    const storage::ReadSpec spec{{name}, {code}, {table->quoted(code) + QStringLiteral(" >= ?"), {5.0}}};
+    const std::unique_ptr<storage::RowReader> snapshot = table->snapshotReader(spec);
+
+    // Meanwhile this program writes through the table, and another program on its own.
+    {
+        auto transaction = table->begin();
+        QCOMPARE(table->update(taken.at(0), {name}, {QStringLiteral("Mudado")}, {}, {}),
+                 storage::WriteOutcome::Done);
+        QCOMPARE(table->remove(taken.at(1)), storage::WriteOutcome::Done);
+        table->insert({code, name}, {6.5, QStringLiteral("Novo")});
+        transaction->commit();
+    }
+    db.exec(students,
+            QStringLiteral("UPDATE \"Alunos\" SET \"CodigoAluno\" = 1 WHERE \"NomeAluno\" = 'Aluno 3'"));
+    db.exec(students,
+            QStringLiteral("INSERT INTO \"Alunos\" (\"CodigoAluno\", \"NomeAluno\") VALUES (9, 'Outro')"));
+
+    const auto names = [](const QList<storage::Row> &rows) {
+        QStringList result;
+        for (const storage::Row &row : rows)
+            result.append(row.values.value(0).toString());
+        return result;
+    };
+    const QStringList expected{"Aluno 3", "Aluno 2", "Aluno 1"}; // codes 5, 6, 7
+    // Read a row at a time, twice (a report counts its rows before it prints them).
+    for (int pass = 0; pass < 2; ++pass) {
+        QList<storage::Row> rows = snapshot->first(1);
+        for (QList<storage::Row> more = rows; !more.isEmpty(); rows += more)
+            more = snapshot->after(more.last(), 1);
+        QCOMPARE(names(rows), expected);
+    }
+    QCOMPARE(names(snapshot->last(3)), (QStringList{"Aluno 1", "Aluno 2", "Aluno 3"}));
+    // The table itself shows the changes.
+    const std::unique_ptr<storage::RowReader> now = table->reader(spec);
+    QCOMPARE(names(now->first(10)), (QStringList{"Novo", "Mudado", "Outro"}));
+}

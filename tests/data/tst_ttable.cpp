@@ -89,7 +89,9 @@ private slots:
     void failingControlStopsPostAndMove_data();
     void failingControlStopsPostAndMove();
     void lockedFilePostFailsLeavingStateValuesAndFile();
-    void postOfRecordDeletedByOtherCursorFails();
+    void postOfRecordDeletedByOtherProgramMovesOffIt();
+    void recordHoldingTextThatIsNotUtf8CanBeSaved_data();
+    void recordHoldingTextThatIsNotUtf8CanBeSaved();
     void closeDropsUnpostedRecord();
     void linksAreToldOfEveryRecordChange_data();
     void linksAreToldOfEveryRecordChange();
@@ -552,7 +554,7 @@ void TestTTable::lockedFilePostFailsLeavingStateValuesAndFile()
     QCOMPARE(db.rows(students).at(0).value(QStringLiteral("NomeAluno")).toString(), QStringLiteral("Mudado"));
 }
 
-void TestTTable::postOfRecordDeletedByOtherCursorFails()
+void TestTTable::postOfRecordDeletedByOtherProgramMovesOffIt()
 {
     TestDatabase db;
     addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
@@ -563,14 +565,58 @@ void TestTTable::postOfRecordDeletedByOtherCursorFails()
     QVERIFY(test::SideConnection(db.filePath(students))
                 .exec(QStringLiteral("DELETE FROM Alunos WHERE NomeAluno = 'Ana'")));
     const QString message = messageOf<EDBEngineError>([&] { editing->post(); });
-    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
-                 message.contains(QStringLiteral("deleted")),
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: O registro de código 1 (Ana) foi excluído")),
              qPrintable(message));
-    QCOMPARE(editing->state(), TTable::State::Edit);
+    QCOMPARE(editing->state(), TTable::State::Browse);
     QCOMPARE(db.rowCount(students), 1);
-    editing->cancel();
-    editing->first();
     QCOMPARE(nameOf(*editing), QStringLiteral("Bruno"));
+}
+
+void TestTTable::recordHoldingTextThatIsNotUtf8CanBeSaved_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("another field") << ""
+                                   << "CidadeAluno";
+    QTest::newRow("the name itself") << ""
+                                     << "NomeAluno";
+    QTest::newRow("after Cancel and Refresh") << "cancel"
+                                              << "CidadeAluno";
+}
+
+void TestTTable::recordHoldingTextThatIsNotUtf8CanBeSaved()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, field);
+    TestDatabase db;
+    const qint64 key = db.addRow(students, {{QStringLiteral("CodigoAluno"), 1.0}});
+    // Written by another tool: "Jo", a byte 0xff, "s", a Latin-1 "é".
+    const QByteArray bytes = QByteArray::fromHex("4a6fff73e9");
+    db.exec(students, QStringLiteral("UPDATE Alunos SET NomeAluno = CAST(? AS TEXT) WHERE rowid = ?"),
+            {bytes, key});
+    auto table = openCursor(db, students);
+    QCOMPARE(nameOf(*table), QString::fromUtf8(bytes)); // shown with replacement characters
+    if (before == u"cancel") {
+        table->edit();
+        table->fieldByName(QStringLiteral("PesoAluno"))->setValue(50.0);
+        table->cancel();
+        table->refresh();
+    }
+    table->edit();
+    table->fieldByName(field)->setValue(QStringLiteral("Goiânia"));
+    table->post();
+    QCOMPARE(table->state(), TTable::State::Browse);
+    test::SideConnection file(db.filePath(students));
+    QCOMPARE(file.scalar(QStringLiteral("SELECT %1 FROM Alunos").arg(field)).toString(),
+             QStringLiteral("Goiânia"));
+    if (field != u"NomeAluno") // the bytes nobody changed stay as they were
+        QCOMPARE(file.scalar(QStringLiteral("SELECT CAST(NomeAluno AS BLOB) FROM Alunos")).toByteArray(),
+                 bytes);
+    // A second save of the same record goes through as well.
+    table->edit();
+    table->fieldByName(QStringLiteral("PesoAluno"))->setValue(48.5);
+    table->post();
+    QCOMPARE(file.scalar(QStringLiteral("SELECT PesoAluno FROM Alunos")).toDouble(), 48.5);
 }
 
 void TestTTable::closeDropsUnpostedRecord()

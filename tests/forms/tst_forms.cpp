@@ -1,10 +1,13 @@
 #include "app/startup.h"
 #include "boxanswerer.h"
 #include "core/errors.h"
+#include "core/regionalsettings.h"
+#include "data/fieldkind.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "dbcontrols/tdbcombobox.h"
 #include "dbcontrols/tdbedit.h"
+#include "enginetestdatabase.h"
 #include "forms/recordbar.h"
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
@@ -26,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -498,6 +502,122 @@ private slots:
         const QVariantMap row = m_db->rows(QStringLiteral("Alunos.DB")).value(0);
         QCOMPARE(row.value("DataInicioAluno").toString(), QDate::currentDate().toString(Qt::ISODate));
         QCOMPARE(row.value("CodigoAluno"), QVariant(5.0));
+    }
+
+    void aSaveConflictIsSaidPlainlyAndTheWindowMovesOn_data() { test::EngineTestDatabase::addEngineRows(); }
+    void aSaveConflictIsSaidPlainlyAndTheWindowMovesOn()
+    {
+        QFETCH(QString, engine);
+        m_db.reset();
+        test::EngineTestDatabase db(engine);
+        TIVELMAR_REQUIRE_ENGINE(db);
+        for (int i = 1; i <= 3; ++i)
+            db.addRow(QStringLiteral("Alunos"),
+                      {{"CodigoAluno", double(i)}, {"NomeAluno", QStringLiteral("Aluno %1").arg(i)}});
+        start();
+        open(student());
+        press(student(), "BitBtn5");
+        TDBEdit *nameBox = box(student(), "DBEditNomeAluno");
+        QTest::mouseClick(nameBox, Qt::LeftButton);
+        QTest::keyClick(nameBox, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(nameBox, QStringLiteral("Aluno Digitado"));
+        // Another desk's program, which takes no record locks, changes the record meanwhile.
+        db.exec(
+            QStringLiteral("Alunos"),
+            QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Aluno Outro' WHERE \"CodigoAluno\" = 1"));
+        const test::SeenBox refused = press(student(), "BitBtnSalvar");
+        QCOMPARE(refused.text,
+                 QStringLiteral("TableAlunos: O registro de código 1 (Aluno 1) foi alterado por outro "
+                                "usuário ou programa enquanto você o alterava. A sua alteração não foi "
+                                "salva; o registro é mostrado como está gravado agora: faça a "
+                                "alteração novamente."));
+        QCOMPARE(refused.icon, QMessageBox::Critical);
+        QCOMPARE(m_lastBoxes.size(), 1); // no " Registro Salvo com sucesso" after it
+        QCOMPARE(table(student())->state(), TTable::State::Browse);
+        QCOMPARE(nameBox->text(), QStringLiteral("Aluno Outro"));
+        // The desk is free: on and back without a box, then the change made again.
+        QCOMPARE(press(student(), "BitBtn3").seen, false);
+        QCOMPARE(box(student(), "DBEditCodigoAluno")->text(), QStringLiteral("2"));
+        QCOMPARE(press(student(), "BitBtn1").seen, false);
+        QCOMPARE(nameBox->text(), QStringLiteral("Aluno Outro"));
+        press(student(), "BitBtn5");
+        QTest::mouseClick(nameBox, Qt::LeftButton);
+        QTest::keyClick(nameBox, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(nameBox, QStringLiteral("Aluno Digitado"));
+        QCOMPARE(press(student(), "BitBtnSalvar").text, savedText);
+        const QList<QVariantMap> rows = db.rows(QStringLiteral("Alunos"));
+        QCOMPARE(rows.at(0).value("NomeAluno").toString(), QStringLiteral("Aluno Digitado"));
+        QCOMPARE(rows.at(1).value("NomeAluno").toString(), QStringLiteral("Aluno 2"));
+        // "Sair" closes the window as always.
+        press(student(), "BitBtn2");
+        QVERIFY(!student()->isVisible());
+        m_windows.reset();
+    }
+
+    void aStartDateRoundTripsInEveryLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QList<std::pair<const char *, const char *>> typedDates{
+            {"pt_BR", "15/03/2024"}, {"en_US", "3/15/2024"}, {"de_DE", "15.03.2024"}, {"C", "15/03/2024"}};
+        for (const auto &[locale, typed] : typedDates) {
+            QTest::addRow("%s, typed", locale) << locale << "typed" << typed << "2024-03-15";
+            QTest::addRow("%s, written by the window", locale) << locale << "window"
+                                                               << "" << today;
+            QTest::addRow("%s, empty", locale) << locale << "empty"
+                                               << ""
+                                               << "";
+        }
+    }
+    void aStartDateRoundTripsInEveryLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, how);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        // As the program takes the user's regional settings (LANG=C stands for the academy's own).
+        QLocale::setDefault(regionalSettings(QLocale(locale)));
+        const auto backToBrazil = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("pt_BR"))); });
+        start();
+        open(student());
+        press(student(), "BitBtn4");
+        typeInto(box(student(), "DBEditCodigoAluno"), QStringLiteral("7"));
+        typeInto(box(student(), "DBEditNomeAluno"), QStringLiteral("Ana"));
+        TDBEdit *date = box(student(), "DBEditDatainicioAluno");
+        if (how == u"window") {
+            // "Sair" with the insert pending, the window again: it writes today's date in the box.
+            press(student(), "BitBtn2");
+            open(student());
+            QCOMPARE(date->text(), fieldtext::formatDate(QDate::currentDate(), QLocale()));
+        } else {
+            QTest::mouseClick(date, Qt::LeftButton);
+            QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+            if (how == u"typed")
+                QTest::keyClicks(date, typed);
+            else
+                QTest::keyClick(date, Qt::Key_Delete);
+        }
+        QCOMPARE(press(student(), "BitBtnSalvar").text, savedText);
+        QCOMPARE(m_lastBoxes.size(), 1);
+        const QVariantMap row = m_db->rows(QStringLiteral("Alunos.DB")).value(0);
+        QCOMPARE(row.value("DataInicioAluno").toString(), stored);
+        // What the box shows of the stored date, it takes back: an edit of the name saves again.
+        const QString shown = date->text();
+        QCOMPARE(shown, stored.isEmpty()
+                            ? QString()
+                            : fieldtext::formatDate(QDate::fromString(stored, Qt::ISODate), QLocale()));
+        press(student(), "BitBtn5");
+        QTest::mouseClick(date, Qt::LeftButton);
+        QTest::keyClick(date, Qt::Key_End);
+        QTest::keyClick(date, Qt::Key_Backspace);
+        QTest::keyClicks(date, shown.right(1));
+        typeInto(box(student(), "DBEditNomeAluno"), QStringLiteral(" Maria"));
+        QCOMPARE(press(student(), "BitBtnSalvar").text, savedText);
+        QCOMPARE(m_db->rows(QStringLiteral("Alunos.DB")).value(0).value("DataInicioAluno").toString(),
+                 stored);
     }
 
     void stateBoxesAreIndependentAndCutToFieldSize()

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "boxanswerer.h"
+#include "data/enginesession.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "dbcontrols/lookuplistmodel.h"
@@ -11,6 +12,7 @@
 #include "dbcontrols/tdbradiogroup.h"
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastropresenca.h"
+#include "sideconnection.h"
 #include "testdatabase.h"
 #include "testmain.h"
 #include "toolkit/tapplication.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tivelmar;
@@ -245,6 +248,50 @@ private slots:
         QCOMPARE(fieldText("NomeAluno"), QStringLiteral("Aluno 071"));
         QCOMPARE(studentBox()->shownText(), QStringLiteral("Aluno 071"));
         QCOMPARE(focused(), studentBox());
+    }
+
+    void aListThatCannotBeReadWhileScrollingSaysSoAndStaysUsable_data()
+    {
+        QTest::addColumn<bool>("down");
+        QTest::newRow("scrolled to the bottom") << true;
+        QTest::newRow("scrolled to the top") << false;
+    }
+    void aListThatCannotBeReadWhileScrollingSaysSoAndStaysUsable()
+    {
+        QFETCH(bool, down);
+        QStringList names;
+        for (int i = 1; i <= 200; ++i)
+            names.append(QStringLiteral("Aluno %1").arg(i, 3, 10, QLatin1Char('0')));
+        addStudents(names);
+        // Near the start, the list has rows below to read; near the end, rows above.
+        addEntry({{"NomeAluno", down ? "Aluno 010" : "Aluno 150"}});
+        EngineSession::instance().setBusyTimeout(50);
+        start();
+        open();
+        LookupPopup *popup = openList(studentBox());
+        QVERIFY(popup);
+        const int rowsBefore = popup->view()->model()->rowCount();
+        QVERIFY(rowsBefore < names.size());
+        // Another program holds the student file locked while the list wants its next page.
+        test::SideConnection other(m_db->filePath(QStringLiteral("Alunos.DB")));
+        QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        {
+            BoxAnswerer boxes;
+            QScrollBar *bar = popup->view()->verticalScrollBar();
+            bar->setValue(down ? bar->maximum() : bar->minimum());
+            QTRY_VERIFY(boxes.answered());
+            QVERIFY2(boxes.box().text.contains(QStringLiteral("locked")), qPrintable(boxes.box().text));
+            QCOMPARE(boxes.box().icon, QMessageBox::Critical);
+        }
+        QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+        // The program goes on: the rows read stay, and the list reads on once the file is free.
+        QCOMPARE(popup->view()->model()->rowCount(), rowsBefore);
+        if (!popup->isVisible())
+            popup = openList(studentBox());
+        QVERIFY(popup);
+        popup->activateWindow();
+        key(down ? Qt::Key_End : Qt::Key_Home);
+        QCOMPARE(selectedText(popup), down ? QStringLiteral("Aluno 200") : QStringLiteral("Aluno 001"));
     }
 
     void typingInTheOpenListAcceptsAndSelectsTheFoundRow()

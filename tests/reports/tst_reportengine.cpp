@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "data/databasesetup.h"
+#include "data/ttable.h"
 #include "fedsource.h"
 #include "pdftext.h"
 #include "reports/pagedrawing.h"
@@ -9,6 +10,7 @@
 #include "reports/projectreader.h"
 #include "reports/reporterror.h"
 #include "reports/reportlayout.h"
+#include "reports/tableconnection.h"
 #include "reports/trvproject.h"
 #include "testdatabase.h"
 #include "testmain.h"
@@ -489,6 +491,34 @@ private slots:
         QCOMPARE(
             run({QStringLiteral("report"), QStringLiteral("reportalunos"), QStringLiteral("nada/x.pdf")}), 1);
         QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("cannot be written")));
+    }
+
+    // A connection whose cursor went (its window torn down) refuses in words, at any step.
+    void aConnectionWhoseTableIsGoneSaysSo_data()
+    {
+        QTest::addColumn<bool>("beforeOpen");
+        QTest::newRow("before the run") << true;
+        QTest::newRow("during the run") << false;
+    }
+    void aConnectionWhoseTableIsGoneSaysSo()
+    {
+        QFETCH(bool, beforeOpen);
+        TestDatabase db;
+        db.addRow(QStringLiteral("Alunos.DB"), {{QStringLiteral("NomeAluno"), QStringLiteral("Ana")}});
+        auto table = std::make_unique<TTable>();
+        table->setDatabaseName(db.databaseName());
+        table->setTableName(QStringLiteral("Alunos.DB"));
+        TableConnection connection(table.get());
+        if (beforeOpen) {
+            table.reset();
+            QVERIFY_THROWS_EXCEPTION(EReportError, connection.open({}));
+        } else {
+            connection.open({});
+            table.reset();
+            QVERIFY_THROWS_EXCEPTION(EReportError, connection.columns());
+            QVERIFY_THROWS_EXCEPTION(EReportError, connection.first());
+        }
+        connection.restore(); // nothing to put back on a cursor that is gone, and no crash
     }
 
     // A fresh machine's neutral locale prints as the windows show it: Brazilian dates.

@@ -19,8 +19,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinterInfo>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -64,6 +66,7 @@ public:
     bool printerEnabled = true;
     bool previewChosenAtFirst = false;
     bool statusSeen = false;
+    bool generatingSeen = false;
     bool accessKeysWorked = false;
     std::function<void(ReportPreviewDialog &)> onPreview;
     std::function<void()> whileGenerating;
@@ -77,6 +80,11 @@ private:
                 status = window;
         if (status && !statusSeen) {
             statusSeen = true;
+        }
+        // Once a page is made, the report has begun reading its rows.
+        const auto *progress = status ? status->findChild<QProgressBar *>() : nullptr;
+        if (progress && progress->value() >= 1 && !generatingSeen) {
+            generatingSeen = true;
             if (whileGenerating)
                 whileGenerating();
         }
@@ -196,6 +204,57 @@ class TestReportRun : public QObject {
         return FormControle->menuBar()->actions().at(1)->menu()->actions().at(index);
     }
     TTable *students() const { return FormCadastroAluno->component<TTable>(QStringLiteral("TableAlunos")); }
+    QString boxText(const char *name) const
+    {
+        return FormCadastroAluno->component<TDBEdit>(QString::fromLatin1(name))->text();
+    }
+    /// The student numbers of the detail lines of a student report ("Aluna 17" gives 17), in
+    /// printed order.
+    static QList<int> printedStudents(const QStringList &pages)
+    {
+        QList<int> numbers;
+        static const QRegularExpression line(QStringLiteral("\\bAluna (\\d+)\\b"));
+        for (const QString &page : pages)
+            for (auto match = line.globalMatch(page); match.hasNext();)
+                numbers.append(match.next().captured(1).toInt());
+        return numbers;
+    }
+    /// While a report is being generated, as a person would: "Cadastros", "Alunos", clicks on a
+    /// bar button of the student window, one per turn of the event loop, then "Sair". After each
+    /// click, notes whether the code box still shows the cursor's record.
+    void moveInTheStudentWindow(const QString &button, int clicks, int &boxesApart,
+                                const std::function<void()> &thenInWindow = {})
+    {
+        QTimer driver;
+        int done = 0;
+        driver.setInterval(5);
+        int ticks = 0;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (++ticks > 2000) { // the window never came up as it should: end the modal loop
+                driver.stop();
+                ++boxesApart;
+                FormCadastroAluno->close();
+                return;
+            }
+            if (QApplication::activeModalWidget() != FormCadastroAluno)
+                return;
+            if (done == clicks) {
+                driver.stop();
+                if (thenInWindow)
+                    thenInWindow();
+                QTest::mouseClick(FormCadastroAluno->component<TBitBtn>(QStringLiteral("BitBtn2")),
+                                  Qt::LeftButton);
+                return;
+            }
+            QTest::mouseClick(FormCadastroAluno->component<TBitBtn>(button), Qt::LeftButton);
+            ++done;
+            if (boxText("DBEditCodigoAluno") != code() ||
+                boxText("DBEditNomeAluno") != QStringLiteral("Aluna ") + code())
+                ++boxesApart;
+        });
+        driver.start();
+        FormControle->menuBar()->actions().at(0)->menu()->actions().at(0)->trigger(); // modal
+    }
     TTable *attendance() const { return FormControle->component<TTable>(QStringLiteral("TablePresenca")); }
     QString code() const { return students()->fieldByName(QStringLiteral("CodigoAluno"))->displayText(); }
     QString outPath(const char *name) const { return m_out.filePath(QString::fromLatin1(name)); }
@@ -500,16 +559,134 @@ private slots:
         QVERIFY(zoomWhole > 0.1 && zoomWhole < 1);
     }
 
-    void aSecondRequestDuringARunIsRefused()
+    void movesInTheStudentWindowDuringARunChangeNothingPrinted_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("startAt");
+        QTest::newRow("Avançar") << "BitBtn3" << 1;
+        QTest::newRow("Anterior") << "BitBtn1" << 300;
+    }
+    void movesInTheStudentWindowDuringARunChangeNothingPrinted()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, startAt);
+        const int count = 600; // many pages, each one a turn of the event loop
+        for (int i = 6; i <= count; ++i)
+            addStudent(i, QStringLiteral("Aluna %1").arg(i));
+        start();
+        for (int i = 1; i < startAt; ++i)
+            students()->next();
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath("movido.pdf"));
+        int boxesApart = 0;
+        answer.whileGenerating = [&] {
+            moveInTheStudentWindow(button, 20, boxesApart);
+            // A student saved meanwhile in another program is not part of this run either.
+            addStudent(count + 1, QStringLiteral("Aluna %1").arg(count + 1));
+        };
+        BoxAnswerer boxes;
+        entry(0)->trigger();
+        QVERIFY(answer.statusSeen);
+        QVERIFY2(!boxes.answered(), qPrintable(boxes.box().text));
+        QCOMPARE(boxesApart, 0);
+
+        const QStringList pages = pdfPages(outPath("movido.pdf"));
+        const QList<int> printed = printedStudents(pages);
+        QList<int> expected;
+        for (int i = 1; i <= count; ++i)
+            expected.append(i);
+        QCOMPARE(printed, expected); // every student once, in order, none skipped or doubled
+        QVERIFY(pages.last().contains(QStringLiteral("Total de alunos: %1").arg(count)));
+        // The person moved the cursor during the run: it stays where they left it.
+        QCOMPARE(code(), QString::number(startAt + (button == u"BitBtn3" ? 20 : -20)));
+    }
+
+    /// "Alterar", a name typed over the name box's text, "Salvar"; returns the name the box showed.
+    QString renameTheShownStudent(const QString &newName)
+    {
+        const QString shown = boxText("DBEditNomeAluno");
+        QTest::mouseClick(FormCadastroAluno->component<TBitBtn>(QStringLiteral("BitBtn5")), Qt::LeftButton);
+        auto *name = FormCadastroAluno->component<TDBEdit>(QStringLiteral("DBEditNomeAluno"));
+        QTest::mouseClick(name, Qt::LeftButton);
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClick(name, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClicks(name, newName);
+        BoxAnswerer saved;
+        QTest::mouseClick(FormCadastroAluno->component<TBitBtn>(QStringLiteral("BitBtnSalvar")),
+                          Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return saved.answered(); }))
+            return QStringLiteral("<no confirmation>");
+        return saved.box().text == u" Registro Salvo com sucesso" ? shown : saved.box().text;
+    }
+    /// The one record that holds name now, and what it held before (every other record keeps its
+    /// "Aluna N", or the name of an earlier renaming).
+    QString formerNameOfTheOneRenamed(const QString &name, const QString &renamedBefore = {})
+    {
+        QString former;
+        for (const QVariantMap &row : m_db->rows(QStringLiteral("Alunos.DB"))) {
+            const int number = int(row.value(QStringLiteral("CodigoAluno")).toDouble());
+            const QString stored = row.value(QStringLiteral("NomeAluno")).toString();
+            if (stored == name) {
+                if (!former.isEmpty())
+                    return QStringLiteral("<renamed twice>");
+                former = QStringLiteral("Aluna %1").arg(number);
+            } else if (stored != QStringLiteral("Aluna %1").arg(number) && stored != renamedBefore) {
+                return QStringLiteral("<another record changed>");
+            }
+        }
+        return former;
+    }
+
+    void aPostDuringAndAfterARunWithMovesLandsOnTheRecordTheBoxesShow()
+    {
+        for (int i = 6; i <= 300; ++i)
+            addStudent(i, QStringLiteral("Aluna %1").arg(i));
+        start();
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath("depois-movido.pdf"));
+        int boxesApart = 0;
+        QString shownDuring;
+        answer.whileGenerating = [&] {
+            moveInTheStudentWindow(QStringLiteral("BitBtn3"), 12, boxesApart, [&] {
+                shownDuring = renameTheShownStudent(QStringLiteral("Nome Durante"));
+            });
+        };
+        entry(0)->trigger();
+        QVERIFY(answer.statusSeen);
+        QVERIFY(!students()->controlsDisabled());
+        QCOMPARE(formerNameOfTheOneRenamed(QStringLiteral("Nome Durante")), shownDuring);
+        QVERIFY(
+            pdfPages(outPath("depois-movido.pdf")).last().contains(QStringLiteral("Total de alunos: 300")));
+
+        FormCadastroAluno->show();
+        FormCadastroAluno->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FormCadastroAluno));
+        QCOMPARE(boxText("DBEditCodigoAluno"), code());
+        students()->next(); // on from the renamed record to one that still has its own name
+        QCOMPARE(boxText("DBEditCodigoAluno"), code());
+        QCOMPARE(boxText("DBEditNomeAluno"), QStringLiteral("Aluna ") + code());
+        const QString shownAfter = renameTheShownStudent(QStringLiteral("Nome Depois"));
+        FormCadastroAluno->hide();
+        QCOMPARE(formerNameOfTheOneRenamed(QStringLiteral("Nome Depois"), QStringLiteral("Nome Durante")),
+                 shownAfter);
+    }
+
+    void aSecondRequestDuringARunBringsTheRunningOneForward()
     {
         for (int i = 6; i <= 400; ++i)
             addStudent(i, QStringLiteral("Aluna %1").arg(i));
         start();
         RunAnswerer answer(RunAnswerer::Choice::File, outPath("primeiro.pdf"));
-        answer.whileGenerating = [&] { entry(1)->trigger(); };
+        bool broughtForward = false;
+        answer.whileGenerating = [&] {
+            FormControle->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(FormControle));
+            entry(1)->trigger();
+            QWidget *active = QApplication::activeWindow();
+            broughtForward = active && active->objectName() == u"ReportStatus";
+        };
         BoxAnswerer boxes;
         entry(0)->trigger();
         QVERIFY(answer.statusSeen);
+        QVERIFY(broughtForward);
         QCOMPARE(answer.optionsSeen, 1);
         QVERIFY(!boxes.answered());
         QVERIFY(pdfPages(outPath("primeiro.pdf")).last().contains(QStringLiteral("Total de alunos: 400")));

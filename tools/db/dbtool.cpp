@@ -1,5 +1,6 @@
 #include "dbtool.h"
 
+#include "initcommand.h"
 #include "pgcommands.h"
 #include "reportcommand.h"
 #include "backupcommands.h"
@@ -15,6 +16,7 @@
 
 #include <QIODevice>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSet>
 #include <memory>
 
@@ -118,6 +120,11 @@ CheckReport check(const QString &databaseName)
                                         .arg(databaseName, databasefolder::mappedPath(databaseName)));
         return report;
     }
+    // The check only reads: no cursor of it gives a file of the earlier layout its record key.
+    EngineSession &session = EngineSession::instance();
+    const bool wasInspecting = session.inspectOnly();
+    session.setInspectOnly(true);
+    const auto inspecting = qScopeGuard([&] { session.setInspectOnly(wasInspecting); });
     // As a start does: the first cursor that fails on a file is the one named; a start stops
     // there, the check goes on with the other files.
     QSet<QString> failedFiles;
@@ -147,7 +154,7 @@ CheckReport check(const QString &databaseName)
         const auto path = databasefolder::findEntry(folder, spec.fileName);
         if (!path)
             continue;
-        storedfilecheck::checkFile(*path, spec, report.damage, report.badValues);
+        storedfilecheck::checkFile(*path, spec, report.damage, report.badValues, report.notes);
     }
     return report;
 }
@@ -191,13 +198,7 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
         return *code;
     try {
         if (command == u"init" && arguments.size() == 1) {
-            const databasesetup::InitResult result = databasesetup::createDatabase(databaseName);
-            writeLine(out, QStringLiteral("Database folder: %1").arg(result.folder));
-            for (const QString &path : result.created)
-                writeLine(out, QStringLiteral("made %1").arg(path));
-            for (const QString &path : result.kept)
-                writeLine(out, QStringLiteral("kept %1 (it exists already)").arg(path));
-            initReportProject(out);
+            initDatabase(databaseName, out);
             return 0;
         }
         if (command == u"check" && arguments.size() == 1) {

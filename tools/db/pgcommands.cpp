@@ -365,23 +365,13 @@ std::optional<int> runLocationCommand(const QStringList &arguments, QIODevice &o
                 return std::nullopt; // the usage text
             return copy(arguments, out);
         }
-        if ((command == u"init" || command == u"check") && arguments.size() == 1) {
+        if (command == u"check" && arguments.size() == 1) {
             const DatabaseLocation location = DatabaseLocation::current();
-            if (command == u"check")
-                writeLine(out, QStringLiteral("Database in use: %1").arg(location.describe()));
+            writeLine(out, QStringLiteral("Database in use: %1").arg(location.describe()));
             if (!location.isServer())
                 return std::nullopt;
             PgConnection server(*location.server(), QStringLiteral("tivelmar-db"));
             server.open();
-            if (command == u"init") {
-                const pgschema::InitResult result = pgschema::createTables(server);
-                writeLine(out, QStringLiteral("Database: PostgreSQL %1").arg(server.server().describe()));
-                for (const QString &table : result.created)
-                    writeLine(out, QStringLiteral("made the table %1").arg(table));
-                for (const QString &table : result.kept)
-                    writeLine(out, QStringLiteral("kept the table %1 (it exists already)").arg(table));
-                return 0;
-            }
             QStringList notes;
             const QStringList problems = pgschema::check(server, &notes);
             for (const QString &note : std::as_const(notes))

@@ -1,6 +1,7 @@
 #include "storedfilecheck.h"
 
 #include "data/filecolumn.h"
+#include "data/sqlite/recordkey.h"
 #include "data/tableschemas.h"
 
 #include <QFileInfo>
@@ -86,8 +87,9 @@ QList<FileColumn> fileColumns(const QSqlDatabase &db, const QString &table)
     return columns;
 }
 
-// Why a stored value does not fit its field, or an empty text when it does.
-QString misfit(const QVariant &stored, const ColumnSpec &column, int size)
+// Why a stored value does not fit its field, or an empty text when it does. bytes: the value as
+// stored, for a text field.
+QString misfit(const QVariant &stored, const QByteArray &bytes, const ColumnSpec &column, int size)
 {
     if (stored.isNull())
         return {};
@@ -105,6 +107,9 @@ QString misfit(const QVariant &stored, const ColumnSpec &column, int size)
     case FieldKind::Text:
         if (stored.typeId() == QMetaType::QByteArray)
             return QStringLiteral("the text field holds %1").arg(shown(stored));
+        if (!QByteArrayView(bytes).isValidUtf8())
+            return QStringLiteral("the text field holds bytes that are not UTF-8 text: '%1' (%2)")
+                .arg(shown(stored), QString::fromLatin1(bytes.toHex(' ')));
         if (const qsizetype length = stored.toString().size(); length > size)
             return QStringLiteral("the text field of %1 characters holds %2: '%3'")
                 .arg(size)
@@ -124,14 +129,18 @@ QString candidates(const ColumnSpec &column, const QString &quoted)
     case FieldKind::Date:
         return QStringLiteral("%1 IS NOT NULL").arg(quoted);
     case FieldKind::Text:
-        return QStringLiteral("typeof(%1) = 'blob' OR length(%1) > ?").arg(quoted);
+        // Text with a character beyond printable ASCII may hold bytes that are not UTF-8.
+        return QStringLiteral("typeof(%1) = 'blob' OR length(%1) > ? OR (typeof(%1) = 'text' AND %1 GLOB "
+                              "'*[^ -~]*')")
+            .arg(quoted);
     }
     return QStringLiteral("0");
 }
 
 } // namespace
 
-void checkFile(const QString &path, const TableSpec &spec, QStringList &damage, QStringList &badValues)
+void checkFile(const QString &path, const TableSpec &spec, QStringList &damage, QStringList &badValues,
+               QStringList &notes)
 {
     const QString fileName = QFileInfo(path).fileName();
     const ReadOnlyConnection connection(path);
@@ -148,6 +157,13 @@ void checkFile(const QString &path, const TableSpec &spec, QStringList &damage, 
     }
 
     const QList<FileColumn> columns = fileColumns(db, spec.tableName);
+    if (!columns.isEmpty() && std::none_of(columns.begin(), columns.end(), [](const FileColumn &c) {
+            return c.name == QLatin1String(recordkey::columnName);
+        }))
+        notes.append(
+            QStringLiteral("%1 is of an earlier layout (no record key column): it will be brought up "
+                           "to date the first time a program writes to it.")
+                .arg(fileName));
     int listed = 0;
     int unlisted = 0;
     for (const ColumnSpec &column : spec.columns) {
@@ -163,7 +179,7 @@ void checkFile(const QString &path, const TableSpec &spec, QStringList &damage, 
         const QString quoted = sqlIdentifier(fileColumn->name);
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        query.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY rowid")
+        query.prepare(QStringLiteral("SELECT rowid, %1, CAST(%1 AS BLOB) FROM %2 WHERE %3 ORDER BY rowid")
                           .arg(quoted, sqlIdentifier(spec.tableName), candidates(column, quoted)));
         if (column.kind == FieldKind::Text)
             query.addBindValue(size);
@@ -173,7 +189,7 @@ void checkFile(const QString &path, const TableSpec &spec, QStringList &damage, 
             return;
         }
         while (query.next()) {
-            const QString why = misfit(query.value(1), column, size);
+            const QString why = misfit(query.value(1), query.value(2).toByteArray(), column, size);
             if (why.isEmpty())
                 continue;
             if (listed == listedPerFile) {

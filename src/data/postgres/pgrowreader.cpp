@@ -10,8 +10,9 @@
 
 namespace tivelmar {
 
-PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec)
+PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec, std::unique_ptr<PgConnection> own)
     : m_table(table)
+    , m_own(std::move(own))
     , m_spec(std::move(spec))
 {
     QStringList select{quoteIdentifier(PgTable::keyColumn())};
@@ -167,7 +168,7 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
     // A plain statement, not a prepared one: the driver streams a plain statement's rows as the
     // server sends them (server and program work at once), while it waits for a prepared
     // statement's whole result first.
-    PgConnection &connection = m_table.engine().session();
+    PgConnection &connection = m_own ? *m_own : m_table.engine().session();
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
     QList<storage::Row> rows;

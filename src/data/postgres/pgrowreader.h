@@ -11,15 +11,17 @@ class QSqlQuery;
 
 namespace tivelmar {
 
+class PgConnection;
 class PgTable;
 
 /// Reads a table on the server by key: each read is one query with LIMIT that seeks from
 /// a known position ("after this one" split into segments that each use the order's index), so
 /// the table's size does not matter and no cursor stays open on the server between calls.
-/// Blanks sort first (NULLS FIRST); text compares by code point (COLLATE "C").
+/// Blanks sort first (NULLS FIRST); text compares by code point (COLLATE "C"). It reads on the
+/// engine's session, or on a session of its own (a snapshot's transaction), which it owns.
 class PgRowReader : public storage::RowReader {
 public:
-    PgRowReader(PgTable &table, storage::ReadSpec spec);
+    PgRowReader(PgTable &table, storage::ReadSpec spec, std::unique_ptr<PgConnection> own = {});
     ~PgRowReader() override;
 
     QList<storage::Row> first(int count) override;
@@ -55,6 +57,7 @@ private:
     void keepReadAhead(const storage::Row &from, bool forward, QList<storage::Row> rows, int count);
 
     PgTable &m_table;
+    std::unique_ptr<PgConnection> m_own;
     storage::ReadSpec m_spec;
     QStringList m_order; // quoted order columns
     QString m_selectList;

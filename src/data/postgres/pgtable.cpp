@@ -210,12 +210,32 @@ QString PgTable::quotedTable() const
     return quoteIdentifier(m_name);
 }
 
-std::unique_ptr<storage::RowReader> PgTable::reader(const storage::ReadSpec &spec)
+void PgTable::requireColumns(const storage::ReadSpec &spec) const
 {
     for (const QString &name : spec.columns + spec.orderColumns)
         if (!column(name))
             throw EDBEngineError(QStringLiteral("The field %1 does not exist in %2").arg(name, location()));
+}
+
+std::unique_ptr<storage::RowReader> PgTable::reader(const storage::ReadSpec &spec)
+{
+    requireColumns(spec);
     return std::make_unique<PgRowReader>(*this, spec);
+}
+
+std::unique_ptr<storage::RowReader> PgTable::snapshotReader(const storage::ReadSpec &spec)
+{
+    requireColumns(spec);
+    // A session of its own: the engine's session goes on writing and locking meanwhile, and the
+    // server ends the transaction when this session closes with the reader.
+    auto own = std::make_unique<PgConnection>(m_engine->currentConnection().server(),
+                                              QStringLiteral("tivelmar-snapshot"));
+    own->open();
+    const QString doing = QStringLiteral("Cannot read %1").arg(location());
+    own->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), {}, doing);
+    // The first statement fixes the snapshot, now rather than at the first read.
+    own->exec(QStringLiteral("SELECT 1"), {}, doing);
+    return std::make_unique<PgRowReader>(*this, spec, std::move(own));
 }
 
 quint64 PgTable::changeToken()

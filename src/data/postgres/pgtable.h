@@ -29,6 +29,7 @@ public:
     QString quoted(const QString &identifier) const override;
 
     std::unique_ptr<storage::RowReader> reader(const storage::ReadSpec &spec) override;
+    std::unique_ptr<storage::RowReader> snapshotReader(const storage::ReadSpec &spec) override;
     quint64 changeToken() override;
 
     std::unique_ptr<storage::Transaction> begin() override;
@@ -55,6 +56,7 @@ public:
     static QVariant rawValue(const QVariant &fromServer);
 
 private:
+    void requireColumns(const storage::ReadSpec &spec) const;
     void requireTransaction(const char *operation) const;
     void requireWritable(qint64 key) const;
 

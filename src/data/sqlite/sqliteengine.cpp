@@ -9,8 +9,9 @@
 
 namespace tivelmar {
 
-SqliteEngine::SqliteEngine(std::function<int()> busyTimeoutMs)
+SqliteEngine::SqliteEngine(std::function<int()> busyTimeoutMs, std::function<bool()> inspectOnly)
     : m_busyTimeout(std::move(busyTimeoutMs))
+    , m_inspectOnly(std::move(inspectOnly))
 {}
 
 std::shared_ptr<storage::Table> SqliteEngine::openTable(const QString &databaseName, const QString &tableName)
@@ -37,7 +38,8 @@ std::shared_ptr<storage::Table> SqliteEngine::openTable(const QString &databaseN
     if (auto found = m_files.find(key); found != m_files.end())
         if (std::shared_ptr<storage::Table> file = found->second.lock())
             return file;
-    std::shared_ptr<storage::Table> file = SqliteTable::open(key, m_busyTimeout());
+    std::shared_ptr<storage::Table> file =
+        SqliteTable::open(key, m_busyTimeout(), m_inspectOnly && m_inspectOnly());
     m_files[key] = file;
     return file;
 }

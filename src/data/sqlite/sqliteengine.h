@@ -14,14 +14,16 @@ namespace tivelmar {
 /// closed when the last one lets go.
 class SqliteEngine : public storage::Engine {
 public:
-    /// busyTimeoutMs is asked whenever a file is opened.
-    explicit SqliteEngine(std::function<int()> busyTimeoutMs);
+    /// busyTimeoutMs is asked whenever a file is opened, and so is inspectOnly (when given): true
+    /// opens the files only to be looked at (SqliteTable::open).
+    explicit SqliteEngine(std::function<int()> busyTimeoutMs, std::function<bool()> inspectOnly = {});
 
     std::shared_ptr<storage::Table> openTable(const QString &databaseName, const QString &tableName) override;
     int openFileCount() const;
 
 private:
     std::function<int()> m_busyTimeout;
+    std::function<bool()> m_inspectOnly;
     std::map<QString, std::weak_ptr<storage::Table>> m_files;
 };
 

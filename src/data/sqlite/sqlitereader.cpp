@@ -49,9 +49,14 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(statement, column));
     case SQLITE_TEXT: {
-        // Read as stored (UTF-8) and converted once, by Qt, rather than first by SQLite.
+        // Read as stored (UTF-8) and converted once, by Qt, rather than first by SQLite. Bytes
+        // that are not UTF-8 (written by another tool) stay bytes: raw as stored, so that the
+        // check at Post compares them with what is stored, not with a converted copy.
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+        const QByteArrayView bytes(text, sqlite3_column_bytes(statement, column));
+        if (!bytes.isValidUtf8())
+            return QVariant(bytes.toByteArray());
+        return QVariant(QString::fromUtf8(bytes));
     }
     case SQLITE_BLOB: {
         const void *data = sqlite3_column_blob(statement, column);
@@ -118,8 +123,9 @@ void registerFunctions(sqlite3 *handle)
 }
 } // namespace sqlitereader
 
-SqliteReader::SqliteReader(SqliteTable &table, storage::ReadSpec spec)
+SqliteReader::SqliteReader(SqliteTable &table, storage::ReadSpec spec, sqlite3 *handle)
     : m_table(table)
+    , m_handle(handle ? handle : table.handle())
     , m_spec(std::move(spec))
     , m_key(table.keyColumn())
 {
@@ -293,11 +299,11 @@ sqlite3_stmt *SqliteReader::prepared(const QString &sql)
     sqlite3_stmt *&statement = m_statements[sql];
     if (!statement) {
         const QByteArray utf8 = sql.toUtf8();
-        const int rc = sqlite3_prepare_v3(m_table.handle(), utf8.constData(), int(utf8.size()),
+        const int rc = sqlite3_prepare_v3(m_handle, utf8.constData(), int(utf8.size()),
                                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
         if (rc != SQLITE_OK) {
             m_statements.remove(sql);
-            m_table.fail(QStringLiteral("Cannot read the table file %1").arg(m_table.location()), rc);
+            fail(rc);
         }
     }
     return statement;
@@ -375,8 +381,15 @@ QList<storage::Row> SqliteReader::read(const QString &where, const QVariantList 
     sqlite3_reset(statement); // ends the read transaction so that writers are not held up
     sqlite3_clear_bindings(statement);
     if (rc != SQLITE_DONE)
-        m_table.fail(QStringLiteral("Cannot read the table file %1").arg(m_table.location()), rc);
+        fail(rc);
     return rows;
+}
+
+void SqliteReader::fail(int code) const
+{
+    throw EDBEngineError(
+        QStringLiteral("Cannot read the table file %1: %2")
+            .arg(m_table.location(), m_table.describe(code, QString::fromUtf8(sqlite3_errmsg(m_handle)))));
 }
 
 } // namespace tivelmar

@@ -15,9 +15,11 @@ class SqliteTable;
 /// Reads rows of one SQLite table file by key (see storage::RowReader): every read is a short
 /// LIMIT query that seeks from a known position, run through SQLite's own prepared statements,
 /// kept for the reader's life and reset after each read so that no read transaction stays open.
+/// It reads through the table's own connection, or through handle (a copy of the file with the
+/// same layout, such as a snapshot's), which must outlive the reader.
 class SqliteReader : public storage::RowReader {
 public:
-    SqliteReader(SqliteTable &table, storage::ReadSpec spec);
+    SqliteReader(SqliteTable &table, storage::ReadSpec spec, sqlite3 *handle = nullptr);
     ~SqliteReader() override;
     SqliteReader(const SqliteReader &) = delete;
     SqliteReader &operator=(const SqliteReader &) = delete;
@@ -51,8 +53,10 @@ private:
     sqlite3_stmt *prepared(const QString &sql);
     QString orderBy(int from, bool descending) const;
     QString equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const;
+    [[noreturn]] void fail(int code) const;
 
     SqliteTable &m_table;
+    sqlite3 *m_handle;
     storage::ReadSpec m_spec;
     QStringList m_quotedOrder;
     QString m_key;

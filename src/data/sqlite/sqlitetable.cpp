@@ -4,6 +4,7 @@
 #include "data/sqlite/recordkey.h"
 #include "data/sqlite/recordlockfile.h"
 #include "data/sqlite/sqlitereader.h"
+#include "data/sqlite/sqlitesnapshotreader.h"
 #include "data/sqlite/tablefilecheck.h"
 
 #include <QFileInfo>
@@ -52,7 +53,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<SqliteTable> SqliteTable::open(const QString &path, int busyTimeoutMs)
+std::unique_ptr<SqliteTable> SqliteTable::open(const QString &path, int busyTimeoutMs, bool inspectOnly)
 {
     tablefilecheck::checkEntry(path);
     tablefilecheck::checkHeader(path);
@@ -68,11 +69,13 @@ std::unique_ptr<SqliteTable> SqliteTable::open(const QString &path, int busyTime
     // change fail, so the file is opened for reading only and the cursor says why.
     const QString folder = QFileInfo(path).absolutePath();
     const bool folderReadOnly = !fileReadOnly && !mayWrite(folder);
-    if (fileReadOnly || folderReadOnly)
+    if (fileReadOnly || folderReadOnly || inspectOnly)
         tablefilecheck::checkNoPendingJournal(path);
     std::unique_ptr<SqliteTable> table(new SqliteTable(path, fileReadOnly || folderReadOnly));
+    table->m_inspectOnly = inspectOnly;
     if (folderReadOnly)
         table->m_readOnlyReason = QStringLiteral("the database folder %1 cannot be written").arg(folder);
+    table->m_busyTimeoutMs = busyTimeoutMs;
     table->connect(busyTimeoutMs);
     table->readSchema();
     return table;
@@ -99,10 +102,11 @@ void SqliteTable::connect(int busyTimeoutMs)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     // mode=rw never creates a missing file; mode=ro never writes.
+    const bool reading = m_readOnly || m_inspectOnly;
     db.setDatabaseName(QUrl::fromLocalFile(m_path).toString(QUrl::FullyEncoded) +
-                       (m_readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
+                       (reading ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
     QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
-    if (m_readOnly)
+    if (reading)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
     const QString opening = QStringLiteral("Cannot open the table file %1").arg(m_path);
@@ -212,7 +216,7 @@ void SqliteTable::readSchemaInTransaction()
     };
     readColumns();
     m_keyColumn = hasKey ? quoted(QString::fromLatin1(recordkey::columnName))
-                         : (m_readOnly ? QStringLiteral("rowid") : QString());
+                         : (m_readOnly || m_inspectOnly ? QStringLiteral("rowid") : QString());
     if (m_keyColumn.isEmpty())
         return;
 
@@ -260,6 +264,11 @@ std::unique_ptr<storage::RowReader> SqliteTable::reader(const storage::ReadSpec 
     return std::make_unique<SqliteReader>(*this, spec);
 }
 
+std::unique_ptr<storage::RowReader> SqliteTable::snapshotReader(const storage::ReadSpec &spec)
+{
+    return std::make_unique<SqliteSnapshotReader>(*this, spec, m_busyTimeoutMs);
+}
+
 quint64 SqliteTable::changeToken()
 {
     // data_version changes when another connection commits; this program's own commits are
@@ -286,11 +295,12 @@ quint64 SqliteTable::changeToken()
 
 std::unique_ptr<storage::Transaction> SqliteTable::begin()
 {
-    if (m_readOnly)
-        throw EDBEngineError(QStringLiteral("Cannot write to the table file %1: %2")
-                                 .arg(m_path, m_readOnlyReason.isEmpty()
-                                                  ? QStringLiteral("it may only be read")
-                                                  : m_readOnlyReason));
+    if (m_readOnly || m_inspectOnly)
+        throw EDBEngineError(
+            QStringLiteral("Cannot write to the table file %1: %2")
+                .arg(m_path, m_inspectOnly                ? QStringLiteral("it is opened to be checked only")
+                             : m_readOnlyReason.isEmpty() ? QStringLiteral("it may only be read")
+                                                          : m_readOnlyReason));
     exec(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("Cannot write to the table file %1").arg(m_path));
     m_inTransaction = true;
     return std::make_unique<SqliteTransaction>(*this);
@@ -341,8 +351,12 @@ storage::WriteOutcome SqliteTable::update(qint64 key, const QStringList &columns
     const QString saving = QStringLiteral("Cannot save the record in the table file %1").arg(m_path);
     QSqlQuery query(database());
     QStringList matching{m_keyColumn + QStringLiteral(" = ?")};
-    for (const QString &name : expectedColumns)
-        matching.append(quoted(name) + QStringLiteral(" IS ?"));
+    // A value read as bytes (a blob, or text that is not UTF-8) is compared as bytes: text and
+    // blob never compare equal in SQLite.
+    for (qsizetype i = 0; i < expectedColumns.size(); ++i)
+        matching.append(expectedValues.value(i).typeId() == QMetaType::QByteArray
+                            ? QStringLiteral("CAST(%1 AS BLOB) IS ?").arg(quoted(expectedColumns.at(i)))
+                            : quoted(expectedColumns.at(i)) + QStringLiteral(" IS ?"));
     const QString where = matching.join(QStringLiteral(" AND "));
     QString sql;
     if (columns.isEmpty()) {

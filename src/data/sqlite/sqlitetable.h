@@ -28,13 +28,18 @@ public:
     /// Checks the file, then opens it (read-only when its permission bits or its folder's forbid
     /// writing) and reads its schema. An empty, foreign or damaged file is refused before SQLite
     /// writes anything to it. busyTimeoutMs: how long to wait for another program's lock.
-    static std::unique_ptr<SqliteTable> open(const QString &path, int busyTimeoutMs);
+    /// inspectOnly opens the file only to be looked at: on a connection that never writes, a file
+    /// of the earlier layout read by its row ids (it gets its record key at the first open for
+    /// writing), isReadOnly() as the program would find it; every write then fails.
+    static std::unique_ptr<SqliteTable> open(const QString &path, int busyTimeoutMs,
+                                             bool inspectOnly = false);
 
     ~SqliteTable() override;
     SqliteTable(const SqliteTable &) = delete;
     SqliteTable &operator=(const SqliteTable &) = delete;
 
     QString location() const override { return m_path; }
+    QString described() const override { return QStringLiteral("the table file ") + m_path; }
     QString tableName() const override { return m_tableName; }
     /// The table's name quoted for SQL.
     QString quotedTable() const { return m_quotedTable; }
@@ -45,6 +50,7 @@ public:
     std::optional<QStringList> indexColumns(const QString &indexName) const override;
     QString quoted(const QString &identifier) const override;
     std::unique_ptr<storage::RowReader> reader(const storage::ReadSpec &spec) override;
+    std::unique_ptr<storage::RowReader> snapshotReader(const storage::ReadSpec &spec) override;
     quint64 changeToken() override;
     std::unique_ptr<storage::Transaction> begin() override;
     qint64 insert(const QStringList &columns, const QVariantList &values) override;
@@ -58,6 +64,8 @@ public:
     /// The SQL name of the record key: the key column, or "rowid" in a read-only file of the
     /// earlier layout (never written, so its row ids cannot be reused under it).
     QString keyColumn() const { return m_keyColumn; }
+    /// Whether the file has its record key column (false for the earlier layout).
+    bool hasKeyColumn() const { return m_keyColumn != u"rowid"; }
     QSqlDatabase database() const;
     /// The connection's own handle, for the readers' prepared statements.
     sqlite3 *handle() const { return m_handle; }
@@ -84,6 +92,8 @@ private:
     QString m_path;
     QString m_connectionName;
     bool m_readOnly = false;
+    bool m_inspectOnly = false;
+    int m_busyTimeoutMs = 0;
     QString m_readOnlyReason;
     QString m_tableName;
     QString m_quotedTable;

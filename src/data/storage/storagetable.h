@@ -34,6 +34,9 @@ public:
 
     /// Where the table lives, for messages ("/path/Alunos.DB", "server/db/table").
     virtual QString location() const = 0;
+    /// The table as a message names it ("the table file /path/Alunos.DB", "the table Alunos of
+    /// the PostgreSQL database ...").
+    virtual QString described() const { return location(); }
     /// The table's own name inside its file or database.
     virtual QString tableName() const = 0;
     virtual bool isReadOnly() const = 0;
@@ -54,6 +57,12 @@ public:
     /// A reader of rows in the ReadSpec's order under its condition. The condition is checked by the
     /// engine; a wrong one throws here or at the first read.
     virtual std::unique_ptr<RowReader> reader(const ReadSpec &spec) = 0;
+    /// A reader of one snapshot of the table, taken before this returns: every read, however
+    /// late, shows the rows as they were committed then, whatever this program or another writes
+    /// meanwhile. It reads on a connection of its own (SQLite: one read transaction that takes a
+    /// private copy of the file; PostgreSQL: one REPEATABLE READ transaction), so no writer waits
+    /// for it while it is read. What it holds goes when it is destroyed.
+    virtual std::unique_ptr<RowReader> snapshotReader(const ReadSpec &spec) = 0;
 
     /// A number that changes whenever a change to the table has been committed, by this program
     /// or another, since it was last asked. Cheap: one call per user action, no read of records.

@@ -1,0 +1,63 @@
+#include "initcommand.h"
+
+#include "reportcommand.h"
+
+#include "data/databaselocation.h"
+#include "data/databasesetup.h"
+#include "data/postgres/pgconnection.h"
+#include "data/postgres/pgschema.h"
+
+#include <QIODevice>
+
+namespace tivelmar::dbtool {
+
+namespace {
+
+void writeLine(QIODevice &device, const QString &text)
+{
+    device.write((text + u'\n').toUtf8());
+}
+
+// What making the tables did, in the words of the engine that holds them.
+struct TablesMade {
+    QString database;
+    QStringList made;
+    QStringList kept;
+};
+
+TablesMade makeTables(const QString &databaseName, const DatabaseLocation &location)
+{
+    TablesMade result;
+    if (!location.isServer()) {
+        const databasesetup::InitResult files = databasesetup::createDatabase(databaseName);
+        result.database = QStringLiteral("Database folder: %1").arg(files.folder);
+        result.made = files.created;
+        result.kept = files.kept;
+        return result;
+    }
+    PgConnection server(*location.server(), QStringLiteral("tivelmar-db"));
+    server.open();
+    const pgschema::InitResult tables = pgschema::createTables(server);
+    result.database = QStringLiteral("Database: PostgreSQL %1").arg(server.server().describe());
+    for (const QString &table : tables.created)
+        result.made.append(QStringLiteral("the table %1").arg(table));
+    for (const QString &table : tables.kept)
+        result.kept.append(QStringLiteral("the table %1").arg(table));
+    return result;
+}
+
+} // namespace
+
+void initDatabase(const QString &databaseName, QIODevice &out)
+{
+    const TablesMade tables = makeTables(databaseName, DatabaseLocation::current());
+    writeLine(out, tables.database);
+    for (const QString &made : tables.made)
+        writeLine(out, QStringLiteral("made %1").arg(made));
+    for (const QString &kept : tables.kept)
+        writeLine(out, QStringLiteral("kept %1 (it exists already)").arg(kept));
+    // A desk prints its reports from the project file whichever engine keeps the records.
+    initReportProject(out);
+}
+
+} // namespace tivelmar::dbtool
