@@ -32,13 +32,17 @@ void DailyBackup::start()
         try {
             outcome = AutomaticBackup(databaseName).runIfDue(stop);
         } catch (const Exception &error) {
-            outcome = {AutomaticBackup::Outcome::Kind::Failed, error.message(), std::nullopt};
+            outcome = {AutomaticBackup::Outcome::Kind::Failed, error.message(), std::nullopt, {}};
         } catch (const std::exception &error) {
-            outcome = {AutomaticBackup::Outcome::Kind::Failed, QString::fromLocal8Bit(error.what()),
-                       std::nullopt};
+            outcome = {AutomaticBackup::Outcome::Kind::Failed,
+                       QString::fromLocal8Bit(error.what()),
+                       std::nullopt,
+                       {}};
         } catch (...) {
-            outcome = {AutomaticBackup::Outcome::Kind::Failed, QStringLiteral("an unexpected error occurred"),
-                       std::nullopt};
+            outcome = {AutomaticBackup::Outcome::Kind::Failed,
+                       QStringLiteral("an unexpected error occurred"),
+                       std::nullopt,
+                       {}};
         }
         if (stop.stop_requested())
             return;

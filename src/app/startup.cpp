@@ -5,12 +5,14 @@
 #include "core/errors.h"
 #include "core/regionalsettings.h"
 #include "data/datacomponents.h"
+#include "data/ttable.h"
 #include "dbcontrols/datacontrols.h"
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
 #include "forms/unitmodalidades.h"
 #include "reports/reportcomponents.h"
+#include "toolkit/messageboxes.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/toolkitcomponents.h"
 
@@ -149,6 +151,27 @@ bool startUp(WindowSet &windows)
     }
 }
 
+void warnOfDamagedTables(const WindowSet &windows)
+{
+    QStringList files;
+    QStringList lines;
+    for (const TForm *window : windows.windows())
+        for (QObject *object : window->components()) {
+            const auto *table = qobject_cast<const TTable *>(object);
+            if (!table || !table->isActive() || table->damage().isEmpty() ||
+                files.contains(table->tableName(), Qt::CaseInsensitive))
+                continue;
+            files.append(table->tableName());
+            lines.append(QStringLiteral("%1: %2").arg(table->tableName(), table->damage()));
+        }
+    if (lines.isEmpty())
+        return;
+    showMessage(QStringLiteral("O arquivo de dados está danificado e foi aberto somente para leitura; "
+                               "nada pode ser alterado nele. Restaure-o de uma cópia de segurança "
+                               "(tivelmar-db backups, tivelmar-db restore).\n\n%1")
+                    .arg(lines.join(u'\n')));
+}
+
 int runProgram(TApplication &app)
 {
     // Every date, time and number text of the program follows the default locale.
@@ -158,6 +181,7 @@ int runProgram(TApplication &app)
     if (!startUp(windows))
         return 1;
     windows.mainWindow()->showMainWindow();
+    warnOfDamagedTables(windows);
     const DailyBackup dailyBackup; // in the background; the program's end abandons it
     return app.exec();
 }

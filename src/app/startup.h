@@ -56,6 +56,10 @@ QString startupFailureText(const std::exception &error, const QString &programFi
 /// so far and answers false.
 bool startUp(WindowSet &windows);
 
+/// Tells once, in the plain message box, which table files the check at opening found damaged and
+/// that they are open for reading only; shows nothing when all are sound.
+void warnOfDamagedTables(const WindowSet &windows);
+
 /// Start-up, message loop and end: 0 after a normal end, 1 when start-up failed.
 int runProgram(TApplication &app);
 

@@ -2,7 +2,9 @@
 
 #include "backup/backuperror.h"
 #include "backup/backupfolder.h"
+#include "backup/backupfolderlock.h"
 #include "backup/tablesnapshot.h"
+#include "data/filemodes.h"
 
 #include <QSettings>
 
@@ -27,12 +29,15 @@ AutomaticBackup::Outcome AutomaticBackup::runIfDue(std::stop_token stop)
     if (settings.value(failureKey()).toString() == today.toString(Qt::ISODate))
         return outcome;
     for (const BackupEntry &entry : store.list())
-        if (entry.kind == BackupKind::Automatic && entry.taken.toLocalTime().date() == today)
+        // One dated after now tells of a clock set wrong, not of today's backup.
+        if (entry.kind == BackupKind::Automatic && entry.taken <= store.now() &&
+            entry.taken.toLocalTime().date() == today)
             return outcome;
     try {
         const std::unique_ptr<TableSnapshotSource> source = snapshotSourceFor(m_databaseName);
+        const std::shared_ptr<BackupFolderLock> held = store.hold();
         outcome.entry = store.make(*source, BackupKind::Automatic, stop);
-        store.rotate();
+        outcome.datedAhead = store.rotate(outcome.entry->name).datedAhead;
         outcome.kind = Outcome::Kind::Made;
     } catch (const EBackupStopped &) {
         outcome.kind = Outcome::Kind::Stopped;
@@ -42,6 +47,7 @@ AutomaticBackup::Outcome AutomaticBackup::runIfDue(std::stop_token stop)
     } catch (const Exception &error) {
         outcome.kind = Outcome::Kind::Failed;
         outcome.message = error.message();
+        filemodes::keepPrivate(settings.fileName());
         settings.setValue(failureKey(), today.toString(Qt::ISODate));
         settings.sync();
     }

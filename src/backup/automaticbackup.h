@@ -4,6 +4,7 @@
 #include "backup/backupstore.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <stop_token>
 
@@ -26,6 +27,7 @@ public:
         Kind kind = Kind::NotDue;
         QString message;
         std::optional<BackupEntry> entry;
+        QStringList datedAhead; ///< backups kept though dated after now (the clock may be wrong)
     };
 
     explicit AutomaticBackup(QString databaseName, BackupStore::Clock clock = {});

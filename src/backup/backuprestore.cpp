@@ -1,12 +1,15 @@
 #include "backup/backuprestore.h"
 
 #include "backup/backuperror.h"
+#include "backup/backupfolderlock.h"
+#include "backup/backupleftovers.h"
 #include "backup/backupstore.h"
 #include "backup/serverrestore.h"
 #include "backup/sqliteconnection.h"
 #include "backup/tablesnapshot.h"
 #include "data/databasefolder.h"
 #include "data/databaselocation.h"
+#include "data/filemodes.h"
 #include "data/sqlite/recordlockfile.h"
 #include "data/tableschemas.h"
 
@@ -123,6 +126,9 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
             QStringLiteral("There is no complete backup %1 in %2; 'tivelmar-db backups' lists them")
                 .arg(nameOrPath, store.folder()));
     result.restored = *entry;
+    // From here to the end no backup or other restore writes into the backup folder, and what an
+    // earlier restore left there when it died is cleared.
+    const std::shared_ptr<BackupFolderLock> held = store.hold();
     BackupStore::verify(*entry);
 
     const DatabaseLocation location = DatabaseLocation::current();
@@ -131,7 +137,7 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
 
     const QString folder =
         databasefolder::resolve(databaseName).value_or(databasefolder::mappedPath(databaseName));
-    if (!QDir().mkpath(folder))
+    if (!filemodes::makeFolder(folder))
         throw EBackupError(QStringLiteral("Cannot make the database folder %1").arg(folder));
 
     TableLocks locks;
@@ -161,7 +167,7 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
         const QString path = livePath(folder, spec);
         const QString source = QDir(entry->path).filePath(entry->table(spec.fileName)->fileName);
         try {
-            const QTemporaryDir staging(QDir(store.folder()).filePath(QStringLiteral(".restore-XXXXXX")));
+            const QTemporaryDir staging(QDir(store.folder()).filePath(backupleftovers::stagingTemplate()));
             if (!staging.isValid())
                 throw EBackupError(QStringLiteral("Cannot write into %1").arg(store.folder()));
             const QString staged = stagedCopy(source, path, spec, staging);

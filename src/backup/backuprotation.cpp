@@ -26,24 +26,31 @@ void keepNewestPerPeriod(const QList<const BackupEntry *> &newestFirst, int coun
 
 } // namespace
 
-QStringList expired(const QList<BackupEntry> &entries, const Policy &policy)
+Verdict judge(const QList<BackupEntry> &entries, const QDateTime &now, const QString &keep,
+              const Policy &policy)
 {
+    Verdict verdict;
     QList<const BackupEntry *> rotated;
-    for (const BackupEntry &entry : entries)
-        if (entry.kind != BackupKind::BeforeRestore)
+    QSet<QString> kept;
+    if (!keep.isEmpty())
+        kept.insert(keep);
+    for (const BackupEntry &entry : entries) {
+        if (entry.taken > now)
+            verdict.datedAhead.append(entry.name);
+        else if (entry.kind != BackupKind::BeforeRestore)
             rotated.append(&entry);
+    }
     std::sort(rotated.begin(), rotated.end(), [](const BackupEntry *a, const BackupEntry *b) {
         return a->taken != b->taken ? a->taken > b->taken : a->name > b->name;
     });
+    std::sort(verdict.datedAhead.begin(), verdict.datedAhead.end());
 
-    QSet<QString> kept;
-    if (!entries.isEmpty()) {
-        const auto newest =
-            std::max_element(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
-                return a.taken != b.taken ? a.taken < b.taken : a.name < b.name;
-            });
-        kept.insert(newest->name);
-    }
+    const QDateTime recentFrom = now.addSecs(-qint64(policy.recentHours) * 3600);
+    for (const BackupEntry *entry : std::as_const(rotated))
+        if (entry->taken >= recentFrom)
+            kept.insert(entry->name);
+    if (!rotated.isEmpty())
+        kept.insert(rotated.first()->name);
     keepNewestPerPeriod(
         rotated, policy.daily, [](const QDate &d) { return d.toJulianDay(); }, kept);
     keepNewestPerPeriod(
@@ -57,11 +64,10 @@ QStringList expired(const QList<BackupEntry> &entries, const Policy &policy)
     keepNewestPerPeriod(
         rotated, policy.monthly, [](const QDate &d) { return qint64(d.year()) * 100 + d.month(); }, kept);
 
-    QStringList result;
-    for (const BackupEntry *entry : std::as_const(rotated))
-        if (!kept.contains(entry->name))
-            result.append(entry->name);
-    return result;
+    for (auto it = rotated.crbegin(); it != rotated.crend(); ++it)
+        if (!kept.contains((*it)->name))
+            verdict.expired.append((*it)->name);
+    return verdict;
 }
 
 } // namespace tivelmar::backuprotation

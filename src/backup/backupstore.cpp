@@ -1,8 +1,11 @@
 #include "backup/backupstore.h"
 
 #include "backup/backuperror.h"
+#include "backup/backupfolderlock.h"
+#include "backup/backupleftovers.h"
 #include "backup/sqliteconnection.h"
 #include "backup/tablesnapshot.h"
+#include "data/filemodes.h"
 #include "data/sqlite/tablefilecheck.h"
 #include "data/tableschemas.h"
 
@@ -13,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <future>
 
@@ -28,15 +30,7 @@ namespace {
 
 const QString nameFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss");
 const QString partialSuffix = QStringLiteral(".partial");
-const QString lockFileName = QStringLiteral(".tivelmar-backup.lock");
 constexpr int manifestFormat = 1;
-
-bool isBackupName(const QString &name)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}(_\\d+)?$"));
-    return pattern.match(name).hasMatch();
-}
 
 // Makes what was written survive a power cut before the rename that publishes it.
 void syncPath(const QString &path)
@@ -87,6 +81,13 @@ BackupStore::BackupStore(QString folder, Clock clock)
 QDateTime BackupStore::now() const
 {
     return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+bool BackupStore::isBackupName(const QString &name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}(_\\d+)?$"));
+    return pattern.match(name).hasMatch();
 }
 
 QString BackupStore::manifestFileName()
@@ -150,12 +151,18 @@ std::optional<BackupEntry> BackupStore::find(const QString &nameOrPath) const
     return std::nullopt;
 }
 
-void BackupStore::removeAbandoned() const
+std::shared_ptr<BackupFolderLock> BackupStore::hold()
 {
-    const QStringList names = QDir(m_folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &name : names)
-        if (name.endsWith(partialSuffix) && isBackupName(name.chopped(partialSuffix.size())))
-            removeTree(QDir(m_folder).filePath(name));
+    if (std::shared_ptr<BackupFolderLock> held = m_held.lock())
+        return held;
+    if (!filemodes::makeFolder(m_folder))
+        throw EBackupError(QStringLiteral("The backup folder %1 cannot be made").arg(m_folder));
+    auto held = std::make_shared<BackupFolderLock>(m_folder);
+    // Only the holder of the lock writes here, so any temporary folder left is of an operation
+    // whose program died.
+    backupleftovers::remove(m_folder);
+    m_held = held;
+    return held;
 }
 
 QString BackupStore::freeName(const QDateTime &taken) const
@@ -172,17 +179,7 @@ QString BackupStore::freeName(const QDateTime &taken) const
 BackupEntry BackupStore::make(TableSnapshotSource &source, BackupKind kind, std::stop_token stop,
                               const Progress &progress)
 {
-    if (!QDir().mkpath(m_folder))
-        throw EBackupError(QStringLiteral("The backup folder %1 cannot be made").arg(m_folder));
-    QLockFile lock(QDir(m_folder).filePath(lockFileName));
-    if (!lock.tryLock(0)) {
-        if (lock.error() == QLockFile::LockFailedError)
-            throw EBackupBusy(QStringLiteral("Another program is writing a backup into %1").arg(m_folder));
-        throw EBackupError(QStringLiteral("The backup folder %1 cannot be written").arg(m_folder));
-    }
-    // Only the holder of the lock writes here, so any temporary folder left is of a backup
-    // whose program died.
-    removeAbandoned();
+    const std::shared_ptr<BackupFolderLock> held = hold();
 
     BackupEntry entry;
     entry.taken = now();
@@ -190,7 +187,7 @@ BackupEntry BackupStore::make(TableSnapshotSource &source, BackupKind kind, std:
     entry.name = freeName(entry.taken);
     entry.path = QDir(m_folder).filePath(entry.name);
     const QString partial = entry.path + partialSuffix;
-    if (!QDir().mkdir(partial))
+    if (!filemodes::makeFolder(partial))
         throw EBackupError(QStringLiteral("The backup folder %1 cannot be written").arg(m_folder));
 
     // The source holds one moment of its tables from here to the end of the copy.
@@ -237,6 +234,8 @@ BackupEntry BackupStore::make(TableSnapshotSource &source, BackupKind kind, std:
             throw EBackupError(
                 QStringLiteral("Cannot write %1: %2").arg(manifest.fileName(), manifest.errorString()));
         manifest.close();
+        // Every file, as the engines made it, is given the access the folder allows.
+        filemodes::restrictTree(partial);
         syncPath(manifest.fileName());
         syncPath(partial);
         if (!QDir().rename(partial, entry.path))
@@ -290,12 +289,13 @@ BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSp
     return table;
 }
 
-QStringList BackupStore::rotate(const backuprotation::Policy &policy)
+backuprotation::Verdict BackupStore::rotate(const QString &keep, const backuprotation::Policy &policy)
 {
-    const QStringList names = backuprotation::expired(list(), policy);
-    for (const QString &name : names)
-        removeTree(QDir(m_folder).filePath(name));
-    return names;
+    const std::shared_ptr<BackupFolderLock> held = hold();
+    backuprotation::Verdict verdict = backuprotation::judge(list(), now(), keep, policy);
+    for (const QString &name : std::as_const(verdict.expired))
+        backupleftovers::removeBackup(m_folder, name);
+    return verdict;
 }
 
 void BackupStore::verify(const BackupEntry &entry, std::stop_token stop)

@@ -7,11 +7,13 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
 namespace tivelmar {
 
+class BackupFolderLock;
 class TableSnapshotSource;
 struct TableSpec;
 
@@ -20,7 +22,8 @@ struct TableSpec;
 /// their row counts, sizes and checksums. A backup is written under a temporary name
 /// ("<name>.partial"), checked, and renamed only when complete: a folder without the final name
 /// or manifest is never listed, rotated or restored. Not safe for use by several threads at once;
-/// several programs may share a folder (a lock file keeps their writes apart).
+/// several programs may share a folder (a lock file keeps their writes apart). What is written
+/// is private to its owner (see filemodes).
 class BackupStore {
 public:
     using Clock = std::function<QDateTime()>;
@@ -46,8 +49,15 @@ public:
     BackupEntry make(TableSnapshotSource &source, BackupKind kind, std::stop_token stop = {},
                      const Progress &progress = {});
 
-    /// Deletes the backups the policy lets go; returns their names.
-    QStringList rotate(const backuprotation::Policy &policy = {});
+    /// Holds the folder's lock (making the folder when missing) until the last copy of the
+    /// returned handle goes; make, rotate and a restore hold it meanwhile without taking it again.
+    /// The first hold removes the leftovers of operations that died. Throws EBackupBusy while
+    /// another program holds it, EBackupError when the folder cannot be made or written.
+    std::shared_ptr<BackupFolderLock> hold();
+
+    /// Deletes the backups the policy lets go at now(), never the one named keep (the backup
+    /// just made); says which were let go and which are dated after now.
+    backuprotation::Verdict rotate(const QString &keep = {}, const backuprotation::Policy &policy = {});
 
     /// Throws EBackupError saying what is wrong unless the backup holds all three tables, each
     /// with the checksum, size and row count of its manifest, and each passes SQLite's
@@ -55,16 +65,18 @@ public:
     static void verify(const BackupEntry &entry, std::stop_token stop = {});
 
     static QString manifestFileName();
+    /// A backup folder's name: "2026-12-30_06-15-00", with "_2" and on for a second one that second.
+    static bool isBackupName(const QString &name);
 
 private:
     static std::optional<BackupEntry> read(const QString &path);
-    void removeAbandoned() const;
     static BackupTable copyAndCheck(TableSnapshotSource &source, const TableSpec &spec, const QString &target,
                                     std::stop_token stop, bool keepAsFound);
     QString freeName(const QDateTime &taken) const;
 
     QString m_folder;
     Clock m_clock;
+    std::weak_ptr<BackupFolderLock> m_held;
 };
 
 } // namespace tivelmar

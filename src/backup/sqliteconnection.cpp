@@ -3,6 +3,9 @@
 #include "backup/backuperror.h"
 #include "backup/sqlitestatement.h"
 #include "data/filecolumn.h"
+#include "data/filemodes.h"
+
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -31,6 +34,9 @@ SqliteConnection::SqliteConnection(const QString &path, Mode mode, int busyTimeo
         break;
     case Mode::Create:
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        // SQLite would make it readable by every account; its journals take the file's mode.
+        if (!QFileInfo::exists(path))
+            filemodes::makeFile(path);
         break;
     }
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);

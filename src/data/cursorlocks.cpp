@@ -1,7 +1,10 @@
 #include "data/cursorlocks.h"
 
+#include "core/errors.h"
 #include "data/storage/recordlocks.h"
 #include "data/storage/storagetable.h"
+
+#include <QFileSystemWatcher>
 
 namespace tivelmar {
 
@@ -27,6 +30,7 @@ bool CursorLocks::lockRecord(storage::Table &table, qint64 key)
     if (!holder(table).tryLockRecord(key))
         return false;
     m_recordKey = key;
+    watchLockFile();
     return true;
 }
 
@@ -38,6 +42,7 @@ bool CursorLocks::lockInsert(storage::Table &table)
     if (!holder(table).tryLockInsert())
         return false;
     m_insert = true;
+    watchLockFile();
     return true;
 }
 
@@ -51,12 +56,44 @@ void CursorLocks::unlock() noexcept
         m_holder->unlockInsert();
     m_recordKey = 0;
     m_insert = false;
+    if (m_watch && !m_watch->files().isEmpty())
+        m_watch->removePaths(m_watch->files());
 }
 
 void CursorLocks::reset() noexcept
 {
     unlock();
+    m_watch.reset();
     m_holder.reset();
+}
+
+void CursorLocks::watchLockFile()
+{
+    const QString path = m_holder->lockFile();
+    if (path.isEmpty())
+        return;
+    if (!m_watch) {
+        m_watch = std::make_unique<QFileSystemWatcher>();
+        QObject::connect(m_watch.get(), &QFileSystemWatcher::fileChanged, m_watch.get(),
+                         [this] { keepUp(); });
+    }
+    if (!m_watch->files().contains(path))
+        m_watch->addPath(path);
+}
+
+void CursorLocks::keepUp() noexcept
+{
+    if (!m_holder || (m_recordKey == 0 && !m_insert))
+        return;
+    try {
+        m_holder->keepUp();
+    } catch (const Exception &) {
+        // The holder refuses every new lock with the reason until the lost one is let go.
+    }
+    // A file made anew is watched in its turn (a removed one dropped out of the watch).
+    if (!m_watch->files().isEmpty())
+        m_watch->removePaths(m_watch->files());
+    m_watch->addPath(m_holder->lockFile());
 }
 
 } // namespace tivelmar

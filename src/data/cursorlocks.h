@@ -3,6 +3,8 @@
 #include <QtGlobal>
 #include <memory>
 
+class QFileSystemWatcher;
+
 namespace tivelmar {
 
 namespace storage {
@@ -13,6 +15,8 @@ class Table;
 /// The record lock a cursor holds while it edits a record, or the insert lock while a new record
 /// is pending: at most one at a time. The lock holder is made at the first lock (on SQLite this
 /// opens the lock file). Failures to lock at all throw EDBEngineError without a cursor name.
+/// While a lock is held, a lock file removed or replaced is noticed as soon as the thread's event
+/// loop runs, and the lock is taken again in the file made anew, so that other programs see it.
 class CursorLocks {
 public:
     CursorLocks();
@@ -30,10 +34,13 @@ public:
 
 private:
     storage::RecordLocks &holder(storage::Table &table);
+    void watchLockFile();
+    void keepUp() noexcept;
 
     std::unique_ptr<storage::RecordLocks> m_holder;
     qint64 m_recordKey = 0;
     bool m_insert = false;
+    std::unique_ptr<QFileSystemWatcher> m_watch;
 };
 
 } // namespace tivelmar

@@ -1,6 +1,7 @@
 #include "data/databaselocation.h"
 
 #include "core/errors.h"
+#include "data/filemodes.h"
 
 #include <QSettings>
 #include <memory>
@@ -78,6 +79,8 @@ DatabaseLocation DatabaseLocation::resolve(const QString &environment, const QSe
 
 void DatabaseLocation::store(QSettings &settings, const std::optional<ServerConnection> &server)
 {
+    // The file names the user's server and account: for no other account to read.
+    filemodes::keepPrivate(settings.fileName());
     settings.remove(QStringLiteral("Database"));
     if (server) {
         if (!server->options.isEmpty())

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "data/databasefolder.h"
 #include "data/filecolumn.h"
+#include "data/filemodes.h"
 #include "data/sqlite/recordkey.h"
 #include "data/tableschemas.h"
 
@@ -41,6 +42,11 @@ void createTableFile(const QString &path, const TableSpec &spec)
                                    indexColumns.join(QStringLiteral(", "))));
     }
 
+    // Made empty first, so that the file (and the journals SQLite gives its mode) is never open to
+    // other accounts.
+    if (!filemodes::makeFile(path))
+        throw EDBEngineError(QStringLiteral("Cannot make the table file %1").arg(path));
+
     // One name per file: a backup makes table files on a thread of its own meanwhile.
     const QString connection = QStringLiteral("tivelmar-setup-") + path;
     QString failure;
@@ -74,7 +80,7 @@ InitResult createDatabase(const QString &databaseName)
 {
     InitResult result;
     result.folder = databasefolder::resolve(databaseName).value_or(databasefolder::mappedPath(databaseName));
-    if (!QDir().mkpath(result.folder))
+    if (!filemodes::makeFolder(result.folder))
         throw EDBEngineError(QStringLiteral("Cannot make the database folder %1").arg(result.folder));
     for (const TableSpec &spec : tableschemas::all()) {
         if (const std::optional<QString> existing = databasefolder::findEntry(result.folder, spec.fileName)) {

@@ -50,6 +50,11 @@ bool TTable::isReadOnly() const
     return d->table && d->table->isReadOnly();
 }
 
+QString TTable::damage() const
+{
+    return d->table ? d->table->damage() : QString();
+}
+
 void TTable::refresh()
 {
     d->checkActive();

@@ -77,6 +77,9 @@ public:
     /// Drops an unposted record; gives inactive. Fields made at open (no declared list) go.
     void close();
     bool isReadOnly() const;
+    /// What the check at opening found wrong with the table's file (it opened read-only then);
+    /// empty when it is sound or the cursor is closed.
+    QString damage() const;
     /// Reads the current record again from the file (in browse state); if it was deleted
     /// meanwhile, the next record (else the previous) becomes current.
     void refresh();

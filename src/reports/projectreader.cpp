@@ -1,5 +1,6 @@
 #include "reports/projectreader.h"
 
+#include "reports/projectlimits.h"
 #include "reports/reporterror.h"
 
 #include <QFile>
@@ -179,8 +180,11 @@ private:
         if (!elements.isArray())
             fail(place, QStringLiteral("\"elements\" must be a list"));
         const QJsonArray list = elements.toArray();
-        for (qsizetype i = 0; i < list.size(); ++i)
-            band.elements.append(element(list.at(i), place + QStringLiteral(".elements[%1]").arg(i)));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QString elementPlace = place + QStringLiteral(".elements[%1]").arg(i);
+            projectlimits::checkElementCount(++m_elements, m_fileName, elementPlace);
+            band.elements.append(element(list.at(i), elementPlace));
+        }
         return band;
     }
 
@@ -248,6 +252,7 @@ private:
     }
 
     QString m_fileName;
+    int m_elements = 0;
 };
 
 } // namespace
@@ -271,6 +276,7 @@ std::pair<int, int> lineAndColumn(const QByteArray &text, qsizetype offset)
 
 ReportProject parse(const QByteArray &text, const QString &fileName)
 {
+    projectlimits::checkText(text, fileName);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
@@ -295,7 +301,8 @@ ReportProject read(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw EReportError(
             QStringLiteral("The report project \"%1\" cannot be read: %2").arg(path, file.errorString()));
-    return parse(file.readAll(), path);
+    projectlimits::checkFileSize(file.size(), path);
+    return parse(file.read(projectlimits::maxFileBytes + 1), path);
 }
 
 } // namespace tivelmar::projectreader

@@ -16,6 +16,8 @@
 #include "toolkit/tstatusbar.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -274,6 +276,65 @@ private slots:
                                                 QStringLiteral("/usr/bin/tivelmar"));
         QVERIFY(text.startsWith(QStringLiteral("Exception EDBEngineError in module tivelmar at ")));
         QVERIFY(text.endsWith(QStringLiteral(".\nEnds with a point.\n")));
+    }
+
+    void damagedTableFileOpensReadOnlyWithOneNotice()
+    {
+        const QString path = QDir(m_folder).filePath(QStringLiteral("Alunos.DB"));
+        execOnFile(path, QStringLiteral(
+                             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200) "
+                             "INSERT INTO Alunos (CodigoAluno, NomeAluno) SELECT x, 'Aluno ' || x FROM n"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(file.size() - 4096); // a page of students overwritten, as a failing disk does
+            file.write(QByteArray(4096, '\xA5'));
+        }
+        const auto content = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray damaged = content();
+
+        WindowSet windows;
+        QVERIFY(startUp(windows));
+        {
+            BoxAnswerer answer;
+            warnOfDamagedTables(windows);
+            QCOMPARE(answer.boxes().size(), 1); // three cursors on the file, one notice
+            const QString text = answer.box().text;
+            QVERIFY2(text.contains(QStringLiteral("somente para leitura")) &&
+                         text.contains(QStringLiteral("Alunos.DB")),
+                     qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("Instrutores.DB")), qPrintable(text));
+        }
+        auto *table = qobject_cast<TTable *>(FormCadastroAluno->findComponent(QStringLiteral("TableAlunos")));
+        QVERIFY(table && table->isActive() && table->isReadOnly());
+        QString refused;
+        try {
+            table->edit();
+            table->fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Outro"));
+            table->post();
+        } catch (const Exception &error) {
+            refused = error.message();
+        }
+        QVERIFY2(refused.contains(QStringLiteral("Cannot modify a read-only dataset")) &&
+                     refused.contains(QStringLiteral("is damaged")),
+                 qPrintable(refused));
+        QCOMPARE(table->state(), TTable::State::Browse);
+        QCOMPARE(content(), damaged); // not a byte written
+        auto *instructors =
+            qobject_cast<TTable *>(FormCadastroInstrutor->findComponent(QStringLiteral("TableInstrutor")));
+        QVERIFY(instructors && !instructors->isReadOnly());
+
+        // A sound database gives no notice.
+        windows.destroy();
+        freshDatabase();
+        WindowSet sound;
+        QVERIFY(startUp(sound));
+        BoxAnswerer none;
+        warnOfDamagedTables(sound);
+        QVERIFY(!none.answered());
     }
 
     void windowsAreMadeInOrderWithReferencesSet()

@@ -2,6 +2,7 @@
 #include "backup/automaticbackup.h"
 #include "backup/backuperror.h"
 #include "backup/backupfolder.h"
+#include "backup/backupleftovers.h"
 #include "backup/backuprestore.h"
 #include "backup/backupstore.h"
 #include "backup/tablesnapshot.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <sys/stat.h>
 
 using namespace tivelmar;
 using tivelmar::test::BoxAnswerer;
@@ -59,12 +61,51 @@ QStringList entriesOf(const QString &folder)
     return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Hidden ones too: a restore's staging folder, a deletion half done.
+QStringList allEntriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 QStringList names(const QList<BackupEntry> &entries)
 {
     QStringList result;
     for (const BackupEntry &entry : entries)
         result.append(entry.name);
     return result;
+}
+
+BackupEntry backupAt(TestDatabase &db, const QDateTime &when, BackupKind kind = BackupKind::Manual)
+{
+    BackupStore store(backupsOf(db), [when] { return when; });
+    SqliteSnapshotSource source(db.folder());
+    return store.make(source, kind);
+}
+
+unsigned modeOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return unsigned(info.st_mode) & 07777;
+}
+
+// Leftovers as operations killed at their worst moments leave them.
+void leaveLeftovers(const QString &folder, const QString &someBackup)
+{
+    for (const QString &name :
+         {QStringLiteral(".restore-Ab12Cd"), QStringLiteral("2026-01-02_03-04-05.partial"),
+          QStringLiteral(".removing-2026-01-01_00-00-00")}) {
+        QDir(folder).mkpath(name);
+        QFile junk(QDir(folder).filePath(name + QStringLiteral("/Alunos.DB")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+    }
+    // A deletion stopped after the tables: only the manifest is left.
+    const QString manifestOnly = QDir(folder).filePath(QStringLiteral("2026-01-03_00-00-00"));
+    QDir(folder).mkpath(QStringLiteral("2026-01-03_00-00-00"));
+    QVERIFY(QFile::copy(QDir(QDir(folder).filePath(someBackup)).filePath(BackupStore::manifestFileName()),
+                        QDir(manifestOnly).filePath(BackupStore::manifestFileName())));
 }
 
 } // namespace
@@ -90,6 +131,11 @@ private slots:
     void restoreIsRefusedWhileARecordIsHeld();
     void damagedBackupIsNeverRestored_data();
     void damagedBackupIsNeverRestored();
+    void backupsOfTheLastDayAreAllKept();
+    void backupDatedAheadIsKeptAndNamedWithoutChangingTheRest();
+    void leftoversOfDeadOperationsGoButNotThoseOfARunningOne();
+    void recordsAreMadePrivateUnderAnOpenUmask_data();
+    void recordsAreMadePrivateUnderAnOpenUmask();
 
 private:
     QTemporaryDir m_settings;
@@ -482,6 +528,191 @@ void TestBackup::damagedBackupIsNeverRestored()
     QVERIFY2(restored.err.contains(message), qPrintable(restored.err));
     QCOMPARE(db.rowCount(students), 10);
     QCOMPARE(entriesOf(backupsOf(db)), QStringList{entry.name}); // no copy of the current files either
+}
+
+void TestBackup::backupsOfTheLastDayAreAllKept()
+{
+    TestDatabase db;
+    addStudents(db, 1, 3);
+    // A week of daily backups before, so that the daily rule alone would keep one a day.
+    const QDate today(2026, 3, 18);
+    for (int day = 7; day >= 1; --day)
+        backupAt(db, QDateTime(today.addDays(-day), QTime(8, 0)), BackupKind::Automatic);
+
+    // One taken by hand before a risky change, then the program's first start of the day.
+    QDateTime now(today, QTime(7, 15));
+    const BackupEntry beforeChange = backupAt(db, now);
+    now = QDateTime(today, QTime(8, 0));
+    AutomaticBackup daily(db.databaseName(), [&now] { return now; });
+    const AutomaticBackup::Outcome automatic = daily.runIfDue();
+    QCOMPARE(automatic.kind, AutomaticBackup::Outcome::Kind::Made);
+    // And another by hand the same day, rotated as the tool does.
+    now = QDateTime(today, QTime(16, 40));
+    BackupStore store(backupsOf(db), [&now] { return now; });
+    SqliteSnapshotSource source(db.folder());
+    const BackupEntry afternoon = store.make(source, BackupKind::Manual);
+    QVERIFY(store.rotate(afternoon.name).expired.isEmpty());
+    const QStringList ofToday{beforeChange.name, automatic.entry->name, afternoon.name};
+    const QStringList kept = names(store.list());
+    QCOMPARE(kept.mid(kept.size() - 3), ofToday);
+
+    // A day later the three are past the last 24 hours: the day keeps its newest.
+    now = QDateTime(today.addDays(1), QTime(16, 41));
+    const BackupEntry tomorrow = store.make(source, BackupKind::Manual);
+    const backuprotation::Verdict verdict = store.rotate(tomorrow.name);
+    // (and the week-old one that the seven days no longer reach)
+    QCOMPARE(verdict.expired,
+             (QStringList{QStringLiteral("2026-03-12_08-00-00"), beforeChange.name, automatic.entry->name}));
+    QVERIFY(names(store.list()).contains(afternoon.name));
+}
+
+void TestBackup::backupDatedAheadIsKeptAndNamedWithoutChangingTheRest()
+{
+    TestDatabase db;
+    addStudents(db, 1, 3);
+    const QDateTime now = QDateTime::currentDateTime();
+    // Forty days of backups, then one stamped by a clock that ran a few hours ahead.
+    for (int day = 40; day >= 2; --day)
+        backupAt(db, now.addDays(-day), BackupKind::Automatic);
+    const BackupEntry ahead = backupAt(db, now.addSecs(3 * 3600), BackupKind::Automatic);
+    QList<BackupEntry> withoutAhead = BackupStore(backupsOf(db)).list();
+    withoutAhead.removeLast();
+
+    const ToolOutcome made = runTool({QStringLiteral("backup")});
+    QCOMPARE(made.code, 0);
+    QVERIFY2(
+        made.out.contains(QStringLiteral("Kept %1, dated after now: the clock may be wrong").arg(ahead.name)),
+        qPrintable(made.out));
+    const QList<BackupEntry> kept = BackupStore(backupsOf(db)).list();
+    const QString newest = [&] {
+        for (const BackupEntry &entry : kept)
+            if (entry.taken > now.addSecs(-60) && entry.name != ahead.name)
+                return entry.name;
+        return QString();
+    }();
+    QVERIFY2(!newest.isEmpty(), "the backup just made was let go");
+    QVERIFY(names(kept).contains(ahead.name));
+
+    // What else is kept is what would be kept had the clock never been wrong.
+    withoutAhead.append(*BackupStore(backupsOf(db)).find(newest));
+    QStringList expected;
+    const QStringList expired = backuprotation::judge(withoutAhead, QDateTime::currentDateTime()).expired;
+    for (const BackupEntry &entry : std::as_const(withoutAhead))
+        if (!expired.contains(entry.name))
+            expected.append(entry.name);
+    expected.append(ahead.name);
+    expected.sort();
+    QStringList actual = names(kept);
+    actual.sort();
+    QCOMPARE(actual, expected);
+    QVERIFY(runTool({QStringLiteral("backups")})
+                .out.contains(QStringLiteral("(dated after now: the clock may be wrong)")));
+
+    // The program's first start of the day is not put off by it, and names it too.
+    const AutomaticBackup::Outcome automatic = AutomaticBackup(db.databaseName()).runIfDue();
+    QCOMPARE(automatic.kind, AutomaticBackup::Outcome::Kind::Made);
+    QCOMPARE(automatic.datedAhead, QStringList{ahead.name});
+}
+
+void TestBackup::leftoversOfDeadOperationsGoButNotThoseOfARunningOne()
+{
+    TestDatabase db;
+    addStudents(db, 1, 5);
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const QString first = BackupStore(backupsOf(db)).list().value(0).name;
+
+    // While a backup runs, neither another backup nor a restore touches the folder: not its
+    // unfinished folder, nor the leftovers of others.
+    {
+        Helper running({QStringLiteral("backup-halfway"), backupsOf(db)});
+        QVERIFY(running.waitFor(QStringLiteral("copied")));
+        leaveLeftovers(backupsOf(db), first);
+        const QStringList whileRunning = allEntriesOf(backupsOf(db));
+        QCOMPARE(whileRunning.size(), 6); // the backup, its unfinished one and four leftovers
+        const ToolOutcome busy = runTool({QStringLiteral("backup")});
+        QCOMPARE(busy.code, 1);
+        QVERIFY2(
+            busy.err.contains(QStringLiteral("Another program is writing a backup into or restoring from")),
+            qPrintable(busy.err));
+        QCOMPARE(runTool({QStringLiteral("restore"), first}).code, 1);
+        QCOMPARE(allEntriesOf(backupsOf(db)), whileRunning);
+        running.kill();
+    }
+
+    // The next backup clears what the dead ones left; the complete ones and its own stay.
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    QCOMPARE(allEntriesOf(backupsOf(db)), names(BackupStore(backupsOf(db)).list()));
+    QCOMPARE(allEntriesOf(backupsOf(db)).size(), 2);
+
+    // The next restore does the same.
+    leaveLeftovers(backupsOf(db), first);
+    QCOMPARE(runTool({QStringLiteral("restore"), first}).code, 0);
+    QCOMPARE(allEntriesOf(backupsOf(db)), names(BackupStore(backupsOf(db)).list()));
+    QCOMPARE(allEntriesOf(backupsOf(db)).size(), 3); // and the files it replaced
+}
+
+void TestBackup::recordsAreMadePrivateUnderAnOpenUmask_data()
+{
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("one account") << false;
+    QTest::newRow("a folder shared by a group") << true;
+}
+
+void TestBackup::recordsAreMadePrivateUnderAnOpenUmask()
+{
+    QFETCH(bool, shared);
+    const mode_t previous = ::umask(022);
+    const auto restoreUmask = qScopeGuard([previous] { ::umask(previous); });
+    TestDatabase db(false);
+    const QString parent = QDir(db.root()).filePath(QStringLiteral("D/Dirizazuvize"));
+    QVERIFY(QDir().mkpath(parent));
+    // What an administrator does for several accounts: the group may write, and keeps its files.
+    QVERIFY(::chmod(QFile::encodeName(parent).constData(), shared ? 02770 : 0755) == 0);
+    const unsigned folderMode = shared ? 02770 : 0700;
+    const unsigned fileMode = shared ? 0660 : 0600;
+
+    QCOMPARE(runTool({QStringLiteral("init")}).code, 0);
+    QCOMPARE(runTool({QStringLiteral("use"), QStringLiteral("folder")}).code, 0);
+    {
+        TTable table; // the first edit makes the lock file
+        table.setObjectName(QStringLiteral("TableAlunos"));
+        table.setDatabaseName(db.databaseName());
+        table.setTableName(students);
+        table.open();
+        table.insert();
+        table.fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Ana"));
+        table.post();
+        table.edit();
+        table.cancel();
+    }
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const QString backup = BackupStore(backupsOf(db)).list().value(0).path;
+    QVERIFY(QDir(db.folder()).removeRecursively()); // a restore makes it again
+    QCOMPARE(runTool({QStringLiteral("restore"), QFileInfo(backup).fileName()}).code, 0);
+
+    QStringList wrong;
+    const auto expect = [&wrong](const QString &path, unsigned mode) {
+        if (modeOf(path) != mode)
+            wrong.append(QStringLiteral("%1 is %2, not %3")
+                             .arg(path, QString::number(modeOf(path), 8), QString::number(mode, 8)));
+    };
+    expect(db.folder(), folderMode);
+    for (const QString &name : QDir(db.folder()).entryList(QDir::Files | QDir::Hidden))
+        expect(QDir(db.folder()).filePath(name), fileMode);
+    QVERIFY(QFileInfo::exists(db.filePath(students) + QStringLiteral(".lck")));
+    expect(backupsOf(db), folderMode);
+    for (const QString &name : QDir(backupsOf(db)).entryList(QDir::Files | QDir::Hidden))
+        expect(QDir(backupsOf(db)).filePath(name), fileMode); // the folder's lock
+    for (const QString &name : entriesOf(backupsOf(db))) {
+        const QString folder = QDir(backupsOf(db)).filePath(name);
+        expect(folder, folderMode);
+        for (const QString &file : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            expect(QDir(folder).filePath(file), fileMode);
+    }
+    const QString settings = QSettings(QStringLiteral("tivelmar"), QStringLiteral("tivelmar")).fileName();
+    QVERIFY(QFileInfo::exists(settings));
+    expect(settings, 0600); // the user's own, shared desk or not
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
 }
 
 TIVELMAR_TEST_MAIN(TestBackup)

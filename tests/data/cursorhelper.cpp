@@ -2,7 +2,8 @@
 // the root given first, driven by the rest of the command line and by lines on standard input.
 //
 //   cursorhelper ROOT edit KEY        edits the record with that key, says "editing", then obeys
-//                                     "post NAME", "cancel", "close" and "quit" lines
+//                                     "post NAME", "cancel", "close" and "quit" lines, with its
+//                                     event loop running meanwhile
 //   cursorhelper ROOT increment N     adds 1 to the first student's PesoAluno N times, retrying
 //                                     while the record is locked or changed, then says "done N"
 
@@ -11,10 +12,11 @@
 #include "data/ttable.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QThread>
 #include <cstdio>
-#include <iostream>
 #include <string>
+#include <unistd.h>
 
 using namespace tivelmar;
 
@@ -26,6 +28,31 @@ void say(const char *text)
     std::fflush(stdout);
 }
 
+// One command line: false when the program is to end.
+bool obey(TTable &table, const QString &command)
+{
+    try {
+        if (command.startsWith(QStringLiteral("post "))) {
+            table.fieldByName(QStringLiteral("NomeAluno"))->setValue(command.mid(5));
+            table.post();
+            say("posted");
+        } else if (command == u"cancel") {
+            table.cancel();
+            say("cancelled");
+        } else if (command == u"close") {
+            table.close();
+            say("closed");
+        } else if (command == u"quit") {
+            return false;
+        }
+    } catch (const Exception &error) {
+        std::printf("failed %s\n", qPrintable(error.message()));
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+// Holds the edit with the event loop running, as a window does, and obeys the lines it is told.
 int edit(TTable &table, qint64 key)
 {
     try {
@@ -37,29 +64,26 @@ int edit(TTable &table, qint64 key)
         return 2;
     }
     say("editing");
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        const QString command = QString::fromStdString(line);
-        try {
-            if (command.startsWith(QStringLiteral("post "))) {
-                table.fieldByName(QStringLiteral("NomeAluno"))->setValue(command.mid(5));
-                table.post();
-                say("posted");
-            } else if (command == u"cancel") {
-                table.cancel();
-                say("cancelled");
-            } else if (command == u"close") {
-                table.close();
-                say("closed");
-            } else if (command == u"quit") {
-                return 0;
-            }
-        } catch (const Exception &error) {
-            std::printf("failed %s\n", qPrintable(error.message()));
-            std::fflush(stdout);
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &input, [&] {
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            QCoreApplication::quit();
+            return;
         }
-    }
-    return 0;
+        pending.append(buffer, got);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QString command = QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 1);
+            if (!obey(table, command)) {
+                QCoreApplication::quit();
+                return;
+            }
+        }
+    });
+    return QCoreApplication::exec();
 }
 
 int increment(TTable &table, int times)

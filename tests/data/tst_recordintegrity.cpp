@@ -4,6 +4,7 @@
 // layout on the table files alone.
 
 #include "core/errors.h"
+#include "data/databasefolder.h"
 #include "data/datalink.h"
 #include "data/enginesession.h"
 #include "data/sqlite/recordlockfile.h"
@@ -18,8 +19,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace tivelmar;
 using tivelmar::test::EngineTestDatabase;
@@ -73,6 +79,22 @@ template <class E, class F> QString messageOf(F &&f)
     return QStringLiteral("<no error>");
 }
 
+// Whether some holder has a lock on that byte of a lock file, asked without taking one.
+bool isLockedInFile(const QString &path, qint64 key)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = key;
+    probe.l_len = 1;
+    const bool locked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
 // The second program: tests/data/cursorhelper, on the same database.
 std::unique_ptr<OtherProgram> startOther(const EngineTestDatabase &db, const QStringList &arguments)
 {
@@ -99,10 +121,13 @@ private slots:
     void fileOfEarlierLayoutGetsItsKeyKeepingRecordsAndIndex();
     void readOnlyFileOfEarlierLayoutOpensUnchanged();
     void fileWithPrimaryKeyOfItsOwnIsRefusedUnchanged();
+    void otherProgramsLockRefusesEditUntilPost_data();
     void otherProgramsLockRefusesEditUntilPost();
     void otherProgramsLockGoesWhenItIsKilled();
     void twoProgramsIncrementingLoseNoUpdate();
     void postWhoseReadAfterwardsFailsLeavesABrowsingCursor();
+    void heldLocksAreTakenAgainInALockFileMadeAnew();
+    void maintenanceLocksTheFileTheProgramsLockThroughALink();
 };
 
 void TestRecordIntegrity::secondEditOfRecordIsRefusedKeepingStateAndValues()
@@ -433,20 +458,60 @@ void TestRecordIntegrity::fileWithPrimaryKeyOfItsOwnIsRefusedUnchanged()
              QStringLiteral("Ana"));
 }
 
+void TestRecordIntegrity::otherProgramsLockRefusesEditUntilPost_data()
+{
+    QTest::addColumn<QString>("lockFile");
+    QTest::addColumn<bool>("lockedHereBefore");
+    QTest::newRow("lock file left alone") << "" << false;
+    QTest::newRow("lock file removed meanwhile") << "remove" << true;
+    QTest::newRow("lock file replaced meanwhile") << "replace" << true;
+    QTest::newRow("lock file removed before this program locks") << "remove" << false;
+}
+
 void TestRecordIntegrity::otherProgramsLockRefusesEditUntilPost()
 {
     QFETCH_GLOBAL(QString, engine);
+    QFETCH(QString, lockFile);
+    QFETCH(bool, lockedHereBefore);
+    if (!lockFile.isEmpty() && engine != u"sqlite")
+        QSKIP("about the lock files of the table files");
     EngineTestDatabase db(engine);
     TIVELMAR_REQUIRE_ENGINE(db);
     addStudents(db, {QStringLiteral("Ana"), QStringLiteral("Bruno")});
     auto table = openCursor(db);
+    const QString lockPath =
+        databasefolder::resolve(db.databaseName()).value_or(QString()) + QStringLiteral("/Alunos.DB.lck");
+    if (lockedHereBefore) {
+        table->edit(); // this program has the lock file open from here on
+        table->cancel();
+    }
     const QVariant ana = table->bookmark();
     const auto other = startOther(db, {QStringLiteral("edit"), ana.toString()});
     QCOMPARE(other->line(), QStringLiteral("editing"));
+    if (lockFile == u"remove") {
+        QVERIFY(QFile::remove(lockPath));
+    } else if (lockFile == u"replace") {
+        QFile fresh(lockPath + QStringLiteral(".new"));
+        QVERIFY(fresh.open(QIODevice::WriteOnly));
+        fresh.close();
+        QVERIFY(std::rename(QFile::encodeName(fresh.fileName()).constData(),
+                            QFile::encodeName(lockPath).constData()) == 0);
+    }
+    // The other program notices while it waits, as a window does, and locks Ana in the new file.
+    if (!lockFile.isEmpty() && !lockedHereBefore)
+        QTRY_VERIFY_WITH_TIMEOUT(isLockedInFile(lockPath, ana.toLongLong()), 20'000);
+
+    // The other program's edit holds, whatever became of the lock file meanwhile.
     QCOMPARE(messageOf<EDBEngineError>([&] { table->edit(); }),
              QStringLiteral("TableAlunos: ") + lockedMessage);
+    QCOMPARE(table->state(), TTable::State::Browse);
     table->next();
     table->edit(); // Bruno is free
+    if (!lockFile.isEmpty()) {
+        // Made again, and Bruno locked in the file at the path, where every newcomer looks.
+        RecordLockFile newcomer(lockPath.chopped(4));
+        QVERIFY(!newcomer.tryLockRecord(table->bookmark().toLongLong()));
+    }
     table->cancel();
     other->tell(QStringLiteral("post Ana Paula"));
     QCOMPARE(other->line(), QStringLiteral("posted"));
@@ -541,6 +606,63 @@ void TestRecordIntegrity::postWhoseReadAfterwardsFailsLeavesABrowsingCursor()
     auto second = openCursor(db, QStringLiteral("TableRelatorio"));
     second->edit();
     QCOMPARE(second->state(), TTable::State::Edit);
+}
+
+void TestRecordIntegrity::heldLocksAreTakenAgainInALockFileMadeAnew()
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (engine != u"sqlite")
+        QSKIP("about the lock files of the table files");
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana")});
+    const QString lockFile = db.filePath(students) + QStringLiteral(".lck");
+    RecordLockFile holder(db.filePath(students));
+    QVERIFY(holder.tryLockRecord(5));
+    QVERIFY(holder.tryLockInsert());
+    QVERIFY(QFile::remove(lockFile));
+    QVERIFY(holder.tryLockRecord(6)); // noticed here: made again, 5 and the insert taken again
+    RecordLockFile other(db.filePath(students));
+    QVERIFY(!other.tryLockRecord(5));
+    QVERIFY(!other.tryLockRecord(6));
+    QVERIFY(!other.tryLockTable());
+    QVERIFY(other.tryLockRecord(7));
+
+    // Another holder took a held record in the new file before this one noticed: it says so, and
+    // takes no new lock until it lets that record go.
+    RecordLockFile late(db.filePath(students));
+    QVERIFY(late.tryLockRecord(9));
+    QVERIFY(QFile::remove(lockFile));
+    RecordLockFile newcomer(db.filePath(students));
+    QVERIFY(newcomer.tryLockRecord(9));
+    const QString message = messageOf<EDBEngineError>([&] { late.tryLockRecord(10); });
+    QVERIFY2(message.contains(QStringLiteral("was removed or replaced")) &&
+                 message.contains(QStringLiteral("the record with key 9")),
+             qPrintable(message));
+    QCOMPARE(messageOf<EDBEngineError>([&] { late.tryLockRecord(11); }), message);
+    late.unlockRecord(9);
+    QVERIFY(late.tryLockRecord(11));
+    QVERIFY(!newcomer.tryLockRecord(11));
+}
+
+void TestRecordIntegrity::maintenanceLocksTheFileTheProgramsLockThroughALink()
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (engine != u"sqlite")
+        QSKIP("about the lock files of the table files");
+    TestDatabase db;
+    addStudents(db, {QStringLiteral("Ana")});
+    // The student file kept on another disk, reached through a link in the database folder.
+    QTemporaryDir elsewhere;
+    const QString real = elsewhere.filePath(QStringLiteral("Alunos.DB"));
+    QVERIFY(QFile::rename(db.filePath(students), real));
+    QVERIFY(QFile::link(real, db.filePath(students)));
+    auto table = openCursor(db);
+    table->edit();
+    RecordLockFile maintenance(db.filePath(students)); // as restore and copy name it
+    QCOMPARE(maintenance.lockFilePath(), QFileInfo(real).canonicalFilePath() + QStringLiteral(".lck"));
+    QVERIFY(!maintenance.tryLockTable());
+    table->cancel();
+    QVERIFY(maintenance.tryLockTable());
 }
 
 QTEST_GUILESS_MAIN(TestRecordIntegrity)

@@ -7,6 +7,7 @@
 #include "reports/pdfreport.h"
 #include "reports/printoutput.h"
 #include "reports/projectfile.h"
+#include "reports/projectlimits.h"
 #include "reports/projectreader.h"
 #include "reports/reporterror.h"
 #include "reports/reportlayout.h"
@@ -331,6 +332,62 @@ private slots:
                      qPrintable(error.message()));
             QVERIFY2(error.message().contains(place), qPrintable(error.message()));
         }
+    }
+
+    void projectPastSaneLimitsIsRefusedWithItsPath_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("why");
+        const QByteArray good = geometryProject();
+        const QByteArray element =
+            R"({ "type": "text", "x": 0, "y": 0, "width": 10, "height": 6, "text": "x" }, )";
+        QByteArray many = good;
+        many.replace(R"("title": { "height": 20, "elements": [ )",
+                     QByteArray(QByteArray(R"("title": { "height": 20, "elements": [ )") +
+                                element.repeated(projectlimits::maxElements)));
+        QTest::newRow("too many elements")
+            << many << "at reports[0].bands.title.elements[9995] it holds more than 10000 elements";
+        QByteArray deep = good;
+        deep.replace(R"("size": "A4",)",
+                     QByteArray(QByteArray(R"("deep": )") + QByteArray(40, '[') + QByteArray(40, ']') + ","));
+        QTest::newRow("nested too deep") << deep << "at line 2 lists and objects stand more than 32 deep";
+        QTest::newRow("a text too long")
+            << QByteArray(good).replace("Título da Lista", QByteArray(70'000, 'T'))
+            << "a text at line 4 is 70000 bytes long";
+        QTest::newRow("a file too large") << QByteArray(good).append(QByteArray(5 * 1024 * 1024, ' '))
+                                          << "bytes long, and a report project holds at most 4194304";
+    }
+    void projectPastSaneLimitsIsRefusedWithItsPath()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, why);
+        const QString path = m_dir.filePath(QStringLiteral("Enorme.rav"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        try {
+            projectreader::read(path);
+            QFAIL("a project past the limits was read");
+        } catch (const EReportError &error) {
+            QVERIFY2(error.message().startsWith(
+                         QStringLiteral("The report project \"%1\" is refused: ").arg(path)),
+                     qPrintable(error.message()));
+            QVERIFY2(error.message().contains(why), qPrintable(error.message()));
+        }
+    }
+    void projectJustWithinTheLimitsIsRead()
+    {
+        const QByteArray element =
+            R"({ "type": "text", "x": 0, "y": 0, "width": 10, "height": 6, "text": "x" }, )";
+        QByteArray text = geometryProject();
+        // Six elements stand in the project already.
+        text.replace(R"("title": { "height": 20, "elements": [ )",
+                     QByteArray(QByteArray(R"("title": { "height": 20, "elements": [ )") +
+                                element.repeated(projectlimits::maxElements - 6)));
+        const ReportProject project = projectreader::parse(text, QStringLiteral("grande.rav"));
+        QCOMPARE(project.reports.at(0).bands[ReportBand::Title].elements.size(),
+                 projectlimits::maxElements - 5);
     }
 
     void theDefaultProjectReadsAndLaysOutBothReports()

@@ -2,6 +2,7 @@
 
 #include "backup/backuperror.h"
 #include "backup/backupfolder.h"
+#include "backup/backupfolderlock.h"
 #include "backup/backuprestore.h"
 #include "backup/backupstore.h"
 #include "backup/tablesnapshot.h"
@@ -41,16 +42,25 @@ QString summary(const BackupEntry &entry)
              count(entry.rows(QStringLiteral("Presenca.DB"))), size(entry.bytes()));
 }
 
+QString datedAheadNote()
+{
+    return QStringLiteral("dated after now: the clock may be wrong");
+}
+
 int backup(const QString &databaseName, const QString &folder, QIODevice &out)
 {
     BackupStore store(folder.isEmpty() ? backupfolder::location(databaseName) : folder);
     const std::unique_ptr<TableSnapshotSource> source = snapshotSourceFor(databaseName);
+    const std::shared_ptr<BackupFolderLock> held = store.hold();
     const BackupEntry entry = store.make(*source, BackupKind::Manual);
     writeLine(out,
               QStringLiteral("Backup %1 made in %2: %3").arg(entry.name, store.folder(), summary(entry)));
-    const QStringList removed = store.rotate();
-    if (!removed.isEmpty())
-        writeLine(out, QStringLiteral("Older backups let go by the rotation: %1").arg(removed.join(u' ')));
+    const backuprotation::Verdict verdict = store.rotate(entry.name);
+    if (!verdict.expired.isEmpty())
+        writeLine(out,
+                  QStringLiteral("Older backups let go by the rotation: %1").arg(verdict.expired.join(u' ')));
+    for (const QString &name : verdict.datedAhead)
+        writeLine(out, QStringLiteral("Kept %1, %2").arg(name, datedAheadNote()));
     return 0;
 }
 
@@ -77,6 +87,8 @@ int list(const QString &databaseName, const QString &folder, QIODevice &out)
         QString last = size(entry.bytes());
         if (entry.kind == BackupKind::BeforeRestore)
             last += QStringLiteral("  (kept before a restore)");
+        if (entry.taken > store.now())
+            last += QStringLiteral("  (%1)").arg(datedAheadNote());
         for (const BackupTable &table : entry.tables)
             if (table.damaged)
                 last += QStringLiteral("  (%1 kept damaged, as it was found)").arg(table.fileName);

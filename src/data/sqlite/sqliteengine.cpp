@@ -38,9 +38,14 @@ std::shared_ptr<storage::Table> SqliteEngine::openTable(const QString &databaseN
     if (auto found = m_files.find(key); found != m_files.end())
         if (std::shared_ptr<storage::Table> file = found->second.lock())
             return file;
+    const bool inspectOnly = m_inspectOnly && m_inspectOnly();
+    const auto checked = m_checked.find(key);
     std::shared_ptr<storage::Table> file =
-        SqliteTable::open(key, m_busyTimeout(), m_inspectOnly && m_inspectOnly());
+        SqliteTable::open(key, m_busyTimeout(), inspectOnly,
+                          checked == m_checked.end() ? std::nullopt : std::optional(checked->second));
     m_files[key] = file;
+    if (!inspectOnly)
+        m_checked[key] = file->damage();
     return file;
 }
 

@@ -25,6 +25,8 @@ private:
     std::function<int()> m_busyTimeout;
     std::function<bool()> m_inspectOnly;
     std::map<QString, std::weak_ptr<storage::Table>> m_files;
+    // What the check at the first opening of each file found ("" for sound): once per program.
+    std::map<QString, QString> m_checked;
 };
 
 } // namespace tivelmar

@@ -53,7 +53,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<SqliteTable> SqliteTable::open(const QString &path, int busyTimeoutMs, bool inspectOnly)
+std::unique_ptr<SqliteTable> SqliteTable::open(const QString &path, int busyTimeoutMs, bool inspectOnly,
+                                               std::optional<QString> knownDamage)
 {
     tablefilecheck::checkEntry(path);
     tablefilecheck::checkHeader(path);
@@ -77,6 +78,20 @@ std::unique_ptr<SqliteTable> SqliteTable::open(const QString &path, int busyTime
         table->m_readOnlyReason = QStringLiteral("the database folder %1 cannot be written").arg(folder);
     table->m_busyTimeoutMs = busyTimeoutMs;
     table->connect(busyTimeoutMs);
+    // A damaged file is opened for reading only: nothing is written into it (not even the key
+    // column of the earlier layout), and what can still be read stays readable.
+    // (Looking at a file, as `check` does with its own full check, takes no check here.)
+    const QString damage = inspectOnly ? QString() : knownDamage ? *knownDamage : table->quickCheck();
+    if (!damage.isEmpty()) {
+        table->disconnect();
+        table->m_readOnly = true;
+        table->m_damage = damage;
+        table->m_readOnlyReason =
+            QStringLiteral("the table file %1 is damaged (%2), so it is opened for reading only; restore it "
+                           "from a backup (tivelmar-db backups lists them)")
+                .arg(path, damage);
+        table->connect(busyTimeoutMs);
+    }
     table->readSchema();
     return table;
 }
@@ -121,6 +136,44 @@ void SqliteTable::connect(int busyTimeoutMs)
     if (sqlite3_exec(m_handle, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
         fail(opening, sqlite3_errcode(m_handle));
     sqlitereader::registerFunctions(m_handle);
+}
+
+void SqliteTable::disconnect()
+{
+    if (m_dataVersion) {
+        sqlite3_finalize(m_dataVersion);
+        m_dataVersion = nullptr;
+    }
+    m_handle = nullptr;
+    m_driver = nullptr;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QString SqliteTable::quickCheck()
+{
+    // quick_check reads every page once but compares no index with its table: linear in the size
+    // of the file, and it finds what a failing disk or a torn copy does to the pages.
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_handle, "PRAGMA quick_check(5)", -1, &statement, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(m_handle));
+    QStringList found;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        found.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) {
+        const int code = rc & 0xff;
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            return QString::fromUtf8(sqlite3_errstr(rc));
+        fail(QStringLiteral("Cannot open the table file %1").arg(m_path), rc);
+    }
+    if (found == QStringList{QStringLiteral("ok")})
+        return {};
+    return found.join(QStringLiteral("; "));
 }
 
 void SqliteTable::exec(const QString &sql, const QString &doing)

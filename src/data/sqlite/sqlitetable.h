@@ -31,8 +31,11 @@ public:
     /// inspectOnly opens the file only to be looked at: on a connection that never writes, a file
     /// of the earlier layout read by its row ids (it gets its record key at the first open for
     /// writing), isReadOnly() as the program would find it; every write then fails.
-    static std::unique_ptr<SqliteTable> open(const QString &path, int busyTimeoutMs,
-                                             bool inspectOnly = false);
+    /// Otherwise the file is checked (SQLite's quick check reads the whole file once) unless
+    /// knownDamage says what an earlier check of it in this program found ("" for sound); a
+    /// damaged file is opened for reading only (damage() says what was found).
+    static std::unique_ptr<SqliteTable> open(const QString &path, int busyTimeoutMs, bool inspectOnly = false,
+                                             std::optional<QString> knownDamage = std::nullopt);
 
     ~SqliteTable() override;
     SqliteTable(const SqliteTable &) = delete;
@@ -45,6 +48,7 @@ public:
     QString quotedTable() const { return m_quotedTable; }
     bool isReadOnly() const override { return m_readOnly; }
     QString readOnlyReason() const override { return m_readOnlyReason; }
+    QString damage() const override { return m_damage; }
     const QList<FileColumn> &columns() const override { return m_columns; }
     const FileColumn *column(const QString &name) const override;
     std::optional<QStringList> indexColumns(const QString &indexName) const override;
@@ -83,6 +87,9 @@ public:
 private:
     SqliteTable(const QString &path, bool readOnly);
     void connect(int busyTimeoutMs);
+    void disconnect();
+    /// SQLite's quick check of the file: empty when it finds nothing wrong, else what it found.
+    QString quickCheck();
     void readSchema();
     void readSchemaInTransaction();
     void exec(const QString &sql, const QString &doing);
@@ -95,6 +102,7 @@ private:
     bool m_inspectOnly = false;
     int m_busyTimeoutMs = 0;
     QString m_readOnlyReason;
+    QString m_damage;
     QString m_tableName;
     QString m_quotedTable;
     QSqlDriver *m_driver = nullptr;

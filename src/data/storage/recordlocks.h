@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 namespace tivelmar::storage {
@@ -23,6 +24,13 @@ public:
     /// insert lock; while it is held, every other holder's record and insert locks are refused.
     virtual bool tryLockTable() = 0;
     virtual void unlockTable() = 0;
+
+    /// The file the locks live in, when they live in one that can be removed or replaced while in
+    /// use (empty otherwise); a holder with an event loop watches it and calls keepUp at once.
+    virtual QString lockFile() const { return {}; }
+    /// Notices now a lock file removed or replaced, makes it again and takes the locks held in the
+    /// new one. Throws EDBEngineError when one cannot be taken again.
+    virtual void keepUp() {}
 };
 
 } // namespace tivelmar::storage

@@ -43,6 +43,9 @@ public:
     /// Why the table may only be read when that is not its own permission ("the database folder
     /// ... cannot be written"); empty otherwise.
     virtual QString readOnlyReason() const { return {}; }
+    /// What the engine's check at opening found wrong with the table's file (it is then opened for
+    /// reading only, and readOnlyReason says so); empty when it is sound.
+    virtual QString damage() const { return {}; }
 
     /// The table's columns as cursors see them, in the table's order (never the record key).
     virtual const QList<FileColumn> &columns() const = 0;
