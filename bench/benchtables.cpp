@@ -4,6 +4,7 @@
 #include "data/tableschemas.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QStringList>
@@ -57,6 +58,14 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+double elapsedMs(const std::function<void()> &action)
+{
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    return timer.nsecsElapsed() / 1e6;
 }
 
 std::optional<ServerConnection> benchServer(const char *program)

@@ -3,6 +3,7 @@
 #include "data/serverconnection.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,8 @@ bool fillStudents(const QString &path, int rows);
 
 /// The median of the values (the middle one after sorting; values must not be empty).
 double median(std::vector<double> values);
+/// How long the action took, in milliseconds.
+double elapsedMs(const std::function<void()> &action);
 
 /// The server a benchmark runs on: $TIVELMAR_BENCH_PG, else $TIVELMAR_TEST_PG (libpq connection
 /// strings). Empty when neither is set, after telling on stderr how to get one.

@@ -1,10 +1,12 @@
 #include "app/unitpainelcontroles.h"
 
+#include "app/pendingrecords.h"
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
 #include "reports/trvproject.h"
 #include "toolkit/localeformats.h"
+#include "toolkit/tapplication.h"
 #include "toolkit/tstatusbar.h"
 
 #include <QCloseEvent>
@@ -84,7 +86,19 @@ void TFormControle::RelatriodePresena1Click(QObject *)
 
 void TFormControle::closeEvent(QCloseEvent *event)
 {
-    // Closing the main window ends the program at once, without a question.
+    // Typed work still pending in a registration window is saved or dropped as the user says;
+    // without any, closing the main window ends the program at once, without a question.
+    bool mayEnd = false;
+    TApplication::guard([&mayEnd] {
+        mayEnd = pendingrecords::settleBeforeEnd(
+            {FormCadastroAluno ? FormCadastroAluno->recordTable() : nullptr,
+             FormCadastroInstrutor ? FormCadastroInstrutor->recordTable() : nullptr,
+             FormPresenca ? FormPresenca->recordTable() : nullptr});
+    });
+    if (!mayEnd) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::exit(0);
 }

@@ -27,6 +27,8 @@ public:
     /// The cursor is about to write the record (Post, CheckBrowseMode): write pending text
     /// into the record now. May throw; the operation then does not happen.
     virtual void updateData() {}
+    /// Whether the control holds a value it has not written yet.
+    virtual bool isModified() const { return false; }
 
 private:
     TDataSource *m_dataSource = nullptr;

@@ -1,5 +1,6 @@
 #include "data/fieldbinding.h"
 
+#include "data/codedigits.h"
 #include "data/storage/storagetable.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
@@ -61,8 +62,10 @@ void FieldBinding::bind(TTable &cursor, const storage::Table &table)
         release();
         throw;
     }
-    for (int i = 0; i < m_fields.size(); ++i)
+    for (int i = 0; i < m_fields.size(); ++i) {
         m_index.insert(m_fields.at(i), i);
+        m_fields.at(i)->setDigits(codedigits::forField(cursor.tableName(), m_fields.at(i)->fieldName()));
+    }
 }
 
 void FieldBinding::release()

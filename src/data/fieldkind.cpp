@@ -115,6 +115,13 @@ QString formatNumber(double value, const QLocale &locale)
     return text;
 }
 
+QString formatNumber(double value, const QLocale &locale, int digits)
+{
+    if (digits <= 0 || value < 0 || value >= 1e15 || value != std::floor(value))
+        return formatNumber(value, locale);
+    return QString::number(qint64(value)).rightJustified(digits, u'0');
+}
+
 std::optional<double> parseNumber(const QString &text, const QLocale &locale)
 {
     const QString trimmed = trimBlanks(text);

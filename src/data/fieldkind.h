@@ -20,6 +20,9 @@ inline constexpr int defaultTextSize = 20;
 /// thousands separators; exponent notation ("E", sign only when negative) when more than 15 digits
 /// stand before the separator or the magnitude is below 0.0001 (zero shows as "0").
 QString formatNumber(double value, const QLocale &locale);
+/// As formatNumber, but a whole number from 0 to 15 digits is written with at least `digits`
+/// digits, leading zeros included (a CEP's 8: 1310100 gives "01310100"); digits 0 is formatNumber.
+QString formatNumber(double value, const QLocale &locale, int digits);
 /// Reads a number typed in the locale; std::nullopt when the text is not a number.
 /// (Empty text is handled by the caller: it blanks the field.)
 std::optional<double> parseNumber(const QString &text, const QLocale &locale);

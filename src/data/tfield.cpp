@@ -36,7 +36,7 @@ QString TField::displayText() const
         return {};
     switch (m_kind) {
     case FieldKind::Number:
-        return fieldtext::formatNumber(current.toDouble(), QLocale());
+        return fieldtext::formatNumber(current.toDouble(), QLocale(), m_digits);
     case FieldKind::Date:
         return fieldtext::formatDate(current.toDate(), QLocale());
     case FieldKind::Text:

@@ -27,6 +27,10 @@ public:
     int size() const { return m_size; }
     void setSize(int size) { m_size = size; }
     TTable *table() const;
+    /// The digits a number field is shown with, leading zeros included (a CEP's 8); 0 for the
+    /// general format. Set when the cursor binds its fields (codedigits).
+    int digits() const { return m_digits; }
+    void setDigits(int digits) { m_digits = digits; }
 
     /// The current record's value: double, QString or QDate; a null QVariant when blank.
     QVariant value() const;
@@ -46,6 +50,7 @@ private:
     FieldKind m_kind;
     QString m_fieldName;
     int m_size = 0;
+    int m_digits = 0;
 };
 
 class TFloatField : public TField {

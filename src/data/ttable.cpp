@@ -94,6 +94,17 @@ bool TTable::isModified() const
     return !d->changed.isEmpty();
 }
 
+bool TTable::hasPendingChanges() const
+{
+    if (d->state != State::Edit && d->state != State::Insert)
+        return false;
+    if (!d->changed.isEmpty())
+        return true;
+    bool pending = false;
+    d->notify([&pending](DataLink *link) { pending = pending || link->isModified(); });
+    return pending;
+}
+
 void TTable::first()
 {
     d->checkActive();
@@ -124,6 +135,24 @@ void TTable::next()
     checkBrowseMode();
     d->engine([&] { d->position.step(+1); });
     d->recordChanged();
+}
+
+bool TTable::findNext(const storage::FindSpec &find)
+{
+    d->checkActive();
+    checkBrowseMode();
+    storage::FindSpec columns = find;
+    columns.textColumn = d->binding.columns().at(d->binding.indexOf(fieldByName(find.textColumn)));
+    if (!find.numberColumn.isEmpty())
+        columns.numberColumn = d->binding.columns().at(d->binding.indexOf(fieldByName(find.numberColumn)));
+    const bool found = d->engine([&] {
+        const std::optional<storage::Row> row =
+            d->position.reader()->findNext(d->position.current(), columns);
+        return row && d->position.standOn(row->key);
+    });
+    if (found)
+        d->recordChanged();
+    return found;
 }
 
 void TTable::insert()
@@ -313,13 +342,16 @@ std::shared_ptr<storage::Table> TTable::storageTable() const
     return d->table;
 }
 
-std::unique_ptr<storage::RowReader> TTable::snapshotReader(const QString &filter,
-                                                           const QString &indexName) const
+std::unique_ptr<storage::RowReader> TTable::snapshotReader(const QString &filter, const QString &indexName,
+                                                           const QStringList &orderFields,
+                                                           const QList<storage::Collation> &collations) const
 {
     d->checkActive();
-    const QStringList order = indexName.trimmed().isEmpty() ? d->orderColumns : d->indexColumnsFor(indexName);
+    auto [order, orderCollations] = d->fieldOrder(orderFields, collations);
+    if (orderFields.isEmpty())
+        order = indexName.trimmed().isEmpty() ? d->orderColumns : d->indexColumnsFor(indexName);
     const QString condition = !filter.trimmed().isEmpty() ? filter : (d->filtered ? d->filter : QString());
-    const storage::ReadSpec spec = d->readSpec(order, condition);
+    const storage::ReadSpec spec = d->readSpec(order, condition, orderCollations);
     return d->engine([&] { return d->table->snapshotReader(spec); });
 }
 

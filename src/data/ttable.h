@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/component.h"
+#include "data/storage/storagerow.h"
 
 #include <QList>
 #include <QObject>
@@ -91,12 +92,20 @@ public:
     bool eof() const;
     /// Whether the current record has been changed since Edit or Insert.
     bool isModified() const;
+    /// In edit or insert: whether a field was changed or a bound control holds a value not yet
+    /// written, that is whether CheckBrowseMode would post. False in browse state.
+    bool hasPendingChanges() const;
 
     // Operations (see the operation table of the cursor)
     void first();
     void last();
     void prior();
     void next();
+    /// Settles a pending edit or insert as a move does, then goes to the next record after the
+    /// current one, in the cursor's order and going on from the first after the last, that meets
+    /// the find (whose columns are field names here). False, with the cursor where it was, when no
+    /// record does; the current record itself is found last.
+    bool findNext(const storage::FindSpec &find);
     void insert();
     void edit();
     void post();
@@ -137,8 +146,13 @@ public:
     /// cursor's fields in its order and under its filter, or under filter and in the order of the
     /// index indexName where these are given. Each row's values are raw, one per field of
     /// fields(). Throws as open() does for an unknown index or a filter that does not fit.
-    std::unique_ptr<storage::RowReader> snapshotReader(const QString &filter = {},
-                                                       const QString &indexName = {}) const;
+    /// With orderFields, the rows are in the order of these fields instead, each compared by its
+    /// collation (folding and months apply to text fields; a field the cursor does not present
+    /// throws "Field '...' not found").
+    std::unique_ptr<storage::RowReader>
+    snapshotReader(const QString &filter = {}, const QString &indexName = {},
+                   const QStringList &orderFields = {},
+                   const QList<storage::Collation> &collations = {}) const;
 
     // Used by TField and TDataSource
     QVariant fieldValue(const TField *field) const;

@@ -175,11 +175,12 @@ struct TTable::Private {
                    : QVariant();
     }
 
-    // What a reader reads: the bound fields' columns in this order, under this filter (none
-    // when empty).
-    storage::ReadSpec readSpec(const QStringList &order, const QString &condition) const
+    // What a reader reads: the bound fields' columns in this order (each column compared by its
+    // collation), under this filter (none when empty).
+    storage::ReadSpec readSpec(const QStringList &order, const QString &condition,
+                               const QList<storage::Collation> &collations = {}) const
     {
-        storage::ReadSpec spec{binding.columns(), order, {}};
+        storage::ReadSpec spec{binding.columns(), order, {}, collations};
         if (!condition.trimmed().isEmpty()) {
             const FilterExpression expression =
                 engine([&] { return FilterExpression::parse(condition, *table); });
@@ -193,6 +194,22 @@ struct TTable::Private {
         const storage::ReadSpec spec = readSpec(orderColumns, filtered ? filter : QString());
         storage::Table *raw = table.get();
         position.setReader(engine([&] { return table->reader(spec); }), raw);
+    }
+
+    // An order by fields: their columns, and how each compares (folding and months compare
+    // text; other kinds keep their own order). Throws for a field the cursor does not present.
+    std::pair<QStringList, QList<storage::Collation>>
+    fieldOrder(const QStringList &fieldNames, const QList<storage::Collation> &collations) const
+    {
+        std::pair<QStringList, QList<storage::Collation>> order;
+        for (qsizetype i = 0; i < fieldNames.size(); ++i) {
+            const TField *field = q->fieldByName(fieldNames.at(i));
+            order.first.append(binding.columns().at(binding.indexOf(field)));
+            order.second.append(field->kind() == FieldKind::Text
+                                    ? collations.value(i, storage::Collation::Stored)
+                                    : storage::Collation::Stored);
+        }
+        return order;
     }
 
     QStringList indexColumnsFor(const QString &name) const

@@ -36,7 +36,7 @@ public:
     TField *field() const { return m_field; }
     TTable *table() const;
 
-    bool isModified() const { return m_modified; }
+    bool isModified() const override { return m_modified; }
     void setModified() { m_modified = true; }
     bool isEditing() const;
     /// Automatic edit: asks the source for edit state; true when the cursor is then editing.

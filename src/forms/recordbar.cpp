@@ -37,6 +37,18 @@ void RecordBar::next()
     m_table->next();
 }
 
+void RecordBar::first()
+{
+    focusFirstControl();
+    m_table->first();
+}
+
+void RecordBar::last()
+{
+    focusFirstControl();
+    m_table->last();
+}
+
 void RecordBar::insert()
 {
     focusFirstControl();

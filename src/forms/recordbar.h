@@ -30,6 +30,9 @@ public:
 
     void prior();
     void next();
+    /// The first and the last record, as "Anterior" and "Avançar" step (for the record keys).
+    void first();
+    void last();
     void insert();
     void edit();
     void remove();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/findbox.h"
 #include "forms/recordbar.h"
 #include "toolkit/tform.h"
 
@@ -7,11 +8,17 @@ namespace tivelmar {
 
 /// A registration window with the full record button bar ("Anterior", "Sair", "Avançar", "Novo",
 /// "Alterar", "Excluir", "Salvar"): the handlers of its seven buttons, which ask before deleting
-/// and confirm a save.
+/// and confirm a save. Ctrl+PgUp, Ctrl+PgDn, Ctrl+Home and Ctrl+End step to the previous, next,
+/// first and last record as the bar's buttons do; Ctrl+F opens the find box.
 class TRecordForm : public TForm {
     Q_OBJECT
 public:
-    TRecordForm(const QString &table, const QString &firstControl, QWidget *parent = nullptr);
+    /// find: the table's name and code fields for the find box.
+    TRecordForm(const QString &table, const QString &firstControl, const FindBox::Settings &find,
+                QWidget *parent = nullptr);
+
+    FindBox *findBox() const { return m_find; }
+    TTable *recordTable() const { return m_bar.table(); }
 
 public slots:
     void BitBtn1Click(QObject *sender);
@@ -24,9 +31,14 @@ public slots:
 
 protected:
     void loaded() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void addRecordKey(const QKeySequence &keys, void (RecordBar::*action)());
+
     RecordBar m_bar;
+    FindBox *m_find; // owned by the client area
+    QList<QKeyCombination> m_recordKeys;
 };
 
 } // namespace tivelmar

@@ -11,7 +11,9 @@ namespace tivelmar {
 TFormCadastroAluno *FormCadastroAluno = nullptr;
 
 TFormCadastroAluno::TFormCadastroAluno(QWidget *parent)
-    : TRecordForm(QStringLiteral("TableAlunos"), QStringLiteral("DBEditCodigoAluno"), parent)
+    : TRecordForm(QStringLiteral("TableAlunos"), QStringLiteral("DBEditCodigoAluno"),
+                  {QStringLiteral("TableAlunos"), QStringLiteral("NomeAluno"), QStringLiteral("CodigoAluno")},
+                  parent)
 {}
 
 void TFormCadastroAluno::loaded()

@@ -7,12 +7,14 @@ TFormPresenca *FormPresenca = nullptr;
 TFormPresenca::TFormPresenca(QWidget *parent)
     : TForm(parent)
     , m_bar(*this, {QStringLiteral("TablePresenca"), QStringLiteral("DBLookupComboBoxAluno"), false, false})
+    , m_find(new FindBox(*this, {QStringLiteral("TablePresenca"), QStringLiteral("NomeAluno"), QString()}))
 {}
 
 void TFormPresenca::loaded()
 {
     TForm::loaded();
     m_bar.bind();
+    m_find->bind();
 }
 
 void TFormPresenca::BitBtnNovoClick(QObject *)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/findbox.h"
 #include "forms/recordbar.h"
 #include "toolkit/tform.h"
 
@@ -7,11 +8,14 @@ namespace tivelmar {
 
 /// The attendance window: one attendance entry at a time, chosen from the student and instructor
 /// lists. Its bar has no stepping buttons, deletes without a question and saves without a
-/// message; closing it neither saves nor cancels.
+/// message; closing it neither saves nor cancels. Ctrl+F opens the find box (by student name).
 class TFormPresenca : public TForm {
     Q_OBJECT
 public:
     explicit TFormPresenca(QWidget *parent = nullptr);
+
+    FindBox *findBox() const { return m_find; }
+    TTable *recordTable() const { return m_bar.table(); }
 
 public slots:
     void BitBtnNovoClick(QObject *sender);
@@ -25,6 +29,7 @@ protected:
 
 private:
     RecordBar m_bar;
+    FindBox *m_find; // owned by the client area
 };
 
 /// The program-wide instance (made at start, owned by the window set).

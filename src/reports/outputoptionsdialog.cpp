@@ -1,5 +1,6 @@
 #include "reports/outputoptionsdialog.h"
 
+#include "data/databaselocation.h"
 #include "toolkit/groupingbox.h"
 #include "toolkit/namedcombobox.h"
 
@@ -8,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +20,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -37,6 +40,15 @@ QLabel *labelFor(QWidget *control, const QString &caption, QWidget *parent)
     auto *label = new QLabel(caption, parent);
     label->setBuddy(control);
     return label;
+}
+
+// The last report file, full path, in the user's settings.
+const QString lastFileKey = QStringLiteral("reports/lastFile");
+
+QString lastReportFile()
+{
+    const QString stored = DatabaseLocation::userSettings()->value(lastFileKey).toString();
+    return stored.isEmpty() ? QDir::home().filePath(QStringLiteral("relatorio.pdf")) : stored;
 }
 
 } // namespace
@@ -102,7 +114,7 @@ OutputOptionsDialog::OutputOptionsDialog(QWidget *parent)
     m_format = named(new NamedComboBox(m_fileBox->area()), QStringLiteral("Format"));
     m_format->addItem(QStringLiteral("PDF"));
     m_fileName = named(new QLineEdit(m_fileBox->area()), QStringLiteral("File name"));
-    m_fileName->setText(QDir::home().filePath(QStringLiteral("relatorio.pdf")));
+    m_fileName->setText(lastReportFile());
     auto *browse = new QPushButton(QStringLiteral("&Browse..."), m_fileBox->area());
     auto *fileLayout = new QFormLayout(m_fileBox->area());
     fileLayout->addRow(labelFor(m_format, QStringLiteral("Format"), m_fileBox->area()), m_format);
@@ -180,8 +192,10 @@ void OutputOptionsDialog::browse()
 {
     const QString chosen = QFileDialog::getSaveFileName(
         this, QStringLiteral("Save Report As"), m_fileName->text(), QStringLiteral("PDF files (*.pdf)"));
-    if (!chosen.isEmpty())
-        m_fileName->setText(chosen);
+    if (chosen.isEmpty())
+        return;
+    m_fileName->setText(chosen);
+    m_replaceConfirmed = chosen; // the file dialog asked already
 }
 
 void OutputOptionsDialog::accept()
@@ -191,7 +205,22 @@ void OutputOptionsDialog::accept()
         m_fileName->setFocus();
         return;
     }
+    if (m_toFile->isChecked()) {
+        const QString fileName = choice().fileName;
+        if (QFileInfo::exists(fileName) && fileName != m_replaceConfirmed &&
+            QMessageBox::warning(this, windowTitle(), replaceQuestion(fileName),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+            m_fileName->setFocus();
+            return;
+        }
+        DatabaseLocation::userSettings()->setValue(lastFileKey, QFileInfo(fileName).absoluteFilePath());
+    }
     QDialog::accept();
+}
+
+QString OutputOptionsDialog::replaceQuestion(const QString &fileName)
+{
+    return QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(fileName).fileName());
 }
 
 OutputChoice OutputOptionsDialog::choice() const

@@ -32,7 +32,9 @@ struct OutputChoice {
 
 /// The modal "Output Options" window of a report run: destination (Printer, Preview, File),
 /// the printer with its own setup dialog, copies, collation, duplex, page range, the file's
-/// format and name. With no printer on the machine "Printer" is disabled.
+/// format and name. With no printer on the machine "Printer" is disabled. The file name starts as
+/// the last one chosen (kept in the user's settings); a file that exists already is replaced only
+/// when the platform's overwrite question is answered Yes.
 class OutputOptionsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -44,6 +46,9 @@ public:
     QPrinter *printer() const { return m_printer.get(); }
 
     void accept() override;
+
+    /// The overwrite question for a file that exists ("relatorio.pdf already exists.").
+    static QString replaceQuestion(const QString &fileName);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -70,6 +75,7 @@ private:
     GroupingBox *m_fileBox;
     QComboBox *m_format;
     QLineEdit *m_fileName;
+    QString m_replaceConfirmed; // a file the file dialog's own question allowed to replace
 };
 
 } // namespace tivelmar

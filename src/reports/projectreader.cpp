@@ -96,10 +96,39 @@ private:
         return value.toBool();
     }
 
+    // "order": [ { "field": "Mes", "as": "month" }, { "field": "NomeAluno" } ]
+    QList<OrderKey> order(const QJsonValue &value, const QString &place) const
+    {
+        if (!value.isArray() || value.toArray().isEmpty())
+            fail(place, QStringLiteral("a list of order keys [ { \"field\": ... }, ... ] is expected"));
+        QList<OrderKey> keys;
+        const QJsonArray list = value.toArray();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QString keyPlace = place + QStringLiteral("[%1]").arg(i);
+            const QJsonObject object = this->object(list.at(i), keyPlace);
+            allowOnly(object, keyPlace, {"field", "as"});
+            OrderKey key;
+            key.field = string(object, "field", keyPlace, true);
+            const QString as = string(object, "as", keyPlace);
+            if (as.isEmpty() || as == u"alphabetical")
+                key.collation = storage::Collation::Folded;
+            else if (as == u"month")
+                key.collation = storage::Collation::Month;
+            else if (as == u"stored")
+                key.collation = storage::Collation::Stored;
+            else
+                fail(keyPlace,
+                     QStringLiteral("\"as\" must be alphabetical, month or stored, not \"%1\"").arg(as));
+            keys.append(key);
+        }
+        return keys;
+    }
+
     ReportDefinition report(const QJsonValue &value, const QString &place)
     {
         const QJsonObject object = this->object(value, place);
-        allowOnly(object, place, {"name", "fullName", "connection", "filter", "index", "page", "bands"});
+        allowOnly(object, place,
+                  {"name", "fullName", "connection", "filter", "index", "order", "page", "bands"});
         ReportDefinition report;
         report.place = place;
         report.name = string(object, "name", place, true);
@@ -107,6 +136,11 @@ private:
         report.connection = string(object, "connection", place, true);
         report.filter = string(object, "filter", place);
         report.index = string(object, "index", place);
+        if (object.contains(QLatin1String("order"))) {
+            if (!report.index.isEmpty())
+                fail(place, QStringLiteral("\"order\" and \"index\" cannot both be given"));
+            report.order = order(object.value(QLatin1String("order")), place + QStringLiteral(".order"));
+        }
         if (object.contains(QLatin1String("page")))
             report.page = page(object.value(QLatin1String("page")), place + QStringLiteral(".page"));
         const QString bandsPlace = place + QStringLiteral(".bands");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/fieldkind.h"
+#include "data/storage/storagerow.h"
 
 #include <QList>
 #include <QString>
@@ -12,13 +13,24 @@ namespace tivelmar {
 struct ReportColumn {
     QString name;
     FieldKind kind = FieldKind::Text;
+    int digits = 0; ///< a number's digits, leading zeros included (a CEP's 8); 0 for the general format
+};
+
+/// One key of a report's order: a field and how it compares (alphabetically, letter case and
+/// accents aside; by a month's place in the year; as stored).
+struct OrderKey {
+    QString field;
+    storage::Collation collation = storage::Collation::Folded;
+    bool operator==(const OrderKey &) const = default;
 };
 
 /// What a report asks of its rows: a filter (a cursor filter expression) and an order (the name
-/// of an index of the table); empty for every row in the table's own order.
+/// of an index of the table, or order keys, which win); empty for every row in the table's own
+/// order.
 struct RowRequest {
     QString filter;
     QString index;
+    QList<OrderKey> order;
 };
 
 /// Where a report reads its rows. The engine calls open() once, then columns(), then first() and

@@ -69,7 +69,7 @@ QPageLayout ReportGenerator::pageLayout() const
 void ReportGenerator::start()
 {
     m_started = true;
-    m_source.open({m_report.filter, m_report.index});
+    m_source.open({m_report.filter, m_report.index, m_report.order});
     m_columns = m_source.columns();
     for (const ReportElement &element : m_report.band(ReportBand::Detail).elements) {
         int column = -1;
@@ -159,8 +159,7 @@ double ReportGenerator::layBand(ReportPage &page, ReportBand::Kind kind, double 
         const ReportElement &element = band.elements.at(i);
         if (element.kind == ReportElement::Kind::Field) {
             const int column = m_fieldColumns.at(size_t(i));
-            const QString text =
-                valueText(m_source.value(column), m_columns.at(column).kind, element, m_locale);
+            const QString text = valueText(m_source.value(column), m_columns.at(column), element, m_locale);
             layText(page, element, inUnits(element.rect, origin), text);
         } else {
             layElement(page, element, origin, pageNumber);
@@ -242,15 +241,15 @@ QString ReportGenerator::elementText(const ReportElement &element, int pageNumbe
     }
 }
 
-QString ReportGenerator::valueText(const QVariant &value, FieldKind kind, const ReportElement &element,
-                                   const QLocale &locale)
+QString ReportGenerator::valueText(const QVariant &value, const ReportColumn &column,
+                                   const ReportElement &element, const QLocale &locale)
 {
     if (value.isNull())
         return {};
-    switch (kind) {
+    switch (column.kind) {
     case FieldKind::Number:
         return element.decimals >= 0 ? locale.toString(value.toDouble(), 'f', element.decimals)
-                                     : fieldtext::formatNumber(value.toDouble(), locale);
+                                     : fieldtext::formatNumber(value.toDouble(), locale, column.digits);
     case FieldKind::Date:
         return element.format.isEmpty() ? fieldtext::formatDate(value.toDate(), locale)
                                         : locale.toString(value.toDate(), element.format);

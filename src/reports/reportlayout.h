@@ -47,7 +47,7 @@ public:
     QPageLayout pageLayout() const;
 
     /// A field's value as the program's windows show it (with the element's format, if any).
-    static QString valueText(const QVariant &value, FieldKind kind, const ReportElement &element,
+    static QString valueText(const QVariant &value, const ReportColumn &column, const ReportElement &element,
                              const QLocale &locale);
 
 private:

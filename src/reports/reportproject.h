@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/reportdatasource.h"
 #include <QList>
 #include <QPageLayout>
 #include <QPageSize>
@@ -50,9 +51,10 @@ struct PageSetup {
 struct ReportDefinition {
     QString name;
     QString fullName;
-    QString connection; ///< the data connection's component name (letter case not counting)
-    QString filter;     ///< a filter the connection sets on its table for the run; empty for none
-    QString index;      ///< the index of the table whose order the rows follow; empty for the table's own
+    QString connection;    ///< the data connection's component name (letter case not counting)
+    QString filter;        ///< a filter the connection sets on its table for the run; empty for none
+    QString index;         ///< the index of the table whose order the rows follow; empty for the table's own
+    QList<OrderKey> order; ///< the fields the rows are ordered by (instead of an index); empty for none
     PageSetup page;
     std::array<ReportBand, ReportBand::KindCount> bands;
     QString place;

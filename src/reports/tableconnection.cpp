@@ -52,7 +52,7 @@ QList<ReportColumn> TableConnection::columns() const
 {
     QList<ReportColumn> columns;
     for (const TField *field : table().fields())
-        columns.append({field->fieldName(), field->kind()});
+        columns.append({field->fieldName(), field->kind(), field->digits()});
     return columns;
 }
 
@@ -62,7 +62,13 @@ void TableConnection::takeSnapshot()
     // Going to the first record ends an edit or insert state first, as a move does.
     table.checkBrowseMode();
     m_left = table.bookmark();
-    m_snapshot = table.snapshotReader(m_request.filter, m_request.index);
+    QStringList orderFields;
+    QList<storage::Collation> collations;
+    for (const OrderKey &key : std::as_const(m_request.order)) {
+        orderFields.append(key.field);
+        collations.append(key.collation);
+    }
+    m_snapshot = table.snapshotReader(m_request.filter, m_request.index, orderFields, collations);
     m_kinds.clear();
     for (const TField *field : table.fields())
         m_kinds.append(field->kind());

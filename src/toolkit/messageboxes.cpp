@@ -15,17 +15,35 @@ void showMessage(const QString &text)
     box.exec();
 }
 
-bool confirm(const QString &question)
+namespace {
+// The platform's confirmation box: title "Confirm", the question icon, "&Yes" (the default) and
+// "&No", and "Cancel" when asked for; Esc answers the last of them.
+Answer ask(const QString &question, bool withCancel)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("ConfirmBox"));
     QPushButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    QPushButton *cancel =
+        withCancel ? box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole) : nullptr;
     box.setDefaultButton(yes);
-    box.setEscapeButton(no);
+    box.setEscapeButton(cancel ? cancel : no);
     box.exec();
-    return box.clickedButton() == yes;
+    if (box.clickedButton() == yes)
+        return Answer::Yes;
+    return box.clickedButton() == no ? Answer::No : Answer::Cancel;
+}
+} // namespace
+
+bool confirm(const QString &question)
+{
+    return ask(question, false) == Answer::Yes;
+}
+
+Answer askYesNoCancel(const QString &question)
+{
+    return ask(question, true);
 }
 
 } // namespace tivelmar

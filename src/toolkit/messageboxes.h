@@ -13,4 +13,10 @@ void showMessage(const QString &text);
 /// True only when Yes was chosen (No, Esc or the close box answer false).
 bool confirm(const QString &question);
 
+/// What the Yes/No/Cancel question was answered with.
+enum class Answer { Yes, No, Cancel };
+/// The confirmation box with a third button: title "Confirm", the question, "&Yes", "&No" and
+/// "Cancel". Esc and the close box answer Cancel.
+Answer askYesNoCancel(const QString &question);
+
 } // namespace tivelmar

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -495,6 +496,115 @@ private slots:
             QVERIFY(!window->isVisible());
             QVERIFY(FormControle->isVisible());
         }
+    }
+
+    void closingWithTypedWorkAsksFirst_data()
+    {
+        QTest::addColumn<QString>("weight"); // typed into the weight box and left there
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("yes saves") << QStringLiteral("52,5") << QStringLiteral("&Yes") << true << 1
+                                   << QString();
+        QTest::newRow("no drops") << QStringLiteral("52,5") << QStringLiteral("&No") << true << 0
+                                  << QString();
+        QTest::newRow("cancel stays")
+            << QStringLiteral("52,5") << QStringLiteral("Cancel") << false << 0 << QString();
+        QTest::newRow("a refused save stays")
+            << QStringLiteral("1,2,3") << QStringLiteral("&Yes") << false << 0
+            << QStringLiteral("'1,2,3' is not a valid floating point value for field 'PesoAluno'");
+    }
+    void closingWithTypedWorkAsksFirst()
+    {
+        QFETCH(QString, weight);
+        QFETCH(QString, answer);
+        QFETCH(bool, closes);
+        QFETCH(int, rowsAfter);
+        QFETCH(QString, error);
+        freshDatabase();
+        WindowSet windows;
+        windows.create();
+        FormControle->showMainWindow();
+        // Novo, a code, a name and a weight typed, and the window closed by its title bar, so the
+        // weight is still only in its box.
+        FormCadastroAluno->show();
+        FormCadastroAluno->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FormCadastroAluno));
+        QTest::mouseClick(FormCadastroAluno->component<QWidget>(QStringLiteral("BitBtn4")), Qt::LeftButton);
+        auto *code = FormCadastroAluno->component<QLineEdit>(QStringLiteral("DBEditCodigoAluno"));
+        QTest::keyClicks(code, QStringLiteral("9"));
+        QTest::keyClick(code, Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Nova Aluna"));
+        auto *weightBox = FormCadastroAluno->component<QLineEdit>(QStringLiteral("DBEditPesoAluno"));
+        QTest::mouseClick(weightBox, Qt::LeftButton);
+        QTest::keyClicks(weightBox, weight);
+        FormCadastroAluno->close();
+        TTable *students = FormCadastroAluno->component<TTable>(QStringLiteral("TableAlunos"));
+        QCOMPARE(students->state(), TTable::State::Insert);
+
+        BoxAnswerer boxes(answer);
+        // The program ends with 0 when it closes; a close that stays leaves the loop with 7.
+        QTimer::singleShot(0, FormControle, [] {
+            if (!FormControle->close())
+                QCoreApplication::exit(7);
+        });
+        QCOMPARE(QApplication::exec(), closes ? 0 : 7);
+        QVERIFY(boxes.answered());
+        QCOMPARE(boxes.box().title, QStringLiteral("Confirm"));
+        QCOMPARE(boxes.box().text, QStringLiteral("Há alterações não salvas. Deseja salvá-las?"));
+        QStringList buttons = boxes.box().buttons;
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"&No", "&Yes", "Cancel"}));
+        QCOMPARE(boxes.box().icon, QMessageBox::Question);
+        QCOMPARE(boxes.boxes().size(), error.isEmpty() ? 1 : 2);
+        if (!error.isEmpty())
+            QCOMPARE(boxes.boxes().at(1).text, error);
+        const QString file = QDir(m_folder).filePath(QStringLiteral("Alunos.DB"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery query(QStringLiteral("SELECT NomeAluno, PesoAluno FROM Alunos"), db);
+        int rows = 0;
+        while (query.next()) {
+            ++rows;
+            QCOMPARE(query.value(0).toString(), QStringLiteral("Nova Aluna"));
+            QCOMPARE(query.value(1).toDouble(), 52.5);
+        }
+        query.finish();
+        db.close();
+        db = {};
+        QSqlDatabase::removeDatabase(QStringLiteral("count"));
+        QCOMPARE(rows, rowsAfter);
+        QCOMPARE(FormControle->isVisible(), !closes);
+        // Staying open keeps the typed work pending, as it was.
+        if (!closes) {
+            QCOMPARE(students->state(), TTable::State::Insert);
+            QCOMPARE(weightBox->text(), weight);
+            QCOMPARE(students->fieldByName(QStringLiteral("NomeAluno"))->value().toString(),
+                     QStringLiteral("Nova Aluna"));
+        } else {
+            QCOMPARE(students->state(), TTable::State::Browse);
+        }
+    }
+
+    void closingWithoutTypedWorkAsksNothing()
+    {
+        freshDatabase();
+        WindowSet windows;
+        windows.create();
+        FormControle->showMainWindow();
+        // Novo without typing, and an instructor in edit without a change: nothing to lose.
+        FormCadastroAluno->component<TTable>(QStringLiteral("TableAlunos"))->insert();
+        TTable *instructors = FormCadastroInstrutor->component<TTable>(QStringLiteral("TableInstrutor"));
+        instructors->insert();
+        instructors->fieldByName(QStringLiteral("NomeInstrutor"))->setValue(QStringLiteral("Sensei"));
+        instructors->post();
+        instructors->edit();
+        BoxAnswerer boxes;
+        QTimer::singleShot(0, FormControle, [] { FormControle->close(); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY2(!boxes.answered(), qPrintable(boxes.box().text));
     }
 
     void closingControlPanelEndsProgramWithZero()

@@ -282,7 +282,7 @@ void TestDbTool::exportWritesCsvForBrazilianSpreadsheet()
     QVERIFY2(lines.at(1).startsWith(QStringLiteral("7;\"José; \"\"Zé\"\"\";;72,5;;05/03/2025;")),
              qPrintable(lines.at(1)));
     QVERIFY(lines.at(1).contains(QStringLiteral(";\"linha 1\nlinha 2\";")));
-    QVERIFY(lines.at(1).contains(QStringLiteral(";1234567890;")));
+    QVERIFY(lines.at(1).contains(QStringLiteral(";01234567890;"))); // a CPF with its 11 digits
     QCOMPARE(lines.at(1).count(u';') - 1 /* the one inside the quoted name */, 31);
     QVERIFY(lines.at(2).startsWith(QStringLiteral(";Ana;")));
     QCOMPARE(lines.at(3), QString());

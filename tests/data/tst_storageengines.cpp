@@ -9,6 +9,8 @@
 #include "data/storage/storagetable.h"
 #include "enginetestdatabase.h"
 
+#include <QHash>
+
 #include <QTest>
 #include <algorithm>
 
@@ -58,6 +60,8 @@ private slots:
     void locksConflictInsideOneProgram();
     void walkSeesAnotherDesksChangeAfterReadingAhead();
     void snapshotReadsTheRowsAsTheyWereWhenItWasTaken();
+    void findNextFoldsCaseAndAccentsAndWraps();
+    void foldedAndMonthOrdersWalkBothWays();
 };
 
 void TestStorageEngines::readerPagesInOrderWithBlanksFirst_data()
@@ -377,4 +381,102 @@ void TestStorageEngines::snapshotReadsTheRowsAsTheyWereWhenItWasTaken()
     // The table itself shows the changes.
     const std::unique_ptr<storage::RowReader> now = table->reader(spec);
     QCOMPARE(names(now->first(10)), (QStringList{"Novo", "Mudado", "Outro"}));
+}
+
+void TestStorageEngines::findNextFoldsCaseAndAccentsAndWraps()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    const qint64 aurora = addStudent(*table, 1.0, QStringLiteral("Aurora Lima"));
+    const qint64 conceicao = addStudent(*table, 2.0, QStringLiteral("Conceição Ávila Brandão"));
+    addStudent(*table, 3.0, QString());
+    const qint64 maria = addStudent(*table, 4.0, QStringLiteral("MARIA DA CONCEIÇÃO"));
+    // A letter and its accent stored as two characters fold as the accented letter.
+    const qint64 decomposed = addStudent(*table, 5.0, QStringLiteral("Jose\u0301 E\u0301lio"));
+    const auto reader = table->reader({{name}, {}, {}});
+    const auto found = [&](const std::optional<storage::Row> &from, const QString &text,
+                           std::optional<double> number = {}) -> qint64 {
+        const std::optional<storage::Row> row = reader->findNext(from, {name, text, code, number});
+        return row ? row->key : 0;
+    };
+    const std::optional<storage::Row> first = reader->byKey(aurora);
+    QCOMPARE(found(first, QStringLiteral("conceicao avila")), conceicao);
+    QCOMPARE(found(first, QStringLiteral("CONCEIÇÃO")), conceicao);
+    QCOMPARE(found(reader->byKey(conceicao), QStringLiteral("conceição")), maria);
+    QCOMPARE(found(reader->byKey(maria), QStringLiteral("conceicao")), conceicao);   // wrapped
+    QCOMPARE(found(reader->byKey(conceicao), QStringLiteral("brandao")), conceicao); // itself, last
+    QCOMPARE(found(first, QStringLiteral("josé élio")), decomposed);
+    QCOMPARE(found(std::nullopt, QStringLiteral("lima")), aurora);
+    QCOMPARE(found(first, QStringLiteral("xavier")), 0);
+    QCOMPARE(found(first, QStringLiteral("4"), 4.0), maria); // by code
+    QCOMPARE(found(first, QStringLiteral("%")), 0);          // no pattern characters
+    // The reader's condition holds for a find too.
+    const auto filtered = table->reader({{name}, {}, {table->quoted(code) + QStringLiteral(" > ?"), {2.0}}});
+    QCOMPARE(filtered->findNext(std::nullopt, {name, QStringLiteral("conceicao"), {}, {}})->key, maria);
+}
+
+void TestStorageEngines::foldedAndMonthOrdersWalkBothWays()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    const QStringList made{QStringLiteral("Zeca"),  QStringLiteral("Élida"),   QStringLiteral("bento"),
+                           QStringLiteral("Ávila"), QStringLiteral("Eduardo"), QStringLiteral("Aurora"),
+                           QStringLiteral("aurora")};
+    QHash<QString, qint64> key;
+    for (const QString &student : made)
+        key.insert(student, addStudent(*table, 1.0, student));
+    const auto walk = [](storage::RowReader &reader) {
+        QList<qint64> forward;
+        QList<storage::Row> rows = reader.first(1);
+        while (!rows.isEmpty()) {
+            forward.append(rows.first().key);
+            rows = reader.after(rows.first(), 1);
+        }
+        QList<qint64> backward;
+        rows = reader.last(1);
+        while (!rows.isEmpty()) {
+            backward.prepend(rows.first().key);
+            rows = reader.before(rows.first(), 1);
+        }
+        return std::pair{forward, backward};
+    };
+    storage::ReadSpec byName{{name}, {name}, {}, {storage::Collation::Folded}};
+    const auto [forward, backward] = walk(*table->reader(byName));
+    const QList<qint64> alphabetical{key["Aurora"],  key["aurora"], key["Ávila"], key["bento"],
+                                     key["Eduardo"], key["Élida"],  key["Zeca"]};
+    QCOMPARE(forward, alphabetical);
+    QCOMPARE(backward, alphabetical);
+    // A record added meanwhile takes its place in the order at the next read.
+    const auto sameReader = table->reader(byName);
+    QCOMPARE(keys(sameReader->first(2)), (QList<qint64>{key["Aurora"], key["aurora"]}));
+    const qint64 beatriz = addStudent(*table, 1.0, QStringLiteral("Beatriz"));
+    QCOMPARE(keys(sameReader->after(*sameReader->byKey(key["Ávila"]), 2)),
+             (QList<qint64>{beatriz, key["bento"]}));
+
+    // Months by their place in the year, then names; a text that is no month after December.
+    const QList<std::pair<QString, QString>> entries{
+        {QStringLiteral("Dezembro"), QStringLiteral("b")}, {QStringLiteral("março"), QStringLiteral("b")},
+        {QStringLiteral("Férias"), QStringLiteral("a")},   {QStringLiteral("JANEIRO"), QStringLiteral("z")},
+        {QStringLiteral("Marco"), QStringLiteral("a")},    {QString(), QStringLiteral("c")}};
+    const auto attendance =
+        EngineSession::instance().openTable(db.databaseName(), QStringLiteral("Presenca.DB"));
+    QList<qint64> made2;
+    for (const auto &[month, student] : entries) {
+        auto transaction = attendance->begin();
+        made2.append(attendance->insert({QStringLiteral("Mes"), QStringLiteral("NomeAluno")},
+                                        {month.isEmpty() ? QVariant() : month, student}));
+        transaction->commit();
+    }
+    storage::ReadSpec byMonth{{QStringLiteral("NomeAluno")},
+                              {QStringLiteral("Mes"), QStringLiteral("NomeAluno")},
+                              {},
+                              {storage::Collation::Month, storage::Collation::Folded}};
+    const auto [months, monthsBack] = walk(*attendance->reader(byMonth));
+    const QList<qint64> calendar{made2[5], made2[3], made2[4], made2[1], made2[0], made2[2]};
+    QCOMPARE(months, calendar);
+    QCOMPARE(monthsBack, calendar);
 }

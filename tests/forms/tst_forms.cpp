@@ -196,9 +196,9 @@ private slots:
         QCOMPARE(row.value("PesoAluno"), QVariant(61.5));
         QCOMPARE(row.value("DataInicioAluno").toString(), QStringLiteral("2026-02-15"));
         QCOMPARE(row.value("CPF_Responsavel"), QVariant(1234567890.0));
-        // Shown again as the number it is.
+        // Shown again as the number it is; a CPF with its 11 digits.
         QCOMPARE(box(student(), "DBEditCodigoAluno")->text(), QStringLiteral("42"));
-        QCOMPARE(box(student(), "DBEditCPFResponsavel")->text(), QStringLiteral("1234567890"));
+        QCOMPARE(box(student(), "DBEditCPFResponsavel")->text(), QStringLiteral("01234567890"));
     }
 
     void saveWhileBrowsingShowsOnlyTheCursorError_data()

@@ -218,7 +218,7 @@ private slots:
         element.kind = ReportElement::Kind::Field;
         element.decimals = decimals;
         element.format = format;
-        QCOMPARE(ReportGenerator::valueText(value, FieldKind(kind), element, QLocale()), shown);
+        QCOMPARE(ReportGenerator::valueText(value, ReportColumn{QString(), FieldKind(kind)}, element, QLocale()), shown);
     }
 
     void aFieldTheConnectionLacksStopsTheRunAndRestores()

@@ -6,6 +6,7 @@
 #include "dbcontrols/tdbedit.h"
 #include "forms/unitcadastroaluno.h"
 #include "pdftext.h"
+#include "reports/outputoptionsdialog.h"
 #include "reports/reportpreviewdialog.h"
 #include "testdatabase.h"
 #include "testmain.h"
@@ -18,12 +19,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace tivelmar;
@@ -258,6 +263,17 @@ class TestReportRun : public QObject {
     TTable *attendance() const { return FormControle->component<TTable>(QStringLiteral("TablePresenca")); }
     QString code() const { return students()->fieldByName(QStringLiteral("CodigoAluno"))->displayText(); }
     QString outPath(const char *name) const { return m_out.filePath(QString::fromLatin1(name)); }
+    /// Runs the menu's report entry into the file; the text of its pages, or the text of the box
+    /// that came up instead ("box: ...").
+    QString reportText(int index, const char *file)
+    {
+        RunAnswerer answer(RunAnswerer::Choice::File, outPath(file));
+        BoxAnswerer boxes;
+        entry(index)->trigger();
+        if (boxes.answered())
+            return QStringLiteral("box: ") + boxes.box().text;
+        return pdfPages(outPath(file)).join(u'\f');
+    }
 
 private slots:
     void initTestCase()
@@ -276,6 +292,116 @@ private slots:
     {
         m_windows.reset();
         m_db.reset();
+    }
+
+    void bothReportsListInTheirProjectsOrder()
+    {
+        // Made in no order; the student report lists by name, accents and letter case aside, the
+        // attendance report by month in calendar order, then by name.
+        const QList<std::pair<QString, QString>> made{
+            {QStringLiteral("Zeca Souza"), QStringLiteral("Janeiro")},
+            {QStringLiteral("Élida Reis"), QStringLiteral("janeiro")},
+            {QStringLiteral("bento Lima"), QStringLiteral("Março")},
+            {QStringLiteral("Ávila Nunes"), QStringLiteral("marco")},
+            {QStringLiteral("Eduardo Paz"), QStringLiteral("Fevereiro")},
+            {QStringLiteral("Aurora Dias"), QStringLiteral("Dezembro")}};
+        for (int i = 0; i < made.size(); ++i) {
+            addStudent(10 + i, made.at(i).first);
+            m_db->addRow(QStringLiteral("Presenca.DB"), {{QStringLiteral("NomeAluno"), made.at(i).first},
+                                                         {QStringLiteral("Mes"), made.at(i).second}});
+        }
+        start();
+        const auto inOrder = [](const QString &text, const QStringList &names) {
+            qsizetype last = -1;
+            for (const QString &name : names) {
+                const qsizetype at = text.indexOf(name);
+                if (at <= last)
+                    return false;
+                last = at;
+            }
+            return true;
+        };
+        const QString listed = reportText(0, "ordem-alunos.pdf");
+        QVERIFY2(inOrder(listed, {"Aluna 1", "Aluna 5", "Aurora Dias", "Ávila Nunes", "bento Lima",
+                                  "Eduardo Paz", "Élida Reis", "Zeca Souza"}),
+                 qPrintable(listed));
+        const QString entries = reportText(1, "ordem-presenca.pdf");
+        QVERIFY2(inOrder(entries, {"Élida Reis", "Zeca Souza", "Eduardo Paz", "Ávila Nunes", "bento Lima",
+                                   "Aurora Dias"}),
+                 qPrintable(entries));
+        // The windows' own order is back: the students in the order they were made.
+        QCOMPARE(code(), QStringLiteral("1"));
+        students()->last();
+        QCOMPARE(code(), QStringLiteral("15"));
+    }
+
+    void codesPrintWithTheirDigits()
+    {
+        // The default layout prints the CEP; this one prints the guardian's CPF instead of the city.
+        placeProject("\"field\": \"CidadeAluno\"", "\"field\": \"CPF_Responsavel\"");
+        m_db->addRow(QStringLiteral("Alunos.DB"), {{QStringLiteral("CodigoAluno"), 6.0},
+                                                   {QStringLiteral("NomeAluno"), QStringLiteral("Paulista")},
+                                                   {QStringLiteral("Cep"), 1310100.0},
+                                                   {QStringLiteral("CPF_Responsavel"), 1234567890.0}});
+        start();
+        const QString text = reportText(0, "codigos.pdf");
+        QVERIFY2(text.contains(QStringLiteral("01310100")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("01234567890")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("CEP")));
+    }
+
+    void anExistingFileIsReplacedOnlyAfterTheQuestion()
+    {
+        QTemporaryDir settings;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+        const QString path = outPath("existente.pdf");
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("antigo");
+        }
+        start();
+        {
+            // No: the options stay up (cancelled here), nothing is written.
+            RunAnswerer answer(RunAnswerer::Choice::File, path);
+            BoxAnswerer boxes(QStringLiteral("&No"));
+            QTimer cancel;
+            cancel.setInterval(5);
+            connect(&cancel, &QTimer::timeout, this, [&boxes] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (boxes.answered() && modal && modal->objectName() == u"OutputOptions")
+                    QTest::mouseClick(childWithText<QPushButton>(modal, QStringLiteral("Cancel")),
+                                      Qt::LeftButton);
+            });
+            cancel.start();
+            entry(0)->trigger();
+            QCOMPARE(boxes.boxes().size(), 1);
+            QCOMPARE(boxes.box().title, QStringLiteral("Output Options"));
+            QCOMPARE(boxes.box().text,
+                     QStringLiteral("existente.pdf already exists.\nDo you want to replace it?"));
+            QCOMPARE(boxes.box().icon, QMessageBox::Warning);
+            QVERIFY(boxes.box().buttons.contains(QStringLiteral("&Yes")));
+        }
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("antigo"));
+        kept.close();
+        {
+            RunAnswerer answer(RunAnswerer::Choice::File, path);
+            BoxAnswerer boxes(QStringLiteral("&Yes"));
+            entry(0)->trigger();
+            QCOMPARE(boxes.boxes().size(), 1);
+        }
+        QVERIFY(pdfPages(path).value(0).contains(QStringLiteral("Aluna 1")));
+        // The next run offers the same file in the same folder.
+        OutputOptionsDialog options;
+        const QList<QLineEdit *> edits = options.findChildren<QLineEdit *>();
+        const auto name = std::find_if(edits.begin(), edits.end(), [](QLineEdit *edit) {
+            return edit->accessibleName() == u"File name";
+        });
+        QVERIFY(name != edits.end());
+        QCOMPARE((*name)->text(), QFileInfo(path).absoluteFilePath());
+        QVERIFY(QFile::exists(settings.filePath(QStringLiteral("tivelmar/tivelmar.conf"))));
     }
 
     void studentReportFromTheMenuReturnsToTheNotedRecord()
@@ -496,9 +622,12 @@ private slots:
 
     void aReportFilterAndOrderAreTakenOffAgain()
     {
-        placeProject("\"connection\": \"RvTableConnectionRelAluno\",",
-                     "\"connection\": \"RvTableConnectionRelAluno\", \"filter\": \"CodigoAluno <> 2\", "
-                     "\"index\": \"IndexCodigoAluno\",");
+        // The index takes the place of the default file's order by name.
+        placeProject(
+            "\"connection\": \"RvTableConnectionRelAluno\",\n      \"order\": [\n        {\n"
+            "          \"field\": \"NomeAluno\",\n          \"as\": \"alphabetical\"\n        }\n      ],",
+            "\"connection\": \"RvTableConnectionRelAluno\", \"filter\": \"CodigoAluno <> 2\", "
+            "\"index\": \"IndexCodigoAluno\",");
         addStudent(0, QStringLiteral("Zélia Primeira"));
         start();
         students()->next();
@@ -576,7 +705,9 @@ private slots:
         start();
         for (int i = 1; i < startAt; ++i)
             students()->next();
-        RunAnswerer answer(RunAnswerer::Choice::File, outPath("movido.pdf"));
+        // A file of its own per row: an existing one would be replaced only after a question.
+        const QString file = m_out.filePath(QStringLiteral("movido-%1.pdf").arg(startAt));
+        RunAnswerer answer(RunAnswerer::Choice::File, file);
         int boxesApart = 0;
         answer.whileGenerating = [&] {
             moveInTheStudentWindow(button, 20, boxesApart);
@@ -589,11 +720,15 @@ private slots:
         QVERIFY2(!boxes.answered(), qPrintable(boxes.box().text));
         QCOMPARE(boxesApart, 0);
 
-        const QStringList pages = pdfPages(outPath("movido.pdf"));
+        const QStringList pages = pdfPages(file);
         const QList<int> printed = printedStudents(pages);
         QList<int> expected;
         for (int i = 1; i <= count; ++i)
             expected.append(i);
+        // In the default project's order, by name: "Aluna 1", "Aluna 10", "Aluna 100", ...
+        std::sort(expected.begin(), expected.end(), [](int a, int b) {
+            return QStringLiteral("Aluna %1").arg(a) < QStringLiteral("Aluna %1").arg(b);
+        });
         QCOMPARE(printed, expected); // every student once, in order, none skipped or doubled
         QVERIFY(pages.last().contains(QStringLiteral("Total de alunos: %1").arg(count)));
         // The person moved the cursor during the run: it stays where they left it.

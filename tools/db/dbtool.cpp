@@ -100,7 +100,7 @@ QString csvValue(const TField &field, const QLocale &brazil)
         return {};
     switch (field.kind()) {
     case FieldKind::Number:
-        return fieldtext::formatNumber(value.toDouble(), brazil);
+        return fieldtext::formatNumber(value.toDouble(), brazil, field.digits());
     case FieldKind::Date:
         return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     case FieldKind::Text:

@@ -5,6 +5,7 @@
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgtable.h"
+#include "data/textfold.h"
 
 #include <QSqlQuery>
 
@@ -16,8 +17,25 @@ PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec, std::unique_ptr
     , m_spec(std::move(spec))
 {
     QStringList select{quoteIdentifier(PgTable::keyColumn())};
-    for (const QString &column : std::as_const(m_spec.orderColumns)) {
-        m_order.append(m_table.quoted(column));
+    for (qsizetype i = 0; i < m_spec.orderColumns.size(); ++i) {
+        const QString quoted = m_table.quoted(m_spec.orderColumns.at(i));
+        switch (m_spec.orderCollations.value(i, storage::Collation::Stored)) {
+        case storage::Collation::Stored:
+            m_order.append(quoted);
+            break;
+        case storage::Collation::Folded:
+            m_order.append(QStringLiteral("(%1 COLLATE \"C\")").arg(folded(quoted)));
+            break;
+        case storage::Collation::Month: {
+            QStringList months;
+            for (const QString &month : textfold::foldedMonthNames())
+                months.append(u'\'' + month + u'\'');
+            m_order.append(QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL ELSE coalesce(array_position("
+                                          "ARRAY[%2]::text[], btrim(%3)::text), 13) END)")
+                               .arg(quoted, months.join(u','), folded(quoted)));
+            break;
+        }
+        }
         select.append(m_order.last());
     }
     // Dates come as their ISO text (the session's DateStyle is ISO), as the cursor takes them, so
@@ -319,6 +337,52 @@ std::optional<storage::Row> PgRowReader::byKey(qint64 key, bool matchCondition)
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first();
+}
+
+QString PgRowReader::folded(const QString &quoted) const
+{
+    // The same folding as the table files' (textfold): lower() for letter case, then the accented
+    // letters each to its base letter. The two character lists are the program's own constants.
+    const auto literal = [](QString text) -> QString {
+        return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
+    };
+    return QStringLiteral("translate(lower(%1 COLLATE %2), %3, %4)")
+        .arg(quoted, m_table.foldingCollation(), literal(textfold::translatedFrom()),
+             literal(textfold::translatedTo()));
+}
+
+std::optional<storage::Row> PgRowReader::findNext(const std::optional<storage::Row> &from,
+                                                  const storage::FindSpec &find)
+{
+    if (!m_table.column(find.textColumn))
+        throw EDBEngineError(
+            QStringLiteral("The field %1 does not exist in %2").arg(find.textColumn, m_table.location()));
+    QString match = QStringLiteral("strpos(%1, ?) > 0").arg(folded(m_table.quoted(find.textColumn)));
+    QVariantList values{textfold::folded(find.text)};
+    if (find.number && !find.numberColumn.isEmpty()) {
+        match = QStringLiteral("(%1 OR %2 = ?)").arg(match, m_table.quoted(find.numberColumn));
+        values.append(*find.number);
+    }
+    QList<storage::Row> rows;
+    if (from) {
+        // The rows after from, as a walk reads them, but only those that match.
+        const QString condition = m_condition;
+        const QVariantList conditionValues = m_spec.condition.values;
+        m_condition = condition.isEmpty() ? match : u'(' + condition + QStringLiteral(") AND ") + match;
+        m_spec.condition.values += values;
+        try {
+            rows = afterUnbuffered(*from, 1);
+        } catch (...) {
+            m_condition = condition;
+            m_spec.condition.values = conditionValues;
+            throw;
+        }
+        m_condition = condition;
+        m_spec.condition.values = conditionValues;
+    }
+    if (rows.isEmpty())
+        rows = read(match, values, orderBy(0, false), 1);
+    return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
 }
 
 std::optional<storage::Row> PgRowReader::firstWithPrefix(const QString &column, const QString &prefix)

@@ -33,6 +33,8 @@ public:
     qint64 count() override;
     qint64 countBefore(const storage::Row &from) override;
     std::optional<storage::Row> at(qint64 place) override;
+    std::optional<storage::Row> findNext(const std::optional<storage::Row> &from,
+                                         const storage::FindSpec &find) override;
 
 private:
     struct Segment {
@@ -52,6 +54,8 @@ private:
     // The WHERE clause (with its keyword) under the condition and that range; bound gets its values.
     QString whereClause(const QString &where, const QVariantList &values, QVariantList &bound) const;
     QString orderBy(int from, bool descending) const;
+    // The column's text with letter case and accents aside, as SQL.
+    QString folded(const QString &quoted) const;
     QString equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const;
     std::optional<QList<storage::Row>> fromReadAhead(const storage::Row &from, bool forward, int count);
     void keepReadAhead(const storage::Row &from, bool forward, QList<storage::Row> rows, int count);

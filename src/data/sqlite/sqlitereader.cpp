@@ -2,8 +2,11 @@
 
 #include "core/errors.h"
 #include "data/sqlite/sqlitetable.h"
+#include "data/textfold.h"
 
+#include <cstring>
 #include <sqlite3.h>
+#include <string>
 
 namespace tivelmar {
 
@@ -113,13 +116,97 @@ void startsWith(sqlite3_context *context, int, sqlite3_value **arguments)
     sqlite3_result_int(context, 1);
 }
 
+void appendUtf8(std::string &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The UTF-8 text folded as textfold::folded does, into out (ASCII byte by byte).
+void foldUtf8(const unsigned char *text, int bytes, std::string &out)
+{
+    out.clear();
+    const unsigned char *end = text + bytes;
+    while (text < end) {
+        if (*text < 0x80) {
+            out += char(*text >= 'A' && *text <= 'Z' ? *text + ('a' - 'A') : *text);
+            ++text;
+            continue;
+        }
+        const char32_t folded = textfold::folded(nextCodePoint(text, end));
+        if (folded != 0)
+            appendUtf8(out, folded);
+    }
+}
+
+// tivelmar_contains(text, foldedText): whether the text, folded (letter case and accents aside),
+// holds the second argument, which comes folded already.
+void contains(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    const auto *text = sqlite3_value_text(arguments[0]);
+    const int textBytes = sqlite3_value_bytes(arguments[0]);
+    const auto *needle = reinterpret_cast<const char *>(sqlite3_value_text(arguments[1]));
+    const int needleBytes = sqlite3_value_bytes(arguments[1]);
+    thread_local std::string folded;
+    foldUtf8(text, textBytes, folded);
+    const bool found = needleBytes == 0 || (folded.size() >= size_t(needleBytes) &&
+                                            memmem(folded.data(), folded.size(), needle, needleBytes));
+    sqlite3_result_int(context, found ? 1 : 0);
+}
+
+// tivelmar_fold(text): the text folded, for an alphabetical order; NULL stays NULL.
+void fold(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    std::string folded;
+    foldUtf8(sqlite3_value_text(arguments[0]), sqlite3_value_bytes(arguments[0]), folded);
+    sqlite3_result_text(context, folded.data(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+// tivelmar_month(text): 1 to 12 for a month's name, 13 for any other text, NULL for a blank.
+void month(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0]));
+    const int number = textfold::monthNumber(QString::fromUtf8(text, sqlite3_value_bytes(arguments[0])));
+    sqlite3_result_int(context, number == 0 ? 13 : number);
+}
+
 } // namespace
 
 namespace sqlitereader {
 void registerFunctions(sqlite3 *handle)
 {
-    sqlite3_create_function_v2(handle, "tivelmar_starts", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               startsWith, nullptr, nullptr, nullptr);
+    constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(handle, "tivelmar_starts", 2, flags, nullptr, startsWith, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(handle, "tivelmar_contains", 2, flags, nullptr, contains, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(handle, "tivelmar_fold", 1, flags, nullptr, fold, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(handle, "tivelmar_month", 1, flags, nullptr, month, nullptr, nullptr, nullptr);
 }
 } // namespace sqlitereader
 
@@ -129,11 +216,42 @@ SqliteReader::SqliteReader(SqliteTable &table, storage::ReadSpec spec, sqlite3 *
     , m_spec(std::move(spec))
     , m_key(table.keyColumn())
 {
-    QStringList select{m_key};
-    for (const QString &column : std::as_const(m_spec.orderColumns)) {
-        m_quotedOrder.append(m_table.quoted(column));
-        select.append(m_quotedOrder.last());
+    bool computed = false;
+    for (qsizetype i = 0; i < m_spec.orderColumns.size(); ++i) {
+        const QString quoted = m_table.quoted(m_spec.orderColumns.at(i));
+        switch (m_spec.orderCollations.value(i, storage::Collation::Stored)) {
+        case storage::Collation::Stored:
+            m_quotedOrder.append(quoted);
+            break;
+        case storage::Collation::Folded:
+            m_quotedOrder.append(QStringLiteral("tivelmar_fold(%1)").arg(quoted));
+            computed = true;
+            break;
+        case storage::Collation::Month:
+            m_quotedOrder.append(QStringLiteral("tivelmar_month(%1)").arg(quoted));
+            computed = true;
+            break;
+        }
     }
+    m_from = m_table.quotedTable();
+    if (computed) {
+        // A computed order has no index in the file, so the reader keeps one of its own: a
+        // temporary table of the connection (never in the file) with each record's key and order
+        // values, indexed in the order and made again when the table changed. Each step then seeks
+        // in that index instead of computing the order of every record again.
+        m_sortName = QStringLiteral("tivelmar_order_%1").arg(quintptr(this), 0, 16);
+        m_sortTable = m_table.quoted(m_sortName);
+        QStringList terms{m_key + QStringLiteral(" AS tivelmar_sorted_key")};
+        for (qsizetype i = 0; i < m_quotedOrder.size(); ++i) {
+            terms.append(m_quotedOrder.at(i) + QStringLiteral(" AS tivelmar_order_%1").arg(i));
+            m_quotedOrder[i] = QStringLiteral("tivelmar_order_%1").arg(i);
+        }
+        m_sortSelect = terms.join(QStringLiteral(", "));
+        m_key = m_table.quotedTable() + u'.' + m_key;
+        m_from += QStringLiteral(" JOIN temp.%1 ON %1.tivelmar_sorted_key = %2").arg(m_sortTable, m_key);
+    }
+    QStringList select{m_key};
+    select += m_quotedOrder;
     for (const QString &column : std::as_const(m_spec.columns))
         select.append(m_table.quoted(column));
     m_selectList = select.join(QStringLiteral(", "));
@@ -146,6 +264,31 @@ SqliteReader::~SqliteReader()
 {
     for (sqlite3_stmt *statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
+    if (!m_sortTable.isEmpty())
+        sqlite3_exec(m_handle, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(m_sortTable).toUtf8(),
+                     nullptr, nullptr, nullptr);
+}
+
+void SqliteReader::keepSorted()
+{
+    // A copy of the file (a snapshot) never changes: its order is made once.
+    const quint64 token = m_handle == m_table.handle() ? m_table.changeToken() : 0;
+    if (m_sortedAt && *m_sortedAt == token)
+        return;
+    const QString orderColumns = QStringList(m_quotedOrder).join(QStringLiteral(", "));
+    const QString sql = QStringLiteral("DROP TABLE IF EXISTS temp.%1; "
+                                       "CREATE TEMP TABLE %1 AS SELECT %2 FROM %3; "
+                                       "CREATE INDEX temp.%4 ON %1 (%5, tivelmar_sorted_key)")
+                            .arg(m_sortTable, m_sortSelect, m_table.quotedTable(),
+                                 m_table.quoted(m_sortName + QStringLiteral("_index")), orderColumns);
+    const int rc = sqlite3_exec(m_handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        m_sortedAt.reset();
+        m_table.fail(QStringLiteral("Cannot order the table file %1").arg(m_table.location()), rc);
+    }
+    // Made inside a write transaction, the table would go again with a rollback: made anew next time.
+    if (sqlite3_get_autocommit(m_handle))
+        m_sortedAt = token;
 }
 
 QString SqliteReader::orderBy(int from, bool descending) const
@@ -180,6 +323,11 @@ QString SqliteReader::equalPrefix(const storage::Row &row, int upTo, QVariantLis
 // segment is a plain range an index serves, where one compound OR condition would not be.
 QList<storage::Row> SqliteReader::after(const storage::Row &from, int count)
 {
+    return run(afterSegments(from), count);
+}
+
+QList<SqliteReader::Segment> SqliteReader::afterSegments(const storage::Row &from) const
+{
     QList<Segment> segments;
     const int k = int(m_quotedOrder.size());
     for (int j = k; j >= 0; --j) {
@@ -198,7 +346,7 @@ QList<storage::Row> SqliteReader::after(const storage::Row &from, int count)
         where = where.isEmpty() ? range : where + QStringLiteral(" AND ") + range;
         segments.append({where, values, false, j});
     }
-    return run(segments, count);
+    return segments;
 }
 
 QList<storage::Row> SqliteReader::before(const storage::Row &from, int count)
@@ -294,6 +442,31 @@ std::optional<storage::Row> SqliteReader::firstWithPrefix(const QString &column,
     return rows.first();
 }
 
+std::optional<storage::Row> SqliteReader::findNext(const std::optional<storage::Row> &from,
+                                                   const storage::FindSpec &find)
+{
+    // The text comes folded, so that the function folds only the stored side.
+    QString match = QStringLiteral("tivelmar_contains(%1, ?)").arg(m_table.quoted(find.textColumn));
+    QVariantList matchValues{textfold::folded(find.text)};
+    if (find.number && !find.numberColumn.isEmpty()) {
+        match = QStringLiteral("(%1 OR %2 = ?)").arg(match, m_table.quoted(find.numberColumn));
+        matchValues.append(*find.number);
+    }
+    QList<Segment> segments;
+    if (from)
+        segments = afterSegments(*from);
+    // Past the last row the find goes on from the first.
+    segments.append({QString(), {}, false, 0});
+    for (Segment &segment : segments) {
+        segment.where = segment.where.isEmpty() ? match : match + QStringLiteral(" AND ") + segment.where;
+        segment.values = matchValues + segment.values;
+    }
+    const QList<storage::Row> rows = run(segments, 1);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
 sqlite3_stmt *SqliteReader::prepared(const QString &sql)
 {
     sqlite3_stmt *&statement = m_statements[sql];
@@ -333,25 +506,28 @@ int SqliteReader::bindAll(sqlite3_stmt *statement, const QVariantList &values, b
 
 qint64 SqliteReader::countWhere(const QString &where, const QVariantList &values)
 {
+    if (!m_sortTable.isEmpty())
+        keepSorted();
     const bool conditioned = !m_spec.condition.isEmpty();
-    sqlite3_stmt *statement = prepared(QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_table.quotedTable()) +
-                                       whereClause(where, conditioned));
+    sqlite3_stmt *statement =
+        prepared(QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_from) + whereClause(where, conditioned));
     bindAll(statement, values, conditioned);
     const int rc = sqlite3_step(statement);
     const qint64 counted = rc == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     if (rc != SQLITE_ROW)
-        m_table.fail(QStringLiteral("Cannot read the table file %1").arg(m_table.location()), rc);
+        fail(rc);
     return counted;
 }
 
 QList<storage::Row> SqliteReader::read(const QString &where, const QVariantList &values,
                                        const QString &orderBy, int count, bool withCondition, qint64 offset)
 {
+    if (!m_sortTable.isEmpty())
+        keepSorted();
     const bool conditioned = withCondition && !m_spec.condition.isEmpty();
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_table.quotedTable()) +
-                  whereClause(where, conditioned) + QStringLiteral(" ORDER BY ") + orderBy +
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_from) + whereClause(where, conditioned) + QStringLiteral(" ORDER BY ") + orderBy +
                   QStringLiteral(" LIMIT ?");
     if (offset > 0)
         sql += QStringLiteral(" OFFSET ?");

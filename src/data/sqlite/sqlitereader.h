@@ -33,6 +33,8 @@ public:
     qint64 count() override;
     qint64 countBefore(const storage::Row &from) override;
     std::optional<storage::Row> at(qint64 place) override;
+    std::optional<storage::Row> findNext(const std::optional<storage::Row> &from,
+                                         const storage::FindSpec &find) override;
 
 private:
     struct Segment {
@@ -43,6 +45,7 @@ private:
     };
     QList<Segment> beforeSegments(const storage::Row &from) const;
     QList<storage::Row> run(const QList<Segment> &segments, int count);
+    QList<Segment> afterSegments(const storage::Row &from) const;
     QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
                              int count, bool withCondition = true, qint64 offset = 0);
     qint64 countWhere(const QString &where, const QVariantList &values);
@@ -51,6 +54,8 @@ private:
     QString whereClause(const QString &where, bool conditioned) const;
     int bindAll(sqlite3_stmt *statement, const QVariantList &values, bool conditioned);
     sqlite3_stmt *prepared(const QString &sql);
+    // Makes the computed order's temporary table again when the table changed since.
+    void keepSorted();
     QString orderBy(int from, bool descending) const;
     QString equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const;
     [[noreturn]] void fail(int code) const;
@@ -61,11 +66,19 @@ private:
     QStringList m_quotedOrder;
     QString m_key;
     QString m_selectList;
+    QString m_from;
+    // A computed order's own index (see keepSorted): the temporary table's quoted name, what it
+    // selects, and the change token it was made at.
+    QString m_sortName;
+    QString m_sortTable;
+    QString m_sortSelect;
+    std::optional<quint64> m_sortedAt;
     QHash<QString, sqlite3_stmt *> m_statements;
 };
 
 namespace sqlitereader {
-/// Adds the functions the readers use to a connection (tivelmar_starts(text, foldedPrefix)).
+/// Adds the functions the readers use to a connection: tivelmar_starts(text, foldedPrefix),
+/// tivelmar_contains(text, foldedText), tivelmar_fold(text) and tivelmar_month(text).
 void registerFunctions(sqlite3 *handle);
 } // namespace sqlitereader
 

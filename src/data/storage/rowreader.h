@@ -33,6 +33,10 @@ public:
     virtual qint64 countBefore(const Row &from) = 0;
     /// The row at a place in order (0 is the first); std::nullopt past the end.
     virtual std::optional<Row> at(qint64 place) = 0;
+    /// The first row after from in order (from the start when from is std::nullopt) that meets
+    /// the find, going on from the start after the last row, so that from itself comes last;
+    /// std::nullopt when no row does. Rows outside the reader's condition are never found.
+    virtual std::optional<Row> findNext(const std::optional<Row> &from, const FindSpec &find) = 0;
 };
 
 } // namespace tivelmar::storage

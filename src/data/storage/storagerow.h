@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 namespace tivelmar::storage {
 
@@ -28,9 +29,18 @@ struct Condition {
     bool isEmpty() const { return sql.isEmpty(); }
 };
 
+/// How an order column compares. Folded and Month apply to text columns only.
+enum class Collation {
+    Stored, ///< as stored: numbers and dates by value, text by code point
+    Folded, ///< text with letter case and accents aside (textfold::folded): alphabetical order
+    Month,  ///< a month's name by its place in the year, any other text after December
+};
+
 /// What a reader reads: the selected columns, the order and an optional condition.
 ///
-/// The order is ascending by each order column, then by key. Blank (NULL) values sort before
+/// The order is ascending by each order column, then by key; orderCollations says how each
+/// order column compares (Stored for those it leaves out), and a row's orderValues then hold
+/// the compared form (the folded text, the month's number). Blank (NULL) values sort before
 /// every other value of their column (ascending); every engine sorts them so, whatever its own
 /// default (SQLite: NULLS FIRST is its default; PostgreSQL must say NULLS FIRST / NULLS LAST).
 /// Text compares by code point (SQLite BINARY; PostgreSQL COLLATE "C").
@@ -38,6 +48,16 @@ struct ReadSpec {
     QStringList columns;
     QStringList orderColumns;
     Condition condition;
+    QList<Collation> orderCollations;
+};
+
+/// What a find looks for: a row whose text column holds the text, letter case and accents
+/// aside, or (when both are set) whose number column equals the number.
+struct FindSpec {
+    QString textColumn;
+    QString text;
+    QString numberColumn;
+    std::optional<double> number;
 };
 
 /// What became of an update or removal by key.
