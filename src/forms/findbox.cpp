@@ -5,6 +5,7 @@
 #include "toolkit/tapplication.h"
 #include "toolkit/tform.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,19 @@ namespace tivelmar {
 
 const QString FindBox::notFoundMessage = QStringLiteral("Nenhum registro encontrado");
 
+namespace {
+
+// A panel over the window, not a window frame (the platform's reading of a frame).
+QAccessibleInterface *findBoxAccessible(const QString &className, QObject *object)
+{
+    auto *box = qobject_cast<FindBox *>(object);
+    if (box && className == QLatin1String(FindBox::staticMetaObject.className()))
+        return new QAccessibleWidget(box, QAccessible::Pane);
+    return nullptr;
+}
+
+} // namespace
+
 FindBox::FindBox(TForm &window, Settings settings)
     : QFrame(window.clientArea())
     , m_window(window)
@@ -22,6 +36,10 @@ FindBox::FindBox(TForm &window, Settings settings)
     , m_text(new QLineEdit(this))
     , m_status(new QLabel(this))
 {
+    [[maybe_unused]] static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(findBoxAccessible);
+        return true;
+    }();
     setObjectName(QStringLiteral("FindBox"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);

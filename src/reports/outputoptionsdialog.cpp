@@ -220,7 +220,8 @@ void OutputOptionsDialog::accept()
 
 QString OutputOptionsDialog::replaceQuestion(const QString &fileName)
 {
-    return QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(fileName).fileName());
+    return QStringLiteral("%1 already exists.\nDo you want to replace it?")
+        .arg(QFileInfo(fileName).fileName());
 }
 
 OutputChoice OutputOptionsDialog::choice() const

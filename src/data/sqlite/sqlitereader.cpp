@@ -527,7 +527,8 @@ QList<storage::Row> SqliteReader::read(const QString &where, const QVariantList 
     if (!m_sortTable.isEmpty())
         keepSorted();
     const bool conditioned = withCondition && !m_spec.condition.isEmpty();
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_from) + whereClause(where, conditioned) + QStringLiteral(" ORDER BY ") + orderBy +
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_from) +
+                  whereClause(where, conditioned) + QStringLiteral(" ORDER BY ") + orderBy +
                   QStringLiteral(" LIMIT ?");
     if (offset > 0)
         sql += QStringLiteral(" OFFSET ?");
