@@ -2,10 +2,10 @@
 
 #include "data/fieldkind.h"
 #include "data/ttable.h"
+#include "toolkit/accessiblerole.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tform.h"
 
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,19 +16,6 @@ namespace tivelmar {
 
 const QString FindBox::notFoundMessage = QStringLiteral("Nenhum registro encontrado");
 
-namespace {
-
-// A panel over the window, not a window frame (the platform's reading of a frame).
-QAccessibleInterface *findBoxAccessible(const QString &className, QObject *object)
-{
-    auto *box = qobject_cast<FindBox *>(object);
-    if (box && className == QLatin1String(FindBox::staticMetaObject.className()))
-        return new QAccessibleWidget(box, QAccessible::Pane);
-    return nullptr;
-}
-
-} // namespace
-
 FindBox::FindBox(TForm &window, Settings settings)
     : QFrame(window.clientArea())
     , m_window(window)
@@ -36,10 +23,7 @@ FindBox::FindBox(TForm &window, Settings settings)
     , m_text(new QLineEdit(this))
     , m_status(new QLabel(this))
 {
-    [[maybe_unused]] static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(findBoxAccessible);
-        return true;
-    }();
+    readWithRole<FindBox, QAccessible::Pane>(); // a panel over the window, not a window frame
     setObjectName(QStringLiteral("FindBox"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);

@@ -2,23 +2,14 @@
 
 #include "reports/pagedrawing.h"
 #include "reports/reportlayout.h"
+#include "toolkit/accessiblerole.h"
 
-#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace tivelmar {
 
 namespace {
 constexpr int frame = 12; // grey border around the sheet
-
-// The sheet is a picture of the page, named by the page it shows ("Page 2 of 5").
-QAccessibleInterface *pageViewAccessible(const QString &className, QObject *object)
-{
-    auto *view = qobject_cast<PageView *>(object);
-    if (view && className == QLatin1String(PageView::staticMetaObject.className()))
-        return new QAccessibleWidget(view, QAccessible::Graphic);
-    return nullptr;
-}
 } // namespace
 
 PageView::PageView(const std::vector<ReportPage> &pages, const QSizeF &pageSize, QWidget *parent)
@@ -26,10 +17,7 @@ PageView::PageView(const std::vector<ReportPage> &pages, const QSizeF &pageSize,
     , m_pages(pages)
     , m_pageSize(pageSize)
 {
-    [[maybe_unused]] static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(pageViewAccessible);
-        return true;
-    }();
+    readWithRole<PageView, QAccessible::Graphic>(); // a picture of the page, named by the page shown
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Dark);
 }

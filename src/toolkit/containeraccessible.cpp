@@ -3,7 +3,6 @@
 #include "toolkit/groupingarea.h"
 #include "toolkit/groupingbox.h"
 #include "toolkit/tgroupbox.h"
-#include "toolkit/tpanel.h"
 
 #include <QAccessibleWidget>
 
@@ -58,8 +57,6 @@ QAccessibleInterface *containerAccessible(const QString &className, QObject *obj
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
-    if (className == QLatin1String(TPanel::staticMetaObject.className()))
-        return new QAccessibleWidget(widget, QAccessible::Pane);
     if (className == QLatin1String(GroupingArea::staticMetaObject.className()))
         return new AreaAccessible(widget);
     if (className == QLatin1String(TGroupBox::staticMetaObject.className()) ||

@@ -6,10 +6,9 @@ class QString;
 
 namespace tivelmar {
 
-/// What assistive technology reads of the containers: a panel (TPanel) is a pane, not a frame
-/// (the role of windows); a group box (TGroupBox, GroupingBox) is a grouping named once by its
-/// caption, trimmed, and does not label each of its controls by that caption as well; the inside
-/// of a GroupingBox is a nameless filler.
+/// What assistive technology reads of the group boxes: a group box (TGroupBox, GroupingBox) is a
+/// grouping named once by its caption, trimmed, and does not label each of its controls by that
+/// caption as well; the inside of a GroupingBox is a nameless filler.
 QAccessibleInterface *containerAccessible(const QString &className, QObject *object);
 
 } // namespace tivelmar
