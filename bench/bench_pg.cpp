@@ -1,6 +1,7 @@
 // Times the record cursor on a PostgreSQL table of a million students, over the server's Unix
-// socket, beside the same walk on the SQLite table file and a plain forward QSqlQuery walk on the
-// server. Not a test: prints figures and their ratios.
+// socket, beside libpq itself doing the same reads with prepared statements (the anchor), each
+// value taken into the program as a double or a QString. The two sides alternate round by round;
+// medians and their ratios are printed. Not a test.
 //
 //   bench_pg [ROWS]    with TIVELMAR_BENCH_PG (or TIVELMAR_TEST_PG) a libpq connection string of a
 //                      user who may create databases; the benchmark makes and drops "tivelmar_bench".
@@ -10,22 +11,17 @@
 #include "data/enginesession.h"
 #include "data/filecolumn.h"
 #include "data/postgres/pgconnection.h"
-#include "data/postgres/pgengine.h"
 #include "data/postgres/pgschema.h"
-#include "data/storage/rowreader.h"
 #include "data/tableschemas.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <libpq-fe.h>
 #include <vector>
 
 using namespace tivelmar;
@@ -33,8 +29,9 @@ using namespace tivelmar;
 namespace {
 
 int rowCount = 1'000'000;
-constexpr int steps = 100'000;
-constexpr int rounds = 5;
+constexpr int steps = 20'000;
+constexpr int jumps = 2'000;
+constexpr int rounds = 7;
 const QString benchDatabase = QStringLiteral("tivelmar_bench");
 
 const TableSpec &studentSpec()
@@ -42,7 +39,7 @@ const TableSpec &studentSpec()
     return *tableschemas::find(QStringLiteral("Alunos.DB"));
 }
 
-// The value every engine gets in column c of row: numbers, dates and texts as bench_cursor makes them.
+// The value every engine gets in column c of row: numbers, dates and texts.
 QString valueExpression(const ColumnSpec &column, int c)
 {
     switch (column.kind) {
@@ -56,7 +53,7 @@ QString valueExpression(const ColumnSpec &column, int c)
     return QStringLiteral("'%1 ' || g").arg(column.name.left(column.size - 8));
 }
 
-bool fillServer(PgConnection &server)
+void fillServer(PgConnection &server)
 {
     QStringList names;
     QStringList values;
@@ -64,67 +61,11 @@ bool fillServer(PgConnection &server)
         names.append(quoteIdentifier(studentSpec().columns.at(c).name));
         values.append(valueExpression(studentSpec().columns.at(c), c));
     }
-    server.exec(QStringLiteral("INSERT INTO \"Alunos\" (%1) SELECT %2 FROM generate_series(0, %3) AS g")
-                    .arg(names.join(u','), values.join(u','))
-                    .arg(rowCount - 1));
-    server.exec(QStringLiteral("VACUUM ANALYZE \"Alunos\""));
-    return true;
-}
-
-bool fillFile(const QString &path)
-{
-    const TableSpec &spec = studentSpec();
-    QStringList names;
-    for (const ColumnSpec &column : spec.columns)
-        names.append(quoteIdentifier(column.name));
-    const QString connection = QStringLiteral("bench-fill");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery query(db);
-        query.exec(QStringLiteral("BEGIN"));
-        query.prepare(QStringLiteral("INSERT INTO Alunos (%1) VALUES (%2)")
-                          .arg(names.join(u','), QStringList(names.size(), QStringLiteral("?")).join(u',')));
-        ok = true;
-        for (int row = 0; row < rowCount && ok; ++row) {
-            for (int c = 0; c < spec.columns.size(); ++c) {
-                const ColumnSpec &column = spec.columns.at(c);
-                QVariant value;
-                if (column.kind == FieldKind::Number)
-                    value = double(row % 100000) + c;
-                else if (column.kind == FieldKind::Date)
-                    value = QDate(2020, 1, 1).addDays(row % 2000).toString(Qt::ISODate);
-                else
-                    value = QStringLiteral("%1 %2").arg(column.name.left(column.size - 8)).arg(row);
-                query.bindValue(c, value);
-            }
-            ok = query.exec();
-        }
-        if (!ok)
-            std::fprintf(stderr, "fill failed: %s\n", qPrintable(query.lastError().text()));
-        query.exec(QStringLiteral("COMMIT"));
-        query.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return ok;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-void useServer(const QString &connection)
-{
-    if (connection.isEmpty())
-        qunsetenv("TIVELMAR_DATABASE");
-    else
-        qputenv("TIVELMAR_DATABASE", connection.toUtf8());
-    EngineSession::reset();
+    server.allowBulkWork();
+    server.execOnce(QStringLiteral("INSERT INTO \"Alunos\" (%1) SELECT %2 FROM generate_series(0, %3) AS g")
+                        .arg(names.join(u','), values.join(u','))
+                        .arg(rowCount - 1));
+    server.execOnce(QStringLiteral("VACUUM ANALYZE \"Alunos\""));
 }
 
 std::unique_ptr<TTable> makeCursor()
@@ -136,79 +77,97 @@ std::unique_ptr<TTable> makeCursor()
     return table;
 }
 
-// Opens a cursor in a fresh session, so that the connection is made too.
-double timeOpen(const QString &connection)
+double timed(const std::function<void()> &work)
 {
-    useServer(connection);
-    const auto table = makeCursor();
     QElapsedTimer timer;
     timer.start();
-    table->open();
+    work();
     return timer.nsecsElapsed() / 1e6;
 }
 
-enum class Walk { ReadFields, ReadFieldsTurningEventLoop, NextOnly };
+// libpq as a careful program would use it: one connection, prepared statements, keyset pages.
+class Anchor {
+public:
+    explicit Anchor(const QByteArray &conninfo)
+        : m_conninfo(conninfo)
+    {}
+    ~Anchor() { disconnect(); }
 
-double timeCursorWalk(qint64 &checksum, Walk walk)
-{
-    const auto table = makeCursor();
-    table->open();
-    const bool eventLoopTurns = walk == Walk::ReadFieldsTurningEventLoop;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < steps; ++i) {
-        if (walk != Walk::NextOnly)
-            for (const TField *field : table->fields())
-                checksum += field->value().isNull() ? 0 : 1;
-        table->next();
-        if (eventLoopTurns)
-            QCoreApplication::processEvents();
+    void connect()
+    {
+        disconnect();
+        m_conn = PQconnectdb(m_conninfo.constData());
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            throw std::runtime_error(PQerrorMessage(m_conn));
+        QStringList names{QStringLiteral("tivelmar_key")};
+        for (const ColumnSpec &column : studentSpec().columns)
+            names.append(quoteIdentifier(column.name));
+        const QString select = QStringLiteral("SELECT %1 FROM \"Alunos\" ").arg(names.join(u','));
+        prepare("first", select + QStringLiteral("ORDER BY tivelmar_key LIMIT $1"));
+        prepare("last", select + QStringLiteral("ORDER BY tivelmar_key DESC LIMIT $1"));
+        prepare("after", select + QStringLiteral("WHERE tivelmar_key > $1 ORDER BY tivelmar_key LIMIT $2"));
+        prepare("key", select + QStringLiteral("WHERE tivelmar_key = $1"));
     }
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double timePlainWalk(PgConnection &server, qint64 &checksum)
-{
-    QStringList names{quoteIdentifier(QStringLiteral("tivelmar_key"))};
-    for (const ColumnSpec &column : studentSpec().columns)
-        names.append(quoteIdentifier(column.name));
-    QSqlQuery query(server.database());
-    query.setForwardOnly(true);
-    QElapsedTimer timer;
-    timer.start();
-    query.exec(QStringLiteral("SELECT %1 FROM \"Alunos\" ORDER BY tivelmar_key LIMIT %2")
-                   .arg(names.join(u','))
-                   .arg(steps));
-    const int columns = int(names.size());
-    for (int i = 0; i < steps && query.next(); ++i)
+    void disconnect()
+    {
+        if (m_conn)
+            PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+    // Runs a prepared statement and reads every value of its rows; answers the last row's key.
+    qint64 run(const char *name, std::initializer_list<qint64> values, qint64 &checksum)
+    {
+        std::vector<QByteArray> texts;
+        std::vector<const char *> pointers;
+        for (const qint64 value : values)
+            texts.push_back(QByteArray::number(value));
+        for (const QByteArray &text : texts)
+            pointers.push_back(text.constData());
+        PGresult *result =
+            PQexecPrepared(m_conn, name, int(pointers.size()), pointers.data(), nullptr, nullptr, 0);
+        qint64 last = -1;
+        const int rows = PQntuples(result);
+        const int columns = PQnfields(result);
+        // Each value as the program would hold it: a number as a double, a text as a QString.
+        std::vector<bool> numeric;
         for (int c = 0; c < columns; ++c)
-            checksum += query.value(c).isNull() ? 0 : 1;
-    const double elapsed = timer.nsecsElapsed() / 1e6;
-    query.finish();
-    return elapsed;
-}
-
-// The engine alone, as the cursor drives it: pages of 64 rows by key, every column.
-double timeReaderWalk(const ServerConnection &server, qint64 &checksum)
-{
-    const auto engine = PgEngine::connect(server);
-    const auto table = engine->openTable(QString(), QStringLiteral("Alunos.DB"));
-    QStringList columns;
-    for (const ColumnSpec &column : studentSpec().columns)
-        columns.append(column.name);
-    const auto reader = table->reader({columns, {}, {}});
-    QElapsedTimer timer;
-    timer.start();
-    QList<storage::Row> page = reader->first(1);
-    for (int done = 1; done < steps && !page.isEmpty();) {
-        page = reader->after(page.last(), 64);
-        for (const storage::Row &row : page)
-            for (const QVariant &value : row.values)
-                checksum += value.isNull() ? 0 : 1;
-        done += int(page.size());
+            numeric.push_back(PQftype(result, c) == 701);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 1; c < columns; ++c) {
+                if (PQgetisnull(result, r, c))
+                    continue;
+                const char *text = PQgetvalue(result, r, c);
+                if (numeric[c])
+                    checksum += std::strtod(text, nullptr) != 0;
+                else
+                    checksum += !QString::fromUtf8(text, PQgetlength(result, r, c)).isEmpty();
+            }
+            last = std::strtoll(PQgetvalue(result, r, 0), nullptr, 10);
+        }
+        PQclear(result);
+        return last;
     }
-    return timer.nsecsElapsed() / 1e6;
-}
+
+private:
+    void prepare(const char *name, const QString &sql)
+    {
+        PGresult *result = PQprepare(m_conn, name, sql.toUtf8().constData(), 0, nullptr);
+        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+        if (!ok)
+            throw std::runtime_error(PQerrorMessage(m_conn));
+    }
+    QByteArray m_conninfo;
+    PGconn *m_conn = nullptr;
+};
+
+struct Measure {
+    const char *name;
+    std::function<double()> program;
+    std::function<double()> anchor;
+    std::vector<double> programTimes;
+    std::vector<double> anchorTimes;
+};
 
 } // namespace
 
@@ -223,60 +182,143 @@ int main(int argc, char *argv[])
     try {
         const ServerConnection admin = *given;
         const ServerConnection benchServer = bench::freshDatabase(admin, benchDatabase);
-        PgConnection server(benchServer, QStringLiteral("bench"));
-        server.open();
-        pgschema::createTables(server);
-
+        {
+            PgConnection server(benchServer, QStringLiteral("bench"));
+            server.open();
+            pgschema::createTables(server);
+            QElapsedTimer timer;
+            timer.start();
+            fillServer(server);
+            std::printf("made %d student rows on the server in %.1f s\n", rowCount, timer.elapsed() / 1000.0);
+        }
         QTemporaryDir root;
         qputenv("TIVELMAR_ROOT", root.path().toLocal8Bit());
-        const QString path = QDir(databasesetup::createDatabase(databasesetup::programDatabaseName()).folder)
-                                 .filePath(QStringLiteral("Alunos.DB"));
-        QElapsedTimer timer;
-        timer.start();
-        if (!fillServer(server) || !fillFile(path))
-            return 1;
-        std::printf("made %d student rows on the server and in the table file in %.1f s\n", rowCount,
-                    timer.elapsed() / 1000.0);
-
-        std::vector<double> readerWalks, pgOpens, pgWalks, pgTurnWalks, pgNextOnly, plainWalks, fileOpens,
-            fileWalks, fileNextOnly;
+        qputenv("TIVELMAR_DATABASE", benchServer.connectionString().toUtf8());
+        Anchor anchor(benchServer.connectionString().toUtf8());
         qint64 checksum = 0;
+        std::unique_ptr<TTable> cursor;
+        const auto readFields = [&] {
+            for (const TField *field : cursor->fields())
+                checksum += field->value().isNull() ? 0 : 1;
+        };
+        // Each measure starts from the same place on both sides.
+        std::vector<Measure> measures{
+            {"open (connect, read the layout, first record)",
+             [&] {
+                 cursor.reset();
+                 EngineSession::reset();
+                 cursor = makeCursor();
+                 return timed([&] {
+                     cursor->open();
+                     readFields();
+                 });
+             },
+             [&] {
+                 return timed([&] {
+                     anchor.connect();
+                     anchor.run("first", {1}, checksum);
+                 });
+             },
+             {},
+             {}},
+            {"Next, every field read",
+             [&] {
+                 cursor->first();
+                 return timed([&] {
+                     for (int i = 0; i < steps; ++i) {
+                         readFields();
+                         cursor->next();
+                     }
+                 });
+             },
+             [&] {
+                 return timed([&] {
+                     // Pages growing as a walk's read-ahead does, to at most 1024 rows.
+                     qint64 key = anchor.run("first", {1}, checksum);
+                     int page = 1;
+                     for (int done = 1; done < steps;) {
+                         page = std::min(1024, page * 2);
+                         const int want = std::min(page, steps - done);
+                         key = anchor.run("after", {key, want}, checksum);
+                         done += want;
+                     }
+                 });
+             },
+             {},
+             {}},
+            {"Last then First",
+             [&] {
+                 return timed([&] {
+                     for (int i = 0; i < jumps; ++i) {
+                         cursor->last();
+                         readFields();
+                         cursor->first();
+                         readFields();
+                     }
+                 });
+             },
+             [&] {
+                 return timed([&] {
+                     for (int i = 0; i < jumps; ++i) {
+                         anchor.run("last", {1}, checksum);
+                         anchor.run("first", {1}, checksum);
+                     }
+                 });
+             },
+             {},
+             {}},
+            {"record by key (refresh)",
+             [&] {
+                 return timed([&] {
+                     for (int i = 0; i < jumps; ++i) {
+                         cursor->refresh();
+                         readFields();
+                     }
+                 });
+             },
+             [&] {
+                 return timed([&] {
+                     for (int i = 0; i < jumps; ++i)
+                         anchor.run("key", {1 + i % 1000}, checksum);
+                 });
+             },
+             {},
+             {}},
+        };
+        // BENCH_PG_ONLY=text: only the measures whose name holds it (after the open), for a profiler.
+        const QByteArray only = qgetenv("BENCH_PG_ONLY");
         for (int round = 0; round < rounds; ++round) {
-            readerWalks.push_back(timeReaderWalk(benchServer, checksum));
-            pgOpens.push_back(timeOpen(benchServer.connectionString()));
-            pgWalks.push_back(timeCursorWalk(checksum, Walk::ReadFields));
-            pgTurnWalks.push_back(timeCursorWalk(checksum, Walk::ReadFieldsTurningEventLoop));
-            pgNextOnly.push_back(timeCursorWalk(checksum, Walk::NextOnly));
-            plainWalks.push_back(timePlainWalk(server, checksum));
-            if (qEnvironmentVariableIsSet("BENCH_PG_ONLY"))
-                continue;
-            fileOpens.push_back(timeOpen(QString()));
-            fileWalks.push_back(timeCursorWalk(checksum, Walk::ReadFields));
-            fileNextOnly.push_back(timeCursorWalk(checksum, Walk::NextOnly));
+            for (Measure &measure : measures) {
+                if (!only.isEmpty() && &measure != &measures.front() &&
+                    !QByteArray(measure.name).contains(only))
+                    continue;
+                // Alternate which side goes first, round by round.
+                if (round % 2 == 0) {
+                    measure.programTimes.push_back(measure.program());
+                    measure.anchorTimes.push_back(measure.anchor());
+                } else {
+                    measure.anchorTimes.push_back(measure.anchor());
+                    measure.programTimes.push_back(measure.program());
+                }
+            }
         }
-        const double plain = median(plainWalks);
-        std::printf("%d rows, %d x Next reading 32 fields each, median of %d rounds\n", rowCount, steps,
+        std::printf("%d rows; %d steps, %d jumps; medians of %d alternated rounds\n", rowCount, steps, jumps,
                     rounds);
-        std::printf("%-58s %9s %9s\n", "", "ms", "/ plain");
-        std::printf("%-58s %9.2f\n", "open cursor, PostgreSQL (connecting included)", median(pgOpens));
-        if (!fileWalks.empty()) {
-            std::printf("%-58s %9.2f\n", "open cursor, SQLite table file", median(fileOpens));
-            std::printf("%-58s %9.1f %9.2f\n", "cursor walk, SQLite table file", median(fileWalks),
-                        median(fileWalks) / plain);
-            std::printf("%-58s %9.1f %9.2f\n", "cursor Next only (no field read), SQLite table file",
-                        median(fileNextOnly), median(fileNextOnly) / plain);
+        std::printf("%-48s %10s %12s %7s\n", "", "cursor ms", "libpq ms", "ratio");
+        for (const Measure &measure : measures) {
+            if (measure.programTimes.empty())
+                continue;
+            const double program = bench::median(measure.programTimes);
+            const double raw = bench::median(measure.anchorTimes);
+            std::printf("%-48s %10.2f %12.2f %7.2f\n", measure.name, program, raw, program / raw);
         }
-        std::printf("%-58s %9.1f %9.2f\n", "cursor walk, PostgreSQL", median(pgWalks),
-                    median(pgWalks) / plain);
-        std::printf("%-58s %9.1f %9.2f\n", "cursor walk, PostgreSQL, event-loop turn per step",
-                    median(pgTurnWalks), median(pgTurnWalks) / plain);
-        std::printf("%-58s %9.1f %9.2f\n", "cursor Next only (no field read), PostgreSQL", median(pgNextOnly),
-                    median(pgNextOnly) / plain);
-        std::printf("%-58s %9.1f %9.2f\n", "engine's reader alone, pages of 64 by key, PostgreSQL",
-                    median(readerWalks), median(readerWalks) / plain);
-        std::printf("%-58s %9.1f %9.2f\n", "plain forward QSqlQuery walk, PostgreSQL", plain, 1.0);
         std::printf("(values read: %lld)\n", checksum);
-        useServer(QString());
+        cursor.reset();
+        anchor.disconnect();
+        EngineSession::reset();
+        PgConnection session(admin, QStringLiteral("bench"));
+        session.open();
+        session.execOnce(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(benchDatabase));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

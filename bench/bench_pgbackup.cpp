@@ -1,14 +1,17 @@
-// Times a backup of a million students on a PostgreSQL server beside a plain forward query that
-// reads every value of the same table, and beside pg_dump of the table, in one run; then the
-// restore of that backup onto the server. Not a test: prints figures and their ratios.
+// Times tivelmar-db's backup and restore of the tables on a PostgreSQL server beside pg_dump -Fc
+// and pg_restore of the same database (the anchors), the two sides alternating round by round,
+// and the peak memory of each; then copy --from and --to of the same tables. Medians and ratios
+// are printed. Not a test.
 //   bench_pgbackup [ROWS]   with TIVELMAR_BENCH_PG (or TIVELMAR_TEST_PG) a libpq connection string
-//                           of a user that may create databases (tools/pgcluster.sh start prints one)
+//                           of a user that may create databases (tools/pgcluster.sh start prints one);
+//                           ROWS students (1,000,000 unless given) and twice as many attendance entries
 
-#include "backup/backuprestore.h"
+#include "backup/backupentry.h"
+#include "backup/backupfolder.h"
 #include "backup/backupstore.h"
-#include "backup/pgsnapshotsource.h"
 #include "benchtables.h"
 #include "core/errors.h"
+#include "data/databasesetup.h"
 #include "data/filecolumn.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgschema.h"
@@ -16,24 +19,22 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <vector>
 
 using namespace tivelmar;
 
 namespace {
 
 int rowCount = 1'000'000;
+constexpr int rounds = 3;
 const QString benchDatabase = QStringLiteral("tivelmar_bench_backup");
 
-// Every column of the students filled on the server: the fill is not what is measured.
-void fill(PgConnection &server)
+// Every column of a table filled on the server: the fill is not what is measured.
+void fill(PgConnection &server, const QString &fileName, int rows)
 {
-    const TableSpec *spec = tableschemas::find(QStringLiteral("Alunos.DB"));
+    const TableSpec *spec = tableschemas::find(fileName);
     QStringList names;
     QStringList values;
     for (qsizetype c = 0; c < spec->columns.size(); ++c) {
@@ -47,51 +48,67 @@ void fill(PgConnection &server)
             values.append(QStringLiteral("DATE '2020-01-01' + (x % 2000)"));
             break;
         case FieldKind::Text:
-            values.append(QStringLiteral("'%1 ' || x").arg(column.name.left(column.size - 8)));
+            values.append(QStringLiteral("left('%1 ' || x, %2)").arg(column.name).arg(column.size));
             break;
         }
     }
-    server.exec(QStringLiteral("INSERT INTO \"Alunos\" (%1) SELECT %2 FROM generate_series(1, %3) x")
-                    .arg(names.join(u','), values.join(u','))
-                    .arg(rowCount));
-    server.exec(QStringLiteral("VACUUM ANALYZE \"Alunos\""));
+    server.execOnce(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM generate_series(1, %4) x")
+                        .arg(quoteIdentifier(spec->tableName), names.join(u','), values.join(u','))
+                        .arg(rows));
+    server.execOnce(QStringLiteral("VACUUM ANALYZE %1").arg(quoteIdentifier(spec->tableName)));
 }
 
-double plainWalk(PgConnection &server)
+QString postgresProgram(const QString &name)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QSqlQuery query(server.database());
-    query.setForwardOnly(true);
-    query.exec(QStringLiteral("SELECT * FROM \"Alunos\" ORDER BY tivelmar_key"));
-    qint64 seen = 0;
-    const int columns = query.record().count();
-    while (query.next())
-        for (int c = 0; c < columns; ++c)
-            seen += query.value(c).isNull() ? 0 : 1;
-    std::fprintf(stderr, "(%lld values)\n", seen);
-    return timer.nsecsElapsed() / 1e6;
+    QStringList versions =
+        QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    return versions.isEmpty() ? QString()
+                              : QStringLiteral("/usr/lib/postgresql/%1/bin/%2").arg(versions.last(), name);
 }
 
-double pgDump(const ServerConnection &bench, const QString &target)
-{
-    QString program;
-    for (const QString &bin :
-         QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (QFile::exists(QStringLiteral("/usr/lib/postgresql/%1/bin/pg_dump").arg(bin)))
-            program = QStringLiteral("/usr/lib/postgresql/%1/bin/pg_dump").arg(bin);
-    if (program.isEmpty())
-        return -1;
-    QElapsedTimer timer;
-    timer.start();
-    QProcess dump;
-    dump.start(program, {QStringLiteral("--dbname=") + bench.connectionString(),
-                         QStringLiteral("--table=\"Alunos\""), QStringLiteral("--file=") + target});
-    if (!dump.waitForFinished(-1) || dump.exitCode() != 0) {
-        std::fprintf(stderr, "pg_dump failed: %s\n", dump.readAllStandardError().constData());
-        return -1;
+struct Side {
+    explicit Side(const char *what)
+        : name(what)
+    {}
+    const char *name;
+    std::vector<double> seconds;
+    long peakKilobytes = 0;
+    void add(const bench::ChildRun &run)
+    {
+        if (run.exitCode != 0)
+            throw EDBEngineError(
+                QStringLiteral("%1 failed (exit code %2)").arg(QString::fromLatin1(name)).arg(run.exitCode));
+        seconds.push_back(run.seconds);
+        peakKilobytes = std::max(peakKilobytes, run.peakKilobytes);
     }
-    return timer.nsecsElapsed() / 1e6;
+    void add(const bench::ChildRun &first, const bench::ChildRun &second)
+    {
+        bench::ChildRun both = first;
+        both.exitCode = first.exitCode != 0 ? first.exitCode : second.exitCode;
+        both.seconds = first.seconds + second.seconds;
+        both.peakKilobytes = std::max(first.peakKilobytes, second.peakKilobytes);
+        add(both);
+    }
+    double median() const { return bench::median(seconds); }
+};
+
+void print(const Side &side, const Side *anchor)
+{
+    std::printf("%-58s %9.2f %9.0f", side.name, side.median(), side.peakKilobytes / 1024.0);
+    if (anchor)
+        std::printf(" %7.2f", side.median() / anchor->median());
+    std::printf("\n");
+}
+
+// The newest backup that is not the one a restore keeps of the tables it replaces.
+QString newestBackup(const QString &databaseName)
+{
+    const BackupStore store(backupfolder::location(databaseName));
+    BackupEntry newest;
+    for (const BackupEntry &entry : store.list())
+        if (entry.kind != BackupKind::BeforeRestore && (newest.name.isEmpty() || entry.taken > newest.taken))
+            newest = entry;
+    return newest.name;
 }
 
 } // namespace
@@ -104,47 +121,84 @@ int main(int argc, char *argv[])
     const std::optional<ServerConnection> given = bench::benchServer("bench_pgbackup");
     if (!given)
         return 2;
+    const QString tool =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/db/tivelmar-db"));
+    const QString pgDump = postgresProgram(QStringLiteral("pg_dump"));
+    const QString pgRestore = postgresProgram(QStringLiteral("pg_restore"));
     try {
         const ServerConnection admin = *given;
         const ServerConnection benchServer = bench::freshDatabase(admin, benchDatabase);
-        PgConnection server(benchServer, QStringLiteral("bench"));
-        server.open();
-        pgschema::createTables(server);
-        QElapsedTimer timer;
-        timer.start();
-        fill(server);
-        std::printf("made %d student rows on the server in %.1f s\n", rowCount, timer.elapsed() / 1000.0);
+        {
+            PgConnection server(benchServer, QStringLiteral("bench"));
+            server.open();
+            server.allowBulkWork();
+            pgschema::createTables(server);
+            fill(server, QStringLiteral("Alunos.DB"), rowCount);
+            fill(server, QStringLiteral("Presenca.DB"), 2 * rowCount);
+        }
+        std::printf("%d students and %d attendance entries on the server; medians of %d alternated rounds\n",
+                    rowCount, 2 * rowCount, rounds);
 
         QTemporaryDir root;
-        const double walk = plainWalk(server);
-        const double dump = pgDump(benchServer, root.filePath(QStringLiteral("alunos.sql")));
-        BackupStore store(root.filePath(QStringLiteral("Backups")));
-        PgSnapshotSource source(benchServer);
-        timer.start();
-        const BackupEntry entry = store.make(source, BackupKind::Manual);
-        const double backup = timer.nsecsElapsed() / 1e6;
-
         qputenv("TIVELMAR_ROOT", root.path().toLocal8Bit());
         qputenv("TIVELMAR_DATABASE", benchServer.connectionString().toUtf8());
-        timer.start();
-        const RestoreResult restored =
-            backuprestore::restore(QStringLiteral("D:\\Bench\\Dados"), store, entry.name);
-        const double restore = timer.nsecsElapsed() / 1e6;
-
-        std::printf("plain forward query reading every value (QSqlQuery):   %8.0f ms\n", walk);
-        std::printf("pg_dump --table Alunos (plain SQL file):                %8.0f ms\n", dump);
-        std::printf("tivelmar backup (one snapshot, table files, integrity check,\n"
-                    "  count, checksum, manifest, rename; %lld students):    %8.0f ms\n",
-                    entry.rows(QStringLiteral("Alunos.DB")), backup);
-        std::printf("tivelmar restore (keeps the server's tables first, then\n"
-                    "  replaces them; %lld students after):                  %8.0f ms\n",
-                    restored.counts.value(0).after, restore);
-        std::printf("ratio backup / plain query: %.2f; backup / pg_dump: %.2f\n", backup / walk,
-                    dump > 0 ? backup / dump : 0.0);
+        const QString databaseName = databasesetup::programDatabaseName();
+        const QString dumpFile = root.filePath(QStringLiteral("tivelmar.dump"));
+        const QString connection = QStringLiteral("--dbname=") + benchServer.connectionString();
+        const auto dump = [&] {
+            return bench::runChild(pgDump,
+                                   {QStringLiteral("-Fc"), QStringLiteral("--file=") + dumpFile, connection});
+        };
+        const auto restoreDump = [&] {
+            return bench::runChild(pgRestore, {QStringLiteral("--clean"), QStringLiteral("--if-exists"),
+                                               QStringLiteral("--single-transaction"), connection, dumpFile});
+        };
+        Side backup{"tivelmar-db backup"};
+        Side dumped{"pg_dump -Fc"};
+        Side restore{"tivelmar-db restore (its own safety backup included)"};
+        Side dumpAndRestore{"pg_dump -Fc + pg_restore --clean"};
+        Side restoredOnly{"pg_restore --clean alone"};
+        for (int round = 0; round < rounds; ++round) {
+            const bool programFirst = round % 2 == 0;
+            for (int side = 0; side < 2; ++side) {
+                if ((side == 0) == programFirst) {
+                    backup.add(bench::runChild(tool, {QStringLiteral("backup")}));
+                    restore.add(
+                        bench::runChild(tool, {QStringLiteral("restore"), newestBackup(databaseName)}));
+                } else {
+                    const bench::ChildRun made = dump();
+                    dumped.add(made);
+                    const bench::ChildRun put = restoreDump();
+                    restoredOnly.add(put);
+                    dumpAndRestore.add(made, put);
+                }
+            }
+            // The backups of a round are not needed by the next; the disk is.
+            QDir(backupfolder::location(databaseName)).removeRecursively();
+        }
+        // Both ways between the server and the table files of a database folder.
+        Side copyFrom{"tivelmar-db copy --from (server to folder)"};
+        Side copyTo{"tivelmar-db copy --to --replace (folder to server)"};
+        for (int round = 0; round < rounds; ++round) {
+            QDir(root.filePath(QStringLiteral("D"))).removeRecursively();
+            copyFrom.add(bench::runChild(
+                tool, {QStringLiteral("copy"), QStringLiteral("--from"), benchServer.connectionString()}));
+            copyTo.add(bench::runChild(tool, {QStringLiteral("copy"), QStringLiteral("--to"),
+                                              benchServer.connectionString(), QStringLiteral("--replace")}));
+        }
+        std::printf("%-58s %9s %9s %7s\n", "", "s", "peak MB", "ratio");
+        print(dumped, nullptr);
+        print(backup, &dumped);
+        print(restoredOnly, nullptr);
+        print(dumpAndRestore, nullptr);
+        print(restore, &dumpAndRestore);
+        std::printf("%-58s %27.2f\n", "  restore / pg_restore alone",
+                    restore.median() / restoredOnly.median());
+        print(copyFrom, nullptr);
+        print(copyTo, nullptr);
         PgConnection session(admin, QStringLiteral("bench"));
         session.open();
-        server.close();
-        session.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(benchDatabase));
+        session.execOnce(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(benchDatabase));
     } catch (const Exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -6,6 +6,7 @@
 // on the same tables in the same run, their rounds taken in turn, so the figures compare side by
 // side.
 
+#include "benchtables.h"
 #include "data/databasesetup.h"
 #include "data/tableschemas.h"
 #include "reports/projectfile.h"
@@ -17,11 +18,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
 
 extern char **environ;
@@ -90,43 +87,6 @@ double rawWalkSeconds(const QString &path)
     return bytes ? seconds : -1;
 }
 
-struct ChildRun {
-    double seconds = -1;
-    long peakKilobytes = 0;
-    int exitCode = -1;
-};
-
-ChildRun runTool(const QString &tool, const QStringList &arguments)
-{
-    std::vector<QByteArray> owned{tool.toLocal8Bit()};
-    for (const QString &argument : arguments)
-        owned.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : owned)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ChildRun run;
-    QElapsedTimer timer;
-    timer.start();
-    // The tool's own "wrote ..." line would only clutter the table.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = timer.nsecsElapsed() / 1e9;
-    run.peakKilobytes = usage.ru_maxrss;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -163,17 +123,17 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "cannot fill %s\n", qPrintable(students));
             return 1;
         }
-        std::vector<ChildRun> best(size_t(tools.size()));
+        std::vector<bench::ChildRun> best(size_t(tools.size()));
         std::vector<double> pdfMegabytes(size_t(tools.size()), 0);
         for (int round = 0; round < rounds; ++round)
             for (qsizetype t = 0; t < tools.size(); ++t) {
-                const ChildRun run =
-                    runTool(tools.at(t), {QStringLiteral("report"), QStringLiteral("reportalunos"), pdf});
+                const bench::ChildRun run = bench::runChild(
+                    tools.at(t), {QStringLiteral("report"), QStringLiteral("reportalunos"), pdf});
                 if (run.exitCode != 0) {
                     std::fprintf(stderr, "%s report failed (%d)\n", qPrintable(tools.at(t)), run.exitCode);
                     return 1;
                 }
-                ChildRun &kept = best[size_t(t)];
+                bench::ChildRun &kept = best[size_t(t)];
                 if (kept.seconds < 0 || run.seconds < kept.seconds)
                     kept.seconds = run.seconds;
                 kept.peakKilobytes = std::max(kept.peakKilobytes, run.peakKilobytes);
@@ -183,7 +143,7 @@ int main(int argc, char *argv[])
         for (int round = 0; round < rounds; ++round)
             raw = std::min(raw, rawWalkSeconds(students));
         for (qsizetype t = 0; t < tools.size(); ++t) {
-            const ChildRun &run = best[size_t(t)];
+            const bench::ChildRun &run = best[size_t(t)];
             if (rows == 0)
                 baseSeconds[size_t(t)] = run.seconds;
             std::printf("%4lld %8d %8.3f %10.1f %10.2f %12s %12s %10s\n", static_cast<long long>(t), rows,

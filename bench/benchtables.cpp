@@ -10,7 +10,12 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tivelmar::bench {
 
@@ -94,6 +99,37 @@ ServerConnection freshDatabase(const ServerConnection &admin, const QString &nam
     ServerConnection made = admin;
     made.database = name;
     return made;
+}
+
+ChildRun runChild(const QString &program, const QStringList &arguments)
+{
+    std::vector<QByteArray> owned{program.toLocal8Bit()};
+    for (const QString &argument : arguments)
+        owned.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : owned)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ChildRun run;
+    QElapsedTimer timer;
+    timer.start();
+    // What the program prints would only clutter the benchmark's table.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    run.peakKilobytes = usage.ru_maxrss;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 } // namespace tivelmar::bench

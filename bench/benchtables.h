@@ -3,6 +3,7 @@
 #include "data/serverconnection.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -26,5 +27,14 @@ std::optional<ServerConnection> benchServer(const char *program);
 /// Makes the database of that name on the server afresh (one an earlier run left is dropped) and
 /// answers the connection to it. Throws the engine's error.
 ServerConnection freshDatabase(const ServerConnection &admin, const QString &name);
+
+/// How a program run as a child went: its wall time, its peak memory (maximum resident set).
+struct ChildRun {
+    double seconds = -1;
+    long peakKilobytes = 0;
+    int exitCode = -1;
+};
+/// Runs program with arguments (its standard output thrown away) and waits for it.
+ChildRun runChild(const QString &program, const QStringList &arguments);
 
 } // namespace tivelmar::bench

@@ -5,7 +5,7 @@
 #include "core/errors.h"
 #include "core/regionalsettings.h"
 #include "data/datacomponents.h"
-#include "data/ttable.h"
+#include "data/enginesession.h"
 #include "dbcontrols/datacontrols.h"
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
@@ -151,25 +151,19 @@ bool startUp(WindowSet &windows)
     }
 }
 
-void warnOfDamagedTables(const WindowSet &windows)
+void noticeDamagedTables(QObject *context)
 {
-    QStringList files;
-    QStringList lines;
-    for (const TForm *window : windows.windows())
-        for (QObject *object : window->components()) {
-            const auto *table = qobject_cast<const TTable *>(object);
-            if (!table || !table->isActive() || table->damage().isEmpty() ||
-                files.contains(table->tableName(), Qt::CaseInsensitive))
-                continue;
-            files.append(table->tableName());
-            lines.append(QStringLiteral("%1: %2").arg(table->tableName(), table->damage()));
-        }
-    if (lines.isEmpty())
-        return;
-    showMessage(QStringLiteral("O arquivo de dados está danificado e foi aberto somente para leitura; "
+    // Queued: the verdict may be taken inside a write, which the box must not interrupt.
+    QObject::connect(
+        &EngineSession::instance(), &EngineSession::tableFileDamaged, context,
+        [](const QString &fileName, const QString &damage) {
+            showMessage(
+                QStringLiteral("O arquivo de dados está danificado e foi aberto somente para leitura; "
                                "nada pode ser alterado nele. Restaure-o de uma cópia de segurança "
-                               "(tivelmar-db backups, tivelmar-db restore).\n\n%1")
-                    .arg(lines.join(u'\n')));
+                               "(tivelmar-db backups, tivelmar-db restore).\n\n%1: %2")
+                    .arg(fileName, damage));
+        },
+        Qt::QueuedConnection);
 }
 
 int runProgram(TApplication &app)
@@ -177,11 +171,11 @@ int runProgram(TApplication &app)
     // Every date, time and number text of the program follows the default locale.
     useRegionalSettings();
     registerComponents(app);
+    noticeDamagedTables(&app);
     WindowSet windows;
     if (!startUp(windows))
         return 1;
     windows.mainWindow()->showMainWindow();
-    warnOfDamagedTables(windows);
     const DailyBackup dailyBackup; // in the background; the program's end abandons it
     return app.exec();
 }

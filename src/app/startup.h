@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+class QObject;
+
 namespace tivelmar {
 
 class TApplication;
@@ -56,9 +58,11 @@ QString startupFailureText(const std::exception &error, const QString &programFi
 /// so far and answers false.
 bool startUp(WindowSet &windows);
 
-/// Tells once, in the plain message box, which table files the check at opening found damaged and
-/// that they are open for reading only; shows nothing when all are sound.
-void warnOfDamagedTables(const WindowSet &windows);
+/// From now on, while context lives, tells in the plain message box, once for each table file,
+/// that its check found it damaged and that it is open for reading only. The check runs while the
+/// windows are already in use, so the notice comes at the next turn of the event loop after its
+/// verdict (at the latest when a write asks for it).
+void noticeDamagedTables(QObject *context);
 
 /// Start-up, message loop and end: 0 after a normal end, 1 when start-up failed.
 int runProgram(TApplication &app);

@@ -7,13 +7,11 @@
 #include "data/postgres/pgtable.h"
 #include "data/tableschemas.h"
 
-#include <QSqlQuery>
+#include "data/postgres/copytext.h"
 
 namespace tivelmar {
 
 namespace {
-
-const QString cursorName = QStringLiteral("tivelmar_backup_rows");
 
 QString keyColumn()
 {
@@ -52,7 +50,7 @@ void PgSnapshotSource::beginBackup()
     QStringList names;
     for (const TableSpec &spec : tableschemas::all())
         names.append(spec.tableName);
-    QSqlQuery query = m_connection->exec(
+    PgResult query = m_connection->execOnce(
         QStringLiteral(
             "SELECT c.oid, c.relname FROM pg_class c WHERE c.relkind IN ('r', 'p') "
             "AND pg_table_is_visible(c.oid) AND lower(c.relname) IN (lower(?), lower(?), lower(?))"),
@@ -73,10 +71,8 @@ void PgSnapshotSource::endBackup() noexcept
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    if (m_connection && m_connection->isOpen()) {
-        QSqlQuery rollback(m_connection->database());
-        rollback.exec(QStringLiteral("ROLLBACK"));
-    }
+    if (m_connection)
+        m_connection->execQuietly(QStringLiteral("ROLLBACK"));
 }
 
 bool PgSnapshotSource::hasTable(const TableSpec &spec) const
@@ -86,9 +82,9 @@ bool PgSnapshotSource::hasTable(const TableSpec &spec) const
 
 QStringList PgSnapshotSource::serverColumns(const TableSpec &spec, quint32 oid)
 {
-    QSqlQuery query = m_connection->exec(
+    PgResult query = m_connection->execOnce(
         QStringLiteral(
-            "SELECT attname FROM pg_attribute WHERE attrelid = ? AND attnum > 0 AND NOT attisdropped"),
+            "SELECT attname FROM pg_attribute WHERE attrelid = ?::oid AND attnum > 0 AND NOT attisdropped"),
         {qint64(oid)}, QStringLiteral("Cannot read the fields of %1 on the server").arg(spec.tableName));
     QHash<QString, QString> byName;
     while (query.next()) {
@@ -125,31 +121,39 @@ void PgSnapshotSource::snapshot(const TableSpec &spec, const QString &targetPath
         sourceColumns.append(quoteIdentifier(column));
     const QString doing =
         QStringLiteral("Cannot read the table %1 on the server for a backup").arg(spec.tableName);
-    m_connection->exec(
-        QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR SELECT %2 FROM %3 ORDER BY %4")
-            .arg(cursorName, sourceColumns.join(u','), quoteIdentifier(table.name), keyColumn()),
-        {}, doing);
-    const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(m_rowsPerBatch).arg(cursorName);
-    while (true) {
-        if (stop.stop_requested())
-            throw EBackupStopped();
-        QSqlQuery batch = m_connection->exec(fetch, {}, doing);
-        QList<QVariantList> rows;
-        rows.reserve(m_rowsPerBatch);
-        while (batch.next()) {
+    // The rows come as one stream (COPY), parsed and handed to the writer a batch at a time.
+    QList<QVariantList> rows;
+    rows.reserve(m_rowsPerBatch);
+    const qsizetype width = spec.columns.size() + 1;
+    QList<QByteArrayView> fields;
+    QByteArray scratch;
+    m_connection->copyOut(
+        QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY %3) TO STDOUT")
+            .arg(sourceColumns.join(u','), quoteIdentifier(table.name), keyColumn()),
+        doing, [&](QByteArrayView line) {
+            copytext::split(line, fields, scratch);
+            if (fields.size() != width)
+                throw EBackupError(QStringLiteral("%1: a row came with %2 fields instead of %3")
+                                       .arg(doing)
+                                       .arg(fields.size())
+                                       .arg(width));
             QVariantList values;
-            values.reserve(spec.columns.size() + 1);
-            values.append(batch.value(0).toLongLong());
+            values.reserve(width);
+            values.append(std::strtoll(fields.at(0).data(), nullptr, 10));
             for (qsizetype i = 0; i < spec.columns.size(); ++i)
-                values.append(filecolumns::toStorage(batch.value(int(i) + 1), spec.columns.at(i).kind));
+                values.append(copytext::storedValue(fields.at(i + 1),
+                                                    spec.columns.at(i).kind == FieldKind::Number, true));
             rows.append(std::move(values));
-        }
-        const bool last = rows.size() < m_rowsPerBatch;
-        writer.add(std::move(rows));
-        if (last)
-            break;
-    }
-    m_connection->exec(QStringLiteral("CLOSE %1").arg(cursorName), {}, doing);
+            if (rows.size() >= m_rowsPerBatch) {
+                if (stop.stop_requested())
+                    throw EBackupStopped();
+                writer.add(std::exchange(rows, {}));
+                rows.reserve(m_rowsPerBatch);
+            }
+        });
+    if (stop.stop_requested())
+        throw EBackupStopped();
+    writer.add(std::move(rows));
     writer.finish(highestKeyGiven(*m_connection, table.name));
 }
 
@@ -163,9 +167,10 @@ void PgSnapshotSource::copyAsFound(const TableSpec &spec, const QString &targetP
 
 QString PgSnapshotSource::keySequence(PgConnection &connection, const QString &serverTable)
 {
-    QSqlQuery query = connection.exec(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"),
-                                      {quoteIdentifier(serverTable), PgTable::keyColumn()},
-                                      QStringLiteral("Cannot find the record keys of %1").arg(serverTable));
+    PgResult query =
+        connection.execOnce(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"),
+                            {quoteIdentifier(serverTable), PgTable::keyColumn()},
+                            QStringLiteral("Cannot find the record keys of %1").arg(serverTable));
     return query.next() ? query.value(0).toString() : QString();
 }
 
@@ -173,16 +178,16 @@ qint64 PgSnapshotSource::highestKeyGiven(PgConnection &connection, const QString
 {
     const QString doing = QStringLiteral("Cannot read the record keys of %1 on the server").arg(serverTable);
     const QString sequence = keySequence(connection, serverTable);
-    QSqlQuery query =
+    PgResult query =
         sequence.isEmpty()
-            ? connection.exec(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2")
-                                  .arg(keyColumn(), quoteIdentifier(serverTable)),
-                              {}, doing)
-            : connection.exec(QStringLiteral("SELECT greatest(coalesce(max(%1), 0), coalesce(CASE WHEN "
-                                             "has_sequence_privilege(?, 'SELECT,USAGE') THEN "
-                                             "pg_sequence_last_value(?::regclass) END, 0)) FROM %2")
-                                  .arg(keyColumn(), quoteIdentifier(serverTable)),
-                              {sequence, sequence}, doing);
+            ? connection.execOnce(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2")
+                                      .arg(keyColumn(), quoteIdentifier(serverTable)),
+                                  {}, doing)
+            : connection.execOnce(QStringLiteral("SELECT greatest(coalesce(max(%1), 0), coalesce(CASE WHEN "
+                                                 "has_sequence_privilege(?, 'SELECT,USAGE') THEN "
+                                                 "pg_sequence_last_value(?::regclass) END, 0)) FROM %2")
+                                      .arg(keyColumn(), quoteIdentifier(serverTable)),
+                                  {sequence, sequence}, doing);
     return query.next() ? query.value(0).toLongLong() : 0;
 }
 

@@ -14,11 +14,11 @@ class PgConnection;
 /// REPEATABLE READ transaction (from beginBackup to endBackup): every table shows the same
 /// moment, whatever other desks commit meanwhile, and nobody waits for the backup. Each table is
 /// written into a table file exactly as 'tivelmar-db init' makes it, every record with its key
-/// and the file's key counter set past the highest key the server has given. Rows are fetched
-/// through a server-side cursor a batch at a time, so memory stays small for any table size.
+/// and the file's key counter set past the highest key the server has given. Rows stream from
+/// the server (COPY) and go to the file a batch at a time, so memory stays small for any table size.
 class PgSnapshotSource : public TableSnapshotSource {
 public:
-    /// Connects at beginBackup. rowsPerBatch: how many rows one fetch brings.
+    /// Connects at beginBackup. rowsPerBatch: how many rows go to the file at a time.
     explicit PgSnapshotSource(ServerConnection server, int rowsPerBatch = 5000);
     ~PgSnapshotSource() override;
 

@@ -6,6 +6,7 @@
 #include "backup/sqliteconnection.h"
 #include "backup/sqlitestatement.h"
 #include "data/filecolumn.h"
+#include "data/postgres/copytext.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgschema.h"
@@ -15,8 +16,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QLocale>
-#include <QSqlQuery>
 #include <memory>
 #include <vector>
 
@@ -24,13 +23,14 @@ namespace tivelmar::backuprestore {
 
 namespace {
 
-// Rows per INSERT statement: few round trips, statements of a sensible size.
+// Rows handed to the server at a time: few calls, memory that stays small.
 constexpr int rowsPerStatement = 2000;
 
 qint64 serverCount(PgConnection &server, const QString &table)
 {
-    QSqlQuery query = server.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(table)), {},
-                                  QStringLiteral("Cannot count the records of %1 on the server").arg(table));
+    PgResult query =
+        server.execOnce(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(table)), {},
+                        QStringLiteral("Cannot count the records of %1 on the server").arg(table));
     return query.next() ? query.value(0).toLongLong() : -1;
 }
 
@@ -107,67 +107,8 @@ qint64 highestKeyInFile(SqliteConnection &file, const TableSpec &spec)
             QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(quoteIdentifier(spec.tableName))));
 }
 
-// One column's values of a batch as one array value, bound to the statement like any other value:
-// the server reads an array much faster than as many single values.
-class ColumnBatch {
-public:
-    explicit ColumnBatch(FieldKind kind)
-        : m_kind(kind)
-    {}
-    void append(const QVariant &value)
-    {
-        m_text += m_empty ? u'{' : u',';
-        m_empty = false;
-        if (value.isNull()) {
-            m_text += QStringLiteral("NULL");
-            return;
-        }
-        switch (m_kind) {
-        case FieldKind::Number:
-            m_text += value.typeId() == QMetaType::LongLong
-                          ? QString::number(value.toLongLong())
-                          : QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-            return;
-        case FieldKind::Date:
-        case FieldKind::Text:
-            break;
-        }
-        // An element in double quotes, its quotes and backslashes escaped as arrays want them.
-        m_text += u'"';
-        for (const QChar c : value.toString()) {
-            if (c == u'"' || c == u'\\')
-                m_text += u'\\';
-            m_text += c;
-        }
-        m_text += u'"';
-    }
-    QString take()
-    {
-        QString array = m_empty ? QStringLiteral("{}") : m_text + u'}';
-        m_text.clear();
-        m_empty = true;
-        return array;
-    }
-    static QString arrayType(FieldKind kind)
-    {
-        switch (kind) {
-        case FieldKind::Number:
-            return QStringLiteral("double precision[]");
-        case FieldKind::Date:
-            return QStringLiteral("date[]");
-        case FieldKind::Text:
-            break;
-        }
-        return QStringLiteral("text[]");
-    }
-
-private:
-    FieldKind m_kind;
-    QString m_text;
-    bool m_empty = true;
-};
-
-// Replaces the server table's rows by the backup file's in one transaction.
+// Replaces the server table's rows by the backup file's in one transaction: the secondary
+// indexes go first and are made again once every row is in, the rows stream in (COPY).
 void replaceTable(PgConnection &server, const TableSpec &spec, const QString &backupFile)
 {
     SqliteConnection file(backupFile, SqliteConnection::Mode::ReadOnly);
@@ -177,55 +118,59 @@ void replaceTable(PgConnection &server, const TableSpec &spec, const QString &ba
     QStringList columns;
     for (const ColumnSpec &column : spec.columns)
         columns.append(quoteIdentifier(column.name));
-    QStringList arrays{QStringLiteral("?::bigint[]")};
-    for (const ColumnSpec &column : spec.columns)
-        arrays.append(QStringLiteral("?::") + ColumnBatch::arrayType(column.kind));
-    const QString insert =
-        QStringLiteral("INSERT INTO %1 (%2, %3) OVERRIDING SYSTEM VALUE SELECT * FROM unnest(%4)")
-            .arg(table, quoteIdentifier(PgTable::keyColumn()), columns.join(QStringLiteral(", ")),
-                 arrays.join(QStringLiteral(", ")));
-    ColumnBatch keys(FieldKind::Number);
-    std::vector<ColumnBatch> batches;
-    for (const ColumnSpec &column : spec.columns)
-        batches.emplace_back(column.kind);
-    const auto send = [&] {
-        QVariantList values{keys.take()};
-        for (ColumnBatch &batch : batches)
-            values.append(batch.take());
-        server.exec(insert, values, doing);
-    };
 
     server.exec(QStringLiteral("BEGIN"), {}, doing);
     try {
         const qint64 serverHighest = PgSnapshotSource::highestKeyGiven(server, spec.tableName);
-        server.exec(QStringLiteral("DELETE FROM %1").arg(table), {}, doing);
+        QStringList indexes;
+        PgResult found = server.execOnce(
+            QStringLiteral("SELECT ic.relname, pg_get_indexdef(i.indexrelid) FROM pg_index i "
+                           "JOIN pg_class ic ON ic.oid = i.indexrelid WHERE i.indrelid = ?::regclass "
+                           "AND NOT i.indisprimary AND NOT i.indisunique"),
+            {table}, doing);
+        QStringList dropped;
+        while (found.next()) {
+            dropped.append(quoteIdentifier(found.value(0).toString()));
+            indexes.append(found.value(1).toString()); // the server's own definition
+        }
+        if (!dropped.isEmpty())
+            server.execOnce(QStringLiteral("DROP INDEX %1").arg(dropped.join(QStringLiteral(", "))), {},
+                            doing);
+        server.execOnce(QStringLiteral("TRUNCATE %1").arg(table), {}, doing);
         // The key is the row id of a table file (tivelmar_key, or the row id of an older layout).
         SqliteStatement read(file, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
                                        .arg(columns.join(QStringLiteral(", ")), table));
-        int rows = 0;
-        while (read.step()) {
-            const qint64 key = read.number(0);
-            keys.append(key);
-            for (qsizetype i = 0; i < spec.columns.size(); ++i)
-                batches[i].append(forServer(read.value(int(i) + 1), spec.columns.at(i), key, spec.fileName));
-            if (++rows == rowsPerStatement) {
-                send();
-                rows = 0;
-            }
-        }
-        if (rows > 0)
-            send();
+        server.copyIn(
+            QStringLiteral("COPY %1 (%2, %3) FROM STDIN")
+                .arg(table, quoteIdentifier(PgTable::keyColumn()), columns.join(QStringLiteral(", "))),
+            doing, [&](QByteArray &buffer) {
+                for (int rows = 0; rows < rowsPerStatement; ++rows) {
+                    if (!read.step())
+                        return false;
+                    const qint64 key = read.number(0);
+                    copytext::appendValue(buffer, key);
+                    for (qsizetype i = 0; i < spec.columns.size(); ++i) {
+                        buffer += '\t';
+                        copytext::appendValue(buffer, forServer(read.value(int(i) + 1), spec.columns.at(i),
+                                                                key, spec.fileName));
+                    }
+                    buffer += '\n';
+                }
+                return true;
+            });
+        for (const QString &index : std::as_const(indexes))
+            server.execOnce(index, {}, doing);
 
         // New records get keys above every key the backup or the server has ever given.
         const qint64 highest = qMax(serverHighest, highestKeyInFile(file, spec));
         const QString sequence = PgSnapshotSource::keySequence(server, spec.tableName);
         if (!sequence.isEmpty() && highest > 0)
-            server.exec(QStringLiteral("SELECT setval(?::regclass, ?, true)"), {sequence, highest}, doing);
-        server.exec(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {spec.tableName}, doing);
+            server.execOnce(QStringLiteral("SELECT setval(?::regclass, ?, true)"), {sequence, highest},
+                            doing);
+        server.execOnce(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {spec.tableName}, doing);
         server.exec(QStringLiteral("COMMIT"), {}, doing);
     } catch (...) {
-        if (server.isOpen())
-            QSqlQuery(server.database()).exec(QStringLiteral("ROLLBACK"));
+        server.execQuietly(QStringLiteral("ROLLBACK"));
         throw;
     }
 }
@@ -239,6 +184,7 @@ RestoreResult restoreOnServer(const ServerConnection &connection, BackupStore &s
     result.restored = entry;
     PgConnection server(connection, QStringLiteral("tivelmar-db restore"));
     server.open();
+    server.allowBulkWork();
     const pgschema::InitResult made = pgschema::createTables(server);
 
     ServerTableLocks locks(connection);

@@ -127,8 +127,8 @@ qint64 SqliteConnection::rowCount(const QString &table)
 
 void SqliteConnection::checkIntegrity(std::stop_token stop)
 {
-    // Reading through a memory map spares a copy of every page; the check only reads.
-    exec(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+    // Read through a small page cache, not a memory map: memory stays small whatever the file.
+    exec(QStringLiteral("PRAGMA mmap_size = 0"));
     watch(std::move(stop));
     SqliteStatement statement(*this, QStringLiteral("PRAGMA integrity_check(1)"));
     const QString finding = statement.step() ? statement.text(0) : QStringLiteral("no answer");

@@ -60,6 +60,13 @@ void SqliteStatement::bind(const QVariantList &values)
             case QMetaType::Float:
                 rc = sqlite3_bind_double(m_statement, i + 1, value.toDouble());
                 break;
+            case QMetaType::QByteArray: {
+                // Text in UTF-8 already, as toString would read it: bound without a round through UTF-16.
+                const QByteArray &utf8 = *static_cast<const QByteArray *>(value.constData());
+                rc = sqlite3_bind_text(m_statement, i + 1, utf8.constData(), int(utf8.size()),
+                                       SQLITE_TRANSIENT);
+                break;
+            }
             default: {
                 const QByteArray utf8 = value.toString().toUtf8();
                 rc = sqlite3_bind_text(m_statement, i + 1, utf8.constData(), int(utf8.size()),

@@ -76,8 +76,25 @@ void TableFileWriter::run(QString path, QString insert, QString tableName)
 {
     try {
         SqliteConnection file(path, SqliteConnection::Mode::ReadWrite);
-        file.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        // A page cache of 16 MB: memory stays small whatever the table.
+        file.exec(QStringLiteral("PRAGMA cache_size = -16384"));
         file.exec(QStringLiteral("BEGIN"));
+        // The secondary indexes are made again once every row is in: one sort instead of an index
+        // kept up to date row by row.
+        QStringList indexes;
+        {
+            SqliteStatement found(file,
+                                  QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                                                 "AND sql IS NOT NULL AND tbl_name = ?1"));
+            found.bind({tableName});
+            QStringList names;
+            while (found.step()) {
+                names.append(found.text(0));
+                indexes.append(found.text(1));
+            }
+            for (const QString &name : std::as_const(names))
+                file.exec(QStringLiteral("DROP INDEX %1").arg(quoteIdentifier(name)));
+        }
         SqliteStatement statement(file, insert);
         qint64 highestWritten = 0;
         while (true) {
@@ -100,6 +117,8 @@ void TableFileWriter::run(QString path, QString insert, QString tableName)
                 highestWritten = qMax(highestWritten, row.value(0).toLongLong());
             }
         }
+        for (const QString &index : std::as_const(indexes))
+            file.exec(index);
         // Keys given to records deleted since are not given out again by a restored table either.
         const qint64 highest = qMax(highestWritten, m_highestKey);
         file.run(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1"), {tableName});

@@ -15,7 +15,8 @@ struct TableSpec;
 
 /// Fills a new table file (made as 'tivelmar-db init' makes it) with rows on a thread of its own,
 /// in one transaction, so that whoever reads the rows from elsewhere goes on meanwhile. Each row
-/// is the record key followed by the values of the layout's columns (TableSpec) as stored. At most two batches
+/// is the record key followed by the values of the layout's columns (TableSpec) as stored (a text
+/// may come as its UTF-8 bytes). At most two batches
 /// wait at a time, so memory stays small whatever the table's size.
 class TableFileWriter {
 public:

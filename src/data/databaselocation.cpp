@@ -5,6 +5,7 @@
 
 #include <QSettings>
 #include <memory>
+#include <optional>
 
 namespace tivelmar {
 
@@ -15,6 +16,21 @@ const char environmentVariable[] = "TIVELMAR_DATABASE";
 QString key(const char *name)
 {
     return QStringLiteral("Database/") + QString::fromLatin1(name);
+}
+
+// A whole number the settings hold under Database/name; nothing when it is not there.
+std::optional<int> settingNumber(const QSettings &settings, const char *name, const QString &label,
+                                 int lowest, int highest, const QString &what)
+{
+    const QVariant value = settings.value(key(name));
+    if (!value.isValid() || value.toString().isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const int number = value.toString().toInt(&ok);
+    if (!ok || number < lowest || number > highest)
+        throw EDBEngineError(QStringLiteral("The settings file %1 holds the %2 '%3', which is not %4")
+                                 .arg(settings.fileName(), label, value.toString(), what));
+    return number;
 }
 
 } // namespace
@@ -62,16 +78,12 @@ DatabaseLocation DatabaseLocation::resolve(const QString &environment, const QSe
     server.host = host;
     server.database = name;
     server.user = settings.value(key("User")).toString();
-    const QVariant port = settings.value(key("Port"));
-    if (port.isValid() && !port.toString().isEmpty()) {
-        bool ok = false;
-        server.port = port.toString().toInt(&ok);
-        if (!ok || server.port <= 0 || server.port > 65535)
-            throw EDBEngineError(
-                QStringLiteral("The settings file %1 holds the port '%2', which is not a port "
-                               "number")
-                    .arg(settings.fileName(), port.toString()));
-    }
+    server.port =
+        settingNumber(settings, "Port", QStringLiteral("port"), 1, 65535, QStringLiteral("a port number"))
+            .value_or(0);
+    server.answerTimeoutSeconds = settingNumber(settings, "AnswerTimeout", QStringLiteral("answer timeout"),
+                                                1, 3600, QStringLiteral("a number of seconds from 1 to 3600"))
+                                      .value_or(ServerConnection::defaultAnswerTimeoutSeconds);
     location.m_server = server;
     location.m_source = Source::Settings;
     return location;
@@ -94,6 +106,8 @@ void DatabaseLocation::store(QSettings &settings, const std::optional<ServerConn
         settings.setValue(key("Name"), server->database);
         if (!server->user.isEmpty())
             settings.setValue(key("User"), server->user);
+        if (server->answerTimeoutSeconds != ServerConnection::defaultAnswerTimeoutSeconds)
+            settings.setValue(key("AnswerTimeout"), server->answerTimeoutSeconds);
     }
     settings.sync();
     if (settings.status() != QSettings::NoError)

@@ -6,6 +6,7 @@
 #include "data/sqlite/sqliteengine.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace tivelmar {
 
@@ -15,8 +16,15 @@ const char sessionObjectName[] = "tivelmar-engine-session";
 
 EngineSession::EngineSession(QObject *parent)
     : QObject(parent)
-    , m_engine(
-          std::make_unique<SqliteEngine>([this] { return m_busyTimeout; }, [this] { return m_inspectOnly; }))
+    , m_engine(std::make_unique<SqliteEngine>(
+          [this] { return m_busyTimeout; }, [this] { return m_inspectOnly; },
+          SqliteEngine::CheckHooks{
+              // A file's verdict may come after a reset has let this session go.
+              [session = QPointer(this)](const QString &fileName, const QString &damage) {
+                  if (session)
+                      emit session->tableFileDamaged(fileName, damage);
+              },
+              [this] { return m_holdChecks; }}))
 {
     setObjectName(QString::fromLatin1(sessionObjectName));
 }

@@ -45,6 +45,14 @@ public:
     /// (the database tool's check).
     bool inspectOnly() const { return m_inspectOnly; }
     void setInspectOnly(bool on) { m_inspectOnly = on; }
+    /// Test hook: the checks of table files opened from now on wait to start until a write asks
+    /// for their verdict, so that a test can write while a check still runs.
+    void setHoldChecksUntilWrite(bool on) { m_holdChecks = on; }
+
+signals:
+    /// The check of a table file (of the SQLite engine) found it damaged: it is read-only from now
+    /// on. Once per file and session, on the thread that opened it.
+    void tableFileDamaged(const QString &fileName, const QString &damage);
 
 private:
     explicit EngineSession(QObject *parent);
@@ -55,6 +63,7 @@ private:
     bool m_engineChosen = false;
     int m_busyTimeout = 2000;
     bool m_inspectOnly = false;
+    bool m_holdChecks = false;
 };
 
 } // namespace tivelmar

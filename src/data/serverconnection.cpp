@@ -110,14 +110,17 @@ ServerConnection ServerConnection::parse(const QString &connectionString)
             result.port = value.toInt(&ok);
             if (!ok || result.port <= 0 || result.port > 65535)
                 refuse(QStringLiteral("the port '%1' is not a port number").arg(value));
+        } else if (keyword == u"answer_timeout") {
+            bool ok = false;
+            result.answerTimeoutSeconds = value.toInt(&ok);
+            if (!ok || result.answerTimeoutSeconds <= 0 || result.answerTimeoutSeconds > 3600)
+                refuse(QStringLiteral("the answer timeout '%1' is not a number of seconds from 1 to 3600")
+                           .arg(value));
         } else if (keyword == u"dbname") {
             result.database = value;
         } else if (keyword == u"user") {
             result.user = value;
         } else if (otherKeywords().contains(keyword)) {
-            // The driver joins its settings with ';', so a value holding one would split.
-            if (value.contains(u';'))
-                refuse(QStringLiteral("the value of '%1' holds a ';'").arg(keyword));
             result.options.append({keyword, value});
         } else {
             refuse(QStringLiteral("'%1' is not a connection setting the program takes").arg(keyword));
@@ -140,6 +143,8 @@ QString ServerConnection::connectionString() const
         parts.append(QStringLiteral("user=") + quoted(user));
     for (const auto &[keyword, value] : options)
         parts.append(keyword + u'=' + quoted(value));
+    if (answerTimeoutSeconds != defaultAnswerTimeoutSeconds)
+        parts.append(QStringLiteral("answer_timeout=%1").arg(answerTimeoutSeconds));
     return parts.join(u' ');
 }
 

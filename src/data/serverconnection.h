@@ -15,6 +15,11 @@ struct ServerConnection {
     QString database;
     QString user;                               ///< empty: the login name
     QList<std::pair<QString, QString>> options; ///< other keywords, in the order given
+    /// How long the program waits for the server's answer to a statement or a connection attempt
+    /// before it tells the user that the server does not answer (answer_timeout=SECONDS in a
+    /// connection string, Database/AnswerTimeout in the settings).
+    int answerTimeoutSeconds = defaultAnswerTimeoutSeconds;
+    static constexpr int defaultAnswerTimeoutSeconds = 5;
 
     /// Reads a libpq connection string of keyword=value pairs (values may be quoted with '...').
     /// Throws EDBEngineError naming the fault: a password in it (it would end up stored or in a

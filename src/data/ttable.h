@@ -78,8 +78,8 @@ public:
     /// Drops an unposted record; gives inactive. Fields made at open (no declared list) go.
     void close();
     bool isReadOnly() const;
-    /// What the check at opening found wrong with the table's file (it opened read-only then);
-    /// empty when it is sound or the cursor is closed.
+    /// What the check of the table's file found wrong (it is read-only from then on); empty when
+    /// it is sound, its check has not answered yet, or the cursor is closed.
     QString damage() const;
     /// Reads the current record again from the file (in browse state); if it was deleted
     /// meanwhile, the next record (else the previous) becomes current.

@@ -100,8 +100,10 @@ struct TTable::Private {
             q->raise(QStringLiteral("Cannot perform this operation on a closed dataset"));
     }
 
+    // Every write of a record (Insert, Edit, Delete, and so Post) starts here.
     void checkWritable() const
     {
+        engine([&] { table->awaitCheck(); });
         if (!table->isReadOnly())
             return;
         const QString reason = table->readOnlyReason();
@@ -266,9 +268,17 @@ struct TTable::Private {
         });
         if (outcome != storage::WriteOutcome::Done)
             dropStaleEdit(outcome);
-        // The record is written: whatever the re-read does, the cursor browses from here.
+        // The record is written: whatever the re-read does, the cursor browses from here, and a
+        // re-read that fails says that the record was saved all the same.
         endRecord();
-        standAgainOn(key);
+        try {
+            standAgainOn(key);
+        } catch (const EDatabaseError &error) {
+            QString why = error.message();
+            if (why.startsWith(q->objectName() + QStringLiteral(": ")))
+                why.remove(0, q->objectName().size() + 2);
+            engineError(QStringLiteral("The record was saved, but it could not be shown again: %1").arg(why));
+        }
     }
 
     // The record as a person knows it: its code and its name as read.

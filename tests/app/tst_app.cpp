@@ -5,6 +5,7 @@
 #include "core/regionalsettings.h"
 #include "data/databasefolder.h"
 #include "data/databasesetup.h"
+#include "data/enginesession.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "forms/unitcadastroaluno.h"
@@ -13,6 +14,7 @@
 #include "forms/unitmodalidades.h"
 #include "testmain.h"
 #include "toolkit/tapplication.h"
+#include "toolkit/tbitbtn.h"
 #include "toolkit/tstatusbar.h"
 
 #include <QAccessible>
@@ -26,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -279,8 +282,16 @@ private slots:
         QVERIFY(text.endsWith(QStringLiteral(".\nEnds with a point.\n")));
     }
 
-    void damagedTableFileOpensReadOnlyWithOneNotice()
+    void damagedTableFileBecomesReadOnlyWithOneNotice_data()
     {
+        QTest::addColumn<bool>("writeWhileChecking");
+        QTest::newRow("check done before the first write") << false;
+        QTest::newRow("write asked while the check runs") << true;
+    }
+
+    void damagedTableFileBecomesReadOnlyWithOneNotice()
+    {
+        QFETCH(bool, writeWhileChecking);
         const QString path = QDir(m_folder).filePath(QStringLiteral("Alunos.DB"));
         execOnFile(path, QStringLiteral(
                              "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200) "
@@ -296,46 +307,84 @@ private slots:
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         };
         const QByteArray damaged = content();
+        const auto refusal = [](TTable *cursor) {
+            try {
+                cursor->edit();
+                cursor->fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Outro"));
+                cursor->post();
+            } catch (const Exception &error) {
+                return error.message();
+            }
+            return QString();
+        };
 
+        EngineSession::instance().setHoldChecksUntilWrite(writeWhileChecking);
+        const auto release = qScopeGuard([] { EngineSession::instance().setHoldChecksUntilWrite(false); });
+        QObject noticing;
+        noticeDamagedTables(&noticing);
+        BoxAnswerer answer;
         WindowSet windows;
         QVERIFY(startUp(windows));
-        {
-            BoxAnswerer answer;
-            warnOfDamagedTables(windows);
-            QCOMPARE(answer.boxes().size(), 1); // three cursors on the file, one notice
-            const QString text = answer.box().text;
-            QVERIFY2(text.contains(QStringLiteral("somente para leitura")) &&
-                         text.contains(QStringLiteral("Alunos.DB")),
-                     qPrintable(text));
-            QVERIFY2(!text.contains(QStringLiteral("Instrutores.DB")), qPrintable(text));
-        }
         auto *table = qobject_cast<TTable *>(FormCadastroAluno->findComponent(QStringLiteral("TableAlunos")));
-        QVERIFY(table && table->isActive() && table->isReadOnly());
+        auto *instructors =
+            qobject_cast<TTable *>(FormCadastroInstrutor->findComponent(QStringLiteral("TableInstrutor")));
+        QVERIFY(table && table->isActive() && instructors && instructors->isActive());
         QString refused;
-        try {
-            table->edit();
-            table->fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Outro"));
-            table->post();
-        } catch (const Exception &error) {
-            refused = error.message();
+        if (writeWhileChecking) {
+            // The windows are in use before the check has a verdict: nothing says damaged yet.
+            QCoreApplication::processEvents();
+            QVERIFY(!table->isReadOnly());
+            QVERIFY(!answer.answered());
+            // A person presses "Alterar": the edit waits for the verdict and is refused in a box.
+            FormCadastroAluno->show();
+            FormCadastroAluno->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(FormCadastroAluno));
+            QTest::mouseClick(FormCadastroAluno->component<TBitBtn>(QStringLiteral("BitBtn5")),
+                              Qt::LeftButton);
+            QTRY_COMPARE(answer.boxes().size(), 2); // the refusal and the notice
+            for (const test::SeenBox &seen : answer.boxes())
+                if (seen.icon == QMessageBox::Critical)
+                    refused = seen.text;
+        } else {
+            QTRY_VERIFY(table->isReadOnly());
+            refused = refusal(table);
+            QTRY_COMPARE(answer.boxes().size(), 1); // three cursors on the file, one notice
         }
         QVERIFY2(refused.contains(QStringLiteral("Cannot modify a read-only dataset")) &&
                      refused.contains(QStringLiteral("is damaged")),
                  qPrintable(refused));
+        QVERIFY(table->isReadOnly());
         QCOMPARE(table->state(), TTable::State::Browse);
-        QCOMPARE(content(), damaged); // not a byte written
-        auto *instructors =
-            qobject_cast<TTable *>(FormCadastroInstrutor->findComponent(QStringLiteral("TableInstrutor")));
-        QVERIFY(instructors && !instructors->isReadOnly());
+        const qsizetype boxes = answer.boxes().size();
+        QStringList notices;
+        for (const test::SeenBox &seen : answer.boxes())
+            if (seen.text.contains(QStringLiteral("somente para leitura")))
+                notices.append(seen.text);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().contains(QStringLiteral("Alunos.DB")), qPrintable(notices.first()));
+        // The instructors' file is sound: its first write waits for its own verdict and goes on.
+        instructors->insert();
+        QCOMPARE(instructors->state(), TTable::State::Insert);
+        instructors->cancel();
+        QVERIFY(refusal(table).contains(QStringLiteral("is damaged")));
+        QCoreApplication::processEvents();
+        QCOMPARE(answer.boxes().size(), boxes); // no second notice
+        QCOMPARE(content(), damaged);           // not a byte written
+        windows.destroy(); // with the checks still held in the second row: they are let go at once
 
-        // A sound database gives no notice.
-        windows.destroy();
+        // A sound database gives no notice: its first write takes the verdict.
         freshDatabase();
         WindowSet sound;
         QVERIFY(startUp(sound));
-        BoxAnswerer none;
-        warnOfDamagedTables(sound);
-        QVERIFY(!none.answered());
+        auto *students =
+            qobject_cast<TTable *>(FormCadastroAluno->findComponent(QStringLiteral("TableAlunos")));
+        QVERIFY(students);
+        students->insert();
+        students->cancel();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!students->isReadOnly());
+        QCOMPARE(answer.boxes().size(), boxes);
     }
 
     void windowsAreMadeInOrderWithReferencesSet()

@@ -29,6 +29,7 @@
 using namespace tivelmar;
 using tivelmar::test::EngineTestDatabase;
 using tivelmar::test::Helper;
+using tivelmar::test::PgTestServer;
 using tivelmar::test::runTool;
 using tivelmar::test::SideConnection;
 using tivelmar::test::ToolOutcome;
@@ -73,6 +74,7 @@ private slots:
     void dailyBackupIsTakenFromTheServer();
     void stoppedBackupLeavesNothingAndTheNextTakesANewMoment();
     void restoreAfterDeletingAStudentBringsItBack();
+    void roundTripOfManyRecordsKeepsEveryValueAndIndex();
     void restoreMakesTheTablesOfAnEmptyServer();
     void restoreIsRefusedWhileADeskHoldsARecord_data();
     void restoreIsRefusedWhileADeskHoldsARecord();
@@ -203,6 +205,54 @@ void TestPgBackup::stoppedBackupLeavesNothingAndTheNextTakesANewMoment()
     const BackupEntry entry = store.make(source, BackupKind::Manual);
     QCOMPARE(entry.rows(students), 510);
     QCOMPARE(store.list().size(), 1);
+}
+
+void TestPgBackup::roundTripOfManyRecordsKeepsEveryValueAndIndex()
+{
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    // More records than go to the file or the server at a time, and values that a text stream
+    // could change: its own marks (tab, newline, backslash, \N), blanks, extreme numbers.
+    addStudents(db, 1, 12345);
+    QString planes;
+    for (const char32_t c : {U'\u00e7', U'\U0001f600', U'\U00020000', U'\U00030000', U'\U0010fffd'})
+        planes += QString::fromUcs4(&c, 1);
+    const QVariantList texts{QStringLiteral("a\tb\nc\\d\re"), QStringLiteral("\\N"), QString(), planes};
+    // (No -0: a backup is a set of table files, which keep a zero without its sign.)
+    const QVariantList numbers{1e308, 9007199254740993.0, 5e-324, QVariant()};
+    for (int i = 0; i < 20; ++i)
+        db.exec(QStringLiteral("Alunos"),
+                QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = ?, \"PesoAluno\" = ?, "
+                               "\"DataInicioAluno\" = NULL WHERE \"CodigoAluno\" = ?"),
+                {texts.at(i % texts.size()), numbers.at(i % numbers.size()), 100 * i + 7});
+    PgTestServer &server = *db.server();
+    const QString fingerprint =
+        QStringLiteral("SELECT count(*) || ':' || md5(string_agg(t::text, '|' ORDER BY tivelmar_key)) "
+                       "FROM \"Alunos\" t");
+    const QString before = server.scalar(fingerprint).toString();
+    QVERIFY(before.startsWith(QStringLiteral("12345:")));
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const BackupStore store(backupfolder::location(db.databaseName()));
+    const BackupEntry backup = store.list().value(0);
+    QCOMPARE(backup.rows(students), 12345);
+
+    db.exec(QStringLiteral("Alunos"), QStringLiteral("DELETE FROM \"Alunos\" WHERE \"CodigoAluno\" > 100"));
+    db.exec(QStringLiteral("Alunos"), QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'changed'"));
+    QVERIFY(server.scalar(fingerprint).toString() != before);
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), backup.name});
+    QVERIFY2(restored.code == 0, qPrintable(restored.err));
+    QCOMPARE(server.scalar(fingerprint).toString(), before);
+    // The index was made again, and the planner may use it.
+    QCOMPARE(server
+                 .scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE tablename = 'Alunos' AND "
+                                        "indexname = 'IndexCodigoAluno'"))
+                 .toInt(),
+             1);
+    QCOMPARE(server
+                 .scalar(QStringLiteral("SELECT indisvalid FROM pg_index WHERE indexrelid = "
+                                        "'\"IndexCodigoAluno\"'::regclass"))
+                 .toBool(),
+             true);
 }
 
 void TestPgBackup::restoreAfterDeletingAStudentBringsItBack()

@@ -21,7 +21,7 @@ namespace {
 int increment(storage::Table &table, qint64 key, const QString &field, int times)
 {
     const std::unique_ptr<storage::RecordLocks> locks = table.recordLocks();
-    const std::unique_ptr<storage::RowReader> reader = table.reader({{field}, {}, {}});
+    const std::unique_ptr<storage::RowReader> reader = table.reader({{field}, {}, {}, {}});
     for (int done = 0; done < times;) {
         QElapsedTimer waited;
         waited.start();

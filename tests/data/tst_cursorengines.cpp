@@ -310,5 +310,5 @@ void TestCursorEngines::aMissingIndexIsNamedWhereTheTableLives()
              qPrintable(message));
     // A file where there is one, the server's table where there is none.
     QCOMPARE(message.contains(QStringLiteral("table file")), !db.isServer());
-    QCOMPARE(message.contains(QStringLiteral("the table Alunos of the database")), db.isServer());
+    QCOMPARE(message.contains(QStringLiteral("the table Alunos on the server (database ")), db.isServer());
 }

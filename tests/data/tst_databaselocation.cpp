@@ -25,15 +25,19 @@ void TestDatabaseLocation::connectionStringIsRead_data()
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("answerSeconds");
     QTest::newRow("plain") << "host=db.academia port=5433 dbname=tivelmar user=ana"
                            << "db.academia" << 5433 << "tivelmar"
-                           << "ana";
+                           << "ana" << 5;
     QTest::newRow("blanks around =") << "  dbname = tivelmar   host = /run/postgresql "
                                      << "/run/postgresql" << 0 << "tivelmar"
-                                     << "";
+                                     << "" << 5;
     QTest::newRow("quoted") << "dbname='academia central' user='o\\'neil' host='C:\\\\x'"
                             << "C:\\x" << 0 << "academia central"
-                            << "o'neil";
+                            << "o'neil" << 5;
+    QTest::newRow("answer timeout") << "dbname=tivelmar answer_timeout=12"
+                                    << "" << 0 << "tivelmar"
+                                    << "" << 12;
 }
 
 void TestDatabaseLocation::connectionStringIsRead()
@@ -44,6 +48,7 @@ void TestDatabaseLocation::connectionStringIsRead()
     QTEST(connection.port, "port");
     QTEST(connection.database, "database");
     QTEST(connection.user, "user");
+    QTEST(connection.answerTimeoutSeconds, "answerSeconds");
     QCOMPARE(ServerConnection::parse(connection.connectionString()), connection);
 }
 
@@ -69,6 +74,8 @@ void TestDatabaseLocation::connectionStringIsRefused_data()
                                 << "no closing quote";
     QTest::newRow("twice") << "dbname=x dbname=y"
                            << "given twice";
+    QTest::newRow("no answer timeout") << "dbname=x answer_timeout=0"
+                                       << "not a number of seconds from 1 to 3600";
 }
 
 void TestDatabaseLocation::connectionStringIsRefused()

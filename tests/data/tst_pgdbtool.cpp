@@ -80,6 +80,7 @@ private slots:
     void initAndCheckOnTheServer();
     void aDatabaseSetUpOnAServerAlonePrintsBothReports();
     void copyToTheServerAndBackKeepsEveryRecordAndKey();
+    void copyOfMoreThanOneBatchComesBackTheSame();
     void copyRefusesATargetThatHoldsRecords();
     void copyRefusesAValueThatDoesNotFitItsField();
     void copyWaitsForNoDeskToHaveARecordInEdit();
@@ -217,6 +218,33 @@ void TestPgDbTool::copyToTheServerAndBackKeepsEveryRecordAndKey()
     for (int i = 0; i < 2; ++i)
         QCOMPARE(back.at(i), before.at(i));
     QCOMPARE(back.at(2).value(QStringLiteral("tivelmar_key")).toLongLong(), 4);
+}
+
+void TestPgDbTool::copyOfMoreThanOneBatchComesBackTheSame()
+{
+    TestDatabase db;
+    // Rows that go over in several batches, with the marks of the copy's text stream in them.
+    db.exec(students,
+            QStringLiteral(
+                "INSERT INTO \"Alunos\" (\"CodigoAluno\", \"NomeAluno\", \"PesoAluno\", \"DataInicioAluno\", "
+                "\"Complemento\") WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                "12001) "
+                "SELECT i * 1.5, 'Aluno ' || i || char(9) || '\\' || char(10) || 'N', "
+                "CASE WHEN i % 7 = 0 THEN NULL ELSE 1e308 / i END, date('2020-01-01', '+' || (i % 1000) || ' "
+                "days'), "
+                "CASE WHEN i % 3 = 0 THEN NULL WHEN i % 3 = 1 THEN '\\N' ELSE '' END FROM n"));
+    PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    const QList<QVariantMap> before = db.rows(students);
+    QCOMPARE(before.size(), 12001);
+    Outcome outcome = runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
+    QVERIFY2(outcome.code == 0, qPrintable(outcome.err));
+    QVERIFY2(outcome.out.contains(QStringLiteral("Alunos: 12001 records in the folder, 12001 on the server")),
+             qPrintable(outcome.out));
+    TestDatabase other;
+    outcome = runTool({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString()});
+    QVERIFY2(outcome.code == 0, qPrintable(outcome.err));
+    QCOMPARE(other.rows(students), before);
 }
 
 void TestPgDbTool::copyRefusesATargetThatHoldsRecords()

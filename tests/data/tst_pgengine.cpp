@@ -9,7 +9,10 @@
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "enginetestdatabase.h"
+#include "failureof.h"
+#include "owncluster.h"
 #include "pgtestserver.h"
+#include "watchdog.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -21,7 +24,10 @@
 
 using namespace tivelmar;
 using tivelmar::test::EngineTestDatabase;
+using tivelmar::test::failureOf;
+using tivelmar::test::OwnCluster;
 using tivelmar::test::PgTestServer;
+using tivelmar::test::Watchdog;
 
 namespace {
 
@@ -59,102 +65,6 @@ bool waitForLine(QProcess &process, const QByteArray &line)
         got += process.readAllStandardOutput();
     }
     return true;
-}
-
-// A cluster of the test's own, made by tools/pgcluster.sh like the suite's: restarting the suite's
-// cluster would end the sessions of the other test programs running at the same time.
-class OwnCluster {
-public:
-    OwnCluster()
-        : m_dir(QStringLiteral("/tmp/tivelmar-restart-XXXXXX"))
-    {
-        if (m_dir.isValid())
-            m_connection = run(QStringLiteral("start")).value_or(QString()).trimmed();
-    }
-    ~OwnCluster()
-    {
-        if (!m_connection.isEmpty())
-            run(QStringLiteral("stop"));
-    }
-    OwnCluster(const OwnCluster &) = delete;
-    OwnCluster &operator=(const OwnCluster &) = delete;
-
-    /// The superuser's connection string; empty when the cluster did not start (errors() says why).
-    QString connectionString() const { return m_connection; }
-    QString errors() const { return m_errors; }
-    /// pg_ctl restart -m fast, as the cluster's owner: every session is ended.
-    bool restart() { return run(QStringLiteral("restart")).has_value(); }
-
-private:
-    // The script's output; nothing when it failed.
-    std::optional<QString> run(const QString &command)
-    {
-        QProcess script;
-        script.start(QStringLiteral("bash"),
-                     {QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT), command, m_dir.path()});
-        if (!script.waitForFinished(90000) || script.exitStatus() != QProcess::NormalExit ||
-            script.exitCode() != 0) {
-            m_errors += QString::fromLocal8Bit(script.readAllStandardError());
-            return std::nullopt;
-        }
-        return QString::fromLocal8Bit(script.readAllStandardOutput());
-    }
-
-    QTemporaryDir m_dir;
-    QString m_connection;
-    QString m_errors;
-};
-
-// Ends the test program with a message when what it guards does not return in time: a hang
-// blocks the thread that would notice it, so another thread watches.
-class Watchdog {
-public:
-    Watchdog(const char *what, int seconds)
-        : m_thread([this, what, seconds] {
-            std::unique_lock lock(m_mutex);
-            if (!m_disarmed.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; }))
-                qFatal("Hung for %d s: %s", seconds, what);
-        })
-    {}
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_disarmed.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_disarmed;
-    bool m_done = false;
-    std::thread m_thread;
-};
-
-// Points the fixtures at another cluster while it lives.
-class TestClusterOverride {
-public:
-    explicit TestClusterOverride(const QString &connection)
-        : m_previous(qgetenv("TIVELMAR_TEST_PG"))
-    {
-        qputenv("TIVELMAR_TEST_PG", connection.toUtf8());
-    }
-    ~TestClusterOverride() { qputenv("TIVELMAR_TEST_PG", m_previous); }
-
-private:
-    QByteArray m_previous;
-};
-
-template <class F> QString failureOf(F &&f)
-{
-    try {
-        f();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return {};
 }
 
 } // namespace
@@ -294,7 +204,7 @@ void TestPgEngine::twoProgramsIncrementingEndAtTwiceN()
     QVERIFY(two->waitForFinished(60000));
     QCOMPARE(one->exitCode(), 0);
     QCOMPARE(two->exitCode(), 0);
-    const auto reader = table->reader({{QStringLiteral("CodigoAluno")}, {}, {}});
+    const auto reader = table->reader({{QStringLiteral("CodigoAluno")}, {}, {}, {}});
     QCOMPARE(reader->byKey(key)->values.at(0).toDouble(), 2.0 * n);
 }
 
@@ -336,7 +246,7 @@ void TestPgEngine::userWithoutWriteRightsReadsOnly()
     const ServerConnection writer = server.addRole(QStringLiteral("escritor"), QStringLiteral("outra"), true);
     const auto readOnly = openStudents(PgEngine::connect(reader));
     QVERIFY(readOnly->isReadOnly());
-    QCOMPARE(readOnly->reader({{QStringLiteral("NomeAluno")}, {}, {}})->first(5).size(), 1);
+    QCOMPARE(readOnly->reader({{QStringLiteral("NomeAluno")}, {}, {}, {}})->first(5).size(), 1);
     try {
         readOnly->begin();
         QFAIL("a read-only table began a write");
@@ -421,7 +331,7 @@ void TestPgEngine::connectionLostMidEditKeepsNothingAndReconnects()
     const qint64 key = addStudent(*table, 1, QStringLiteral("Ana"));
     const auto locks = table->recordLocks();
     QVERIFY(locks->tryLockRecord(key));
-    const auto reader = table->reader({{QStringLiteral("NomeAluno")}, {}, {}});
+    const auto reader = table->reader({{QStringLiteral("NomeAluno")}, {}, {}, {}});
     const QVariantList asRead = reader->byKey(key)->values;
     const quint64 token = table->changeToken();
 
@@ -473,11 +383,10 @@ void TestPgEngine::serverRestartUnderACursor_data()
 void TestPgEngine::serverRestartUnderACursor()
 {
     QFETCH(QString, state);
-    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG") || !PgConnection::driverAvailable())
+    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
         QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
-    OwnCluster cluster;
+    OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT));
     QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
-    const TestClusterOverride onOwnCluster(cluster.connectionString());
     EngineTestDatabase db(QStringLiteral("postgresql"));
     TIVELMAR_REQUIRE_ENGINE(db);
     const QString alunos = QStringLiteral("Alunos");

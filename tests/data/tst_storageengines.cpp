@@ -13,6 +13,7 @@
 
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 
 using namespace tivelmar;
 using tivelmar::test::EngineTestDatabase;
@@ -55,6 +56,9 @@ private slots:
     void readerPagesInOrderWithBlanksFirst();
     void conditionAndPrefixSearch();
     void textWithQuotesAndMarksPagesAndFilters();
+    void valuesComeBackAsTheyWentIn_data();
+    void valuesComeBackAsTheyWentIn();
+    void eachRowGivesWhatTheReaderGivesInKeyOrder();
     void keysAreNeverReused();
     void updateChecksWhatWasRead();
     void locksConflictInsideOneProgram();
@@ -102,7 +106,7 @@ void TestStorageEngines::readerPagesInOrderWithBlanksFirst()
     for (const Expected &e : expected)
         wanted.append(e.key);
 
-    storage::ReadSpec spec{{name}, {}, {}};
+    storage::ReadSpec spec{{name}, {}, {}, {}};
     if (byCode)
         spec.orderColumns = {code};
     const auto reader = table->reader(spec);
@@ -156,7 +160,7 @@ void TestStorageEngines::conditionAndPrefixSearch()
     for (const char *text : {"Bruno", "álvaro", "Álvaro", "Ana%", "Anabel", "Zé"})
         addStudent(*table, 1, QString::fromUtf8(text));
     addStudent(*table, 7, QStringLiteral("Carla"));
-    const auto list = table->reader({{name}, {name}, {}});
+    const auto list = table->reader({{name}, {name}, {}, {}});
     // Code point order: upper case before lower case, accented letters after both.
     QStringList order;
     for (const storage::Row &row : list->first(10))
@@ -170,7 +174,7 @@ void TestStorageEngines::conditionAndPrefixSearch()
     QCOMPARE(list->firstWithPrefix(name, QStringLiteral("zz")), std::nullopt);
 
     storage::Condition seven{table->quoted(QStringLiteral("codigoaluno")) + QStringLiteral(" = ?"), {7.0}};
-    const auto filtered = table->reader({{name}, {}, seven});
+    const auto filtered = table->reader({{name}, {}, seven, {}});
     const QList<storage::Row> rows = filtered->first(10);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).values.at(0).toString(), QStringLiteral("Carla"));
@@ -196,7 +200,7 @@ void TestStorageEngines::textWithQuotesAndMarksPagesAndFilters()
         addStudent(*table, 1, text);
     QStringList sorted = names;
     std::sort(sorted.begin(), sorted.end()); // code point order
-    const auto list = table->reader({{name}, {name}, {}});
+    const auto list = table->reader({{name}, {name}, {}, {}});
     QList<storage::Row> page = list->first(1);
     QStringList walked{page.at(0).values.at(0).toString()};
     while (!(page = list->after(page.last(), 1)).isEmpty())
@@ -204,12 +208,122 @@ void TestStorageEngines::textWithQuotesAndMarksPagesAndFilters()
     QCOMPARE(walked, sorted);
     for (const QString &text : names) {
         const storage::Condition only{table->quoted(name) + QStringLiteral(" = ?"), {text}};
-        const QList<storage::Row> rows = table->reader({{name}, {}, only})->first(5);
+        const QList<storage::Row> rows = table->reader({{name}, {}, only, {}})->first(5);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0).values.at(0).toString(), text);
         QCOMPARE(list->firstWithPrefix(name, text)->values.at(0).toString(), text);
     }
     QCOMPARE(db.rowCount(students), int(names.size()));
+}
+
+void TestStorageEngines::valuesComeBackAsTheyWentIn_data()
+{
+    QTest::addColumn<QVariant>("number");
+    QTest::addColumn<QVariant>("text");
+    QTest::newRow("largest finite") << QVariant(1.7976931348623157e308) << QVariant(QStringLiteral("a"));
+    QTest::newRow("1e308 and its negative") << QVariant(1e308) << QVariant(QStringLiteral("-1e308"));
+    QTest::newRow("negative zero") << QVariant(-0.0) << QVariant(QStringLiteral("-0"));
+    QTest::newRow("2^53 + 1 as a double") << QVariant(9007199254740993.0) << QVariant(QStringLiteral("x"));
+    QTest::newRow("smallest subnormal") << QVariant(5e-324) << QVariant(QStringLiteral("tiny"));
+    QTest::newRow("a third") << QVariant(1.0 / 3) << QVariant(QStringLiteral("0.333"));
+    QTest::newRow("blanks") << QVariant() << QVariant();
+    QTest::newRow("quotes and backslashes")
+        << QVariant(-2.5) << QVariant(QStringLiteral("O'Neil \\ \\N \\t \"q\" ? $1 %_"));
+    QTest::newRow("tab, newline, carriage return") << QVariant(7.0) << QVariant(QStringLiteral("a\tb\nc\rd"));
+    QTest::newRow("a lone \\N") << QVariant(1.0) << QVariant(QStringLiteral("\\N"));
+    // One printable character from each plane that has them: the basic plane, the supplementary
+    // ones (letters, emoji, the ideographs of planes 2 and 3) and the private use planes.
+    QString planes;
+    for (const char32_t c : {U'\u00e7', U'\u4e2d', U'\U00010348', U'\U0001f600', U'\U00020000', U'\U00030000',
+                             U'\U000f0000', U'\U0010fffd'})
+        planes += QString::fromUcs4(&c, 1);
+    QTest::newRow("every plane") << QVariant(3.0) << QVariant(planes);
+}
+
+void TestStorageEngines::valuesComeBackAsTheyWentIn()
+{
+    QFETCH_GLOBAL(QString, engine);
+    QFETCH(QVariant, number);
+    QFETCH(QVariant, text);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    addStudent(*table, 0.5, QStringLiteral("other"));
+    auto transaction = table->begin();
+    const qint64 key = table->insert({code, name}, {number, text});
+    transaction->commit();
+    const auto reader = table->reader({{code, name}, {}, {}, {}});
+    const std::optional<storage::Row> row = reader->byKey(key);
+    QVERIFY(row);
+    QCOMPARE(row->values.at(0).isNull(), number.isNull());
+    if (!number.isNull()) {
+        QCOMPARE(row->values.at(0).toDouble(), number.toDouble()); // every bit (-0 == 0 here)
+        if (db.isServer()) // a table file keeps a zero without its sign
+            QCOMPARE(std::signbit(row->values.at(0).toDouble()), std::signbit(number.toDouble()));
+    }
+    QCOMPARE(row->values.at(1).isNull(), text.isNull());
+    QCOMPARE(row->values.at(1).toString(), text.toString());
+    // The same values as parameters of a condition find the record and nothing else.
+    const QString test = number.isNull() ? QStringLiteral(" IS NULL") : QStringLiteral(" = ?");
+    storage::Condition same{table->quoted(code) + test, {}};
+    if (!number.isNull())
+        same.values.append(number);
+    if (text.isNull()) {
+        same.sql += QStringLiteral(" AND ") + table->quoted(name) + QStringLiteral(" IS NULL");
+    } else {
+        same.sql += QStringLiteral(" AND ") + table->quoted(name) + QStringLiteral(" = ?");
+        same.values.append(text);
+    }
+    const QList<storage::Row> found = table->reader({{name}, {}, same, {}})->first(5);
+    QCOMPARE(keys(found), QList<qint64>{key});
+    // An update with them writes them over another record as they are.
+    auto update = table->begin();
+    const qint64 other = reader->first(1).at(0).key;
+    QCOMPARE(table->update(other, {code, name}, {number, text}, {}, {}), storage::WriteOutcome::Done);
+    update->commit();
+    const std::optional<storage::Row> written = reader->byKey(other);
+    QCOMPARE(written->values.at(1).toString(), text.toString());
+    if (!number.isNull())
+        QCOMPARE(written->values.at(0).toDouble(), number.toDouble());
+}
+
+void TestStorageEngines::eachRowGivesWhatTheReaderGivesInKeyOrder()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    const QString day = QStringLiteral("DataInicioAluno");
+    {
+        // More records than one page, with blanks, marks of a text stream and a date.
+        auto transaction = table->begin();
+        for (int i = 0; i < 2500; ++i)
+            table->insert({code, name, day},
+                          {i % 5 == 0 ? QVariant() : QVariant(i * 1e300 / 7),
+                           i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("n\t%1\\N\n").arg(i)),
+                           i % 3 == 0
+                               ? QVariant()
+                               : QVariant(QStringLiteral("2025-01-%1").arg(1 + i % 28, 2, 10, QChar(u'0')))});
+        transaction->commit();
+    }
+    const QStringList columns{name, code, day};
+    QList<storage::Row> walked;
+    const auto reader = table->reader({columns, {}, {}, {}});
+    for (QList<storage::Row> page = reader->first(300); !page.isEmpty();
+         page = reader->after(page.last(), 300))
+        walked += page;
+    QCOMPARE(walked.size(), 2500);
+    qsizetype at = 0;
+    table->eachRow(columns, [&](qint64 key, const QVariantList &values) {
+        QVERIFY(at < walked.size());
+        QCOMPARE(key, walked.at(at).key);
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            QCOMPARE(values.at(c).isNull(), walked.at(at).values.at(c).isNull());
+            QCOMPARE(values.at(c).toString(), walked.at(at).values.at(c).toString());
+        }
+        ++at;
+    });
+    QCOMPARE(at, walked.size());
 }
 
 void TestStorageEngines::keysAreNeverReused()
@@ -238,7 +352,7 @@ void TestStorageEngines::updateChecksWhatWasRead()
     const auto table = openStudents(db);
     const qint64 key = addStudent(*table, QVariant(), QStringLiteral("Ana"));
     const QStringList read{code, name, QStringLiteral("DataInicioAluno")};
-    const auto reader = table->reader({read, {}, {}});
+    const auto reader = table->reader({read, {}, {}, {}});
     const QVariantList asRead = reader->byKey(key)->values;
     QVERIFY(asRead.at(0).isNull());
 
@@ -313,7 +427,7 @@ void TestStorageEngines::walkSeesAnotherDesksChangeAfterReadingAhead()
             QStringLiteral("WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < 2000) "
                            "INSERT INTO \"Alunos\" (\"NomeAluno\") SELECT 'Aluno ' || n FROM g"));
     const auto table = openStudents(db);
-    const auto reader = table->reader({{name}, {}, {}});
+    const auto reader = table->reader({{name}, {}, {}, {}});
     QList<storage::Row> page = reader->first(1);
     for (int i = 0; i < 10; ++i) // a long walk, as a report makes
         page = reader->after(page.last(), 64);
@@ -346,7 +460,7 @@ void TestStorageEngines::snapshotReadsTheRowsAsTheyWereWhenItWasTaken()
     for (int i = 1; i <= 7; ++i)
         taken.append(addStudent(*table, double(8 - i), QStringLiteral("Aluno %1").arg(i)));
     // By code, codes 5 and up only: as a report asks for its order and filter.
-    const storage::ReadSpec spec{{name}, {code}, {table->quoted(code) + QStringLiteral(" >= ?"), {5.0}}};
+    const storage::ReadSpec spec{{name}, {code}, {table->quoted(code) + QStringLiteral(" >= ?"), {5.0}}, {}};
     const std::unique_ptr<storage::RowReader> snapshot = table->snapshotReader(spec);
 
     // Meanwhile this program writes through the table, and another program on its own.
@@ -395,7 +509,7 @@ void TestStorageEngines::findNextFoldsCaseAndAccentsAndWraps()
     const qint64 maria = addStudent(*table, 4.0, QStringLiteral("MARIA DA CONCEIÇÃO"));
     // A letter and its accent stored as two characters fold as the accented letter.
     const qint64 decomposed = addStudent(*table, 5.0, QStringLiteral("Jose\u0301 E\u0301lio"));
-    const auto reader = table->reader({{name}, {}, {}});
+    const auto reader = table->reader({{name}, {}, {}, {}});
     const auto found = [&](const std::optional<storage::Row> &from, const QString &text,
                            std::optional<double> number = {}) -> qint64 {
         const std::optional<storage::Row> row = reader->findNext(from, {name, text, code, number});
@@ -413,7 +527,7 @@ void TestStorageEngines::findNextFoldsCaseAndAccentsAndWraps()
     QCOMPARE(found(first, QStringLiteral("4"), 4.0), maria); // by code
     QCOMPARE(found(first, QStringLiteral("%")), 0);          // no pattern characters
     // The reader's condition holds for a find too.
-    const auto filtered = table->reader({{name}, {}, {table->quoted(code) + QStringLiteral(" > ?"), {2.0}}});
+    const auto filtered = table->reader({{name}, {}, {table->quoted(code) + QStringLiteral(" > ?"), {2.0}}, {}});
     QCOMPARE(filtered->findNext(std::nullopt, {name, QStringLiteral("conceicao"), {}, {}})->key, maria);
 }
 

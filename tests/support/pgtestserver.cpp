@@ -6,8 +6,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTest>
 
 namespace tivelmar::test {
@@ -38,10 +36,6 @@ PgTestServer::PgTestServer(bool withTables)
     if (given.isEmpty()) {
         m_reason = QStringLiteral(
             "no PostgreSQL test server (TIVELMAR_TEST_PG is not set; tools/test.sh starts one)");
-        return;
-    }
-    if (!PgConnection::driverAvailable()) {
-        m_reason = QStringLiteral("the QPSQL driver (libqt6sql6-psql) is not installed");
         return;
     }
     m_admin = ServerConnection::parse(given);
@@ -80,7 +74,7 @@ PgTestServer::~PgTestServer()
 bool PgTestServer::exec(const QString &sql, const QVariantList &values)
 {
     try {
-        onLiveSession([&] { m_session->exec(sql, values); });
+        onLiveSession([&] { m_session->execOnce(sql, values); });
         return true;
     } catch (const Exception &error) {
         m_lastError = error.message();
@@ -93,7 +87,7 @@ QVariant PgTestServer::scalar(const QString &sql, const QVariantList &values)
     try {
         QVariant value;
         onLiveSession([&] {
-            QSqlQuery query = m_session->exec(sql, values);
+            PgResult query = m_session->execOnce(sql, values);
             value = query.next() ? query.value(0) : QVariant();
         });
         return value;
@@ -109,12 +103,11 @@ QList<QVariantMap> PgTestServer::rows(const QString &sql, const QVariantList &va
     try {
         onLiveSession([&] {
             result.clear();
-            QSqlQuery query = m_session->exec(sql, values);
+            PgResult query = m_session->execOnce(sql, values);
             while (query.next()) {
                 QVariantMap row;
-                const QSqlRecord record = query.record();
-                for (int i = 0; i < record.count(); ++i)
-                    row.insert(record.fieldName(i), query.value(i));
+                for (int i = 0; i < query.columnCount(); ++i)
+                    row.insert(query.columnName(i), query.value(i));
                 result.append(row);
             }
         });

@@ -18,7 +18,7 @@ namespace tivelmar::test {
 /// A fresh database for one test on the throwaway PostgreSQL cluster that the test command starts
 /// (TIVELMAR_TEST_PG, a libpq connection string of its superuser). Made on the way in, with the
 /// program's three tables unless told otherwise, and dropped on the way out with the roles the
-/// test made. Without TIVELMAR_TEST_PG or the QPSQL driver it is not available and the test skips
+/// test made. Without TIVELMAR_TEST_PG it is not available and the test skips
 /// (TIVELMAR_REQUIRE_SERVER).
 class PgTestServer {
 public:

@@ -5,6 +5,7 @@
 #include "data/databaselocation.h"
 #include "data/databasesetup.h"
 #include "data/filecolumn.h"
+#include "data/postgres/copytext.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgschema.h"
@@ -31,12 +32,6 @@ void writeLine(QIODevice &device, const QString &text)
 {
     device.write((text + u'\n').toUtf8());
 }
-
-// A record on its way between the engines: its key and its values in the table's column order.
-struct CopiedRow {
-    qint64 key = 0;
-    QVariantList values;
-};
 
 // A value of a table file as the server's column takes it; throws when it does not fit the kind.
 QVariant forServer(const QVariant &stored, const ColumnSpec &column, qint64 key)
@@ -127,9 +122,9 @@ QString folderPath(const TableSpec &spec)
 
 qint64 serverCount(PgConnection &server, const TableSpec &spec)
 {
-    QSqlQuery query =
-        server.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(spec.tableName)), {},
-                    QStringLiteral("Cannot count the records of %1 on the server").arg(spec.tableName));
+    PgResult query =
+        server.execOnce(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(spec.tableName)), {},
+                        QStringLiteral("Cannot count the records of %1 on the server").arg(spec.tableName));
     query.next();
     return query.value(0).toLongLong();
 }
@@ -143,33 +138,51 @@ qint64 fileCount(const FolderFile &file, const TableSpec &spec)
     return query.value(0).toLongLong();
 }
 
-// Sends rows to the server a few hundred at a time, keeping their keys.
-void insertOnServer(PgConnection &server, const TableSpec &spec, const QList<CopiedRow> &rows,
-                    qint64 highestEver)
+// Rows handed over at a time between the engines: memory stays small whatever the table's size.
+constexpr int rowsPerBatch = 5000;
+
+// Streams the file's rows into the server table (COPY), keeping their keys, then moves the key
+// sequence past every copied key and any the server or the file gave out before.
+void insertOnServer(PgConnection &server, const TableSpec &spec, const FolderFile &file)
 {
-    const int perStatement = 200;
-    QString columns = quoteIdentifier(PgTable::keyColumn()) + QStringLiteral(", ") + columnList(spec);
-    const QString marks = u'(' + QStringList(spec.columns.size() + 1, QStringLiteral("?")).join(u',') + u')';
-    for (qsizetype from = 0; from < rows.size(); from += perStatement) {
-        const qsizetype upTo = qMin(rows.size(), from + perStatement);
-        QStringList tuples;
-        QVariantList values;
-        for (qsizetype i = from; i < upTo; ++i) {
-            tuples.append(marks);
-            values.append(rows.at(i).key);
-            values += rows.at(i).values;
-        }
-        server.exec(QStringLiteral("INSERT INTO %1 (%2) OVERRIDING SYSTEM VALUE VALUES %3")
-                        .arg(quoteIdentifier(spec.tableName), columns, tuples.join(u',')),
-                    values,
-                    QStringLiteral("Cannot copy the records of %1 to the server").arg(spec.tableName));
-    }
-    // New records get keys above every copied one, and above any the server gave out before.
-    QSqlQuery sequence = server.exec(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"),
-                                     {quoteIdentifier(spec.tableName), PgTable::keyColumn()}, {});
-    sequence.next();
-    const QString sequenceName = sequence.value(0).toString(); // quoted by the server
-    server.exec(
+    QSqlQuery read(file.db());
+    read.setForwardOnly(true);
+    if (!read.exec(QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                       .arg(columnList(spec), quoteIdentifier(spec.tableName))))
+        throw EDBEngineError(
+            QStringLiteral("Cannot read %1: %2").arg(spec.fileName, read.lastError().text()));
+    const QString doing = QStringLiteral("Cannot copy the records of %1 to the server").arg(spec.tableName);
+    server.copyIn(
+        QStringLiteral("COPY %1 (%2, %3) FROM STDIN")
+            .arg(quoteIdentifier(spec.tableName), quoteIdentifier(PgTable::keyColumn()), columnList(spec)),
+        doing, [&](QByteArray &buffer) {
+            for (int rows = 0; rows < rowsPerBatch; ++rows) {
+                if (!read.next())
+                    return false;
+                const qint64 key = read.value(0).toLongLong();
+                copytext::appendValue(buffer, key);
+                for (int i = 0; i < spec.columns.size(); ++i) {
+                    buffer += '\t';
+                    copytext::appendValue(buffer, forServer(read.value(i + 1), spec.columns.at(i), key));
+                }
+                buffer += '\n';
+            }
+            return true;
+        });
+    read.finish();
+    // The highest key the file ever gave, deleted records included (a file of the earlier layout has none).
+    qint64 highestEver = 0;
+    QSqlQuery sequence(file.db());
+    sequence.prepare(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
+    sequence.addBindValue(spec.tableName);
+    if (sequence.exec() && sequence.next())
+        highestEver = sequence.value(0).toLongLong();
+    sequence.finish();
+    PgResult serial = server.execOnce(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"),
+                                      {quoteIdentifier(spec.tableName), PgTable::keyColumn()}, doing);
+    serial.next();
+    const QString sequenceName = serial.value(0).toString(); // quoted by the server
+    server.execOnce(
         QStringLiteral("SELECT setval(?::regclass, greatest((SELECT coalesce(max(%1), 0) FROM %2), "
                        "(SELECT last_value FROM %3), ?), true)")
             .arg(quoteIdentifier(PgTable::keyColumn()), quoteIdentifier(spec.tableName), sequenceName),
@@ -180,27 +193,6 @@ void insertOnServer(PgConnection &server, const TableSpec &spec, const QList<Cop
 void copyTableToServer(PgConnection &server, const TableSpec &spec, bool replace, QIODevice &out)
 {
     FolderFile file(folderPath(spec));
-    QList<CopiedRow> rows;
-    QSqlQuery read = file.exec(QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                                   .arg(columnList(spec), quoteIdentifier(spec.tableName)),
-                               QStringLiteral("Cannot read %1").arg(spec.fileName));
-    while (read.next()) {
-        CopiedRow row;
-        row.key = read.value(0).toLongLong();
-        for (int i = 0; i < spec.columns.size(); ++i)
-            row.values.append(forServer(read.value(i + 1), spec.columns.at(i), row.key));
-        rows.append(std::move(row));
-    }
-    read.finish();
-    // The highest key the file ever gave, deleted records included (a file of the earlier layout has none).
-    qint64 highestEver = 0;
-    QSqlQuery sequence(file.db());
-    sequence.prepare(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
-    sequence.addBindValue(spec.tableName);
-    if (sequence.exec() && sequence.next())
-        highestEver = sequence.value(0).toLongLong();
-    sequence.finish();
-
     server.exec(QStringLiteral("BEGIN"), {},
                 QStringLiteral("Cannot begin the copy of %1").arg(spec.tableName));
     try {
@@ -212,14 +204,14 @@ void copyTableToServer(PgConnection &server, const TableSpec &spec, bool replace
                     .arg(spec.tableName)
                     .arg(before));
         if (before > 0)
-            server.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(spec.tableName)), {},
-                        QStringLiteral("Cannot empty the table %1 on the server").arg(spec.tableName));
-        insertOnServer(server, spec, rows, highestEver);
-        server.exec(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {spec.tableName}, {});
+            server.execOnce(QStringLiteral("TRUNCATE %1").arg(quoteIdentifier(spec.tableName)), {},
+                            QStringLiteral("Cannot empty the table %1 on the server").arg(spec.tableName));
+        insertOnServer(server, spec, file);
+        server.execOnce(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {spec.tableName}, {});
         server.exec(QStringLiteral("COMMIT"), {},
                     QStringLiteral("Cannot commit the copy of %1").arg(spec.tableName));
     } catch (...) {
-        QSqlQuery(server.database()).exec(QStringLiteral("ROLLBACK"));
+        server.execQuietly(QStringLiteral("ROLLBACK"));
         throw;
     }
     writeLine(out, QStringLiteral("%1: %2 records in the folder, %3 on the server")
@@ -244,32 +236,39 @@ void copyTableToFolder(PgConnection &server, const TableSpec &spec, bool replace
         if (before > 0)
             file.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(spec.tableName)),
                       QStringLiteral("Cannot empty %1").arg(spec.fileName));
-        // Read in one snapshot of the server, so the copy is one state of the table.
-        server.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), {}, {});
-        QSqlQuery read = server.exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
-                                         .arg(quoteIdentifier(PgTable::keyColumn()), columnList(spec),
-                                              quoteIdentifier(spec.tableName)),
-                                     {}, QStringLiteral("Cannot read %1 on the server").arg(spec.tableName));
         QSqlQuery insert(file.db());
         const QString marks = QStringList(spec.columns.size() + 1, QStringLiteral("?")).join(u',');
         insert.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
                            .arg(quoteIdentifier(spec.tableName), columnList(spec), marks));
-        while (read.next()) {
-            insert.addBindValue(read.value(0).toLongLong());
-            for (int i = 0; i < spec.columns.size(); ++i)
-                insert.addBindValue(filecolumns::toStorage(read.value(i + 1), spec.columns.at(i).kind));
-            if (!insert.exec())
-                throw EDBEngineError(
-                    QStringLiteral("Cannot write to %1: %2").arg(spec.fileName, insert.lastError().text()));
-        }
-        read.finish();
-        server.exec(QStringLiteral("COMMIT"), {}, {});
+        const qsizetype width = spec.columns.size() + 1;
+        QList<QByteArrayView> fields;
+        QByteArray scratch;
+        // The rows stream from the server (COPY) and go into the file one at a time.
+        server.copyOut(
+            QStringLiteral("COPY (SELECT %1, %2 FROM %3 ORDER BY %1) TO STDOUT")
+                .arg(quoteIdentifier(PgTable::keyColumn()), columnList(spec),
+                     quoteIdentifier(spec.tableName)),
+            QStringLiteral("Cannot read %1 on the server").arg(spec.tableName), [&](QByteArrayView line) {
+                copytext::split(line, fields, scratch);
+                if (fields.size() != width)
+                    throw EDBEngineError(
+                        QStringLiteral(
+                            "Cannot read %1 on the server: a row came with %2 fields instead of %3")
+                            .arg(spec.tableName)
+                            .arg(fields.size())
+                            .arg(width));
+                insert.addBindValue(std::strtoll(fields.at(0).data(), nullptr, 10));
+                for (qsizetype i = 0; i < spec.columns.size(); ++i)
+                    insert.addBindValue(copytext::storedValue(fields.at(i + 1),
+                                                              spec.columns.at(i).kind == FieldKind::Number));
+                if (!insert.exec())
+                    throw EDBEngineError(QStringLiteral("Cannot write to %1: %2")
+                                             .arg(spec.fileName, insert.lastError().text()));
+            });
         file.exec(QStringLiteral("COMMIT"),
                   QStringLiteral("Cannot commit the copy to %1").arg(spec.fileName));
     } catch (...) {
         QSqlQuery(file.db()).exec(QStringLiteral("ROLLBACK"));
-        if (server.isOpen())
-            QSqlQuery(server.database()).exec(QStringLiteral("ROLLBACK"));
         throw;
     }
     writeLine(out, QStringLiteral("%1: %2 records on the server, %3 in the folder")
@@ -284,6 +283,7 @@ int copy(const QStringList &arguments, QIODevice &out)
     const bool replace = arguments.contains(QStringLiteral("--replace"));
     PgConnection server(ServerConnection::parse(arguments.at(2)), QStringLiteral("tivelmar-db"));
     server.open();
+    server.allowBulkWork();
     if (toServer) {
         for (const TableSpec &spec : tableschemas::all())
             if (!QFileInfo::exists(folderPath(spec)))

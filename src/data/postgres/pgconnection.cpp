@@ -1,23 +1,19 @@
 #include "data/postgres/pgconnection.h"
 
 #include "core/errors.h"
+#include "data/postgres/socketwait.h"
 
+#include <QDeadlineTimer>
 #include <QSet>
-#include <QSqlDriver>
-#include <QSqlField>
-#include <QSqlQuery>
 #include <libpq-fe.h>
+#include <thread>
+#include <vector>
 
 namespace tivelmar {
 
 namespace {
 
-QString driverName()
-{
-    return QStringLiteral("QPSQL");
-}
-
-// libpq's text without its hint lines and trailing "(QPSQL: Unable to connect)" and the like.
+// The server's text without its detail and hint lines.
 QString firstLine(const QString &text)
 {
     QString line = text.section(u'\n', 0, 0).trimmed();
@@ -26,12 +22,105 @@ QString firstLine(const QString &text)
     return line;
 }
 
+// sql with each '?' outside quoted text and quoted names numbered as the server's $1, $2...
+QByteArray numbered(const QString &sql, int *count)
+{
+    QString text;
+    text.reserve(sql.size() + 16);
+    int next = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            text += u'$' + QString::number(++next);
+            continue;
+        }
+        text += c;
+    }
+    *count = next;
+    return text.toUtf8();
+}
+
+// The server's type for a value where the value alone says it; text and dates are left for the
+// server to take as the place they stand in wants.
+Oid parameterType(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return 701; // float8
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return 20; // int8
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return 23; // int4
+    case QMetaType::Bool:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+// The values of a statement as libpq takes them; the texts live as long as the object.
+struct Parameters {
+    explicit Parameters(const QVariantList &values)
+    {
+        texts.reserve(values.size());
+        for (const QVariant &value : values) {
+            bool isNull = false;
+            texts.append(PgResult::parameterText(value, &isNull));
+            types.push_back(parameterType(value));
+            nulls.push_back(isNull);
+        }
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            pointers.push_back(nulls[i] ? nullptr : texts.at(i).constData());
+    }
+    int count() const { return int(pointers.size()); }
+    QList<QByteArray> texts;
+    std::vector<Oid> types;
+    std::vector<bool> nulls;
+    std::vector<const char *> pointers;
+};
+
+// How many prepared statements one session keeps; statements beyond run unprepared.
+constexpr int preparedLimit = 256;
+// How long a statement that was asked to stop may take to say so before the session is dropped.
+constexpr int cancelGraceMs = 1000;
+
 } // namespace
+
+// Marks the session as waiting for the server; a second statement meanwhile (from a timer or a
+// repaint that the wait lets run) is refused instead of mixing into the answer under way.
+class PgConnection::BusyGuard {
+public:
+    explicit BusyGuard(PgConnection &connection)
+        : m_connection(connection)
+    {
+        if (connection.m_busy)
+            throw EDBEngineError(QStringLiteral("The connection to the database server (%1) is still waiting "
+                                                "for the answer to another action; try again when it is done")
+                                     .arg(connection.m_server.describe()));
+        connection.m_busy = true;
+    }
+    ~BusyGuard() { m_connection.m_busy = false; }
+    BusyGuard(const BusyGuard &) = delete;
+    BusyGuard &operator=(const BusyGuard &) = delete;
+
+private:
+    PgConnection &m_connection;
+};
 
 PgConnection::PgConnection(ServerConnection server, QString purpose)
     : m_server(std::move(server))
     , m_purpose(std::move(purpose))
-    , m_connectionName(QStringLiteral("tivelmar-pg-%1").arg(quintptr(this), 0, 16))
+    , m_answerTimeoutMs(qMax(1, m_server.answerTimeoutSeconds) * 1000)
 {}
 
 PgConnection::~PgConnection()
@@ -39,95 +128,121 @@ PgConnection::~PgConnection()
     close();
 }
 
-bool PgConnection::driverAvailable()
+qint64 PgConnection::deadline() const
 {
-    return QSqlDatabase::isDriverAvailable(driverName());
+    return m_answerTimeoutMs;
 }
 
 QString PgConnection::connectOnce()
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(driverName(), m_connectionName);
-    db.setHostName(m_server.host);
+    QList<QByteArray> keywords;
+    QList<QByteArray> values;
+    const auto add = [&](const char *keyword, const QString &value) {
+        keywords.append(keyword);
+        values.append(value.toUtf8());
+    };
+    if (!m_server.host.isEmpty())
+        add("host", m_server.host);
     if (m_server.port > 0)
-        db.setPort(m_server.port);
-    db.setDatabaseName(m_server.database);
-    db.setUserName(m_server.user);
-    QStringList options;
+        add("port", QString::number(m_server.port));
+    add("dbname", m_server.database);
+    if (!m_server.user.isEmpty())
+        add("user", m_server.user);
     QSet<QString> given;
     for (const auto &[keyword, value] : m_server.options) {
-        options.append(keyword + QStringLiteral("='") + QString(value).replace(u'\'', QStringLiteral("\\'")) +
-                       u'\'');
+        keywords.append(keyword.toUtf8());
+        values.append(value.toUtf8());
         given.insert(keyword);
     }
-    // Unless told otherwise: give up on a server that does not answer within about the lock wait,
+    // Unless told otherwise: give up on a server that does not answer within the answer timeout,
     // and notice a network that went dead under a session (over TCP) within seconds, not minutes.
     const std::pair<const char *, QString> defaults[] = {
-        {"connect_timeout", QStringLiteral("2")},      {"keepalives_idle", QStringLiteral("5")},
-        {"keepalives_interval", QStringLiteral("2")},  {"keepalives_count", QStringLiteral("2")},
-        {"tcp_user_timeout", QStringLiteral("10000")}, {"application_name", m_purpose}};
+        {"connect_timeout", QString::number(qMax(2, m_answerTimeoutMs / 1000))},
+        {"keepalives_idle", QStringLiteral("5")},
+        {"keepalives_interval", QStringLiteral("2")},
+        {"keepalives_count", QStringLiteral("2")},
+        {"tcp_user_timeout", QStringLiteral("10000")},
+        {"application_name", m_purpose}};
     for (const auto &[keyword, value] : defaults)
         if (!given.contains(QString::fromLatin1(keyword)))
-            options.append(QString::fromLatin1(keyword) + QStringLiteral("='") + value + u'\'');
-    db.setConnectOptions(options.join(u';'));
-    if (!db.open()) {
-        const QSqlError error = db.lastError();
-        const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-        const QString where = m_server.describe();
-        QString message;
-        if (text.contains(QStringLiteral("password authentication failed")))
-            message = QStringLiteral("The database server refused the login (%1): the password is wrong; the "
-                                     "password comes from ~/.pgpass or the file PGPASSFILE names")
-                          .arg(where);
-        else if (text.contains(QStringLiteral("no password supplied")))
-            message =
-                QStringLiteral("The database server asks for a password (%1) and none is given: put it in "
-                               "~/.pgpass or the file PGPASSFILE names")
-                    .arg(where);
-        else if (text.contains(QStringLiteral("does not exist")) && text.contains(QStringLiteral("database")))
-            message = QStringLiteral("The database server has no such database (%1): %2")
-                          .arg(where, firstLine(text));
-        else if (text.contains(QStringLiteral("role")) && text.contains(QStringLiteral("does not exist")))
-            message =
-                QStringLiteral("The database server knows no such user (%1): %2").arg(where, firstLine(text));
-        else if (text.contains(QStringLiteral("timeout expired")) ||
-                 text.contains(QStringLiteral("Connection refused")) ||
-                 text.contains(QStringLiteral("No such file or directory")) ||
-                 text.contains(QStringLiteral("could not translate host name")) ||
-                 text.contains(QStringLiteral("could not connect")) ||
-                 text.contains(QStringLiteral("the database system is")))
-            message = QStringLiteral("Cannot reach the database server (%1): %2").arg(where, firstLine(text));
-        else
-            message =
-                QStringLiteral("Cannot connect to the database server (%1): %2").arg(where, firstLine(text));
-        return message;
+            add(keyword, value);
+    // The session's settings travel with the login: no statement after it.
+    add("client_encoding", QStringLiteral("UTF8"));
+    add("options", QStringLiteral("-c DateStyle=ISO -c client_min_messages=warning -c lock_timeout=%1 "
+                                  "-c statement_timeout=0 -c extra_float_digits=1")
+                       .arg(qMax(1, m_lockTimeoutMs)));
+    std::vector<const char *> keywordPointers;
+    std::vector<const char *> valuePointers;
+    for (qsizetype i = 0; i < keywords.size(); ++i) {
+        keywordPointers.push_back(keywords.at(i).constData());
+        valuePointers.push_back(values.at(i).constData());
     }
-    return {};
+    keywordPointers.push_back(nullptr);
+    valuePointers.push_back(nullptr);
+
+    const QString where = m_server.describe();
+    int connectSeconds = qMax(2, m_answerTimeoutMs / 1000);
+    for (const auto &[keyword, value] : m_server.options)
+        if (keyword == u"connect_timeout")
+            connectSeconds = qMax(1, value.toInt());
+    const QDeadlineTimer until(qint64(connectSeconds) * 1000);
+    m_conn = PQconnectStartParams(keywordPointers.data(), valuePointers.data(), 0);
+    if (!m_conn)
+        return QStringLiteral("Cannot connect to the database server (%1): out of memory").arg(where);
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    bool expired = PQstatus(m_conn) == CONNECTION_BAD;
+    while (!expired && polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
+        if (!socketwait::wait(PQsocket(m_conn), polling == PGRES_POLLING_WRITING, until)) {
+            expired = true;
+            break;
+        }
+        polling = PQconnectPoll(m_conn);
+    }
+    if (!expired && polling == PGRES_POLLING_OK) {
+        PQsetnonblocking(m_conn, 1);
+        // What the server says besides answers (a notice, the reason it ends a session) is for
+        // the statement that meets it to report, never printed on standard error.
+        PQsetNoticeProcessor(
+            m_conn, [](void *, const char *) {}, nullptr);
+        return {};
+    }
+    const QString text = expired && PQstatus(m_conn) != CONNECTION_BAD
+                             ? QStringLiteral("timeout expired: no answer within %1 s").arg(connectSeconds)
+                             : QString::fromUtf8(PQerrorMessage(m_conn));
+    if (text.contains(QStringLiteral("password authentication failed")))
+        return QStringLiteral("The database server refused the login (%1): the password is wrong; the "
+                              "password comes from ~/.pgpass or the file PGPASSFILE names")
+            .arg(where);
+    if (text.contains(QStringLiteral("no password supplied")))
+        return QStringLiteral("The database server asks for a password (%1) and none is given: put it in "
+                              "~/.pgpass or the file PGPASSFILE names")
+            .arg(where);
+    if (text.contains(QStringLiteral("does not exist")) && text.contains(QStringLiteral("database")))
+        return QStringLiteral("The database server has no such database (%1): %2")
+            .arg(where, firstLine(text));
+    if (text.contains(QStringLiteral("role")) && text.contains(QStringLiteral("does not exist")))
+        return QStringLiteral("The database server knows no such user (%1): %2").arg(where, firstLine(text));
+    if (text.contains(QStringLiteral("timeout expired")))
+        return QStringLiteral("Cannot reach the database server (%1): the server does not answer (%2)")
+            .arg(where, firstLine(text));
+    if (text.contains(QStringLiteral("Connection refused")) ||
+        text.contains(QStringLiteral("No such file or directory")) ||
+        text.contains(QStringLiteral("could not translate host name")) ||
+        text.contains(QStringLiteral("could not connect")) ||
+        text.contains(QStringLiteral("the database system is")))
+        return QStringLiteral("Cannot reach the database server (%1): %2").arg(where, firstLine(text));
+    return QStringLiteral("Cannot connect to the database server (%1): %2").arg(where, firstLine(text));
 }
 
 void PgConnection::open(int lockTimeoutMs)
 {
     m_lockTimeoutMs = lockTimeoutMs;
     close();
-    if (!driverAvailable())
-        throw EDBEngineError(QStringLiteral("The PostgreSQL driver of Qt Sql (QPSQL, Debian package "
-                                            "libqt6sql6-psql) is not installed"));
-    QString refused = connectOnce();
+    const BusyGuard busy(*this);
+    const QString refused = connectOnce();
     if (!refused.isEmpty()) {
         close();
         throw EDBEngineError(refused);
-    }
-    QSqlDatabase db = database();
-    QSqlQuery setup(db);
-    const bool ok = setup.exec(QStringLiteral("SET client_encoding = 'UTF8'")) &&
-                    setup.exec(QStringLiteral("SET client_min_messages = warning")) &&
-                    setup.exec(QStringLiteral("SET DateStyle = ISO")) &&
-                    setup.exec(QStringLiteral("SET lock_timeout = %1").arg(qMax(1, lockTimeoutMs))) &&
-                    setup.exec(QStringLiteral("SET statement_timeout = 0"));
-    if (!ok) {
-        const QSqlError error = setup.lastError();
-        close();
-        throw EDBEngineError(QStringLiteral("Cannot set up the session on the database server (%1): %2")
-                                 .arg(m_server.describe(), firstLine(error.text())));
     }
 }
 
@@ -138,128 +253,323 @@ void PgConnection::reopen()
 
 void PgConnection::close()
 {
-    if (!QSqlDatabase::contains(m_connectionName))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        db.close();
+    m_prepared.clear();
+    if (m_conn) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
     }
-    QSqlDatabase::removeDatabase(m_connectionName);
 }
 
 bool PgConnection::isOpen() const
 {
-    return QSqlDatabase::contains(m_connectionName) &&
-           QSqlDatabase::database(m_connectionName, false).isOpen();
-}
-
-QSqlDatabase PgConnection::database() const
-{
-    return QSqlDatabase::database(m_connectionName, false);
-}
-
-QString PgConnection::withValues(const QString &sql, const QVariantList &values) const
-{
-    // Each '?' outside quoted text and quoted names takes the next value, quoted by the driver.
-    const QSqlDriver *driver = database().driver();
-    QString text;
-    text.reserve(sql.size() + values.size() * 8);
-    qsizetype next = 0;
-    QChar quote;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'?' && next < values.size()) {
-            const QVariant &value = values.at(next++);
-            QSqlField field(QString(), value.metaType());
-            field.setValue(value);
-            text += driver->formatValue(field);
-            continue;
-        }
-        text += c;
-    }
-    return text;
-}
-
-QSqlQuery PgConnection::exec(const QString &sql, const QVariantList &values, const QString &doing)
-{
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    if (!query.exec(withValues(sql, values)))
-        fail(doing.isEmpty() ? QStringLiteral("The database server refused a statement") : doing,
-             query.lastError());
-    return query;
-}
-
-PGconn *PgConnection::libpqHandle() const
-{
-    if (!isOpen())
-        return nullptr;
-    const QSqlDatabase db = database();
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    // The driver declares the handle as its libpq connection, under the struct's own name.
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
 }
 
 bool PgConnection::lost()
 {
-    if (!isOpen())
+    if (!m_conn)
         return true;
-    // libpq knows whether the session is gone; a probe statement would fail in an aborted transaction too.
-    if (PGconn *connection = libpqHandle()) {
-        // A server that ended the session may have closed the socket without libpq reading it yet.
-        if (PQstatus(connection) != CONNECTION_BAD && !PQisBusy(connection))
-            PQconsumeInput(connection);
-        return PQstatus(connection) == CONNECTION_BAD;
+    // A server that ended the session may have closed the socket without libpq reading it yet.
+    if (PQstatus(m_conn) != CONNECTION_BAD && !m_busy && !PQisBusy(m_conn))
+        PQconsumeInput(m_conn);
+    return PQstatus(m_conn) == CONNECTION_BAD;
+}
+
+void PgConnection::flush(const QString &doing, const QDeadlineTimer &until)
+{
+    // The session does not block on its socket: a server that takes nothing more is waited for
+    // no longer than a statement's answer.
+    while (true) {
+        const int rc = PQflush(m_conn);
+        if (rc == 0)
+            return;
+        if (rc < 0)
+            fail(doing, sessionFailure());
+        if (!socketwait::wait(PQsocket(m_conn), true, until))
+            timedOut(doing);
+        if (!PQconsumeInput(m_conn))
+            fail(doing, sessionFailure());
     }
-    QSqlQuery probe(database());
-    return !probe.exec(QStringLiteral("SELECT 1"));
 }
 
-bool PgConnection::lostWith(const QSqlError &error)
+PgConnection::Failure PgConnection::sessionFailure()
 {
-    // The server ends the session with these (shut down, restarted, crashed, starting up) before it
-    // closes the socket, which libpq may not have noticed yet; class 08 is a broken connection.
-    const QString code = error.nativeErrorCode();
-    if (code.startsWith(QStringLiteral("08")) || code == u"57P01" || code == u"57P02" || code == u"57P03")
-        return true;
-    return lost();
+    Failure failure;
+    failure.text = firstLine(QString::fromUtf8(PQerrorMessage(m_conn)));
+    if (failure.text.isEmpty())
+        failure.text = QStringLiteral("the server closed the connection");
+    failure.lost = PQstatus(m_conn) == CONNECTION_BAD;
+    return failure;
 }
 
-QString PgConnection::describe(const QSqlError &error) const
+PgConnection::Failure PgConnection::failureOf(pg_result *result)
 {
-    const QString code = error.nativeErrorCode();
-    const QString text = firstLine(error.databaseText().isEmpty() ? error.text() : error.databaseText());
+    Failure failure;
+    failure.code = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+    failure.text = firstLine(QString::fromUtf8(PQresultErrorMessage(result)));
+    // The server ends the session with these (shut down, restarted, crashed, starting up) before
+    // it closes the socket, which libpq may not have noticed yet; class 08 is a broken connection.
+    failure.lost = failure.code.startsWith(QStringLiteral("08")) || failure.code == u"57P01" ||
+                   failure.code == u"57P02" || failure.code == u"57P03" || failure.code.isEmpty() ||
+                   PQstatus(m_conn) == CONNECTION_BAD;
+    if (failure.code.isEmpty() && failure.text.isEmpty())
+        failure.text = QStringLiteral("the server closed the connection");
+    return failure;
+}
+
+PgResult PgConnection::collect(const QString &doing)
+{
+    const QDeadlineTimer until(deadline());
+    flush(doing, until);
+    PgResult last;
+    std::optional<Failure> failure;
+    while (true) {
+        // The answer is waited for before it is read: no read that can only find nothing yet.
+        while (PQisBusy(m_conn)) {
+            if (!socketwait::wait(PQsocket(m_conn), false, until))
+                timedOut(doing);
+            if (!PQconsumeInput(m_conn))
+                fail(doing, sessionFailure());
+        }
+        pg_result *result = PQgetResult(m_conn);
+        if (!result)
+            break;
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT) {
+            return PgResult(result); // the caller moves the rows
+        }
+        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
+            if (!failure)
+                failure = failureOf(result);
+            PQclear(result);
+            if (PQstatus(m_conn) == CONNECTION_BAD)
+                break;
+            continue;
+        }
+        last = PgResult(result);
+    }
+    if (failure)
+        fail(doing, *failure);
+    if (PQstatus(m_conn) == CONNECTION_BAD)
+        fail(doing, sessionFailure());
+    return last;
+}
+
+void PgConnection::timedOut(const QString &doing)
+{
+    // Ask the server to stop the statement: a server that is only slow says so at once and the
+    // session stays. The request waits for the server, so it goes from a thread of its own.
+    if (PGcancel *cancel = PQgetCancel(m_conn)) {
+        std::thread([cancel] {
+            char error[256];
+            PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+        }).detach();
+        const QDeadlineTimer grace(cancelGraceMs);
+        bool answered = true;
+        while (answered && PQisBusy(m_conn)) {
+            answered = PQconsumeInput(m_conn) &&
+                       (!PQisBusy(m_conn) || socketwait::wait(PQsocket(m_conn), false, grace));
+        }
+        if (answered && PQstatus(m_conn) == CONNECTION_OK) {
+            while (pg_result *result = PQgetResult(m_conn))
+                PQclear(result);
+        } else {
+            close();
+        }
+    } else {
+        close();
+    }
+    Failure failure;
+    failure.timedOut = true;
+    failure.lost = !isOpen();
+    fail(doing, failure);
+}
+
+QString PgConnection::describe(const Failure &failure) const
+{
+    const QString &code = failure.code;
     if (code == u"42501")
-        return QStringLiteral("the database user has no right to do this (%1)").arg(text);
+        return QStringLiteral("the database user has no right to do this (%1)").arg(failure.text);
     if (code == u"55P03")
-        return QStringLiteral("another desk holds a lock on it; try again in a moment (%1)").arg(text);
+        return QStringLiteral("another desk holds a lock on it; try again in a moment (%1)")
+            .arg(failure.text);
     if (code == u"42P01")
-        return QStringLiteral("a table is missing on the server (%1); 'tivelmar-db init' makes it").arg(text);
+        return QStringLiteral("a table is missing on the server (%1); 'tivelmar-db init' makes it")
+            .arg(failure.text);
     if (code == u"42703")
-        return QStringLiteral("a field is missing on the server (%1)").arg(text);
-    return text;
+        return QStringLiteral("a field is missing on the server (%1)").arg(failure.text);
+    return failure.text;
 }
 
-void PgConnection::fail(const QString &doing, const QSqlError &error)
+void PgConnection::fail(const QString &doingText, const Failure &failure)
 {
-    if (lostWith(error)) {
+    const QString doing =
+        doingText.isEmpty() ? QStringLiteral("The database server refused a statement") : doingText;
+    m_lastLost = failure.lost || failure.timedOut;
+    m_lastTimedOut = failure.timedOut;
+    if (failure.timedOut)
+        throw EDBEngineError(QStringLiteral("%1: the database server does not answer; nothing came back "
+                                            "within %2 s. %3")
+                                 .arg(doing)
+                                 .arg(m_answerTimeoutMs / 1000.0)
+                                 .arg(failure.lost ? QStringLiteral("The next action connects again.")
+                                                   : QStringLiteral("The server was asked to stop it.")));
+    if (failure.lost) {
         close(); // the next action connects again
-        const QString code = error.nativeErrorCode();
-        const QString why = code == u"57P01" || code == u"57P02"
+        const QString why = failure.code == u"57P01" || failure.code == u"57P02"
                                 ? QStringLiteral("the server was stopped or restarted")
-                                : firstLine(error.text());
-        throw EDBEngineError(QStringLiteral("%1: the connection to the database server (%2) was lost (%3); "
+                                : failure.text;
+        throw EDBEngineError(QStringLiteral("%1: the connection to the database server was lost (%2); "
                                             "the next action connects again")
-                                 .arg(doing, m_server.describe(), why));
+                                 .arg(doing, why));
     }
-    throw EDBEngineError(QStringLiteral("%1: %2").arg(doing, describe(error)));
+    throw EDBEngineError(QStringLiteral("%1: %2").arg(doing, describe(failure)));
+}
+
+PgResult PgConnection::run(const QString &sql, const QVariantList &values, const QString &doing, bool prepare,
+                           bool binary)
+{
+    m_lastLost = false;
+    m_lastTimedOut = false;
+    if (!isOpen()) {
+        Failure failure;
+        failure.lost = true;
+        failure.text = QStringLiteral("not connected");
+        fail(doing, failure);
+    }
+    const BusyGuard busy(*this);
+    if (values.isEmpty() && !prepare) {
+        if (!PQsendQuery(m_conn, sql.toUtf8().constData()))
+            fail(doing, sessionFailure());
+        return collect(doing);
+    }
+    const Parameters parameters(values);
+    if (prepare) {
+        auto found = m_prepared.find(sql);
+        if (found == m_prepared.end() && m_prepared.size() < preparedLimit) {
+            Prepared statement;
+            statement.name = "tivelmar_" + QByteArray::number(m_prepared.size() + 1);
+            const QByteArray text = numbered(sql, &statement.parameters);
+            if (!PQsendPrepare(m_conn, statement.name.constData(), text.constData(), parameters.count(),
+                               parameters.types.data()))
+                fail(doing, sessionFailure());
+            collect(doing);
+            found = m_prepared.insert(sql, statement);
+        }
+        if (found != m_prepared.end()) {
+            if (!PQsendQueryPrepared(m_conn, found->name.constData(), parameters.count(),
+                                     parameters.pointers.data(), nullptr, nullptr, binary ? 1 : 0))
+                fail(doing, sessionFailure());
+            return collect(doing);
+        }
+    }
+    int count = 0;
+    const QByteArray text = numbered(sql, &count);
+    if (!PQsendQueryParams(m_conn, text.constData(), parameters.count(), parameters.types.data(),
+                           parameters.pointers.data(), nullptr, nullptr, binary ? 1 : 0))
+        fail(doing, sessionFailure());
+    return collect(doing);
+}
+
+PgResult PgConnection::exec(const QString &sql, const QVariantList &values, const QString &doing)
+{
+    return run(sql, values, doing, !values.isEmpty());
+}
+
+PgResult PgConnection::execBinary(const QString &sql, const QVariantList &values, const QString &doing)
+{
+    return run(sql, values, doing, true, true);
+}
+
+PgResult PgConnection::execOnce(const QString &sql, const QVariantList &values, const QString &doing)
+{
+    return run(sql, values, doing, false);
+}
+
+void PgConnection::execQuietly(const QString &sql) noexcept
+{
+    try {
+        if (isOpen() && !m_busy)
+            run(sql, {}, {}, false);
+    } catch (const Exception &) {
+        // A session that failed here is closed; the server rolls back what it held.
+    }
+}
+
+void PgConnection::copyOut(const QString &sql, const QString &doing,
+                           const std::function<void(QByteArrayView)> &row)
+{
+    PgResult started = run(sql, {}, doing, false);
+    if (!started.handle() || PQresultStatus(started.handle()) != PGRES_COPY_OUT)
+        throw EDBEngineError(QStringLiteral("%1: the server did not start the copy").arg(doing));
+    const BusyGuard busy(*this);
+    while (true) {
+        char *buffer = nullptr;
+        int length = PQgetCopyData(m_conn, &buffer, 1);
+        if (length == 0) {
+            if (!socketwait::wait(PQsocket(m_conn), false, QDeadlineTimer(deadline())))
+                timedOut(doing);
+            if (!PQconsumeInput(m_conn))
+                fail(doing, sessionFailure());
+            continue;
+        }
+        if (length == -1)
+            break;
+        if (length < 0)
+            fail(doing, sessionFailure());
+        try {
+            row(QByteArrayView(buffer, length));
+        } catch (...) {
+            PQfreemem(buffer);
+            close(); // the copy cannot be stopped halfway on the session
+            throw;
+        }
+        PQfreemem(buffer);
+    }
+    collect(doing);
+}
+
+void PgConnection::copyIn(const QString &sql, const QString &doing,
+                          const std::function<bool(QByteArray &)> &next)
+{
+    PgResult started = run(sql, {}, doing, false);
+    if (!started.handle() || PQresultStatus(started.handle()) != PGRES_COPY_IN)
+        throw EDBEngineError(QStringLiteral("%1: the server did not start the copy").arg(doing));
+    const BusyGuard busy(*this);
+    QByteArray buffer;
+    bool more = true;
+    while (more) {
+        buffer.resize(0); // keeps its room for the next batch
+        try {
+            more = next(buffer);
+        } catch (...) {
+            PQputCopyEnd(m_conn, "the program stopped the copy");
+            while (pg_result *result = PQgetResult(m_conn))
+                PQclear(result);
+            throw;
+        }
+        const QDeadlineTimer until(deadline());
+        while (!buffer.isEmpty()) {
+            const int rc = PQputCopyData(m_conn, buffer.constData(), int(buffer.size()));
+            if (rc == 1)
+                break;
+            if (rc < 0)
+                fail(doing, sessionFailure());
+            flush(doing, until);
+        }
+        if (buffer.size() > 65536)
+            flush(doing, until);
+    }
+    while (true) {
+        const int rc = PQputCopyEnd(m_conn, nullptr);
+        if (rc == 1)
+            break;
+        if (rc < 0)
+            fail(doing, sessionFailure());
+        flush(doing, QDeadlineTimer(deadline()));
+    }
+    collect(doing);
 }
 
 } // namespace tivelmar

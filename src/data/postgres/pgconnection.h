@@ -1,20 +1,25 @@
 #pragma once
 
+#include "data/postgres/pgresult.h"
 #include "data/serverconnection.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
-class QSqlQuery;
 struct pg_conn;
 
 namespace tivelmar {
 
-/// One session with a PostgreSQL server through Qt Sql's QPSQL driver, on a connection name of
-/// its own; closed with the object. Errors are EDBEngineError in plain words (server not
-/// reachable, login refused, no such database, connection lost), without a cursor name.
+/// One session with a PostgreSQL server through libpq; closed with the object. Values travel as
+/// parameters of the statement, never inside its text; a statement with values is prepared on
+/// the session the first time and executed by name after. Every wait on the server is bounded
+/// by the connection's answer timeout: while it waits on the program's main thread, the event
+/// loop goes on (timers and repaints, user input held back), and a second statement on the same
+/// session meanwhile is refused. Errors are EDBEngineError in plain words (server not reachable
+/// or not answering, login refused, no such database, connection lost), without a cursor name.
 class PgConnection {
 public:
     /// Does not connect yet; open() does. purpose names the connection in the server's list
@@ -24,46 +29,90 @@ public:
     PgConnection(const PgConnection &) = delete;
     PgConnection &operator=(const PgConnection &) = delete;
 
-    /// Connects (waiting at most connect_timeout, 2 s unless the connection string says) and sets
-    /// the session up: lock_timeout as given, UTF-8 text. Throws EDBEngineError saying what failed.
+    /// Connects (waiting at most the answer timeout unless the connection string gives
+    /// connect_timeout) with the session set up in the same exchange: lock_timeout as given,
+    /// UTF-8 text, ISO dates. Throws EDBEngineError saying what failed.
     void open(int lockTimeoutMs = 2000);
     /// Drops the session (the server releases its locks) and connects again.
     void reopen();
     void close();
     bool isOpen() const;
-
-    QSqlDatabase database() const;
     const ServerConnection &server() const { return m_server; }
-    /// The driver is QPSQL and loadable (libqt6sql6-psql).
-    static bool driverAvailable();
 
-    /// Runs one statement with values for its '?' marks; throws fail(doing, ...) when it fails.
-    /// One round trip: the values are quoted by the driver's formatValue (as the driver quotes
-    /// them into a prepared statement's EXECUTE), never pasted in as they are.
-    QSqlQuery exec(const QString &sql, const QVariantList &values = {}, const QString &doing = {});
-    /// sql with each '?' outside quoted text and quoted names replaced by the next value, quoted
-    /// by the driver.
-    QString withValues(const QString &sql, const QVariantList &values) const;
+    /// How long a statement may wait for the server's answer (the server setting's by default);
+    /// maintenance work that keeps the server busy longer sets more.
+    int answerTimeoutMs() const { return m_answerTimeoutMs; }
+    void setAnswerTimeoutMs(int milliseconds) { m_answerTimeoutMs = qMax(1, milliseconds); }
+    /// For bulk work (copies, restores): rebuilding the indexes of a large table keeps the server
+    /// busy for minutes without a word, so the bound is that of such work (15 minutes).
+    void allowBulkWork() { m_answerTimeoutMs = qMax(m_answerTimeoutMs, 15 * 60 * 1000); }
+
+    /// Runs one statement with values for its '?' marks (outside quoted text and names), prepared
+    /// on the session when it has values; throws "<doing>: why" when it fails.
+    PgResult exec(const QString &sql, const QVariantList &values = {}, const QString &doing = {});
+    /// The same, prepared, with the rows in the server's binary form (PgResult::fromBinary): numbers
+    /// come without a round through their text. Every column must be of a type fromBinary reads.
+    PgResult execBinary(const QString &sql, const QVariantList &values, const QString &doing);
+    /// The same as exec, never prepared (statements run once: the catalogue, maintenance).
+    PgResult execOnce(const QString &sql, const QVariantList &values = {}, const QString &doing = {});
+    /// Runs a statement without values and without an answer worth reading; never throws (a
+    /// rollback on the way out of a failure). A lost session is closed.
+    void execQuietly(const QString &sql) noexcept;
+
+    /// COPY ... TO STDOUT: hands each row's text to row (in the server's COPY text format).
+    void copyOut(const QString &sql, const QString &doing, const std::function<void(QByteArrayView)> &row);
+    /// COPY ... FROM STDIN: next() fills the buffer with more data (whole rows in COPY text
+    /// format) and returns false at the end. Throws what the server says when it refuses a row.
+    void copyIn(const QString &sql, const QString &doing, const std::function<bool(QByteArray &)> &next);
+
     /// Whether the session is gone (libpq has lost the server).
     bool lost();
-    /// Whether a statement failed with error because the session is gone: the server ended it
-    /// (a shutdown or restart says so before it closes the socket) or libpq lost it.
-    bool lostWith(const QSqlError &error);
-    /// libpq's connection under the driver; nullptr when not connected.
-    pg_conn *libpqHandle() const;
+    /// Whether a statement is waiting for the server on this session.
+    bool busy() const { return m_busy; }
+    /// libpq's connection; nullptr when not connected.
+    pg_conn *libpqHandle() const { return m_conn; }
 
-    /// A plain-words description of a failure on this server.
-    QString describe(const QSqlError &error) const;
-    /// Throws EDBEngineError "<doing>: <describe(error)>"; says the connection was lost when it was.
-    [[noreturn]] void fail(const QString &doing, const QSqlError &error);
+    /// Whether the last failure of a statement left the session gone or not answering (closed).
+    bool lastFailureLostSession() const { return m_lastLost; }
+    /// Whether the last failure was a server that did not answer in time.
+    bool lastFailureTimedOut() const { return m_lastTimedOut; }
 
 private:
+    struct Failure {
+        QString code; // SQLSTATE; empty when the session failed
+        QString text;
+        bool lost = false;
+        bool timedOut = false;
+    };
+    struct Prepared {
+        QByteArray name;
+        int parameters = 0;
+    };
+    class BusyGuard;
+
     QString connectOnce(); // the refusal in plain words, empty when connected
+    // Sends nothing; waits for the answer under way and returns its last result.
+    PgResult collect(const QString &doing);
+    PgResult run(const QString &sql, const QVariantList &values, const QString &doing, bool prepare,
+                 bool binary = false);
+    // Sends what libpq holds, waiting for the socket at most until the deadline.
+    void flush(const QString &doing, const QDeadlineTimer &until);
+    [[noreturn]] void timedOut(const QString &doing);
+    [[noreturn]] void fail(const QString &doing, const Failure &failure);
+    Failure failureOf(pg_result *result);
+    Failure sessionFailure();
+    QString describe(const Failure &failure) const;
+    qint64 deadline() const;
 
     ServerConnection m_server;
     QString m_purpose;
-    QString m_connectionName;
+    pg_conn *m_conn = nullptr;
     int m_lockTimeoutMs = 2000;
+    int m_answerTimeoutMs = 5000;
+    bool m_busy = false;
+    bool m_lastLost = false;
+    bool m_lastTimedOut = false;
+    QHash<QString, Prepared> m_prepared;
 };
 
 } // namespace tivelmar

@@ -4,8 +4,10 @@
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgtable.h"
 
+#include "data/postgres/socketwait.h"
+
+#include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <libpq-fe.h>
 
 namespace tivelmar {
@@ -40,8 +42,13 @@ void PgEngine::connectSession()
     m_connection->exec(QStringLiteral("LISTEN %1").arg(QString::fromLatin1(changeChannel)), {},
                        QStringLiteral("Cannot listen for other desks' changes"));
     // The old session's locks went with it: take them again, or note the ones another desk has now.
+    // The old session may still be ending on the server (a server that was paused lets it go
+    // only now): a lock it held is asked for again for a moment before it counts as taken.
+    const QDeadlineTimer oldSessionEnds(1000);
     for (Holding &holding : m_holdings) {
-        holding.onServer = serverTryLock(holding.tableOid, holding.key, holding.mode);
+        while (!(holding.onServer = serverTryLock(holding.tableOid, holding.key, holding.mode)) &&
+               !oldSessionEnds.hasExpired())
+            socketwait::pause(50);
         if (!holding.onServer)
             m_lostLocks.insert({holding.tableOid, holding.key});
     }
@@ -67,20 +74,8 @@ std::shared_ptr<storage::Table> PgEngine::openTable(const QString &databaseName,
         if (std::shared_ptr<PgTable> table = found->second.lock())
             return table;
 
-    PgConnection &connection = session();
-    // An exact match wins over one that differs in letter case.
-    QSqlQuery query = connection.exec(
-        QStringLiteral(
-            "SELECT c.oid, c.relname FROM pg_class c "
-            "WHERE c.relkind IN ('r', 'p') AND pg_table_is_visible(c.oid) AND lower(c.relname) = lower(?) "
-            "ORDER BY (c.relname = ?) DESC LIMIT 1"),
-        {name, name}, QStringLiteral("Cannot look for the table %1 on the server").arg(name));
-    if (!query.next())
-        throw EDBEngineError(
-            QStringLiteral("The table %1 does not exist in the %2; 'tivelmar-db init' makes it")
-                .arg(name, connection.server().describe()));
-    const auto oid = quint32(query.value(0).toLongLong());
-    auto table = std::make_shared<PgTable>(shared_from_this(), oid, query.value(1).toString());
+    session(); // connects again first if it has to
+    auto table = std::make_shared<PgTable>(shared_from_this(), name);
     for (auto it = m_tables.begin(); it != m_tables.end();)
         it = it->second.expired() ? m_tables.erase(it) : std::next(it);
     m_tables[key] = table;
@@ -90,8 +85,8 @@ std::shared_ptr<storage::Table> PgEngine::openTable(const QString &databaseName,
 void PgEngine::readNotifications()
 {
     PGconn *connection = m_connection->libpqHandle();
-    if (!connection)
-        return;
+    if (!connection || m_connection->busy())
+        return; // a statement under way reads them with its answer
     if (!PQconsumeInput(connection) || PQstatus(connection) == CONNECTION_BAD) {
         // The session is gone; the next statement connects again and moves every token on.
         m_connection->close();
@@ -124,7 +119,7 @@ bool PgEngine::serverTryLock(quint32 tableOid, qint64 key, LockMode mode)
 {
     const QString function = mode == LockMode::Shared ? QStringLiteral("pg_try_advisory_lock_shared")
                                                       : QStringLiteral("pg_try_advisory_lock");
-    QSqlQuery query =
+    PgResult query =
         m_connection->exec(QStringLiteral("SELECT %1(?, ?)").arg(function), {qint32(tableOid), qint32(key)},
                            QStringLiteral("Cannot lock the record"));
     return query.next() && query.value(0).toBool();
@@ -136,11 +131,13 @@ void PgEngine::serverUnlock(quint32 tableOid, qint64 key, LockMode mode)
         return; // the server dropped the session's locks with it
     const QString function = mode == LockMode::Shared ? QStringLiteral("pg_advisory_unlock_shared")
                                                       : QStringLiteral("pg_advisory_unlock");
-    QSqlQuery query(m_connection->database());
-    const QString sql = m_connection->withValues(QStringLiteral("SELECT %1(?, ?)").arg(function),
-                                                 {qint32(tableOid), qint32(key)});
-    if (!query.exec(sql) && m_connection->lostWith(query.lastError()))
-        m_connection->close();
+    try {
+        m_connection->exec(QStringLiteral("SELECT %1(?, ?)").arg(function), {qint32(tableOid), qint32(key)},
+                           QStringLiteral("Cannot unlock the record"));
+    } catch (const Exception &) {
+        // A session that failed was closed, and the server dropped its locks with it; one that
+        // is still busy releases the lock when the holder unlocks again or the session ends.
+    }
 }
 
 bool PgEngine::tryLock(const void *holder, quint32 tableOid, qint64 key, LockMode mode)
@@ -170,6 +167,12 @@ void PgEngine::unlock(const void *holder, quint32 tableOid, qint64 key, LockMode
             holding.mode == mode) {
             const bool onServer = holding.onServer;
             m_holdings.removeAt(i);
+            if (key == 0 && mode == LockMode::Shared) {
+                // A cursor that lets its insert go no longer repeats a save that was lost.
+                m_landed.inserting.removeAll(holder);
+                if (m_unknown)
+                    m_unknown->inserting.removeAll(holder);
+            }
             if (onServer) // a lock another desk took meanwhile is not this session's to release
                 serverUnlock(tableOid, key, mode);
             bool stillHeld = false;
@@ -180,6 +183,121 @@ void PgEngine::unlock(const void *holder, quint32 tableOid, qint64 key, LockMode
             return;
         }
     }
+}
+
+qint64 PgEngine::beginTransaction(const QString &doing)
+{
+    PgConnection &connection = session(); // connects again first if it has to
+    settleUnknownCommit();
+    connection.exec(QStringLiteral("BEGIN"), {}, doing);
+    m_transactionOpen = true;
+    m_writes.clear();
+    try {
+        PgResult id = connection.exec(QStringLiteral("SELECT txid_current()"), {}, doing);
+        id.next();
+        return id.value(0).toLongLong();
+    } catch (...) {
+        m_transactionOpen = false;
+        connection.execQuietly(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+void PgEngine::noteWrite(WriteKind kind, quint32 tableOid, qint64 key)
+{
+    m_writes.append({kind, tableOid, key});
+}
+
+std::optional<bool> PgEngine::askOutcome(qint64 xid)
+{
+    const QDeadlineTimer until(m_connection->answerTimeoutMs());
+    while (true) {
+        try {
+            PgResult status = session().exec(QStringLiteral("SELECT txid_status(?)"), {xid},
+                                             QStringLiteral("Cannot ask the server whether the save landed"));
+            status.next();
+            const QString text = status.value(0).toString();
+            if (text == u"committed")
+                return true;
+            if (text != u"in progress")
+                return false; // aborted, or so old that the server keeps no account of it
+            // The session that committed has not ended on the server yet.
+        } catch (const Exception &) {
+            // The server is not back yet.
+        }
+        if (until.hasExpired())
+            return std::nullopt;
+        socketwait::pause(int(qMin<qint64>(200, until.remainingTime())));
+    }
+}
+
+void PgEngine::settleUnknownCommit()
+{
+    if (!m_unknown)
+        return;
+    const std::optional<bool> landed = askOutcome(m_unknown->xid);
+    if (!landed)
+        throw EDBEngineError(
+            QStringLiteral("The database server (%1) does not answer yet, so whether the last save landed is "
+                           "still not known; nothing is saved until it answers")
+                .arg(m_connection->server().describe()));
+    if (*landed)
+        m_landed = *m_unknown;
+    m_unknown.reset();
+}
+
+void PgEngine::commitTransaction(qint64 xid, const QString &doing)
+{
+    m_transactionOpen = false;
+    const QList<Write> writes = std::exchange(m_writes, {});
+    try {
+        m_connection->exec(QStringLiteral("COMMIT"), {}, doing);
+    } catch (const EDBEngineError &) {
+        if (!m_connection->lastFailureLostSession())
+            throw; // refused: the server rolled it back
+        // The answer was lost with the session (or never came): the server may have committed.
+        const std::optional<bool> landed = askOutcome(xid);
+        if (landed && *landed)
+            return;
+        if (landed)
+            throw EDBEngineError(
+                QStringLiteral("%1: the connection to the database server was lost during the save, "
+                               "and the server did not keep it: nothing was saved")
+                    .arg(doing));
+        UnknownCommit unknown{xid, writes, {}};
+        for (const Holding &holding : std::as_const(m_holdings))
+            if (holding.key == 0 && holding.mode == LockMode::Shared)
+                unknown.inserting.append(holding.holder);
+        m_unknown = unknown;
+        throw EDBEngineError(
+            QStringLiteral("%1: the connection to the database server was lost during the save and the "
+                           "server does not answer, so whether it kept the change is not known yet; saving "
+                           "again is safe (the server is asked first, and nothing is saved twice)")
+                .arg(doing));
+    }
+    // A repeated change or removal was met by now; a repeated insert waits for its cursor.
+    m_landed.writes.removeIf([](const Write &write) { return write.kind != WriteKind::Insert; });
+}
+
+std::optional<PgEngine::Write> PgEngine::landedWrite(WriteKind kind, quint32 tableOid, qint64 key)
+{
+    for (qsizetype i = 0; i < m_landed.writes.size(); ++i) {
+        const Write write = m_landed.writes.at(i);
+        if (write.kind != kind || write.tableOid != tableOid || (key >= 0 && write.key != key))
+            continue;
+        if (kind == WriteKind::Insert) {
+            bool stillInserting = false;
+            for (const Holding &holding : std::as_const(m_holdings))
+                stillInserting = stillInserting || (m_landed.inserting.contains(holding.holder) &&
+                                                    holding.tableOid == tableOid && holding.key == 0 &&
+                                                    holding.mode == LockMode::Shared);
+            if (!stillInserting)
+                continue;
+        }
+        m_landed.writes.removeAt(i);
+        return write;
+    }
+    return std::nullopt;
 }
 
 bool PgEngine::lockLost(quint32 tableOid, qint64 key) const

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace tivelmar {
 
@@ -47,6 +48,26 @@ public:
     bool transactionOpen() const { return m_transactionOpen; }
     void setTransactionOpen(bool open) { m_transactionOpen = open; }
 
+    /// What a transaction wrote, kept until its commit is known to have landed or not.
+    enum class WriteKind { Insert, Update, Remove };
+    struct Write {
+        WriteKind kind;
+        quint32 tableOid;
+        qint64 key;
+    };
+    /// Opens a transaction on the live session and returns its transaction id.
+    qint64 beginTransaction(const QString &doing);
+    void noteWrite(WriteKind kind, quint32 tableOid, qint64 key);
+    /// Commits the open transaction. When the answer to COMMIT is lost, asks the server (connected
+    /// again) whether the transaction landed: returns when it did, throws "nothing was saved"
+    /// when it did not, and when the server cannot be asked, says so and keeps the question for
+    /// the next transaction.
+    void commitTransaction(qint64 xid, const QString &doing);
+    /// A write of a commit whose outcome was lost and has landed since, still to be met by the
+    /// save that repeats it (the cursor that held the insert lock then still holds it): the repeat
+    /// writes over it instead of making it twice.
+    std::optional<Write> landedWrite(WriteKind kind, quint32 tableOid, qint64 key = -1);
+
     /// Advisory locks on (table, key); key 0 stands for the table itself (insert and maintenance
     /// locks). holder identifies the lock holder inside this program.
     enum class LockMode { Shared, Exclusive };
@@ -58,6 +79,10 @@ public:
 
 private:
     void connectSession();
+    // The outcome of the transaction xid: true committed, false not; nullopt when the server
+    // cannot say within the answer timeout.
+    std::optional<bool> askOutcome(qint64 xid);
+    void settleUnknownCommit();
     void readNotifications();
     bool serverTryLock(quint32 tableOid, qint64 key, LockMode mode);
     void serverUnlock(quint32 tableOid, qint64 key, LockMode mode);
@@ -78,6 +103,14 @@ private:
     quint64 m_reconnects = 0;          // moves every change token on
     QElapsedTimer m_sinceNotifications;
     QList<Holding> m_holdings;
+    QList<Write> m_writes; // of the open transaction
+    struct UnknownCommit {
+        qint64 xid = 0;
+        QList<Write> writes;
+        QList<const void *> inserting; // the insert lock holders of its tables then
+    };
+    std::optional<UnknownCommit> m_unknown; // asked again before the next transaction
+    UnknownCommit m_landed;                 // writes that landed, for the save that repeats them
     QSet<std::pair<quint32, qint64>> m_lostLocks;
     std::map<QString, std::weak_ptr<PgTable>> m_tables;
 };

@@ -7,7 +7,8 @@
 #include "data/postgres/pgtable.h"
 #include "data/textfold.h"
 
-#include <QSqlQuery>
+#include <libpq-fe.h>
+#include <vector>
 
 namespace tivelmar {
 
@@ -16,15 +17,38 @@ PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec, std::unique_ptr
     , m_own(std::move(own))
     , m_spec(std::move(spec))
 {
+    // The rows come in the server's binary form: numbers as double precision (no round through
+    // their text), texts as they are, dates as their ISO text (the session's DateStyle is ISO) as
+    // the cursor takes them, anything else as its text.
+    const auto selected = [&](const QString &column) -> QString {
+        const FileColumn *found = m_table.column(column);
+        const QString quoted = m_table.quoted(column);
+        if (!found)
+            return quoted + QStringLiteral("::text");
+        switch (found->kind) {
+        case FileKind::Float:
+            return found->declaredType == u"double precision" ? quoted : quoted + QStringLiteral("::float8");
+        case FileKind::Integer:
+            return quoted + QStringLiteral("::int8");
+        case FileKind::String:
+        case FileKind::Memo:
+            return quoted;
+        default:
+            return quoted + QStringLiteral("::text");
+        }
+    };
     QStringList select{quoteIdentifier(PgTable::keyColumn())};
     for (qsizetype i = 0; i < m_spec.orderColumns.size(); ++i) {
-        const QString quoted = m_table.quoted(m_spec.orderColumns.at(i));
+        const QString &column = m_spec.orderColumns.at(i);
+        const QString quoted = m_table.quoted(column);
         switch (m_spec.orderCollations.value(i, storage::Collation::Stored)) {
         case storage::Collation::Stored:
             m_order.append(quoted);
+            select.append(selected(column));
             break;
         case storage::Collation::Folded:
             m_order.append(QStringLiteral("(%1 COLLATE \"C\")").arg(folded(quoted)));
+            select.append(m_order.last());
             break;
         case storage::Collation::Month: {
             QStringList months;
@@ -33,19 +57,13 @@ PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec, std::unique_ptr
             m_order.append(QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL ELSE coalesce(array_position("
                                           "ARRAY[%2]::text[], btrim(%3)::text), 13) END)")
                                .arg(quoted, months.join(u','), folded(quoted)));
+            select.append(m_order.last());
             break;
         }
         }
-        select.append(m_order.last());
     }
-    // Dates come as their ISO text (the session's DateStyle is ISO), as the cursor takes them, so
-    // neither side parses and prints a date on every read.
-    for (const QString &column : std::as_const(m_spec.columns)) {
-        const FileColumn *found = m_table.column(column);
-        select.append(found && found->kind == FileKind::Date
-                          ? m_table.quoted(column) + QStringLiteral("::text")
-                          : m_table.quoted(column));
-    }
+    for (const QString &column : std::as_const(m_spec.columns))
+        select.append(selected(column));
     m_selectList = select.join(QStringLiteral(", "));
     m_condition = m_spec.condition.sql;
 }
@@ -140,14 +158,9 @@ qint64 PgRowReader::countWhere(const QString &where, const QVariantList &values)
     QVariantList bound;
     const QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(m_table.quotedTable()) +
                         whereClause(where, values, bound);
-    PgConnection &connection = m_table.engine().session();
-    QSqlQuery query(connection.database());
-    query.setForwardOnly(true);
-    if (!query.exec(connection.withValues(sql, bound)) || !query.next())
-        connection.fail(QStringLiteral("Cannot read %1").arg(m_table.location()), query.lastError());
-    const qint64 counted = query.value(0).toLongLong();
-    query.finish();
-    return counted;
+    PgConnection &connection = m_own ? *m_own : m_table.engine().session();
+    PgResult counted = connection.exec(sql, bound, QStringLiteral("Cannot read %1").arg(m_table.location()));
+    return counted.next() ? counted.value(0).toLongLong() : 0;
 }
 
 qint64 PgRowReader::count()
@@ -179,33 +192,43 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
                   whereClause(where, values, bound);
     if (!orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + orderBy;
-    sql += QStringLiteral(" LIMIT %1").arg(qMax(1, count));
-    if (offset > 0)
-        sql += QStringLiteral(" OFFSET %1").arg(offset);
+    sql += QStringLiteral(" LIMIT ?");
+    bound.append(qMax(1, count));
+    if (offset > 0) {
+        sql += QStringLiteral(" OFFSET ?");
+        bound.append(offset);
+    }
 
-    // A plain statement, not a prepared one: the driver streams a plain statement's rows as the
-    // server sends them (server and program work at once), while it waits for a prepared
-    // statement's whole result first.
+    // Prepared once per session: a walk repeats the same few statements with other values. A
+    // snapshot reader reads on its own session.
     PgConnection &connection = m_own ? *m_own : m_table.engine().session();
-    QSqlQuery query(connection.database());
-    query.setForwardOnly(true);
+    PgResult query =
+        connection.execBinary(sql, bound, QStringLiteral("Cannot read %1").arg(m_table.location()));
     QList<storage::Row> rows;
-    if (!query.exec(connection.withValues(sql, bound)))
-        connection.fail(QStringLiteral("Cannot read %1").arg(m_table.location()), query.lastError());
+    rows.reserve(query.rowCount());
     const int orderCount = int(m_order.size());
     const int valueCount = int(m_spec.columns.size());
-    while (query.next()) {
+    pg_result *result = query.handle();
+    const int rowCount = query.rowCount();
+    std::vector<Oid> types;
+    for (int c = 0; c < query.columnCount(); ++c)
+        types.push_back(PQftype(result, c));
+    const auto cell = [&](int r, int c) {
+        return PQgetisnull(result, r, c)
+                   ? QVariant()
+                   : PgResult::fromBinary(PQgetvalue(result, r, c), PQgetlength(result, r, c), types[c]);
+    };
+    for (int r = 0; r < rowCount; ++r) {
         storage::Row row;
-        row.key = query.value(0).toLongLong();
+        row.key = cell(r, 0).toLongLong();
         row.orderValues.reserve(orderCount);
         for (int i = 0; i < orderCount; ++i)
-            row.orderValues.append(PgTable::rawValue(query.value(1 + i)));
+            row.orderValues.append(PgTable::rawValue(cell(r, 1 + i)));
         row.values.reserve(valueCount);
         for (int i = 0; i < valueCount; ++i)
-            row.values.append(query.value(1 + orderCount + i)); // dates come as text already
+            row.values.append(cell(r, 1 + orderCount + i)); // dates come as text already
         rows.append(std::move(row));
     }
-    query.finish();
     return rows;
 }
 

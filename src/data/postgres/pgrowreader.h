@@ -7,8 +7,6 @@
 #include <memory>
 #include <optional>
 
-class QSqlQuery;
-
 namespace tivelmar {
 
 class PgConnection;

@@ -7,15 +7,13 @@
 #include "data/postgres/pgtable.h"
 #include "data/tableschemas.h"
 
-#include <QSqlQuery>
-
 namespace tivelmar::pgschema {
 
 namespace {
 
 bool tableExists(PgConnection &connection, const QString &name)
 {
-    QSqlQuery query = connection.exec(
+    PgResult query = connection.execOnce(
         QStringLiteral("SELECT 1 FROM pg_class WHERE relkind IN ('r', 'p') AND pg_table_is_visible(oid) "
                        "AND lower(relname) = lower(?)"),
         {name}, QStringLiteral("Cannot look for the table %1").arg(name));
@@ -70,8 +68,7 @@ InitResult createTables(PgConnection &connection)
         }
         connection.exec(QStringLiteral("COMMIT"), {}, QStringLiteral("Cannot make the tables"));
     } catch (...) {
-        QSqlQuery rollback(connection.database());
-        rollback.exec(QStringLiteral("ROLLBACK"));
+        connection.execQuietly(QStringLiteral("ROLLBACK"));
         throw;
     }
     return result;

@@ -1,14 +1,14 @@
 #include "data/postgres/pgtable.h"
 
 #include "core/errors.h"
+#include "data/postgres/copytext.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgrecordlocks.h"
 #include "data/postgres/pgrowreader.h"
 
 #include <QDate>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <algorithm>
 
 namespace tivelmar {
 
@@ -45,11 +45,10 @@ public:
     explicit PgTransaction(PgTable &table)
         : m_table(table)
     {
-        PgConnection &connection = table.engine().session(); // connects again first if it has to
-        m_generation = table.engine().generation();
-        connection.exec(QStringLiteral("BEGIN"), {},
-                        QStringLiteral("Cannot begin a transaction on %1").arg(table.location()));
-        table.engine().setTransactionOpen(true);
+        PgEngine &engine = table.engine();
+        m_xid =
+            engine.beginTransaction(QStringLiteral("Cannot begin a transaction on %1").arg(table.location()));
+        m_generation = engine.generation();
     }
 
     ~PgTransaction() override
@@ -61,38 +60,30 @@ public:
         PgConnection &connection = engine.currentConnection();
         if (engine.generation() != m_generation || !connection.isOpen())
             return; // the session that held the transaction is gone, and the server rolled it back
-        QSqlQuery rollback(connection.database());
-        if (!rollback.exec(QStringLiteral("ROLLBACK")) && connection.lostWith(rollback.lastError()))
-            connection.close();
+        connection.execQuietly(QStringLiteral("ROLLBACK"));
     }
 
     void commit() override
     {
         PgEngine &engine = m_table.engine();
-        if (engine.generation() != m_generation || !engine.session().isOpen())
-            throw EDBEngineError(
-                QStringLiteral("Cannot save to %1: the connection to the server was lost before "
-                               "the save; nothing was saved")
-                    .arg(m_table.location()));
-        PgConnection &connection = engine.session();
+        const QString doing = QStringLiteral("Cannot save to %1").arg(m_table.location());
+        if (engine.generation() != m_generation || !engine.currentConnection().isOpen())
+            throw EDBEngineError(QStringLiteral("%1: the connection to the server was lost before the save; "
+                                                "nothing was saved")
+                                     .arg(doing));
+        PgConnection &connection = engine.currentConnection();
         // Other desks learn of the change when this commits (and not at all when it does not).
         connection.exec(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {m_table.tableName()},
-                        QStringLiteral("Cannot save to %1").arg(m_table.location()));
+                        doing);
         m_done = true;
-        engine.setTransactionOpen(false);
-        QSqlQuery query(connection.database());
-        if (!query.exec(QStringLiteral("COMMIT")))
-            connection.fail(
-                QStringLiteral("Cannot save to %1; whether the server kept the change is not known "
-                               "when the connection was lost, so look at the record again")
-                    .arg(m_table.location()),
-                query.lastError());
+        engine.commitTransaction(m_xid, doing);
         engine.noteLocalChange(m_table.tableName());
     }
 
 private:
     PgTable &m_table;
     quint64 m_generation = 0;
+    qint64 m_xid = 0;
     bool m_done = false;
 };
 
@@ -112,65 +103,78 @@ QVariant PgTable::rawValue(const QVariant &fromServer)
     return fromServer;
 }
 
-PgTable::PgTable(std::shared_ptr<PgEngine> engine, quint32 oid, QString name)
+PgTable::PgTable(std::shared_ptr<PgEngine> engine, const QString &name)
     : m_engine(std::move(engine))
-    , m_oid(oid)
-    , m_name(std::move(name))
+    , m_name(name)
 {
     PgConnection &connection = m_engine->session();
     const QString doing = QStringLiteral("Cannot read the layout of %1").arg(location());
-    QSqlQuery columns = connection.exec(
-        QStringLiteral("SELECT attname, format_type(atttypid, atttypmod) FROM pg_attribute "
-                       "WHERE attrelid = ? AND attnum > 0 AND NOT attisdropped ORDER BY attnum"),
-        {qint64(oid)}, doing);
+    // The table, its columns, indexes and rights in one exchange: the 't' row names the table,
+    // 'c' rows a column and its type, 'i' rows an index and one of its columns (in order), the
+    // 'r' row the rights and the server's collation for matching without regard to case.
+    PgResult rows = connection.execOnce(
+        QStringLiteral(
+            "WITH t AS (SELECT c.oid, c.relname FROM pg_class c WHERE c.relkind IN ('r', 'p') "
+            "AND pg_table_is_visible(c.oid) AND lower(c.relname) = lower(?) "
+            "ORDER BY (c.relname = ?) DESC LIMIT 1) "
+            "SELECT 't', t.relname::text, t.oid::text, 0 FROM t "
+            "UNION ALL SELECT 'c', attname::text, format_type(atttypid, atttypmod), attnum FROM pg_attribute "
+            "JOIN t ON attrelid = t.oid WHERE attnum > 0 AND NOT attisdropped "
+            "UNION ALL SELECT 'i', ic.relname::text, a.attname::text, k.position FROM pg_index i "
+            "JOIN t ON i.indrelid = t.oid JOIN pg_class ic ON ic.oid = i.indexrelid "
+            "CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(attnum, position) "
+            "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
+            "WHERE NOT i.indisprimary "
+            "UNION ALL SELECT 'r', (has_table_privilege(t.oid, 'INSERT') AND has_table_privilege(t.oid, "
+            "'UPDATE') AND has_table_privilege(t.oid, 'DELETE'))::text, "
+            "current_setting('transaction_read_only'), "
+            "(EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'und-x-icu'))::int FROM t "
+            "ORDER BY 1 DESC, 2, 4"),
+        {name, name}, doing);
+    QList<std::pair<int, FileColumn>> columns;
     bool hasKey = false;
-    while (columns.next()) {
-        const QString column = columns.value(0).toString();
-        if (column == keyColumn()) {
-            hasKey = true;
-            continue;
+    while (rows.next()) {
+        const QString kind = rows.value(0).toString();
+        const QString first = rows.value(1).toString();
+        const QString second = rows.value(2).toString();
+        if (kind == u"t") {
+            m_name = first;
+            m_oid = quint32(second.toLongLong());
+        } else if (kind == u"c") {
+            if (first == keyColumn())
+                hasKey = true;
+            else
+                columns.append({int(rows.value(3).toLongLong()), fromServerType(first, second)});
+        } else if (kind == u"i") {
+            if (m_indexes.isEmpty() || m_indexes.last().first != first)
+                m_indexes.append({first, {}});
+            if (second != keyColumn()) // the key only breaks ties
+                m_indexes.last().second.append(second);
+        } else {
+            m_readOnly = first != u"true" || second == u"on";
+            m_foldingCollation = rows.value(3).toLongLong() != 0 ? QStringLiteral("\"und-x-icu\"")
+                                                                 : QStringLiteral("\"default\"");
         }
-        m_columns.append(fromServerType(column, columns.value(1).toString()));
     }
+    if (m_oid == 0)
+        throw EDBEngineError(
+            QStringLiteral("The table %1 does not exist in the %2; 'tivelmar-db init' makes it")
+                .arg(name, connection.server().describe()));
+    std::sort(columns.begin(), columns.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[number, column] : std::as_const(columns))
+        m_columns.append(column);
     if (!hasKey)
         throw EDBEngineError(
             QStringLiteral("The table %1 in the %2 has no record key column %3: it was not made "
                            "by 'tivelmar-db init'")
                 .arg(m_name, connection.server().describe(), keyColumn()));
-
-    QSqlQuery indexes = connection.exec(
-        QStringLiteral("SELECT ic.relname, a.attname FROM pg_index i "
-                       "JOIN pg_class ic ON ic.oid = i.indexrelid "
-                       "CROSS JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(attnum, position) "
-                       "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
-                       "WHERE i.indrelid = ? AND NOT i.indisprimary ORDER BY ic.relname, k.position"),
-        {qint64(oid)}, doing);
-    while (indexes.next()) {
-        const QString index = indexes.value(0).toString();
-        const QString column = indexes.value(1).toString();
-        if (m_indexes.isEmpty() || m_indexes.last().first != index)
-            m_indexes.append({index, {}});
-        if (column != keyColumn()) // the key only breaks ties
-            m_indexes.last().second.append(column);
-    }
-
-    QSqlQuery rights = connection.exec(
-        QStringLiteral(
-            "SELECT has_table_privilege(?::oid, 'INSERT') AND has_table_privilege(?::oid, 'UPDATE') "
-            "AND has_table_privilege(?::oid, 'DELETE'), current_setting('transaction_read_only'), "
-            "EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'und-x-icu')"),
-        {qint64(oid), qint64(oid), qint64(oid)}, doing);
-    rights.next();
-    m_readOnly = !rights.value(0).toBool() || rights.value(1).toString() == u"on";
-    m_foldingCollation =
-        rights.value(2).toBool() ? QStringLiteral("\"und-x-icu\"") : QStringLiteral("\"default\"");
 }
 
 QString PgTable::location() const
 {
     // Never connects: a message about a lost connection names the table without a new one.
     const ServerConnection &server = m_engine->currentConnection().server();
-    return QStringLiteral("the table %1 of the %2").arg(m_name, server.describe());
+    return QStringLiteral("the table %1 on the server (%2)").arg(m_name, server.describe());
 }
 
 const FileColumn *PgTable::column(const QString &name) const
@@ -221,6 +225,41 @@ std::unique_ptr<storage::RowReader> PgTable::reader(const storage::ReadSpec &spe
 {
     requireColumns(spec);
     return std::make_unique<PgRowReader>(*this, spec);
+}
+
+void PgTable::eachRow(const QStringList &columns,
+                      const std::function<void(qint64 key, const QVariantList &values)> &row)
+{
+    QStringList select{quoteIdentifier(keyColumn())};
+    QList<bool> numbers;
+    for (const QString &name : columns) {
+        const FileColumn *found = column(name);
+        if (!found)
+            throw EDBEngineError(QStringLiteral("The field %1 does not exist in %2").arg(name, location()));
+        numbers.append(found->kind == FileKind::Float);
+        // Numbers as double precision, everything else as its text (dates in ISO form: DateStyle ISO).
+        select.append(quoted(name) +
+                      (numbers.last() ? QStringLiteral("::float8") : QStringLiteral("::text")));
+    }
+    const QString doing = QStringLiteral("Cannot read %1").arg(location());
+    QVariantList values;
+    QList<QByteArrayView> fields;
+    QByteArray scratch;
+    m_engine->session().copyOut(QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY %3) TO STDOUT")
+                                    .arg(select.join(u','), quotedTable(), quoteIdentifier(keyColumn())),
+                                doing, [&](QByteArrayView line) {
+                                    copytext::split(line, fields, scratch);
+                                    if (fields.size() != columns.size() + 1)
+                                        throw EDBEngineError(
+                                            QStringLiteral("%1: a row came with %2 fields instead of %3")
+                                                .arg(doing)
+                                                .arg(fields.size())
+                                                .arg(columns.size() + 1));
+                                    values.clear();
+                                    for (qsizetype i = 0; i < numbers.size(); ++i)
+                                        values.append(copytext::storedValue(fields.at(i + 1), numbers.at(i)));
+                                    row(std::strtoll(fields.at(0).data(), nullptr, 10), values);
+                                });
 }
 
 std::unique_ptr<storage::RowReader> PgTable::snapshotReader(const storage::ReadSpec &spec)
@@ -283,10 +322,29 @@ qint64 PgTable::insert(const QStringList &columns, const QVariantList &values)
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
                                   .arg(quotedTable(), names.join(QStringLiteral(", ")),
                                        marks.join(QStringLiteral(", ")), quoteIdentifier(keyColumn()));
-    QSqlQuery query =
-        m_engine->session().exec(sql, values, QStringLiteral("Cannot add a record to %1").arg(location()));
+    const QString doing = QStringLiteral("Cannot add a record to %1").arg(location());
+    // A save whose commit was lost and has landed since: the record is there, and its repeat
+    // writes the values over it (they may have been changed meanwhile) instead of adding another.
+    if (const std::optional<PgEngine::Write> landed =
+            m_engine->landedWrite(PgEngine::WriteKind::Insert, m_oid)) {
+        QStringList sets;
+        for (const QString &name : columns)
+            sets.append(quoted(name) + QStringLiteral(" = ?"));
+        QVariantList bound = values;
+        bound.append(landed->key);
+        if (!columns.isEmpty())
+            m_engine->session().exec(
+                QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                    .arg(quotedTable(), sets.join(QStringLiteral(", ")), quoteIdentifier(keyColumn())),
+                bound, doing);
+        m_engine->noteWrite(PgEngine::WriteKind::Insert, m_oid, landed->key);
+        return landed->key;
+    }
+    PgResult query = m_engine->session().exec(sql, values, doing);
     query.next();
-    return query.value(0).toLongLong();
+    const qint64 key = query.value(0).toLongLong();
+    m_engine->noteWrite(PgEngine::WriteKind::Insert, m_oid, key);
+    return key;
 }
 
 storage::WriteOutcome PgTable::update(qint64 key, const QStringList &columns, const QVariantList &values,
@@ -302,7 +360,9 @@ storage::WriteOutcome PgTable::update(qint64 key, const QStringList &columns, co
     QString where = quoteIdentifier(keyColumn()) + QStringLiteral(" = ?");
     QVariantList bound = values;
     bound.append(key);
-    for (qsizetype i = 0; i < expectedColumns.size(); ++i) {
+    // The repeat of a change that landed with a lost commit finds the record as it wrote it.
+    const bool repeated = m_engine->landedWrite(PgEngine::WriteKind::Update, m_oid, key).has_value();
+    for (qsizetype i = 0; !repeated && i < expectedColumns.size(); ++i) {
         where += QStringLiteral(" AND ") + quoted(expectedColumns.at(i)) +
                  QStringLiteral(" IS NOT DISTINCT FROM ?");
         bound.append(expectedValues.value(i));
@@ -312,11 +372,13 @@ storage::WriteOutcome PgTable::update(qint64 key, const QStringList &columns, co
                             ? QStringLiteral("SELECT 1 FROM %1 WHERE %2 FOR UPDATE").arg(quotedTable(), where)
                             : QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                   .arg(quotedTable(), sets.join(QStringLiteral(", ")), where);
-    QSqlQuery query = connection.exec(sql, bound, doing);
+    PgResult query = connection.exec(sql, bound, doing);
     const bool written = columns.isEmpty() ? query.next() : query.numRowsAffected() == 1;
-    if (written)
+    if (written) {
+        m_engine->noteWrite(PgEngine::WriteKind::Update, m_oid, key);
         return storage::WriteOutcome::Done;
-    QSqlQuery exists = connection.exec(
+    }
+    PgResult exists = connection.exec(
         QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(quotedTable(), quoteIdentifier(keyColumn())),
         {key}, doing);
     return exists.next() ? storage::WriteOutcome::Changed : storage::WriteOutcome::Deleted;
@@ -326,18 +388,22 @@ storage::WriteOutcome PgTable::remove(qint64 key)
 {
     requireTransaction("remove a record of");
     requireWritable(key);
-    QSqlQuery query = m_engine->session().exec(
+    const bool repeated = m_engine->landedWrite(PgEngine::WriteKind::Remove, m_oid, key).has_value();
+    PgResult query = m_engine->session().exec(
         QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quotedTable(), quoteIdentifier(keyColumn())), {key},
         QStringLiteral("Cannot remove the record from %1").arg(location()));
-    return query.numRowsAffected() == 1 ? storage::WriteOutcome::Done : storage::WriteOutcome::Deleted;
+    m_engine->noteWrite(PgEngine::WriteKind::Remove, m_oid, key);
+    // The repeat of a removal that landed with a lost commit finds it done.
+    return query.numRowsAffected() == 1 || repeated ? storage::WriteOutcome::Done
+                                                    : storage::WriteOutcome::Deleted;
 }
 
 qint64 PgTable::highestKeyGiven()
 {
     PgConnection &connection = m_engine->session();
     const QString doing = QStringLiteral("Cannot read the record keys of %1").arg(location());
-    QSqlQuery sequence = connection.exec(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"),
-                                         {quotedTable(), keyColumn()}, doing);
+    PgResult sequence = connection.execOnce(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"),
+                                            {quotedTable(), keyColumn()}, doing);
     const QString name = sequence.next() ? sequence.value(0).toString() : QString(); // quoted by the server
     QString sql = QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2")
                       .arg(quoteIdentifier(keyColumn()), quotedTable());
@@ -345,7 +411,7 @@ qint64 PgTable::highestKeyGiven()
         sql = QStringLiteral(
                   "SELECT greatest((%1), (SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM %2))")
                   .arg(sql, name);
-    QSqlQuery highest = connection.exec(sql, {}, doing);
+    PgResult highest = connection.execOnce(sql, {}, doing);
     return highest.next() ? highest.value(0).toLongLong() : 0;
 }
 

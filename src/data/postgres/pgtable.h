@@ -16,9 +16,10 @@ class PgEngine;
 /// session's user may not insert, update and delete in it, or the server only reads.
 class PgTable : public storage::Table {
 public:
-    /// Reads the table's columns, indexes and rights; throws EDBEngineError when it has no
-    /// record key column.
-    PgTable(std::shared_ptr<PgEngine> engine, quint32 oid, QString name);
+    /// Finds the table by name without regard to case (an exact match wins) and reads its columns,
+    /// indexes and rights, all in one exchange with the server; throws EDBEngineError when there
+    /// is no such table or it has no record key column.
+    PgTable(std::shared_ptr<PgEngine> engine, const QString &name);
 
     QString location() const override;
     QString tableName() const override { return m_name; }
@@ -29,6 +30,9 @@ public:
     QString quoted(const QString &identifier) const override;
 
     std::unique_ptr<storage::RowReader> reader(const storage::ReadSpec &spec) override;
+    /// Streams the rows from the server (COPY): one statement, one moment of the table.
+    void eachRow(const QStringList &columns,
+                 const std::function<void(qint64 key, const QVariantList &values)> &row) override;
     std::unique_ptr<storage::RowReader> snapshotReader(const storage::ReadSpec &spec) override;
     quint64 changeToken() override;
 
@@ -61,7 +65,7 @@ private:
     void requireWritable(qint64 key) const;
 
     std::shared_ptr<PgEngine> m_engine;
-    quint32 m_oid;
+    quint32 m_oid = 0;
     QString m_name;
     bool m_readOnly = false;
     QList<FileColumn> m_columns;

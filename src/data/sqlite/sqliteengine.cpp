@@ -9,9 +9,11 @@
 
 namespace tivelmar {
 
-SqliteEngine::SqliteEngine(std::function<int()> busyTimeoutMs, std::function<bool()> inspectOnly)
+SqliteEngine::SqliteEngine(std::function<int()> busyTimeoutMs, std::function<bool()> inspectOnly,
+                           CheckHooks checks)
     : m_busyTimeout(std::move(busyTimeoutMs))
     , m_inspectOnly(std::move(inspectOnly))
+    , m_checks(std::move(checks))
 {}
 
 std::shared_ptr<storage::Table> SqliteEngine::openTable(const QString &databaseName, const QString &tableName)
@@ -39,13 +41,18 @@ std::shared_ptr<storage::Table> SqliteEngine::openTable(const QString &databaseN
         if (std::shared_ptr<storage::Table> file = found->second.lock())
             return file;
     const bool inspectOnly = m_inspectOnly && m_inspectOnly();
-    const auto checked = m_checked.find(key);
+    FileCheckPlan plan;
+    if (const auto checked = m_checked->find(key); checked != m_checked->end())
+        plan.known = checked->second;
+    plan.holdUntilAsked = m_checks.holdUntilAsked && m_checks.holdUntilAsked();
+    plan.found = [checked = m_checked, key, damaged = m_checks.damaged](const QString &damage) {
+        (*checked)[key] = damage;
+        if (!damage.isEmpty() && damaged)
+            damaged(QFileInfo(key).fileName(), damage);
+    };
     std::shared_ptr<storage::Table> file =
-        SqliteTable::open(key, m_busyTimeout(), inspectOnly,
-                          checked == m_checked.end() ? std::nullopt : std::optional(checked->second));
+        SqliteTable::open(key, m_busyTimeout(), inspectOnly, std::move(plan));
     m_files[key] = file;
-    if (!inspectOnly)
-        m_checked[key] = file->damage();
     return file;
 }
 

@@ -1,6 +1,7 @@
 #include "data/sqlite/sqlitetable.h"
 
 #include "core/errors.h"
+#include "data/sqlite/backgroundcheck.h"
 #include "data/sqlite/recordkey.h"
 #include "data/sqlite/recordlockfile.h"
 #include "data/sqlite/sqlitereader.h"
@@ -54,7 +55,7 @@ private:
 } // namespace
 
 std::unique_ptr<SqliteTable> SqliteTable::open(const QString &path, int busyTimeoutMs, bool inspectOnly,
-                                               std::optional<QString> knownDamage)
+                                               FileCheckPlan plan)
 {
     tablefilecheck::checkEntry(path);
     tablefilecheck::checkHeader(path);
@@ -78,21 +79,18 @@ std::unique_ptr<SqliteTable> SqliteTable::open(const QString &path, int busyTime
         table->m_readOnlyReason = QStringLiteral("the database folder %1 cannot be written").arg(folder);
     table->m_busyTimeoutMs = busyTimeoutMs;
     table->connect(busyTimeoutMs);
-    // A damaged file is opened for reading only: nothing is written into it (not even the key
-    // column of the earlier layout), and what can still be read stays readable.
-    // (Looking at a file, as `check` does with its own full check, takes no check here.)
-    const QString damage = inspectOnly ? QString() : knownDamage ? *knownDamage : table->quickCheck();
-    if (!damage.isEmpty()) {
-        table->disconnect();
-        table->m_readOnly = true;
-        table->m_damage = damage;
-        table->m_readOnlyReason =
-            QStringLiteral("the table file %1 is damaged (%2), so it is opened for reading only; restore it "
-                           "from a backup (tivelmar-db backups lists them)")
-                .arg(path, damage);
-        table->connect(busyTimeoutMs);
+    table->m_checkFound = std::move(plan.found);
+    // Looking at a file, as `check` does with its own full check, takes no check here.
+    table->m_verdictTaken = inspectOnly;
+    if (!inspectOnly && plan.known) {
+        table->m_checkFound = {}; // told already
+        table->takeVerdict(*plan.known);
     }
+    table->m_holdCheck = plan.holdUntilAsked;
     table->readSchema();
+    // Started once the file has been read here: a journal left by a program that died has been
+    // rolled back by then, which the check's read-only connection could not do.
+    table->startCheck();
     return table;
 }
 
@@ -104,6 +102,7 @@ SqliteTable::SqliteTable(const QString &path, bool readOnly)
 
 SqliteTable::~SqliteTable()
 {
+    m_check.reset(); // interrupted: its thread ends before the connection closes
     if (m_dataVersion)
         sqlite3_finalize(m_dataVersion);
     {
@@ -153,27 +152,55 @@ void SqliteTable::disconnect()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-QString SqliteTable::quickCheck()
+void SqliteTable::startCheck()
 {
-    // quick_check reads every page once but compares no index with its table: linear in the size
-    // of the file, and it finds what a failing disk or a torn copy does to the pages.
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(m_handle, "PRAGMA quick_check(5)", -1, &statement, nullptr) != SQLITE_OK)
-        return QString::fromUtf8(sqlite3_errmsg(m_handle));
-    QStringList found;
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-        found.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE) {
-        const int code = rc & 0xff;
-        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-            return QString::fromUtf8(sqlite3_errstr(rc));
-        fail(QStringLiteral("Cannot open the table file %1").arg(m_path), rc);
+    if (m_verdictTaken || m_check)
+        return;
+    m_checkContext = std::make_unique<QObject>();
+    // The verdict is taken on this thread, at the next turn of its event loop (or by awaitCheck).
+    m_check = std::make_unique<BackgroundCheck>(
+        m_path,
+        [this, context = m_checkContext.get()] {
+            QMetaObject::invokeMethod(
+                context,
+                [this] {
+                    if (const std::optional<QString> verdict = m_check->verdict())
+                        takeVerdict(*verdict);
+                },
+                Qt::QueuedConnection);
+        },
+        m_holdCheck);
+}
+
+void SqliteTable::awaitCheck()
+{
+    if (m_verdictTaken || !m_check)
+        return;
+    const std::optional<QString> verdict = m_check->wait(std::chrono::seconds(30));
+    if (!verdict)
+        throw EDBEngineError(QStringLiteral("Cannot write to the table file %1 yet: its check for damage "
+                                            "has not finished; try again in a moment")
+                                 .arg(m_path));
+    takeVerdict(*verdict);
+}
+
+void SqliteTable::takeVerdict(const QString &damage)
+{
+    if (m_verdictTaken)
+        return;
+    m_verdictTaken = true;
+    if (!damage.isEmpty()) {
+        // What can still be read stays readable; this connection no longer writes at all.
+        m_readOnly = true;
+        m_damage = damage;
+        m_readOnlyReason =
+            QStringLiteral("the table file %1 is damaged (%2), so it is opened for reading only; restore it "
+                           "from a backup (tivelmar-db backups lists them)")
+                .arg(m_path, damage);
+        sqlite3_exec(m_handle, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
     }
-    if (found == QStringList{QStringLiteral("ok")})
-        return {};
-    return found.join(QStringLiteral("; "));
+    if (m_checkFound)
+        m_checkFound(damage);
 }
 
 void SqliteTable::exec(const QString &sql, const QString &doing)
@@ -218,9 +245,14 @@ void SqliteTable::readSchema()
     }
     sqlite3_exec(m_handle, "COMMIT", nullptr, nullptr, nullptr);
     if (m_keyColumn.isEmpty()) {
-        // A file of the earlier layout that may be written: it gets its key, then is read again.
-        QSqlDatabase db = database();
-        recordkey::ensureKeyColumn(db, m_tableName, m_path);
+        // A file of the earlier layout that may be written: it gets its key once it is known to be
+        // sound (a damaged one is read by its row ids), then is read again.
+        startCheck();
+        awaitCheck();
+        if (!m_readOnly) {
+            QSqlDatabase db = database();
+            recordkey::ensureKeyColumn(db, m_tableName, m_path);
+        }
         m_indexes.clear();
         readSchema();
     }
@@ -348,6 +380,7 @@ quint64 SqliteTable::changeToken()
 
 std::unique_ptr<storage::Transaction> SqliteTable::begin()
 {
+    awaitCheck();
     if (m_readOnly || m_inspectOnly)
         throw EDBEngineError(
             QStringLiteral("Cannot write to the table file %1: %2")

@@ -18,6 +18,18 @@ struct sqlite3_stmt;
 
 namespace tivelmar {
 
+class BackgroundCheck;
+
+/// How a table file opened to be written learns whether it is sound (see SqliteTable::open).
+struct FileCheckPlan {
+    /// What an earlier check of the file in this program found ("" for sound); none: check it.
+    std::optional<QString> known;
+    /// Told once, on the thread that opened the table, what its check found.
+    std::function<void(const QString &damage)> found;
+    /// Test hook: the check starts only when a write asks for its verdict.
+    bool holdUntilAsked = false;
+};
+
 /// One open SQLite table file: a database holding exactly one table (no views, no triggers), on
 /// its own connection. Shared by every cursor of this program on the file; the connection closes
 /// with the object. Writable files carry a record key column (see recordkey.h), given to files of
@@ -31,11 +43,13 @@ public:
     /// inspectOnly opens the file only to be looked at: on a connection that never writes, a file
     /// of the earlier layout read by its row ids (it gets its record key at the first open for
     /// writing), isReadOnly() as the program would find it; every write then fails.
-    /// Otherwise the file is checked (SQLite's quick check reads the whole file once) unless
-    /// knownDamage says what an earlier check of it in this program found ("" for sound); a
-    /// damaged file is opened for reading only (damage() says what was found).
+    /// Otherwise the file is checked (see BackgroundCheck) unless the plan knows its verdict. The
+    /// check runs while the table is read; the first write waits for its verdict (awaitCheck),
+    /// which may also arrive between two turns of the event loop. A damaged file becomes
+    /// read-only (damage() says what was found) and nothing is written into it. A file of the
+    /// earlier layout waits for its verdict here, before it is given its record key.
     static std::unique_ptr<SqliteTable> open(const QString &path, int busyTimeoutMs, bool inspectOnly = false,
-                                             std::optional<QString> knownDamage = std::nullopt);
+                                             FileCheckPlan plan = {});
 
     ~SqliteTable() override;
     SqliteTable(const SqliteTable &) = delete;
@@ -49,6 +63,9 @@ public:
     bool isReadOnly() const override { return m_readOnly; }
     QString readOnlyReason() const override { return m_readOnlyReason; }
     QString damage() const override { return m_damage; }
+    /// Waits (at most half a minute) for the check's verdict if it is not in yet; throws
+    /// EDBEngineError when it does not come in time.
+    void awaitCheck() override;
     const QList<FileColumn> &columns() const override { return m_columns; }
     const FileColumn *column(const QString &name) const override;
     std::optional<QStringList> indexColumns(const QString &indexName) const override;
@@ -88,8 +105,10 @@ private:
     SqliteTable(const QString &path, bool readOnly);
     void connect(int busyTimeoutMs);
     void disconnect();
-    /// SQLite's quick check of the file: empty when it finds nothing wrong, else what it found.
-    QString quickCheck();
+    /// Starts the check of the file, unless its verdict is known or it runs already.
+    void startCheck();
+    /// Takes the check's verdict (once): a damaged file becomes read-only.
+    void takeVerdict(const QString &damage);
     void readSchema();
     void readSchemaInTransaction();
     void exec(const QString &sql, const QString &doing);
@@ -115,6 +134,11 @@ private:
     bool m_inTransaction = false;
     std::optional<qint64> m_versionThisTurn;
     std::unique_ptr<QObject> m_turnContext; // drops a pending reset if this object goes first
+    bool m_verdictTaken = false;
+    bool m_holdCheck = false;
+    std::function<void(const QString &)> m_checkFound;
+    std::unique_ptr<QObject> m_checkContext;  // where the check's verdict is taken
+    std::unique_ptr<BackgroundCheck> m_check; // after its context: it goes first
 };
 
 } // namespace tivelmar

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "data/filecolumn.h"
+#include "data/storage/rowreader.h"
 #include "data/storage/storagerow.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,6 +48,10 @@ public:
     /// What the engine's check at opening found wrong with the table's file (it is then opened for
     /// reading only, and readOnlyReason says so); empty when it is sound.
     virtual QString damage() const { return {}; }
+    /// Called before a write: an engine that checks a table's file for damage while it is already
+    /// being read waits here (bounded) for the verdict, after which the table may be read-only.
+    /// Throws EDBEngineError when the verdict does not come in time.
+    virtual void awaitCheck() {}
 
     /// The table's columns as cursors see them, in the table's order (never the record key).
     virtual const QList<FileColumn> &columns() const = 0;
@@ -66,6 +72,20 @@ public:
     /// private copy of the file; PostgreSQL: one REPEATABLE READ transaction), so no writer waits
     /// for it while it is read. What it holds goes when it is destroyed.
     virtual std::unique_ptr<RowReader> snapshotReader(const ReadSpec &spec) = 0;
+
+    /// Hands every record to row in key order, its values of these columns raw as stored (as a
+    /// reader gives them), without holding the table in memory (an export, a copy). An engine
+    /// streams where it can, from one moment of the table; this one reads pages by key.
+    virtual void eachRow(const QStringList &columns,
+                         const std::function<void(qint64 key, const QVariantList &values)> &row)
+    {
+        const std::unique_ptr<RowReader> pages = reader({columns, {}, {}, {}});
+        for (QList<Row> page = pages->first(pageRows); !page.isEmpty();
+             page = pages->after(page.last(), pageRows))
+            for (const Row &each : std::as_const(page))
+                row(each.key, each.values);
+    }
+    static constexpr int pageRows = 1000;
 
     /// A number that changes whenever a change to the table has been committed, by this program
     /// or another, since it was last asked. Cheap: one call per user action, no read of records.

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+struct sqlite3;
+
+namespace tivelmar {
+
+/// SQLite's quick check of one table file, run on a thread and a read-only connection of its
+/// own, so that opening the file never waits for it: it reads every page once (linear in the
+/// size of the file) and finds what a failing disk or a torn copy does to the pages, but compares
+/// no index with its table. The verdict is "" for a sound file, else what was found. Destroying
+/// the check interrupts it and waits for its thread, which ends at once.
+class BackgroundCheck {
+public:
+    /// Starts the check of the file at path. finished is called on the check's thread when the
+    /// verdict is in (never after a cancel). holdUntilAsked keeps the check from starting until
+    /// wait() asks for it (for tests that write while the check is still running).
+    BackgroundCheck(const QString &path, std::function<void()> finished, bool holdUntilAsked = false);
+    ~BackgroundCheck();
+    BackgroundCheck(const BackgroundCheck &) = delete;
+    BackgroundCheck &operator=(const BackgroundCheck &) = delete;
+
+    /// The verdict, if it is in; never waits.
+    std::optional<QString> verdict() const;
+    /// Waits at most bound for the verdict; std::nullopt when it is not in by then.
+    std::optional<QString> wait(std::chrono::milliseconds bound);
+
+private:
+    void run(const QByteArray &path);
+    QString check(const QByteArray &path);
+    bool cancelled() const;
+    static int whileBusy(void *self, int attempts);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    sqlite3 *m_connection = nullptr; // the check's own, while it runs (guarded by m_mutex)
+    bool m_holding = false;
+    bool m_cancelled = false;
+    std::optional<QString> m_verdict;
+    std::function<void()> m_finished;
+    std::thread m_thread; // last: started when the rest is set
+};
+
+} // namespace tivelmar

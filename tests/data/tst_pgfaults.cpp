@@ -1,0 +1,482 @@
+// Faults between the program and its PostgreSQL server: the answer to a COMMIT lost on the way
+// (a proxy between the two loses it), a server that hangs (SIGSTOP), one restarted in the middle
+// of a Post. A save is reported as it came out on the server, a repeated one never saves twice,
+// and no wait on the server goes on without a bound while the windows stay alive.
+
+#include "core/errors.h"
+#include "data/enginesession.h"
+#include "data/serverconnection.h"
+#include "data/tfield.h"
+#include "data/ttable.h"
+#include "enginetestdatabase.h"
+#include "failureof.h"
+#include "lossyproxy.h"
+#include "owncluster.h"
+#include "watchdog.h"
+
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace tivelmar;
+using tivelmar::test::EngineTestDatabase;
+using tivelmar::test::failureOf;
+using tivelmar::test::LossyProxy;
+using tivelmar::test::OwnCluster;
+using tivelmar::test::Watchdog;
+
+namespace {
+
+const QString students = QStringLiteral("Alunos");
+const QString name = QStringLiteral("NomeAluno");
+// Far above every bound of the program: a hang ends the test program.
+constexpr int hangSeconds = 40;
+
+std::unique_ptr<TTable> openStudents(const EngineTestDatabase &db)
+{
+    auto table = std::make_unique<TTable>();
+    table->setObjectName(QStringLiteral("TableAlunos"));
+    table->setDatabaseName(db.databaseName());
+    table->setTableName(QStringLiteral("Alunos.DB"));
+    table->open();
+    return table;
+}
+
+// The program's way to the test server goes through the proxy while it lives.
+class ThroughProxy {
+public:
+    explicit ThroughProxy(const ServerConnection &server)
+        : m_proxy(server.host, server.port > 0 ? server.port : 5432)
+        , m_previous(qgetenv("TIVELMAR_DATABASE"))
+    {
+        ServerConnection through = server;
+        through.host = m_proxy.socketFolder();
+        through.answerTimeoutSeconds = 2;
+        qputenv("TIVELMAR_DATABASE", through.connectionString().toUtf8());
+        EngineSession::reset();
+    }
+    ~ThroughProxy()
+    {
+        EngineSession::reset();
+        qputenv("TIVELMAR_DATABASE", m_previous);
+    }
+    LossyProxy &proxy() { return m_proxy; }
+
+private:
+    LossyProxy m_proxy;
+    QByteArray m_previous;
+};
+
+// A window that counts its repaints, and a clock that counts its ticks, as the control panel's.
+class LiveWindow : public QWidget {
+public:
+    LiveWindow()
+    {
+        resize(200, 100);
+        show();
+        m_clock.setInterval(50);
+        QObject::connect(&m_clock, &QTimer::timeout, this, [this] {
+            ++ticks;
+            update();
+        });
+        m_clock.start();
+    }
+    int ticks = 0;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        QPainter(this).drawText(rect(), QString::number(ticks));
+    }
+
+private:
+    QTimer m_clock;
+};
+
+} // namespace
+
+class TestPgFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void lostCommitIsAskedAfterBeforeThePostAnswers_data();
+    void lostCommitIsAskedAfterBeforeThePostAnswers();
+    void saveOfUnknownOutcomeRepeatedSavesOnce_data();
+    void saveOfUnknownOutcomeRepeatedSavesOnce();
+    void pausedServerGivesABoundedAnswerWhileTheWindowLives_data();
+    void pausedServerGivesABoundedAnswerWhileTheWindowLives();
+    void serverRestartedInTheMiddleOfAPost_data();
+    void serverRestartedInTheMiddleOfAPost();
+    void restartsDuringManyPostsLoseAndDoubleNothing();
+};
+
+void TestPgFaults::lostCommitIsAskedAfterBeforeThePostAnswers_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("answerLost"); // else the COMMIT itself
+    for (const char *operation : {"insert", "edit", "delete"}) {
+        QTest::addRow("%s, the answer lost", operation) << operation << true;
+        QTest::addRow("%s, the commit lost", operation) << operation << false;
+    }
+}
+
+void TestPgFaults::lostCommitIsAskedAfterBeforeThePostAnswers()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, answerLost);
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const qint64 ana = db.addRow(students, {{name, QStringLiteral("Ana")}});
+    ThroughProxy through(db.server()->connection());
+    QVERIFY(through.proxy().isListening());
+    const auto table = openStudents(db);
+    if (operation != u"delete") { // the Post's commit is the one lost; its Edit or Insert takes none
+        if (operation == u"insert")
+            table->insert();
+        else
+            table->edit();
+        table->fieldByName(name)->setValue(QStringLiteral("Bia"));
+    }
+    through.proxy().arm(answerLost ? LossyProxy::Fault::LoseCommitAnswer : LossyProxy::Fault::LoseCommit);
+    QString message;
+    {
+        const Watchdog watchdog("a save whose commit was lost", hangSeconds);
+        message = failureOf([&] {
+            if (operation == u"delete")
+                table->deleteRecord();
+            else
+                table->post();
+        });
+    }
+    QVERIFY(through.proxy().faultHappened());
+    const int expectedRows = operation == u"insert" ? 2 : operation == u"delete" ? 0 : 1;
+    if (answerLost) {
+        // The server committed: the save is reported done, and it is done once.
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QCOMPARE(table->state(), TTable::State::Browse);
+        QCOMPARE(db.rowCount(students), expectedRows);
+        if (operation == u"edit")
+            QCOMPARE(db.value(students, ana, name).toString(), QStringLiteral("Bia"));
+        return;
+    }
+    // The server never saw the COMMIT: the save is reported failed, and nothing was saved.
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                 message.contains(QStringLiteral("nothing was saved")),
+             qPrintable(message));
+    // It names the table where it lives: on the server, not in a file.
+    QVERIFY2(message.contains(QStringLiteral("the table Alunos on the server (")) &&
+                 !message.contains(QStringLiteral("table file")),
+             qPrintable(message));
+    QCOMPARE(db.rowCount(students), 1);
+    QCOMPARE(db.value(students, ana, name).toString(), QStringLiteral("Ana"));
+    if (operation != u"delete") {
+        QCOMPARE(table->state(), operation == u"insert" ? TTable::State::Insert : TTable::State::Edit);
+        QCOMPARE(table->fieldByName(name)->value().toString(), QStringLiteral("Bia"));
+    }
+    // Done again, it is done once.
+    {
+        const Watchdog watchdog("a save repeated after a lost commit", hangSeconds);
+        message = failureOf([&] {
+            if (operation == u"delete")
+                table->deleteRecord();
+            else
+                table->post();
+        });
+    }
+    QVERIFY2(message.isEmpty(), qPrintable(message));
+    QCOMPARE(db.rowCount(students), expectedRows);
+}
+
+void TestPgFaults::saveOfUnknownOutcomeRepeatedSavesOnce_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("changedBeforeRepeat");
+    QTest::newRow("insert, repeated as it was") << "insert" << false;
+    QTest::newRow("insert, changed before the repeat") << "insert" << true;
+    QTest::newRow("edit, repeated as it was") << "edit" << false;
+    QTest::newRow("delete, repeated") << "delete" << false;
+}
+
+void TestPgFaults::saveOfUnknownOutcomeRepeatedSavesOnce()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, changedBeforeRepeat);
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const qint64 ana = db.addRow(students, {{name, QStringLiteral("Ana")}});
+    ThroughProxy through(db.server()->connection());
+    const auto table = openStudents(db);
+    const auto save = [&] {
+        if (operation == u"delete")
+            table->deleteRecord();
+        else
+            table->post();
+    };
+    if (operation == u"insert")
+        table->insert();
+    else if (operation == u"edit")
+        table->edit();
+    if (operation != u"delete")
+        table->fieldByName(name)->setValue(QStringLiteral("Bia"));
+    // The server commits, the answer is lost, and the server stays out of reach a while.
+    through.proxy().arm(LossyProxy::Fault::LoseCommitAnswer);
+    through.proxy().refuseConnections(true);
+    QString message;
+    {
+        const Watchdog watchdog("a save whose outcome cannot be asked", hangSeconds);
+        message = failureOf(save);
+    }
+    QVERIFY(through.proxy().faultHappened());
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                 message.contains(QStringLiteral("not known")),
+             qPrintable(message));
+    if (operation != u"delete") {
+        QCOMPARE(table->state(), operation == u"insert" ? TTable::State::Insert : TTable::State::Edit);
+        QCOMPARE(table->fieldByName(name)->value().toString(), QStringLiteral("Bia"));
+    }
+    if (changedBeforeRepeat)
+        table->fieldByName(name)->setValue(QStringLiteral("Bia Lima"));
+    through.proxy().refuseConnections(false);
+    {
+        const Watchdog watchdog("the repeated save", hangSeconds);
+        message = failureOf(save);
+    }
+    QVERIFY2(message.isEmpty(), qPrintable(message));
+    const int expectedRows = operation == u"insert" ? 2 : operation == u"delete" ? 0 : 1;
+    QCOMPARE(db.rowCount(students), expectedRows);
+    const QString expected = changedBeforeRepeat ? QStringLiteral("Bia Lima") : QStringLiteral("Bia");
+    if (operation == u"insert") {
+        QCOMPARE(db.rows(students).last().value(name).toString(), expected);
+        QCOMPARE(table->fieldByName(name)->value().toString(), expected);
+        // A new insert afterwards is a record of its own.
+        table->insert();
+        table->fieldByName(name)->setValue(QStringLiteral("Caio"));
+        table->post();
+        QCOMPARE(db.rowCount(students), 3);
+    } else if (operation == u"edit") {
+        QCOMPARE(db.value(students, ana, name).toString(), expected);
+    }
+}
+
+void TestPgFaults::pausedServerGivesABoundedAnswerWhileTheWindowLives_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Post of an edit") << "post";
+    QTest::newRow("Last") << "last";
+    QTest::newRow("Insert's Post") << "insert";
+}
+
+void TestPgFaults::pausedServerGivesABoundedAnswerWhileTheWindowLives()
+{
+    QFETCH(QString, action);
+    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
+        QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
+    OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT), QStringLiteral("answer_timeout=1"));
+    QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const qint64 ana = db.addRow(students, {{name, QStringLiteral("Ana")}});
+    db.addRow(students, {{name, QStringLiteral("Bia")}});
+    const auto table = openStudents(db);
+    if (action == u"post")
+        table->edit();
+    else if (action == u"insert")
+        table->insert();
+    if (action != u"last")
+        table->fieldByName(name)->setValue(QStringLiteral("Ana Lima"));
+    const TTable::State before = table->state();
+
+    const auto second = openStudents(db);
+    LiveWindow window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(cluster.pause());
+    const int ticksBefore = window.ticks;
+    const int paintsBefore = window.paints;
+    // Something the event loop runs meanwhile that reaches the same server (another window's
+    // cursor) is refused in words, not mixed into the answer awaited.
+    QString meanwhile;
+    QTimer::singleShot(200, [&] { meanwhile = failureOf([&] { second->last(); }); });
+    QString message;
+    {
+        const Watchdog watchdog("an action on a paused server", hangSeconds);
+        message = failureOf([&] {
+            if (action == u"last")
+                table->last();
+            else
+                table->post();
+        });
+    }
+    const int ticks = window.ticks - ticksBefore;
+    const int paints = window.paints - paintsBefore;
+    QVERIFY(cluster.resume());
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                 message.contains(QStringLiteral("does not answer")),
+             qPrintable(message));
+    // The clock went on and the window repainted while the program waited.
+    QVERIFY2(ticks > 0, "the clock stood still while the program waited for the server");
+    QVERIFY2(paints > 0, "the window was not repainted while the program waited for the server");
+    QVERIFY2(meanwhile.contains(QStringLiteral("still waiting for the answer to another action")),
+             qPrintable(meanwhile));
+    // The cursor stays as it was, with its values.
+    QCOMPARE(table->state(), before);
+    if (action != u"last")
+        QCOMPARE(table->fieldByName(name)->value().toString(), QStringLiteral("Ana Lima"));
+    QCOMPARE(db.value(students, ana, name).toString(), QStringLiteral("Ana"));
+    QCOMPARE(db.rowCount(students), 2);
+
+    // The server answers again: the same action now goes through.
+    QString again;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Watchdog watchdog("the action once the server answers", hangSeconds);
+        again = failureOf([&] {
+            if (action == u"last")
+                table->last();
+            else
+                table->post();
+        });
+        if (again.isEmpty())
+            break;
+    }
+    QVERIFY2(again.isEmpty(), qPrintable(again));
+    if (action == u"last") {
+        QCOMPARE(table->fieldByName(name)->value().toString(), QStringLiteral("Bia"));
+    } else if (action == u"post") {
+        QCOMPARE(db.value(students, ana, name).toString(), QStringLiteral("Ana Lima"));
+    } else {
+        QCOMPARE(db.rowCount(students), 3);
+    }
+}
+
+void TestPgFaults::serverRestartedInTheMiddleOfAPost_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Post of an edit") << "post";
+    QTest::newRow("Insert's Post") << "insert";
+}
+
+void TestPgFaults::serverRestartedInTheMiddleOfAPost()
+{
+    QFETCH(QString, action);
+    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
+        QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
+    OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT), QStringLiteral("answer_timeout=4"));
+    QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const qint64 ana = db.addRow(students, {{name, QStringLiteral("Ana")}});
+    const auto table = openStudents(db);
+    if (action == u"post")
+        table->edit();
+    else
+        table->insert();
+    table->fieldByName(name)->setValue(QStringLiteral("Ana Lima"));
+
+    // The server hangs as the Post begins and is restarted while the Post waits for it.
+    QVERIFY(cluster.pause());
+    bool restarted = false;
+    QTimer::singleShot(300, [&] {
+        cluster.resume();
+        restarted = cluster.restart();
+    });
+    QString message;
+    {
+        const Watchdog watchdog("a Post while the server restarts", hangSeconds);
+        message = failureOf([&] { table->post(); });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(restarted, 60000);
+    const int rowsAfterFirst = db.rowCount(students);
+    const QString storedAfterFirst = db.value(students, ana, name).toString();
+    // What the Post said is what the server holds.
+    if (message.isEmpty()) {
+        QCOMPARE(table->state(), TTable::State::Browse);
+        QCOMPARE(action == u"insert" ? rowsAfterFirst : storedAfterFirst == u"Ana Lima" ? 2 : 0, 2);
+    } else {
+        QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")), qPrintable(message));
+        QCOMPARE(rowsAfterFirst, 1);
+        QCOMPARE(storedAfterFirst, QStringLiteral("Ana"));
+        QCOMPARE(table->state(), action == u"insert" ? TTable::State::Insert : TTable::State::Edit);
+        QCOMPARE(table->fieldByName(name)->value().toString(), QStringLiteral("Ana Lima"));
+        // Posted again until done, it is done once.
+        QString again;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const Watchdog watchdog("a Post after the restart", hangSeconds);
+            again = failureOf([&] { table->post(); });
+            if (again.isEmpty())
+                break;
+        }
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+    }
+    QCOMPARE(db.rowCount(students), action == u"insert" ? 2 : 1);
+    if (action == u"post")
+        QCOMPARE(db.value(students, ana, name).toString(), QStringLiteral("Ana Lima"));
+}
+
+void TestPgFaults::restartsDuringManyPostsLoseAndDoubleNothing()
+{
+    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
+        QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
+    OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT), QStringLiteral("answer_timeout=3"));
+    QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const QString counter = QStringLiteral("CodigoAluno");
+    const qint64 key = db.addRow(students, {{counter, 0.0}});
+    const auto table = openStudents(db);
+    // Another thread restarts the server again and again while the cursor posts increments, as a
+    // desk would: each Post repeated until it says it is done.
+    constexpr int restarts = 6;
+    std::atomic<int> restarted{0};
+    // Stopped and joined however the test ends.
+    std::jthread restarter([&](std::stop_token stop) {
+        while (!stop.stop_requested() && restarted < restarts) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            OwnCluster::restartFrom(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT), cluster.socketFolder());
+            ++restarted;
+        }
+    });
+    int posted = 0;
+    int failures = 0;
+    {
+        const Watchdog watchdog("posts while the server restarts", 240);
+        while (restarted < restarts || posted < 50) {
+            QString message;
+            if (table->state() == TTable::State::Browse)
+                message = failureOf([&] {
+                    table->refresh();
+                    table->edit();
+                    table->fieldByName(counter)->setValue(table->fieldByName(counter)->value().toDouble() +
+                                                          1);
+                });
+            if (message.isEmpty() && table->state() == TTable::State::Edit) {
+                message = failureOf([&] { table->post(); });
+                // A Post that leaves edit state has saved; when it then cannot show the record
+                // again, it says that the record was saved.
+                const bool saved = table->state() == TTable::State::Browse;
+                QVERIFY2(message.isEmpty() ||
+                             saved == message.contains(QStringLiteral("The record was saved")),
+                         qPrintable(message));
+                if (saved) {
+                    ++posted;
+                    continue;
+                }
+            }
+            QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")), qPrintable(message));
+            ++failures;
+            QTest::qWait(50);
+        }
+    }
+    restarter.request_stop();
+    restarter.join();
+    qInfo("%d posts reported done, %d attempts refused, %d restarts", posted, failures, int(restarted));
+    // Every Post that said it was done is there once; none that said it failed is there.
+    QCOMPARE(db.value(students, key, counter).toDouble(), double(posted));
+}
+
+QTEST_MAIN(TestPgFaults)
+#include "tst_pgfaults.moc"
