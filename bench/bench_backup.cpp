@@ -1,71 +1,36 @@
-// Times a backup of a database of a million students against the sqlite3 shell's ".backup" of
-// the same file, side by side in one run. Not a test: prints figures and their ratio.
+// Times "tivelmar-db backup FOLDER" of a database of a million students (copy of the three table
+// files, check, count, checksums, manifest, rename) against the sqlite3 shell's ".backup" of the
+// student file alone, both whole processes, their rounds taken in turn. Not a test: prints
+// medians, peak memory and their ratios.
+//
+// bench_backup [ROWS] fills fewer students.
 
-#include "backup/backupstore.h"
-#include "backup/tablesnapshot.h"
+#include "benchrun.h"
 #include "benchtables.h"
 #include "data/databasesetup.h"
-#include "data/tableschemas.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <sqlite3.h>
-#include <vector>
 
 using namespace tivelmar;
 
 namespace {
 
-int rowCount = 1'000'000; // the first argument may ask for fewer
-constexpr int rounds = 3;
-
-double timeShellBackup(const QString &path, const QString &target)
-{
-    QFile::remove(target);
-    QElapsedTimer timer;
-    timer.start();
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {path, QStringLiteral(".backup '%1'").arg(target)});
-    if (!shell.waitForFinished(-1) || shell.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3 failed: %s\n", shell.readAllStandardError().constData());
-        return -1;
-    }
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double timeCopyOnly(const QString &path, const QString &target)
-{
-    QFile::remove(target);
-    QElapsedTimer timer;
-    timer.start();
-    SqliteSnapshotSource::copyFile(path, target, true, 2048);
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double timeBackup(const QString &databaseFolder, const QString &backupFolder)
-{
-    QDir(backupFolder).removeRecursively();
-    BackupStore store(backupFolder);
-    SqliteSnapshotSource source(databaseFolder);
-    QElapsedTimer timer;
-    timer.start();
-    store.make(source, BackupKind::Manual);
-    return timer.nsecsElapsed() / 1e6;
-}
+constexpr int rounds = 5;
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc > 1)
-        rowCount = std::max(1, QByteArray(argv[1]).toInt());
+    const int rowCount = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 1'000'000;
+    const QString tool =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/db/tivelmar-db"));
     QTemporaryDir root;
     qputenv("TIVELMAR_ROOT", root.path().toLocal8Bit());
     const QString folder = databasesetup::createDatabase(databasesetup::programDatabaseName()).folder;
@@ -79,20 +44,32 @@ int main(int argc, char *argv[])
                 QFileInfo(path).size() / 1e6);
 
     const QString shellTarget = root.filePath(QStringLiteral("shell-copy.DB"));
-    const QString copyTarget = root.filePath(QStringLiteral("copy.DB"));
     const QString backups = root.filePath(QStringLiteral("Backups"));
-    std::vector<double> shell, copy, backup;
-    for (int round = 0; round < rounds; ++round) {
-        shell.push_back(timeShellBackup(path, shellTarget));
-        copy.push_back(timeCopyOnly(path, copyTarget));
-        backup.push_back(timeBackup(folder, backups));
-    }
-    std::printf("sqlite3 FILE \".backup OUT\" of Alunos.DB:                  %8.0f ms (median of %d)\n",
-                bench::median(shell), rounds);
-    std::printf("online copy alone (our step loop):                        %8.0f ms\n", bench::median(copy));
-    std::printf("tivelmar backup (copy, integrity check, count, checksum,\n"
-                "  manifest, rename; all three tables):                    %8.0f ms\n",
-                bench::median(backup));
-    std::printf("ratio backup / sqlite3 .backup: %.2f\n", bench::median(backup) / bench::median(shell));
+    double shellPeak = 0;
+    double backupPeak = 0;
+    const auto samples = bench::alternate(
+        rounds,
+        {[&] {
+             QFile::remove(shellTarget);
+             return bench::timedMs(bench::runChild(QStringLiteral("sqlite3"),
+                                                   {path, QStringLiteral(".backup '%1'").arg(shellTarget)}),
+                                   shellPeak);
+         },
+         [&] {
+             QDir(backups).removeRecursively();
+             return bench::timedMs(bench::runChild(tool, {QStringLiteral("backup"), backups}), backupPeak);
+         }});
+    const double shell = bench::median(samples[0]);
+    const double backup = bench::median(samples[1]);
+    std::printf("sqlite3 FILE \".backup OUT\" of Alunos.DB:   %8.0f ms, peak %6.1f MB (median of %d)\n",
+                shell, shellPeak, rounds);
+    std::printf("tivelmar-db backup (all three tables):       %8.0f ms, peak %6.1f MB\n", backup, backupPeak);
+    std::printf("ratio backup / sqlite3 .backup: %.2f, peak memory %.2f\n", backup / shell,
+                backupPeak / shellPeak);
+    bench::printRatio(QStringLiteral("backup, SQLite %1 students / sqlite3 .backup").arg(rowCount), backup,
+                      shell, 1.5);
+    bench::printRatio(
+        QStringLiteral("backup, SQLite %1 students, peak memory / sqlite3 .backup").arg(rowCount), backupPeak,
+        shellPeak, 0);
     return 0;
 }

@@ -3,6 +3,7 @@
 // person's clicks), a walk without turns, and jumps to records deep in the table. Not a test:
 // prints figures and their ratios, cursor over raw.
 
+#include "benchrun.h"
 #include "benchtables.h"
 #include "data/databasesetup.h"
 #include "data/enginesession.h"
@@ -14,6 +15,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -53,18 +57,33 @@ sqlite3_stmt *prepare(sqlite3 *db, const QString &sql)
     return statement;
 }
 
+// Microseconds per call of f over count calls.
+double timedCalls(int count, const std::function<void()> &f)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i)
+        f();
+    return timer.nsecsElapsed() / 1e3 / count;
+}
+
 // Microseconds per call of f, the median of several rounds of count calls.
 double perCall(int count, const std::function<void()> &f)
 {
     std::vector<double> times;
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < count; ++i)
-            f();
-        times.push_back(timer.nsecsElapsed() / 1e3 / count);
-    }
+    for (int round = 0; round < rounds; ++round)
+        times.push_back(timedCalls(count, f));
     return bench::median(times);
+}
+
+// Microseconds per call of the cursor and of its raw counterpart: rounds of count calls each, the
+// two sides in turn round by round; medians.
+std::pair<double, double> perCall(int count, const std::function<void()> &cursor,
+                                  const std::function<void()> &raw)
+{
+    const auto samples = bench::alternate(
+        rounds, {[&] { return timedCalls(count, cursor); }, [&] { return timedCalls(count, raw); }});
+    return {bench::median(samples[0]), bench::median(samples[1])};
 }
 
 void turn()
@@ -155,23 +174,25 @@ int main(int argc, char *argv[])
     // Open: a fresh session each time, so that the file and its connection are opened too. The raw
     // open opens the file, reads the table's columns and the first record.
     {
-        const double cursor = perCall(50, [] {
-            EngineSession::reset();
-            openCursor();
-        });
-        const double raw = perCall(50, [&] {
-            sqlite3 *db = nullptr;
-            sqlite3_open_v2(nativePath.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            sqlite3_stmt *info = prepare(db, QStringLiteral("PRAGMA table_info(\"Alunos\")"));
-            while (sqlite3_step(info) == SQLITE_ROW)
-                checksum += sqlite3_column_bytes(info, 1);
-            sqlite3_finalize(info);
-            sqlite3_stmt *first = prepare(db, select + QStringLiteral("ORDER BY tivelmar_key LIMIT 1"));
-            if (sqlite3_step(first) == SQLITE_ROW)
-                readColumns(first, 1);
-            sqlite3_finalize(first);
-            sqlite3_close(db);
-        });
+        const auto [cursor, raw] = perCall(
+            50,
+            [] {
+                EngineSession::reset();
+                openCursor();
+            },
+            [&] {
+                sqlite3 *db = nullptr;
+                sqlite3_open_v2(nativePath.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+                sqlite3_stmt *info = prepare(db, QStringLiteral("PRAGMA table_info(\"Alunos\")"));
+                while (sqlite3_step(info) == SQLITE_ROW)
+                    checksum += sqlite3_column_bytes(info, 1);
+                sqlite3_finalize(info);
+                sqlite3_stmt *first = prepare(db, select + QStringLiteral("ORDER BY tivelmar_key LIMIT 1"));
+                if (sqlite3_step(first) == SQLITE_ROW)
+                    readColumns(first, 1);
+                sqlite3_finalize(first);
+                sqlite3_close(db);
+            });
         rows.push_back({"Open", cursor, raw, "open, read columns and first row"});
     }
 
@@ -205,69 +226,112 @@ int main(int argc, char *argv[])
     sqlite3_stmt *lastRow = prepare(db, select + QStringLiteral("ORDER BY tivelmar_key DESC LIMIT 1"));
     constexpr int steps = 20'000;
 
+    // Next with a turn per step, the cursor against keyset steps from the raw side's own key.
+    const auto nextWithTurns = [&](qint64 &key) {
+        return perCall(
+            steps,
+            [&] {
+                turn();
+                table->next();
+                readFields(*table);
+            },
+            [&] {
+                turn();
+                key = stepOnce(after, key);
+            });
+    };
     {
-        const double cursor = perCall(steps, [&] {
-            turn();
-            table->next();
-            readFields(*table);
-        });
         qint64 key = 0;
-        const double raw = perCall(steps, [&] {
-            turn();
-            key = stepOnce(after, key);
-        });
+        const auto [cursor, raw] = nextWithTurns(key);
         rows.push_back({"Next, a turn per step", cursor, raw, "keyset step key > ? LIMIT 1"});
     }
     {
         table->last();
-        const double cursor = perCall(steps, [&] {
-            turn();
-            table->prior();
-            readFields(*table);
-        });
         qint64 key = rowCount + 1;
-        const double raw = perCall(steps, [&] {
-            turn();
-            key = stepOnce(before, key);
-        });
+        const auto [cursor, raw] = perCall(
+            steps,
+            [&] {
+                turn();
+                table->prior();
+                readFields(*table);
+            },
+            [&] {
+                turn();
+                key = stepOnce(before, key);
+            });
         rows.push_back({"Prior, a turn per step", cursor, raw, "keyset step key < ? DESC LIMIT 1"});
     }
     {
         table->first();
-        const double cursor = perCall(100'000, [&] {
-            table->next();
-            readFields(*table);
-        });
         sqlite3_stmt *walk = prepare(db, select + QStringLiteral("ORDER BY tivelmar_key"));
-        const double raw = perCall(100'000, [&] {
-            if (sqlite3_step(walk) == SQLITE_ROW)
-                readColumns(walk, 1);
-        });
+        const auto [cursor, raw] = perCall(
+            100'000,
+            [&] {
+                table->next();
+                readFields(*table);
+            },
+            [&] {
+                if (sqlite3_step(walk) == SQLITE_ROW)
+                    readColumns(walk, 1);
+            });
         sqlite3_finalize(walk);
         rows.push_back({"Next, no turns (walk)", cursor, raw, "streaming walk"});
     }
     {
-        const double cursor = perCall(2'000, [&] {
-            turn();
-            table->first();
-            readFields(*table);
-        });
-        const double raw = perCall(2'000, [&] {
-            turn();
-            stepOnce(firstRow, 0);
-        });
+        // The two ways into SQLite the code has, side by side on the same walk: Qt Sql's driver
+        // (a QVariant and a QString for every value) against the C API.
+        const QString connection = QStringLiteral("bench Qt Sql");
+        {
+            QSqlDatabase qtSql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            qtSql.setDatabaseName(path);
+            qtSql.open();
+            QSqlQuery query(qtSql);
+            query.setForwardOnly(true);
+            query.exec(select + QStringLiteral("ORDER BY tivelmar_key"));
+            const int columns = query.record().count();
+            sqlite3_stmt *walk = prepare(db, select + QStringLiteral("ORDER BY tivelmar_key"));
+            const auto [qt, raw] = perCall(
+                100'000,
+                [&] {
+                    if (query.next())
+                        for (int c = 1; c < columns; ++c)
+                            checksum += query.value(c).isNull() ? 0 : 1;
+                },
+                [&] {
+                    if (sqlite3_step(walk) == SQLITE_ROW)
+                        readColumns(walk, 1);
+                });
+            sqlite3_finalize(walk);
+            rows.push_back({"Qt Sql walk (QSqlQuery, forward only)", qt, raw, "streaming walk"});
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    {
+        const auto [cursor, raw] = perCall(
+            2'000,
+            [&] {
+                turn();
+                table->first();
+                readFields(*table);
+            },
+            [&] {
+                turn();
+                stepOnce(firstRow, 0);
+            });
         rows.push_back({"First", cursor, raw, "ORDER BY key LIMIT 1"});
     }
     {
-        const double cursor = perCall(2'000, [&] {
-            turn();
-            table->last();
-            readFields(*table);
-        });
-        const double raw = perCall(2'000, [&] {
-            turn();
-            stepOnce(lastRow, 0);
-        });
+        const auto [cursor, raw] = perCall(
+            2'000,
+            [&] {
+                turn();
+                table->last();
+                readFields(*table);
+            },
+            [&] {
+                turn();
+                stepOnce(lastRow, 0);
+            });
         rows.push_back({"Last", cursor, raw, "ORDER BY key DESC LIMIT 1"});
     }
     {
@@ -276,26 +340,25 @@ int main(int argc, char *argv[])
         for (int i = 0; i < 2'000; ++i)
             keys.push_back(random.bounded(rowCount / 2, rowCount) + 1);
         std::size_t at = 0;
-        const double cursor = perCall(int(keys.size()), [&] {
-            turn();
-            table->gotoBookmark(QVariant::fromValue<qlonglong>(keys[at++ % keys.size()]));
-            readFields(*table);
-        });
-        at = 0;
-        const double raw = perCall(int(keys.size()), [&] {
-            turn();
-            sqlite3_bind_int64(byKey, 1, keys[at++ % keys.size()]);
-            if (sqlite3_step(byKey) == SQLITE_ROW)
-                readColumns(byKey, 1);
-            sqlite3_reset(byKey);
-        });
+        std::size_t rawAt = 0;
+        const auto [cursor, raw] = perCall(
+            int(keys.size()),
+            [&] {
+                turn();
+                table->gotoBookmark(QVariant::fromValue<qlonglong>(keys[at++ % keys.size()]));
+                readFields(*table);
+            },
+            [&] {
+                turn();
+                sqlite3_bind_int64(byKey, 1, keys[rawAt++ % keys.size()]);
+                if (sqlite3_step(byKey) == SQLITE_ROW)
+                    readColumns(byKey, 1);
+                sqlite3_reset(byKey);
+            });
         rows.push_back({"Go to a record deep in the table", cursor, raw, "key = ?"});
-        const double cursorNext = perCall(steps, [&] {
-            turn();
-            table->next();
-            readFields(*table);
-        });
-        rows.push_back({"Next from deep in the table, a turn per step", cursorNext, rows[1].raw,
+        qint64 key = table->bookmark().toLongLong();
+        const auto [cursorNext, rawNext] = nextWithTurns(key);
+        rows.push_back({"Next from deep in the table, a turn per step", cursorNext, rawNext,
                         "keyset step key > ? LIMIT 1"});
     }
     const double turnAlone = perCall(100'000, turn);
@@ -308,7 +371,12 @@ int main(int argc, char *argv[])
     for (const Row &row : rows)
         std::printf("| %s | %.2f | %.2f | %s | %.2f |\n", row.name, row.cursor, row.raw, row.rawName,
                     row.cursor / row.raw);
+    for (const Row &row : rows)
+        bench::printRatio(QStringLiteral("cursor, SQLite %1 rows: %2 / C API")
+                              .arg(rowCount)
+                              .arg(QString::fromUtf8(row.name)),
+                          row.cursor, row.raw, 0);
     std::printf("\nOne event-loop turn alone (in both columns where named): %.2f us\n", turnAlone);
-    std::printf("(medians of %d rounds; values read: %lld)\n", rounds, checksum);
+    std::printf("(medians of %d rounds, the two sides in turn; values read: %lld)\n", rounds, checksum);
     return 0;
 }

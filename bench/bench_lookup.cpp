@@ -4,6 +4,8 @@
 // typed, letter case aside), including a name no student has. Not a test: prints figures and ratios.
 
 #include "app/startup.h"
+#include "benchrun.h"
+#include "benchtables.h"
 #include "data/databasesetup.h"
 #include "data/listreader.h"
 #include "data/ttable.h"
@@ -68,12 +70,6 @@ bool fill(const QString &path)
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return ok;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 double timeMs(const std::function<void()> &action)
@@ -182,7 +178,7 @@ int main(int argc, char *argv[])
             windowTimes.push_back(timeMs(window));
             plainTimes.push_back(timeMs(plain));
         }
-        figures.push_back({what, median(windowTimes), median(plainTimes)});
+        figures.push_back({what, bench::median(windowTimes), bench::median(plainTimes)});
     };
     const auto openList = [&] {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)),
@@ -206,22 +202,21 @@ int main(int argc, char *argv[])
                                                               {"search \"ma\"", QStringLiteral("a")},
                                                               {"search \"mar\"", QStringLiteral("r")},
                                                               {"search \"mari\"", QStringLiteral("i")}};
+    // Each round types the four keys afresh; each key's window and plain times alternate.
+    std::vector<std::vector<double>> windowKeys(size_t(searches.size()));
+    std::vector<std::vector<double>> plainKeys(size_t(searches.size()));
     for (int i = 0; i < rounds; ++i) {
         clearSearch();
-        for (const auto &[what, typed] : searches) {
+        for (qsizetype k = 0; k < searches.size(); ++k) {
+            const QString typed = searches.at(k).second;
             const QByteArray prefix = (box->searchText() + typed).toUtf8();
-            const double window = timeMs([&] { sendKey(box, 0, typed); });
-            const double plain = timeMs([&] { plainSearch(db, prefix); });
-            auto found = std::find_if(figures.begin(), figures.end(),
-                                      [&](const Figure &f) { return qstrcmp(f.what, what) == 0; });
-            if (found == figures.end())
-                figures.push_back({what, window / rounds, plain / rounds});
-            else {
-                found->window += window / rounds;
-                found->plain += plain / rounds;
-            }
+            windowKeys[size_t(k)].push_back(timeMs([&] { sendKey(box, 0, typed); }));
+            plainKeys[size_t(k)].push_back(timeMs([&] { plainSearch(db, prefix); }));
         }
     }
+    for (qsizetype k = 0; k < searches.size(); ++k)
+        figures.push_back({searches.at(k).first, bench::median(windowKeys[size_t(k)]),
+                           bench::median(plainKeys[size_t(k)])});
     // The last student: every row is read before it is found.
     measure(
         "search \"z\" (last row)",
@@ -246,9 +241,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the search did not find the last student (%s)\n", qPrintable(box->shownText()));
 
     sqlite3_close(db);
-    std::printf("%d students; median of %d rounds (search keys: mean), milliseconds\n", students, rounds);
+    std::printf("%d students; median of %d rounds, the two sides in turn, milliseconds\n", students, rounds);
     std::printf("%-32s %10s %10s %7s\n", "operation", "window", "plain C", "ratio");
     for (const Figure &f : figures)
         std::printf("%-32s %10.3f %10.3f %7.2f\n", f.what, f.window, f.plain, f.window / f.plain);
+    for (const Figure &f : figures)
+        bench::printRatio(QStringLiteral("lookup box, %1 students: %2 / C API")
+                              .arg(students)
+                              .arg(QString::fromUtf8(f.what).trimmed()),
+                          f.window, f.plain, 0);
     return 0;
 }

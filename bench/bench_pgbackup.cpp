@@ -9,6 +9,7 @@
 #include "backup/backupentry.h"
 #include "backup/backupfolder.h"
 #include "backup/backupstore.h"
+#include "benchrun.h"
 #include "benchtables.h"
 #include "core/errors.h"
 #include "data/databasesetup.h"
@@ -72,21 +73,21 @@ struct Side {
     {}
     const char *name;
     std::vector<double> seconds;
-    long peakKilobytes = 0;
+    double peakMegabytes = 0;
     void add(const bench::ChildRun &run)
     {
         if (run.exitCode != 0)
             throw EDBEngineError(
                 QStringLiteral("%1 failed (exit code %2)").arg(QString::fromLatin1(name)).arg(run.exitCode));
         seconds.push_back(run.seconds);
-        peakKilobytes = std::max(peakKilobytes, run.peakKilobytes);
+        peakMegabytes = std::max(peakMegabytes, run.peakMegabytes);
     }
     void add(const bench::ChildRun &first, const bench::ChildRun &second)
     {
         bench::ChildRun both = first;
         both.exitCode = first.exitCode != 0 ? first.exitCode : second.exitCode;
         both.seconds = first.seconds + second.seconds;
-        both.peakKilobytes = std::max(first.peakKilobytes, second.peakKilobytes);
+        both.peakMegabytes = std::max(first.peakMegabytes, second.peakMegabytes);
         add(both);
     }
     double median() const { return bench::median(seconds); }
@@ -94,7 +95,7 @@ struct Side {
 
 void print(const Side &side, const Side *anchor)
 {
-    std::printf("%-58s %9.2f %9.0f", side.name, side.median(), side.peakKilobytes / 1024.0);
+    std::printf("%-58s %9.2f %9.0f", side.name, side.median(), side.peakMegabytes);
     if (anchor)
         std::printf(" %7.2f", side.median() / anchor->median());
     std::printf("\n");

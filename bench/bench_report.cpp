@@ -1,11 +1,13 @@
 // Times the student report to PDF through "tivelmar-db report" over 10,000 and 100,000 students:
-// the whole process's wall time and peak memory, against a raw SQLite walk over the same columns.
-// Not a test: prints figures and their ratios.
+// the whole process's wall time and peak memory, against the raw thing, a bare QPdfWriter drawing
+// the same row texts at fixed places (a process of its own: this program with "anchor FILE PDF"),
+// their rounds taken in turn. Not a test: prints medians and their ratios.
 //
 // bench_report [OTHER-TOOL...] also times other builds of tivelmar-db (an older one kept aside)
-// on the same tables in the same run, their rounds taken in turn, so the figures compare side by
+// on the same tables in the same run, every side taken in turn, so the figures compare side by
 // side.
 
+#include "benchrun.h"
 #include "benchtables.h"
 #include "data/databasesetup.h"
 #include "data/tableschemas.h"
@@ -13,15 +15,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 #include <vector>
-
-extern char **environ;
 
 using namespace tivelmar;
 
@@ -29,68 +32,86 @@ namespace {
 
 constexpr int rounds = 5;
 
+// Students as the report prints them (the file emptied first).
 bool fill(const QString &path, int rows)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
         return false;
-    sqlite3_exec(db, "DELETE FROM Alunos; BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO Alunos (CodigoAluno, NomeAluno, SexoAluno, FaixaAluno, DataInicioAluno, "
-                       "Fone1Aluno, CidadeAluno, PesoAluno, \"E-mailAluno\", NomeResponsavel) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &insert, nullptr);
-    static const char *belts[] = {"Branca", "Amarela", "Laranja", "Verde", "Roxa", "Marrom", "Preta"};
-    for (int row = 1; row <= rows; ++row) {
-        const QByteArray name = QStringLiteral("Aluno de Teste Número %1 da Silva").arg(row).toUtf8();
-        const QByteArray date = QDate(2020, 1, 1).addDays(row % 2000).toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_double(insert, 1, row);
-        sqlite3_bind_text(insert, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, row % 2 ? "Masculino" : "Feminino", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 4, belts[row % 7], -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 5, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 6, 11900000000.0 + row);
-        sqlite3_bind_text(insert, 7, "São José dos Campos", -1, SQLITE_STATIC);
-        sqlite3_bind_double(insert, 8, 50 + row % 40);
-        sqlite3_bind_text(insert, 9, "aluno@example.com", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 10, "Responsável de Teste", -1, SQLITE_STATIC);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            return false;
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "DELETE FROM Alunos", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    return true;
+    static const char *belts[] = {"Branca", "Amarela", "Laranja", "Verde", "Roxa", "Marrom", "Preta"};
+    return bench::fillRows(
+        path,
+        "INSERT INTO Alunos (CodigoAluno, NomeAluno, SexoAluno, FaixaAluno, DataInicioAluno, "
+        "Fone1Aluno, CidadeAluno, PesoAluno, \"E-mailAluno\", NomeResponsavel) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        rows, [](sqlite3_stmt *insert, int index) {
+            const int row = index + 1;
+            const QByteArray name = QStringLiteral("Aluno de Teste Número %1 da Silva").arg(row).toUtf8();
+            const QByteArray date = QDate(2020, 1, 1).addDays(row % 2000).toString(Qt::ISODate).toUtf8();
+            sqlite3_bind_double(insert, 1, row);
+            sqlite3_bind_text(insert, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, row % 2 ? "Masculino" : "Feminino", -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 4, belts[row % 7], -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 5, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 6, 11900000000.0 + row);
+            sqlite3_bind_text(insert, 7, "São José dos Campos", -1, SQLITE_STATIC);
+            sqlite3_bind_double(insert, 8, 50 + row % 40);
+            sqlite3_bind_text(insert, 9, "aluno@example.com", -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 10, "Responsável de Teste", -1, SQLITE_STATIC);
+        });
 }
 
-// The raw thing: one prepared walk over every column the report prints, reading each value as text.
-double rawWalkSeconds(const QString &path)
+// The raw thing: the texts the report's detail band prints, read by one prepared walk and drawn
+// by a bare QPdfWriter at fixed places (the band's columns, 28 rows a page, A4 landscape at the
+// report's resolution and type size).
+int drawAnchor(const QString &path, const QString &pdf)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    QElapsedTimer timer;
-    timer.start();
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return 1;
     sqlite3_stmt *select = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT CodigoAluno, NomeAluno, SexoAluno, FaixaAluno, DataInicioAluno, Fone1Aluno, "
                        "CidadeAluno FROM Alunos ORDER BY rowid",
                        -1, &select, nullptr);
-    size_t bytes = 0;
-    while (sqlite3_step(select) == SQLITE_ROW)
-        for (int c = 0; c < 7; ++c)
-            bytes += size_t(sqlite3_column_bytes(select, c)) + (sqlite3_column_text(select, c) ? 1 : 0);
+    QPdfWriter writer(pdf);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
+    writer.setResolution(600);
+    QPainter painter(&writer);
+    QFont font = painter.font();
+    font.setPointSizeF(9);
+    painter.setFont(font);
+    const double dotsPerMm = 600 / 25.4;
+    constexpr double columns[] = {10, 30, 100, 122, 157, 183, 215};
+    constexpr int rowsPerPage = 28;
+    int row = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        if (row > 0 && row % rowsPerPage == 0)
+            writer.newPage();
+        const double y = (30 + 6 * (row % rowsPerPage)) * dotsPerMm;
+        for (int c = 0; c < 7; ++c) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(select, c));
+            painter.drawText(QPointF(columns[c] * dotsPerMm, y),
+                             QString::fromUtf8(text, sqlite3_column_bytes(select, c)));
+        }
+        ++row;
+    }
     sqlite3_finalize(select);
-    const double seconds = timer.nsecsElapsed() / 1e9;
     sqlite3_close(db);
-    return bytes ? seconds : -1;
+    return painter.end() ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 4 && qstrcmp(argv[1], "anchor") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return drawAnchor(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     QCoreApplication app(argc, argv);
     QStringList tools{
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/db/tivelmar-db"))};
@@ -109,50 +130,54 @@ int main(int argc, char *argv[])
     projectfile::writeDefaultProject(projectfile::programProjectFile());
     const QString students = QDir(folder).filePath(QStringLiteral("Alunos.DB"));
     const QString pdf = root.filePath(QStringLiteral("alunos.pdf"));
+    const QString anchorPdf = root.filePath(QStringLiteral("anchor.pdf"));
 
     std::printf(
-        "student report to PDF through tivelmar-db report (best of %d runs; peak = max RSS of the process)\n",
+        "student report to PDF through tivelmar-db report against a bare QPdfWriter drawing the same\n"
+        "texts (medians of %d rounds, the sides in turn; peak = max RSS of the process)\n",
         rounds);
     for (qsizetype t = 0; t < tools.size(); ++t)
         std::printf("  tool %lld: %s\n", static_cast<long long>(t), qPrintable(tools.at(t)));
-    std::printf("%4s %8s %8s %10s %10s %12s %12s %10s\n", "tool", "rows", "wall s", "peak MB", "PDF MB",
-                "raw walk ms", "wall/raw", "us/row");
-    std::vector<double> baseSeconds(size_t(tools.size()), 0);
-    for (const int rows : {0, 10'000, 100'000}) {
+    std::printf("%6s %8s %8s %10s %10s %12s %12s %10s\n", "tool", "rows", "wall s", "peak MB", "PDF MB",
+                "anchor s", "wall/anchor", "anchor MB");
+    for (const int rows : {10'000, 100'000}) {
         if (!fill(students, rows)) {
             std::fprintf(stderr, "cannot fill %s\n", qPrintable(students));
             return 1;
         }
-        std::vector<bench::ChildRun> best(size_t(tools.size()));
+        std::vector<double> peaks(size_t(tools.size()) + 1, 0);
         std::vector<double> pdfMegabytes(size_t(tools.size()), 0);
-        for (int round = 0; round < rounds; ++round)
-            for (qsizetype t = 0; t < tools.size(); ++t) {
-                const bench::ChildRun run = bench::runChild(
-                    tools.at(t), {QStringLiteral("report"), QStringLiteral("reportalunos"), pdf});
-                if (run.exitCode != 0) {
-                    std::fprintf(stderr, "%s report failed (%d)\n", qPrintable(tools.at(t)), run.exitCode);
-                    return 1;
-                }
-                bench::ChildRun &kept = best[size_t(t)];
-                if (kept.seconds < 0 || run.seconds < kept.seconds)
-                    kept.seconds = run.seconds;
-                kept.peakKilobytes = std::max(kept.peakKilobytes, run.peakKilobytes);
+        std::vector<std::function<double()>> sides;
+        for (qsizetype t = 0; t < tools.size(); ++t)
+            sides.push_back([&, t] {
+                const double ms =
+                    bench::timedMs(bench::runChild(tools.at(t), {QStringLiteral("report"),
+                                                                 QStringLiteral("reportalunos"), pdf}),
+                                   peaks[size_t(t)]);
                 pdfMegabytes[size_t(t)] = QFileInfo(pdf).size() / 1048576.0;
-            }
-        double raw = 1e9;
-        for (int round = 0; round < rounds; ++round)
-            raw = std::min(raw, rawWalkSeconds(students));
+                return ms / 1000;
+            });
+        sides.push_back([&] {
+            return bench::timedMs(bench::runChild(QCoreApplication::applicationFilePath(),
+                                                  {QStringLiteral("anchor"), students, anchorPdf}),
+                                  peaks.back()) /
+                   1000;
+        });
+        const auto samples = bench::alternate(rounds, sides);
+        const double anchor = bench::median(samples.back());
         for (qsizetype t = 0; t < tools.size(); ++t) {
-            const bench::ChildRun &run = best[size_t(t)];
-            if (rows == 0)
-                baseSeconds[size_t(t)] = run.seconds;
-            std::printf("%4lld %8d %8.3f %10.1f %10.2f %12s %12s %10s\n", static_cast<long long>(t), rows,
-                        run.seconds, run.peakKilobytes / 1024.0, pdfMegabytes[size_t(t)],
-                        rows ? qPrintable(QString::number(raw * 1000, 'f', 2)) : "-",
-                        rows ? qPrintable(QString::number(run.seconds / raw, 'f', 0)) : "-",
-                        rows ? qPrintable(QString::number((run.seconds - baseSeconds[size_t(t)]) / rows * 1e6,
-                                                          'f', 1))
-                             : "-");
+            const double seconds = bench::median(samples[size_t(t)]);
+            std::printf("%6lld %8d %8.3f %10.1f %10.2f %12.3f %12.2f %10.1f\n", static_cast<long long>(t),
+                        rows, seconds, peaks[size_t(t)], pdfMegabytes[size_t(t)], anchor, seconds / anchor,
+                        peaks.back());
+            if (t == 0) {
+                bench::printRatio(
+                    QStringLiteral("student report to PDF, %1 rows / bare QPdfWriter").arg(rows), seconds,
+                    anchor, 0);
+                bench::printRatio(
+                    QStringLiteral("student report to PDF, %1 rows, peak memory / bare QPdfWriter").arg(rows),
+                    peaks[size_t(t)], peaks.back(), 0);
+            }
         }
     }
     return 0;

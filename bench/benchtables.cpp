@@ -19,25 +19,39 @@
 
 namespace tivelmar::bench {
 
-bool fillStudents(const QString &path, int rows)
+bool fillRows(const QString &path, const QByteArray &insert, int rows,
+              const std::function<void(sqlite3_stmt *, int)> &bind)
 {
-    const TableSpec *spec = tableschemas::find(QStringLiteral("Alunos.DB"));
-    QStringList names;
-    for (const ColumnSpec &column : spec->columns)
-        names.append(u'"' + column.name + u'"');
     sqlite3 *db = nullptr;
     if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    bool ok = sqlite3_prepare_v2(db, insert.constData(), -1, &statement, nullptr) == SQLITE_OK;
+    for (int row = 0; row < rows && ok; ++row) {
+        bind(statement, row);
+        ok = sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return ok;
+}
+
+bool fillStudents(const QString &path, int rows)
+{
+    const TableSpec *spec = tableschemas::find(QStringLiteral("Alunos.DB"));
+    QStringList names;
+    for (const ColumnSpec &column : spec->columns)
+        names.append(u'"' + column.name + u'"');
     const QByteArray sql =
         QStringLiteral("INSERT INTO Alunos (%1) VALUES (%2)")
             .arg(names.join(u','), QStringList(names.size(), QStringLiteral("?")).join(u','))
             .toUtf8();
-    sqlite3_stmt *insert = nullptr;
-    bool ok = sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr) == SQLITE_OK;
-    for (int row = 0; row < rows && ok; ++row) {
+    return fillRows(path, sql, rows, [spec](sqlite3_stmt *insert, int row) {
         for (int c = 0; c < spec->columns.size(); ++c) {
             const ColumnSpec &column = spec->columns.at(c);
             if (column.kind == FieldKind::Number) {
@@ -50,13 +64,19 @@ bool fillStudents(const QString &path, int rows)
                 sqlite3_bind_text(insert, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
             }
         }
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return ok;
+    });
+}
+
+bool fillAttendance(const QString &path, int students)
+{
+    return fillRows(path,
+                    "INSERT INTO Presenca (NomeAluno, NomeInstrutor, DiaSemana, Modalidade, Mes) "
+                    "VALUES (?, 'Instrutor', 'Segunda', 'Karatê', 'Janeiro')",
+                    2 * students, [students](sqlite3_stmt *insert, int entry) {
+                        const int student = entry == 0 ? students - 1 : (entry * 7919) % students;
+                        const QByteArray name = QByteArray("NomeAluno ") + QByteArray::number(student);
+                        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                    });
 }
 
 double median(std::vector<double> values)
@@ -101,35 +121,5 @@ ServerConnection freshDatabase(const ServerConnection &admin, const QString &nam
     return made;
 }
 
-ChildRun runChild(const QString &program, const QStringList &arguments)
-{
-    std::vector<QByteArray> owned{program.toLocal8Bit()};
-    for (const QString &argument : arguments)
-        owned.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : owned)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ChildRun run;
-    QElapsedTimer timer;
-    timer.start();
-    // What the program prints would only clutter the benchmark's table.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = timer.nsecsElapsed() / 1e9;
-    run.peakKilobytes = usage.ru_maxrss;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 } // namespace tivelmar::bench

@@ -8,12 +8,23 @@
 #include <optional>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace tivelmar::bench {
 
 /// Fills the student file at path with rows records through SQLite's C API, in one transaction
 /// (the fill is never what a benchmark measures): every column holds a value of its kind, numbers
 /// and dates repeating so that the index has duplicates. False when SQLite refuses.
 bool fillStudents(const QString &path, int rows);
+
+/// Twice as many attendance entries as students in the attendance file at path, each naming one
+/// of the students fillStudents made; the first names the last student.
+bool fillAttendance(const QString &path, int students);
+
+/// Adds rows records to the file at path through one prepared insert in one transaction;
+/// bind(statement, row) binds the values of row 0, 1, ... False when SQLite refuses.
+bool fillRows(const QString &path, const QByteArray &insert, int rows,
+              const std::function<void(sqlite3_stmt *, int)> &bind);
 
 /// The median of the values (the middle one after sorting; values must not be empty).
 double median(std::vector<double> values);
@@ -27,14 +38,5 @@ std::optional<ServerConnection> benchServer(const char *program);
 /// Makes the database of that name on the server afresh (one an earlier run left is dropped) and
 /// answers the connection to it. Throws the engine's error.
 ServerConnection freshDatabase(const ServerConnection &admin, const QString &name);
-
-/// How a program run as a child went: its wall time, its peak memory (maximum resident set).
-struct ChildRun {
-    double seconds = -1;
-    long peakKilobytes = 0;
-    int exitCode = -1;
-};
-/// Runs program with arguments (its standard output thrown away) and waits for it.
-ChildRun runChild(const QString &program, const QStringList &arguments);
 
 } // namespace tivelmar::bench

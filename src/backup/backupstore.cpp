@@ -255,17 +255,24 @@ BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSp
     try {
         source.snapshot(spec, target, stop);
         table.bytes = QFileInfo(target).size();
-        // The checksum reads the file while SQLite checks it: the two share the disk cache.
+        // The checksum reads the file while SQLite checks it: the two share the disk cache. The
+        // copy goes to the disk meanwhile (it is written without syncs), before the backup is
+        // published.
+        std::future<void> synced = std::async(std::launch::async, syncPath, target);
         std::future<QByteArray> sum = std::async(std::launch::async, checksum, target, stop);
         {
+            // The copy was just written page by page by SQLite itself: the quick check reads every
+            // page and record of it (a damaged source shows there) at a third of the full check's
+            // cost; restore runs the full one before it trusts a backup.
             SqliteConnection copy(target, SqliteConnection::Mode::ReadOnly);
-            copy.checkIntegrity(stop);
+            copy.checkIntegrity(stop, SqliteConnection::Check::Quick);
             if (copy.singleTable() != spec.tableName)
                 throw EBackupError(
                     QStringLiteral("%1 does not hold the table %2").arg(target, spec.tableName));
             table.rows = copy.rowCount(spec.tableName);
         }
         table.checksum = sum.get();
+        synced.get();
         return table;
     } catch (const EBackupStopped &) {
         throw;

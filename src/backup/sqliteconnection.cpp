@@ -125,12 +125,13 @@ qint64 SqliteConnection::rowCount(const QString &table)
     return number(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(table)));
 }
 
-void SqliteConnection::checkIntegrity(std::stop_token stop)
+void SqliteConnection::checkIntegrity(std::stop_token stop, Check check)
 {
     // Read through a small page cache, not a memory map: memory stays small whatever the file.
     exec(QStringLiteral("PRAGMA mmap_size = 0"));
     watch(std::move(stop));
-    SqliteStatement statement(*this, QStringLiteral("PRAGMA integrity_check(1)"));
+    SqliteStatement statement(*this, check == Check::Full ? QStringLiteral("PRAGMA integrity_check(1)")
+                                                          : QStringLiteral("PRAGMA quick_check(1)"));
     const QString finding = statement.step() ? statement.text(0) : QStringLiteral("no answer");
     watch({});
     if (finding != u"ok")

@@ -9,9 +9,10 @@ struct sqlite3;
 
 namespace tivelmar {
 
-/// One connection of the SQLite C API to one file, closed with the object. Backups work below
-/// Qt Sql because they need SQLite's online backup and must be stoppable from another thread.
-/// Every failure throws EBackupError naming the file.
+/// One connection of the SQLite C API to one file, closed with the object. Backups and the
+/// database tool's check work below Qt Sql: backups need SQLite's online backup and must be
+/// stoppable from another thread, and the C API reads values as stored (a walk through Qt Sql
+/// costs about 1.4 times as much). Every failure throws EBackupError naming the file.
 class SqliteConnection {
 public:
     enum class Mode { ReadOnly, ReadWrite, Create };
@@ -38,9 +39,15 @@ public:
     /// The single table the file holds, or an error when it holds none or several.
     QString singleTable();
     qint64 rowCount(const QString &table);
+    /// How thoroughly checkIntegrity reads the file.
+    enum class Check {
+        Full,  ///< PRAGMA integrity_check: also that every index holds what its table holds
+        Quick, ///< PRAGMA quick_check: every page, record and free page, but not index against table
+    };
     /// SQLite's integrity check; throws EBackupError "... is damaged: <first finding>" unless "ok".
-    /// Stops with EBackupStopped when stop is requested.
-    void checkIntegrity(std::stop_token stop = {});
+    /// Stops with EBackupStopped when stop is requested. Reads through SQLite's small page cache,
+    /// so memory stays flat whatever the file's size.
+    void checkIntegrity(std::stop_token stop = {}, Check check = Check::Full);
 
     /// Stops long statements when stop is requested (a progress handler); pass {} to clear.
     void watch(std::stop_token stop);

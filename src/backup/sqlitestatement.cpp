@@ -104,4 +104,17 @@ QVariant SqliteStatement::value(int column) const
     }
 }
 
+bool SqliteStatement::isBlob(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_BLOB;
+}
+
+QByteArray SqliteStatement::bytes(int column) const
+{
+    const void *data = isBlob(column) ? sqlite3_column_blob(m_statement, column)
+                                      : static_cast<const void *>(sqlite3_column_text(m_statement, column));
+    return data ? QByteArray(static_cast<const char *>(data), sqlite3_column_bytes(m_statement, column))
+                : QByteArray();
+}
+
 } // namespace tivelmar

@@ -32,6 +32,10 @@ public:
     qint64 number(int column) const;
     /// The column's value as stored: null, qint64, double or QString.
     QVariant value(int column) const;
+    /// Whether the column's value is stored as binary data.
+    bool isBlob(int column) const;
+    /// The bytes of a text or binary value as stored (text as UTF-8, not checked).
+    QByteArray bytes(int column) const;
 
 private:
     const SqliteConnection &m_connection;

@@ -21,56 +21,10 @@ namespace {
 // in one step: writers then wait once for the copy instead of the copy never ending.
 constexpr int restartsBeforeOneStep = 3;
 
-} // namespace
-
-SqliteSnapshotSource::SqliteSnapshotSource(QString databaseFolder, int pagesPerStep)
-    : m_folder(std::move(databaseFolder))
-    , m_pagesPerStep(pagesPerStep)
-{}
-
-QString SqliteSnapshotSource::describe() const
+// Steps SQLite's online backup through the whole file.
+void copyPages(SqliteConnection &source, SqliteConnection &target, const QString &sourcePath,
+               int pagesPerStep, const std::stop_token &stop)
 {
-    return QStringLiteral("the database folder %1").arg(m_folder);
-}
-
-bool SqliteSnapshotSource::hasTable(const TableSpec &spec) const
-{
-    return databasefolder::findEntry(m_folder, spec.fileName).has_value();
-}
-
-void SqliteSnapshotSource::snapshot(const TableSpec &spec, const QString &targetPath, std::stop_token stop)
-{
-    const std::optional<QString> source = databasefolder::findEntry(m_folder, spec.fileName);
-    if (!source)
-        throw EBackupError(
-            QStringLiteral("The table file %1 is missing from %2").arg(spec.fileName, m_folder));
-    copyFile(*source, targetPath, true, m_pagesPerStep, std::move(stop));
-}
-
-void SqliteSnapshotSource::copyAsFound(const TableSpec &spec, const QString &targetPath)
-{
-    const std::optional<QString> source = databasefolder::findEntry(m_folder, spec.fileName);
-    QFile file(source.value_or(QString()));
-    if (!source || !file.copy(targetPath))
-        throw EBackupError(
-            QStringLiteral("Cannot copy %1 from %2: %3").arg(spec.fileName, m_folder, file.errorString()));
-}
-
-std::unique_ptr<TableSnapshotSource> snapshotSourceFor(const QString &databaseName)
-{
-    const DatabaseLocation location = DatabaseLocation::current();
-    if (location.isServer())
-        return std::make_unique<PgSnapshotSource>(*location.server());
-    return std::make_unique<SqliteSnapshotSource>(backupfolder::databaseFolder(databaseName));
-}
-
-void SqliteSnapshotSource::copyFile(const QString &sourcePath, const QString &targetPath, bool createTarget,
-                                    int pagesPerStep, std::stop_token stop)
-{
-    // Read-write, so that a journal left by a program that died is rolled back, not copied.
-    SqliteConnection source(sourcePath, SqliteConnection::Mode::ReadWrite);
-    SqliteConnection target(targetPath, createTarget ? SqliteConnection::Mode::Create
-                                                     : SqliteConnection::Mode::ReadWrite);
     sqlite3_backup *backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
     if (!backup)
         target.fail(QStringLiteral("Cannot copy %1 into").arg(sourcePath), sqlite3_errcode(target.handle()));
@@ -102,6 +56,65 @@ void SqliteSnapshotSource::copyFile(const QString &sourcePath, const QString &ta
     const int finished = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE || finished != SQLITE_OK)
         target.fail(QStringLiteral("Cannot copy %1 into").arg(sourcePath), rc != SQLITE_DONE ? rc : finished);
+}
+
+} // namespace
+
+SqliteSnapshotSource::SqliteSnapshotSource(QString databaseFolder, int pagesPerStep)
+    : m_folder(std::move(databaseFolder))
+    , m_pagesPerStep(pagesPerStep)
+{}
+
+QString SqliteSnapshotSource::describe() const
+{
+    return QStringLiteral("the database folder %1").arg(m_folder);
+}
+
+bool SqliteSnapshotSource::hasTable(const TableSpec &spec) const
+{
+    return databasefolder::findEntry(m_folder, spec.fileName).has_value();
+}
+
+void SqliteSnapshotSource::snapshot(const TableSpec &spec, const QString &targetPath, std::stop_token stop)
+{
+    const std::optional<QString> source = databasefolder::findEntry(m_folder, spec.fileName);
+    if (!source)
+        throw EBackupError(
+            QStringLiteral("The table file %1 is missing from %2").arg(spec.fileName, m_folder));
+    copyFile(*source, targetPath, true, m_pagesPerStep, std::move(stop), Target::Scratch);
+}
+
+void SqliteSnapshotSource::copyAsFound(const TableSpec &spec, const QString &targetPath)
+{
+    const std::optional<QString> source = databasefolder::findEntry(m_folder, spec.fileName);
+    QFile file(source.value_or(QString()));
+    if (!source || !file.copy(targetPath))
+        throw EBackupError(
+            QStringLiteral("Cannot copy %1 from %2: %3").arg(spec.fileName, m_folder, file.errorString()));
+}
+
+std::unique_ptr<TableSnapshotSource> snapshotSourceFor(const QString &databaseName)
+{
+    const DatabaseLocation location = DatabaseLocation::current();
+    if (location.isServer())
+        return std::make_unique<PgSnapshotSource>(*location.server());
+    return std::make_unique<SqliteSnapshotSource>(backupfolder::databaseFolder(databaseName));
+}
+
+void SqliteSnapshotSource::copyFile(const QString &sourcePath, const QString &targetPath, bool createTarget,
+                                    int pagesPerStep, std::stop_token stop, Target targetKind)
+{
+    // Read-write, so that a journal left by a program that died is rolled back, not copied.
+    SqliteConnection source(sourcePath, SqliteConnection::Mode::ReadWrite);
+    SqliteConnection target(targetPath, createTarget ? SqliteConnection::Mode::Create
+                                                     : SqliteConnection::Mode::ReadWrite);
+    if (targetKind == Target::Scratch) {
+        // A journal and a sync at every step would quadruple the copy's time for a file that
+        // is thrown away unless it is complete.
+        target.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
+        target.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    }
+    copyPages(source, target, sourcePath, pagesPerStep, stop);
 }
 
 } // namespace tivelmar

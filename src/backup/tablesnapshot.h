@@ -54,10 +54,19 @@ public:
     void snapshot(const TableSpec &spec, const QString &targetPath, std::stop_token stop) override;
     void copyAsFound(const TableSpec &spec, const QString &targetPath) override;
 
+    /// How a copy writes its target.
+    enum class Target {
+        Journaled, ///< every step a transaction of the target, as any write to a table file
+        /// A new file that nothing reads before it is complete (a backup being made): written
+        /// without a journal or a sync; the caller puts it on the disk before it publishes it.
+        /// A copy cut short leaves a file that must be thrown away.
+        Scratch,
+    };
+
     /// Copies one SQLite file into another with the online backup (used by restore too, with
     /// pagesPerStep -1: the whole file in one step, in one transaction of the target).
     static void copyFile(const QString &sourcePath, const QString &targetPath, bool createTarget,
-                         int pagesPerStep, std::stop_token stop = {});
+                         int pagesPerStep, std::stop_token stop = {}, Target target = Target::Journaled);
 
 private:
     QString m_folder;

@@ -1,6 +1,7 @@
 #include "data/fieldkind.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -120,6 +121,48 @@ QString formatNumber(double value, const QLocale &locale, int digits)
     if (digits <= 0 || value < 0 || value >= 1e15 || value != std::floor(value))
         return formatNumber(value, locale);
     return QString::number(qint64(value)).rightJustified(digits, u'0');
+}
+
+int formatNumberFixed(double value, char decimalSeparator, char *buffer)
+{
+    if (!std::isfinite(value))
+        return 0;
+    char *const end = buffer + fixedNumberChars;
+    constexpr double exactWholeLimit = 9007199254740992.0; // 2^53
+    if (value == std::trunc(value) && std::fabs(value) <= exactWholeLimit)
+        return int(std::to_chars(buffer, end, static_cast<long long>(value)).ptr - buffer);
+    // 15 significant digits as d.dddddddddddddde±x, then laid out around the separator.
+    char scientific[32];
+    const auto written =
+        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific, 14);
+    const char *p = scientific;
+    char *out = buffer;
+    if (*p == '-')
+        *out++ = *p++;
+    char digits[16];
+    int count = 0;
+    for (; p < written.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), written.ptr, exponent);
+    const int wholeDigits = exponent + 1;
+    if (wholeDigits <= 0) {
+        *out++ = '0';
+        *out++ = decimalSeparator;
+        out = std::fill_n(out, -wholeDigits, '0');
+        out = std::copy_n(digits, count, out);
+    } else if (wholeDigits >= count) {
+        out = std::copy_n(digits, count, out);
+        out = std::fill_n(out, wholeDigits - count, '0');
+    } else {
+        out = std::copy_n(digits, wholeDigits, out);
+        *out++ = decimalSeparator;
+        out = std::copy_n(digits + wholeDigits, count - wholeDigits, out);
+    }
+    return int(out - buffer);
 }
 
 std::optional<double> parseNumber(const QString &text, const QLocale &locale)

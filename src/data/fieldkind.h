@@ -23,6 +23,14 @@ QString formatNumber(double value, const QLocale &locale);
 /// As formatNumber, but a whole number from 0 to 15 digits is written with at least `digits`
 /// digits, leading zeros included (a CEP's 8: 1310100 gives "01310100"); digits 0 is formatNumber.
 QString formatNumber(double value, const QLocale &locale, int digits);
+/// The room formatNumberFixed needs at most (the longest double in fixed notation, and a sign).
+inline constexpr int fixedNumberChars = 400;
+/// Fixed notation, for files a spreadsheet reads (the windows show formatNumber): a whole number
+/// a double holds exactly (magnitude up to 2^53) with all its digits, any other number rounded to
+/// 15 significant digits; never an exponent, no thousands separators, decimalSeparator (one ASCII
+/// character) before the fraction. Writes ASCII into buffer (fixedNumberChars long) and answers
+/// the length; 0, writing nothing, for an infinite or NaN value.
+int formatNumberFixed(double value, char decimalSeparator, char *buffer);
 /// Reads a number typed in the locale; std::nullopt when the text is not a number.
 /// (Empty text is handled by the caller: it blanks the field.)
 std::optional<double> parseNumber(const QString &text, const QLocale &locale);

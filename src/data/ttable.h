@@ -140,7 +140,7 @@ public:
     /// looks its field up again when this moved.
     quint64 fieldsGeneration() const;
     /// The table the cursor is open on (shared with every cursor on it); nullptr when inactive.
-    /// For readers of their own, such as a list's RowPager.
+    /// For readers of their own, such as a list's ListReader.
     std::shared_ptr<storage::Table> storageTable() const;
     /// A reader of one snapshot of the table taken now (storage::Table::snapshotReader), with the
     /// cursor's fields in its order and under its filter, or under filter and in the order of the

@@ -84,20 +84,33 @@ QString TDBLookupComboBox::value() const
 
 void TDBLookupComboBox::lookUp()
 {
-    const QString current = value();
-    QString shown;
-    if (!current.isEmpty() && m_reader) {
-        if (m_knownRow && m_knownRow->text == current) {
-            shown = current;
-        } else {
-            // A look-up never reports anything: a list that cannot be read shows nothing.
-            try {
-                if (m_reader->findEqual(current))
-                    shown = current;
-            } catch (const Exception &) {
-            }
-        }
+    if (!isVisible()) {
+        m_lookUpPending = true;
+        m_knownRow.reset();
+        return;
     }
+    setShown(lookedUp());
+}
+
+QString TDBLookupComboBox::lookedUp() const
+{
+    const QString current = value();
+    if (current.isEmpty() || !m_reader)
+        return {};
+    if (m_knownRow && m_knownRow->text == current)
+        return current;
+    // A look-up never reports anything: a list that cannot be read shows nothing.
+    try {
+        if (m_reader->findEqual(current))
+            return current;
+    } catch (const Exception &) {
+    }
+    return {};
+}
+
+void TDBLookupComboBox::setShown(const QString &shown)
+{
+    m_lookUpPending = false;
     m_knownRow.reset();
     if (shown != m_shown) {
         const QString before = std::exchange(m_shown, shown);
@@ -106,6 +119,22 @@ void TDBLookupComboBox::lookUp()
     }
     if (isListOpen())
         m_model->setHighlight(shown, m_popup->palette().color(QPalette::Highlight).lighter(170));
+}
+
+QString TDBLookupComboBox::shownText() const
+{
+    if (m_lookUpPending) {
+        m_shown = lookedUp();
+        m_lookUpPending = false;
+    }
+    return m_shown;
+}
+
+void TDBLookupComboBox::showEvent(QShowEvent *event)
+{
+    QComboBox::showEvent(event);
+    if (m_lookUpPending)
+        setShown(lookedUp());
 }
 
 bool TDBLookupComboBox::mayChange() const

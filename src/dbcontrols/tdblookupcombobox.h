@@ -53,8 +53,9 @@ public:
     /// Refuses a field that the entry's cursor or the list cursor does not present.
     void validate() override;
 
-    /// The text shown: the value when a row of the list bears it, else nothing.
-    QString shownText() const { return m_shown; }
+    /// The text shown: the value when a row of the list bears it, else nothing. While the box is
+    /// hidden, the list is searched only when this is asked (or the box is shown).
+    QString shownText() const;
     /// What has been typed since the search began.
     QString searchText() const { return m_search; }
     bool isListOpen() const;
@@ -71,6 +72,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
@@ -80,6 +82,9 @@ private:
     /// Throws "<window>.<name>: ..." when the list column is not one field the list cursor presents.
     void checkListField() const;
     void lookUp();
+    /// The text to show for the field's value now (a search of the list).
+    QString lookedUp() const;
+    void setShown(const QString &shown);
     QString value() const;
     bool mayChange() const;
     bool accept(const ListReader::Row &row, bool firstOfItsText);
@@ -97,7 +102,10 @@ private:
     std::unique_ptr<LookupListModel> m_model;
     LookupPopup *m_popup = nullptr;            // a child of the box
     std::optional<ListReader::Row> m_knownRow; // the first row of a text just accepted
-    QString m_shown;
+    // Searched lazily: a hidden box (every window but the control panel at start) only notes
+    // that its text is stale, so that opening the program reads no list.
+    mutable QString m_shown;
+    mutable bool m_lookUpPending = false;
     QString m_search;
     QElapsedTimer m_sinceTyped;
 };

@@ -61,13 +61,29 @@ private:
         case '[':
             array(path);
             break;
-        case '"':
-            string();
-            break;
         default:
-            while (m_at < m_text.size() && !QByteArrayView(",]} \t\r\n").contains(peek()))
-                ++m_at;
+            skipScalar();
         }
+    }
+
+    // Whether the value that follows holds objects of its own; only those need a path.
+    bool startsContainer()
+    {
+        skipBlanks();
+        return peek() == '{' || peek() == '[';
+    }
+
+    void skipScalar()
+    {
+        if (peek() == '"') {
+            for (++m_at; m_at < m_text.size() && peek() != '"'; ++m_at)
+                if (peek() == '\\')
+                    ++m_at;
+            ++m_at;
+            return;
+        }
+        while (m_at < m_text.size() && !QByteArrayView(",]} \t\r\n").contains(peek()))
+            ++m_at;
     }
 
     void object(const QString &path)
@@ -82,7 +98,10 @@ private:
             keys.append(key);
             skipBlanks();
             ++m_at; // ':'
-            value(JsonKeyOrder::child(path, key));
+            if (startsContainer())
+                value(JsonKeyOrder::child(path, key));
+            else
+                skipScalar();
             skipBlanks();
             if (peek() == ',')
                 ++m_at;
@@ -98,7 +117,10 @@ private:
         skipBlanks();
         for (qsizetype index = 0; m_at < m_text.size() && peek() != ']'; ++index) {
             const qsizetype before = m_at;
-            value(JsonKeyOrder::child(path, index));
+            if (startsContainer())
+                value(JsonKeyOrder::child(path, index));
+            else
+                skipScalar();
             skipBlanks();
             if (peek() == ',')
                 ++m_at;

@@ -54,6 +54,10 @@ private slots:
     void exportDefusesFormulasAndNul_data();
     void exportDefusesFormulasAndNul();
     void exportOfUnknownTableFails();
+    void exportWritesMisfitsAsStoredAndListsThem_data();
+    void exportWritesMisfitsAsStoredAndListsThem();
+    void exportWritesNumbersInFixedNotation_data();
+    void exportWritesNumbersInFixedNotation();
     void wrongUsageExitsWithTwo();
     void toolRunsAsProgram();
 };
@@ -330,6 +334,128 @@ void TestDbTool::exportOfUnknownTableFails()
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(QStringLiteral("Modalidades")), qPrintable(outcome.err));
     QVERIFY(outcome.out.isEmpty());
+}
+
+namespace {
+
+// The cell of one field in one exported line (the fields around it hold no ";").
+QString exportedCell(const Outcome &outcome, int line, const QString &field)
+{
+    const QStringList lines = QString::fromUtf8(outcome.out.mid(3)).split(QStringLiteral("\r\n"));
+    const qsizetype column = lines.value(0).split(u';').indexOf(field);
+    return column < 0 ? QStringLiteral("<no field %1>").arg(field)
+                      : lines.value(line).split(u';').value(column);
+}
+
+QStringList linesStartingWith(const QString &text, const QString &start)
+{
+    QStringList found;
+    for (const QString &line : text.split(u'\n'))
+        if (line.startsWith(start))
+            found.append(line);
+    return found;
+}
+
+} // namespace
+
+void TestDbTool::exportWritesMisfitsAsStoredAndListsThem_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("phone written as text")
+        << "Fone1Aluno" << QVariant(QStringLiteral("(11) 9999-0000")) << "(11) 9999-0000"
+        << "Alunos.DB, record 2, field Fone1Aluno: the number field holds '(11) 9999-0000', which is no "
+           "number";
+    QTest::newRow("date in the desk's own form")
+        << "DataInicioAluno" << QVariant(QStringLiteral("15/03/2024")) << "15/03/2024"
+        << "Alunos.DB, record 2, field DataInicioAluno: the date field holds '15/03/2024', which is no date";
+    QTest::newRow("code of letters")
+        << "CodigoAluno" << QVariant(QStringLiteral("abc")) << "abc"
+        << "Alunos.DB, record 2, field CodigoAluno: the number field holds 'abc', which is no number";
+    QTest::newRow("number in a date field")
+        << "DataInicioAluno" << QVariant(20250305) << "20250305"
+        << "Alunos.DB, record 2, field DataInicioAluno: the date field holds '20250305', which is no date";
+    QTest::newRow("text longer than its field, written whole")
+        << "SexoAluno" << QVariant(QStringLiteral("Masculino!!")) << "Masculino!!"
+        << "Alunos.DB, record 2, field SexoAluno: the text field of 10 characters holds 11: 'Masculino!!'";
+    QTest::newRow("bytes that are not UTF-8")
+        << "NomeAluno" << QVariant(QByteArray("Jo\xffs\xe9")) << QStringLiteral("Jo\uFFFDs\uFFFD")
+        << "Alunos.DB, record 2, field NomeAluno: the text field holds bytes that are not UTF-8 text: "
+           "'Jo\uFFFDs\uFFFD' (4a 6f ff 73 e9)";
+}
+
+void TestDbTool::exportWritesMisfitsAsStoredAndListsThem()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, cell);
+    QFETCH(QString, says);
+    TestDatabase db;
+    const QVariantMap sound{{QStringLiteral("CodigoAluno"), 12},
+                            {QStringLiteral("NomeAluno"), QStringLiteral("Ana")},
+                            {QStringLiteral("SexoAluno"), QStringLiteral("Feminino")},
+                            {QStringLiteral("Fone1Aluno"), 1199990000.0},
+                            {QStringLiteral("DataInicioAluno"), QStringLiteral("2024-02-29")}};
+    db.addRow(QStringLiteral("Alunos.DB"), sound);
+    QVariantMap odd = sound;
+    odd.insert(field, stored);
+    if (stored.typeId() == QMetaType::QByteArray) // another tool's bytes, written as text
+        db.exec(QStringLiteral("Alunos.DB"),
+                QStringLiteral("INSERT INTO Alunos (NomeAluno) VALUES (CAST(X'%1' AS TEXT))")
+                    .arg(QString::fromLatin1(stored.toByteArray().toHex())));
+    else
+        db.addRow(QStringLiteral("Alunos.DB"), odd);
+    db.addRow(QStringLiteral("Alunos.DB"), sound);
+
+    const Outcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    QCOMPARE(outcome.code, 1);
+    QCOMPARE(exportedCell(outcome, 2, field), cell);
+    for (const int line : {1, 3}) {
+        QCOMPARE(exportedCell(outcome, line, QStringLiteral("Fone1Aluno")), QStringLiteral("1199990000"));
+        QCOMPARE(exportedCell(outcome, line, QStringLiteral("DataInicioAluno")),
+                 QStringLiteral("29/02/2024"));
+        QCOMPARE(exportedCell(outcome, line, QStringLiteral("SexoAluno")), QStringLiteral("Feminino"));
+    }
+    const QStringList problems = linesStartingWith(outcome.err, QStringLiteral("problem: "));
+    QCOMPARE(problems, QStringList{QStringLiteral("problem: ") + says});
+    // Listed as check lists it.
+    QCOMPARE(linesStartingWith(runTool({QStringLiteral("check")}).err, QStringLiteral("problem: ")),
+             problems);
+}
+
+void TestDbTool::exportWritesNumbersInFixedNotation_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<bool>("noted");
+    QTest::newRow("2^53") << 9007199254740992.0 << "9007199254740992" << false;
+    QTest::newRow("sixteen digits") << 1234567890123456.0 << "1234567890123456" << false;
+    QTest::newRow("past 2^53") << 1e20 << "100000000000000000000" << false;
+    QTest::newRow("small") << 0.00001 << "0,00001" << false;
+    QTest::newRow("fraction") << -72.25 << "-72,25" << false;
+    QTest::newRow("infinite") << qInf() << "" << true;
+    QTest::newRow("negative infinite") << -qInf() << "" << true;
+}
+
+void TestDbTool::exportWritesNumbersInFixedNotation()
+{
+    QFETCH(double, stored);
+    QFETCH(QString, cell);
+    QFETCH(bool, noted);
+    TestDatabase db;
+    db.addRow(QStringLiteral("Alunos.DB"),
+              {{QStringLiteral("NomeAluno"), QStringLiteral("Ana")}, {QStringLiteral("PesoAluno"), stored}});
+    const Outcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(exportedCell(outcome, 1, QStringLiteral("PesoAluno")), cell);
+    const QStringList notes = linesStartingWith(outcome.err, QStringLiteral("note: "));
+    QCOMPARE(notes.size(), noted ? 1 : 0);
+    if (noted)
+        QVERIFY2(notes.front().startsWith(
+                     QStringLiteral("note: Alunos.DB, record 1, field PesoAluno: the number is ")),
+                 qPrintable(notes.front()));
 }
 
 void TestDbTool::wrongUsageExitsWithTwo()

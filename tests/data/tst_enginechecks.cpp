@@ -2,7 +2,8 @@
 // should not keep, and reading rows a page at a time for lists.
 
 #include "core/errors.h"
-#include "data/rowpager.h"
+#include "data/storage/rowreader.h"
+#include "data/storage/storagetable.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "sideconnection.h"
@@ -61,9 +62,9 @@ private slots:
     void pendingJournalBesideReadOnlyFileIsNamed();
     void textIsCleanedWhenAssigned_data();
     void textIsCleanedWhenAssigned();
-    void rowPagerReadsPagesInOrder();
-    void rowPagerFindsFirstRowWithPrefix_data();
-    void rowPagerFindsFirstRowWithPrefix();
+    void readerReadsPagesInOrder();
+    void readerFindsFirstRowWithPrefix_data();
+    void readerFindsFirstRowWithPrefix();
 };
 
 void TestEngineChecks::entryInPlaceOfTableFileIsNamed_data()
@@ -190,7 +191,7 @@ void TestEngineChecks::textIsCleanedWhenAssigned()
     QCOMPARE(row.value(QStringLiteral("NomeAluno")).isNull(), kept.isEmpty());
 }
 
-void TestEngineChecks::rowPagerReadsPagesInOrder()
+void TestEngineChecks::readerReadsPagesInOrder()
 {
     TestDatabase db;
     const QStringList names{QStringLiteral("Daniel"), QStringLiteral("Ana"), QStringLiteral("Carla"),
@@ -199,12 +200,12 @@ void TestEngineChecks::rowPagerReadsPagesInOrder()
         db.addRow(students, {{QStringLiteral("NomeAluno"), name}, {QStringLiteral("PesoAluno"), 60.0}});
     auto table = cursor(db);
     table->open();
-    RowPager pager(*table, {QStringLiteral("NomeAluno"), QStringLiteral("PesoAluno")},
-                   QStringLiteral("NomeAluno"));
+    const auto reader = table->storageTable()->reader(
+        {{QStringLiteral("NomeAluno"), QStringLiteral("PesoAluno")}, {QStringLiteral("NomeAluno")}, {}});
     QStringList seen;
     std::optional<storage::Row> position;
     for (;;) {
-        const QList<storage::Row> page = pager.page(position, 2);
+        const QList<storage::Row> page = position ? reader->after(*position, 2) : reader->first(2);
         if (page.isEmpty())
             break;
         QVERIFY(page.size() <= 2);
@@ -216,11 +217,9 @@ void TestEngineChecks::rowPagerReadsPagesInOrder()
     }
     QCOMPARE(seen, (QStringList{QStringLiteral("Ana"), QStringLiteral("Ana"), QStringLiteral("Bruno"),
                                 QStringLiteral("Carla"), QStringLiteral("Daniel")}));
-    QCOMPARE(failureOf([&] { RowPager(*table, {QStringLiteral("Nome")}, QStringLiteral("NomeAluno")); }),
-             QStringLiteral("TableAlunos: Field 'Nome' not found"));
 }
 
-void TestEngineChecks::rowPagerFindsFirstRowWithPrefix_data()
+void TestEngineChecks::readerFindsFirstRowWithPrefix_data()
 {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("found");
@@ -242,7 +241,7 @@ void TestEngineChecks::rowPagerFindsFirstRowWithPrefix_data()
                                                 << "";
 }
 
-void TestEngineChecks::rowPagerFindsFirstRowWithPrefix()
+void TestEngineChecks::readerFindsFirstRowWithPrefix()
 {
     QFETCH(QString, prefix);
     QFETCH(QString, found);
@@ -252,8 +251,9 @@ void TestEngineChecks::rowPagerFindsFirstRowWithPrefix()
         db.addRow(students, {{QStringLiteral("NomeAluno"), name}});
     auto table = cursor(db);
     table->open();
-    RowPager pager(*table, {QStringLiteral("NomeAluno")}, QStringLiteral("NomeAluno"));
-    const std::optional<storage::Row> row = pager.findPrefix(prefix);
+    const auto reader =
+        table->storageTable()->reader({{QStringLiteral("NomeAluno")}, {QStringLiteral("NomeAluno")}, {}});
+    const std::optional<storage::Row> row = reader->firstWithPrefix(QStringLiteral("NomeAluno"), prefix);
     QCOMPARE(row ? row->values.at(0).toString() : QString(), found);
 }
 

@@ -10,6 +10,8 @@ class TestFieldKind : public QObject {
 private slots:
     void formatNumberUsesGeneralFormat_data();
     void formatNumberUsesGeneralFormat();
+    void fixedNumberNeverUsesExponent_data();
+    void fixedNumberNeverUsesExponent();
     void parseNumberAcceptsOnlyPlainNumbers_data();
     void parseNumberAcceptsOnlyPlainNumbers();
     void formattedNumberReadsBackTheSame_data();
@@ -59,6 +61,39 @@ void TestFieldKind::formatNumberUsesGeneralFormat()
     QFETCH(double, value);
     QFETCH(QString, expected);
     QCOMPARE(fieldtext::formatNumber(value, locale), expected);
+}
+
+void TestFieldKind::fixedNumberNeverUsesExponent_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("negative zero") << -0.0 << "0";
+    QTest::newRow("decimal comma") << -72.25 << "-72,25";
+    QTest::newRow("2^53 whole") << 9007199254740992.0 << "9007199254740992";
+    QTest::newRow("negative 2^53 whole") << -9007199254740992.0 << "-9007199254740992";
+    QTest::newRow("sixteen digits whole") << 1234567890123456.0 << "1234567890123456";
+    QTest::newRow("past 2^53: fifteen digits") << 12345678901234567890.0 << "12345678901234600000";
+    QTest::newRow("large power of ten") << 1e20 << "100000000000000000000";
+    QTest::newRow("fifteen significant digits") << 0.1234567890123456 << "0,123456789012346";
+    QTest::newRow("small, no exponent") << 0.00001 << "0,00001";
+    QTest::newRow("negative small") << -0.000012345 << "-0,000012345";
+    QTest::newRow("fraction rounds up to whole") << 999999999999999.9 << "1000000000000000";
+    QTest::newRow("binary fraction shown short") << 0.1 + 0.2 << "0,3";
+    QTest::newRow("fraction beside a large whole part") << 123456789.125 << "123456789,125";
+    QTest::newRow("infinite") << qInf() << "";
+    QTest::newRow("negative infinite") << -qInf() << "";
+    QTest::newRow("not a number") << qQNaN() << "";
+}
+
+void TestFieldKind::fixedNumberNeverUsesExponent()
+{
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    char buffer[fieldtext::fixedNumberChars];
+    const int length = fieldtext::formatNumberFixed(value, ',', buffer);
+    QCOMPARE(QString::fromLatin1(buffer, length), expected);
 }
 
 void TestFieldKind::parseNumberAcceptsOnlyPlainNumbers_data()

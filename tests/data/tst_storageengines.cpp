@@ -58,11 +58,12 @@ private slots:
     void textWithQuotesAndMarksPagesAndFilters();
     void valuesComeBackAsTheyWentIn_data();
     void valuesComeBackAsTheyWentIn();
-    void eachRowGivesWhatTheReaderGivesInKeyOrder();
+    void scanGivesWhatTheReaderGivesInKeyOrder();
     void keysAreNeverReused();
     void updateChecksWhatWasRead();
     void locksConflictInsideOneProgram();
     void walkSeesAnotherDesksChangeAfterReadingAhead();
+    void scanVisitsEveryRecordInKeyOrderAsStored();
     void snapshotReadsTheRowsAsTheyWereWhenItWasTaken();
     void findNextFoldsCaseAndAccentsAndWraps();
     void foldedAndMonthOrdersWalkBothWays();
@@ -287,7 +288,7 @@ void TestStorageEngines::valuesComeBackAsTheyWentIn()
         QCOMPARE(written->values.at(0).toDouble(), number.toDouble());
 }
 
-void TestStorageEngines::eachRowGivesWhatTheReaderGivesInKeyOrder()
+void TestStorageEngines::scanGivesWhatTheReaderGivesInKeyOrder()
 {
     QFETCH_GLOBAL(QString, engine);
     EngineTestDatabase db(engine);
@@ -314,12 +315,17 @@ void TestStorageEngines::eachRowGivesWhatTheReaderGivesInKeyOrder()
         walked += page;
     QCOMPARE(walked.size(), 2500);
     qsizetype at = 0;
-    table->eachRow(columns, [&](qint64 key, const QVariantList &values) {
+    table->scan(columns, [&](qint64 key, std::span<const storage::StoredValue> values) {
         QVERIFY(at < walked.size());
         QCOMPARE(key, walked.at(at).key);
         for (qsizetype c = 0; c < columns.size(); ++c) {
-            QCOMPARE(values.at(c).isNull(), walked.at(at).values.at(c).isNull());
-            QCOMPARE(values.at(c).toString(), walked.at(at).values.at(c).toString());
+            const storage::StoredValue &value = values[size_t(c)];
+            const QVariant &expected = walked.at(at).values.at(c);
+            QCOMPARE(value.type == storage::StoredValue::Type::Null, expected.isNull());
+            if (value.type == storage::StoredValue::Type::Real)
+                QCOMPARE(value.real, expected.toDouble());
+            else if (value.type == storage::StoredValue::Type::Text)
+                QCOMPARE(QString::fromUtf8(value.bytes), expected.toString());
         }
         ++at;
     });
@@ -447,8 +453,52 @@ void TestStorageEngines::walkSeesAnotherDesksChangeAfterReadingAhead()
     QCOMPARE(total, 2000);
 }
 
-QTEST_GUILESS_MAIN(TestStorageEngines)
-#include "tst_storageengines.moc"
+void TestStorageEngines::scanVisitsEveryRecordInKeyOrderAsStored()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    // More records than a reader's page holds, a blank every seventh, one removed in the middle.
+    constexpr int count = 2345;
+    QList<qint64> added;
+    {
+        auto transaction = table->begin();
+        for (int i = 0; i < count; ++i)
+            added.append(table->insert({code, name}, {i % 7 == 0 ? QVariant() : QVariant(i + 0.5),
+                                                      QStringLiteral("Zé d'Ávila \"%1\"").arg(i)}));
+        transaction->commit();
+    }
+    {
+        auto transaction = table->begin();
+        QCOMPARE(table->remove(added.at(1000)), storage::WriteOutcome::Done);
+        transaction->commit();
+    }
+    QList<qint64> seen;
+    int blanks = 0;
+    table->scan({code, name}, [&](qint64 key, std::span<const storage::StoredValue> values) {
+        QCOMPARE(values.size(), size_t(2));
+        const int i = int(added.indexOf(key));
+        if (values[0].type == storage::StoredValue::Type::Null)
+            ++blanks;
+        else if (values[0].type != storage::StoredValue::Type::Real || values[0].real != i + 0.5)
+            QFAIL(
+                qPrintable(QStringLiteral("record %1: the code is not %2 as stored").arg(key).arg(i + 0.5)));
+        QCOMPARE(values[1].type, storage::StoredValue::Type::Text);
+        QCOMPARE(QString::fromUtf8(values[1].bytes), QStringLiteral("Zé d'Ávila \"%1\"").arg(i));
+        seen.append(key);
+    });
+    added.removeAt(1000);
+    QCOMPARE(seen, added);
+    QCOMPARE(blanks, (count + 6) / 7);
+    // A visitor that throws ends the scan; the table stays usable.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             table->scan({code}, [](qint64, std::span<const storage::StoredValue>) {
+                                 throw std::runtime_error("enough");
+                             }));
+    QCOMPARE(addStudent(*table, 1.0, QStringLiteral("Ana")) > added.last(), true);
+}
+
 
 void TestStorageEngines::snapshotReadsTheRowsAsTheyWereWhenItWasTaken()
 {
@@ -594,3 +644,6 @@ void TestStorageEngines::foldedAndMonthOrdersWalkBothWays()
     QCOMPARE(months, calendar);
     QCOMPARE(monthsBack, calendar);
 }
+
+QTEST_GUILESS_MAIN(TestStorageEngines)
+#include "tst_storageengines.moc"

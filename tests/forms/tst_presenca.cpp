@@ -113,10 +113,12 @@ class TestPresenca : public QObject {
     {
         BoxAnswerer answerer;
         QTest::mouseClick(window()->component<TBitBtn>(QString::fromLatin1(button)), Qt::LeftButton);
-        QTest::qWaitFor([] { return !QApplication::activeModalWidget(); });
+        if (!QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }))
+            QTest::qFail("a box is still open after the click", __FILE__, __LINE__);
         if (window()->isVisible() && !window()->isActiveWindow()) {
             window()->activateWindow();
-            QTest::qWaitForWindowActive(window());
+            if (!QTest::qWaitForWindowActive(window()))
+                QTest::qFail("the window did not become active again", __FILE__, __LINE__);
         }
         return answerer.box();
     }
@@ -152,6 +154,29 @@ private slots:
         QCOMPARE(press("BitBtnSalvar").seen, false);
         QCOMPARE(table()->state(), TTable::State::Browse);
         QCOMPARE(storedEntry().value("NomeAluno").toString(), QStringLiteral("Ana"));
+    }
+
+    void hiddenBoxLooksItsNameUpWhenShownOrAsked_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("window shown") << true;
+        QTest::newRow("asked while hidden") << false;
+    }
+    void hiddenBoxLooksItsNameUpWhenShownOrAsked()
+    {
+        QFETCH(bool, shown);
+        addStudents({"Ana"});
+        addEntry({{"NomeAluno", "Zé"}});
+        start();
+        // Another program adds the student while the window is still hidden: the box, never seen
+        // yet, has read nothing, so it finds the name once it is needed.
+        addStudents({"Zé"});
+        if (shown)
+            open();
+        QCOMPARE(window()->isVisible(), shown);
+        QCOMPARE(studentBox()->shownText(), QStringLiteral("Zé"));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(studentBox());
+        QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("Zé"));
     }
 
     void entryShowsOnlyExactNamesAndKeepsTheStoredOne()

@@ -1,14 +1,17 @@
 #include "dbtool.h"
 
+#include "backupcommands.h"
+#include "csvwriter.h"
 #include "initcommand.h"
 #include "pgcommands.h"
 #include "reportcommand.h"
-#include "backupcommands.h"
 
 #include "core/errors.h"
 #include "data/databasefolder.h"
+#include "data/databaselocation.h"
 #include "data/databasesetup.h"
 #include "data/enginesession.h"
+#include "data/storage/storagetable.h"
 #include "data/tableschemas.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
@@ -18,6 +21,7 @@
 #include <QLocale>
 #include <QScopeGuard>
 #include <QSet>
+#include <algorithm>
 #include <memory>
 
 namespace tivelmar::dbtool {
@@ -77,38 +81,6 @@ std::unique_ptr<TTable> startCursor(const QString &databaseName, const StartCurs
     return table;
 }
 
-QString csvText(QString text)
-{
-    // A spreadsheet runs a cell that starts like a formula; the apostrophe makes it plain text.
-    static constexpr QStringView formulaStarts = u"=+-@\t\r";
-    if (!text.isEmpty() && formulaStarts.contains(text.front()))
-        text.prepend(u'\'');
-    text.replace(QChar(u'\0'), QChar::ReplacementCharacter);
-    const bool quote = text.contains(u';') || text.contains(u'"') || text.contains(u'\n') ||
-                       text.contains(u'\r') ||
-                       (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));
-    if (!quote)
-        return text;
-    text.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + text + u'"';
-}
-
-QString csvValue(const TField &field, const QLocale &brazil)
-{
-    const QVariant value = field.value();
-    if (value.isNull())
-        return {};
-    switch (field.kind()) {
-    case FieldKind::Number:
-        return fieldtext::formatNumber(value.toDouble(), brazil, field.digits());
-    case FieldKind::Date:
-        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case FieldKind::Text:
-        break;
-    }
-    return csvText(value.toString());
-}
-
 } // namespace
 
 CheckReport check(const QString &databaseName)
@@ -159,7 +131,7 @@ CheckReport check(const QString &databaseName)
     return report;
 }
 
-void exportCsv(const QString &databaseName, const QString &tableName, QIODevice &out)
+ExportReport exportCsv(const QString &databaseName, const QString &tableName, QIODevice &out)
 {
     TTable table;
     table.setObjectName(QStringLiteral("Export"));
@@ -168,22 +140,35 @@ void exportCsv(const QString &databaseName, const QString &tableName, QIODevice 
     table.setTableName(spec ? spec->fileName : tableName);
     table.open();
 
-    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
-    out.write("\xEF\xBB\xBF");
-    QStringList header;
-    for (const TField *field : table.fields())
-        header.append(csvText(field->fieldName()));
-    out.write((header.join(u';') + QStringLiteral("\r\n")).toUtf8());
-    // next() on the last record leaves it current and sets eof.
-    for (table.first(); !table.isEmpty();) {
-        QStringList values;
-        for (const TField *field : table.fields())
-            values.append(csvValue(*field, brazil));
-        out.write((values.join(u';') + QStringLiteral("\r\n")).toUtf8());
-        table.next();
-        if (table.eof())
-            break;
+    const std::shared_ptr<storage::Table> stored = table.storageTable();
+    QList<CsvColumn> columns;
+    QStringList storedNames;
+    for (const TField *field : table.fields()) {
+        const FileColumn *column = stored->column(field->fieldName());
+        storedNames.append(column->name);
+        // A text field is as long as the layout says, or as the file says where that is shorter.
+        int size = field->size();
+        if (spec && field->kind() == FieldKind::Text)
+            for (const ColumnSpec &declared : spec->columns)
+                if (declared.name.compare(column->name, Qt::CaseInsensitive) == 0)
+                    size = column->size > 0 ? std::min(declared.size, column->size) : declared.size;
+        // A code kept as a number (a CEP, a CPF) is written with its digits, leading zeros included.
+        std::function<QString(double)> numberText;
+        if (const int digits = field->digits(); digits > 0)
+            numberText = [digits](double number) {
+                return fieldtext::formatNumber(number, QLocale(QLocale::Portuguese, QLocale::Brazil), digits);
+            };
+        columns.append({field->fieldName(), field->kind(), size, std::move(numberText)});
     }
+    // Listed values name the table file, or on a server the server's table.
+    const bool onServer = DatabaseLocation::current().isServer();
+    CsvWriter writer(out, spec && !onServer ? spec->fileName : stored->tableName(), columns);
+    writer.writeHeader();
+    stored->scan(storedNames, [&](qint64 key, std::span<const storage::StoredValue> values) {
+        writer.writeRow(key, values);
+    });
+    writer.finish();
+    return {writer.problems(), writer.notes()};
 }
 
 int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
@@ -217,18 +202,28 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
             return report.isClean() ? 0 : 1;
         }
         if (command == u"export" && arguments.size() == 2) {
-            exportCsv(databaseName, arguments.at(1), out);
-            return 0;
+            const ExportReport report = exportCsv(databaseName, arguments.at(1), out);
+            for (const QString &note : report.notes)
+                writeLine(err, QStringLiteral("note: ") + note);
+            for (const QString &problem : report.problems)
+                writeLine(err, QStringLiteral("problem: ") + problem);
+            if (report.problems.isEmpty())
+                return 0;
+            writeLine(err, QStringLiteral("Some stored values do not fit their field (listed as problems); "
+                                          "they are written as they are stored."));
+            return 1;
         }
     } catch (const Exception &error) {
         writeLine(err, error.message());
         return 1;
     }
-    writeLine(err, QStringLiteral("usage: tivelmar-db init | check | export TABLE | report NAME FILE.pdf\n%1\n"
-                                  "       tivelmar-db use CONNECTION | use folder\n"
-                                  "       tivelmar-db copy --to CONNECTION [--replace] | copy --from CONNECTION [--replace]\n"
-                                  "The database folder lies under $TIVELMAR_ROOT (now %2).")
-                       .arg(backupcommands::usage(), databasefolder::root()));
+    writeLine(err,
+              QStringLiteral(
+                  "usage: tivelmar-db init | check | export TABLE | report NAME FILE.pdf\n%1\n"
+                  "       tivelmar-db use CONNECTION | use folder\n"
+                  "       tivelmar-db copy --to CONNECTION [--replace] | copy --from CONNECTION [--replace]\n"
+                  "The database folder lies under $TIVELMAR_ROOT (now %2).")
+                  .arg(backupcommands::usage(), databasefolder::root()));
     return 2;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "data/fieldkind.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace tivelmar {
 struct TableSpec;
@@ -17,5 +20,16 @@ namespace tivelmar::storedfilecheck {
 /// open check.
 void checkFile(const QString &path, const TableSpec &spec, QStringList &damage, QStringList &badValues,
                QStringList &notes);
+
+/// How many values that do not fit their field check and export list per file; the rest they count.
+inline constexpr int listedPerFile = 50;
+/// Why a stored value does not fit a field of that kind (size: characters of a text field), in
+/// plain words; empty when it fits or is blank. bytes: a text's value as stored, checked for
+/// UTF-8.
+QString misfit(const QVariant &stored, const QByteArray &bytes, FieldKind kind, int size);
+/// "<file>, record <key>, field <field>: <why>", as the listings name a value.
+QString badValueLine(const QString &fileName, qint64 key, const QString &field, const QString &why);
+/// "<file>: <count> more values that do not fit their field"
+QString unlistedLine(const QString &fileName, int count);
 
 } // namespace tivelmar::storedfilecheck

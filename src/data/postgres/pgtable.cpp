@@ -227,8 +227,7 @@ std::unique_ptr<storage::RowReader> PgTable::reader(const storage::ReadSpec &spe
     return std::make_unique<PgRowReader>(*this, spec);
 }
 
-void PgTable::eachRow(const QStringList &columns,
-                      const std::function<void(qint64 key, const QVariantList &values)> &row)
+void PgTable::scan(const QStringList &columns, const storage::StoredRowVisitor &visit)
 {
     QStringList select{quoteIdentifier(keyColumn())};
     QList<bool> numbers;
@@ -242,24 +241,25 @@ void PgTable::eachRow(const QStringList &columns,
                       (numbers.last() ? QStringLiteral("::float8") : QStringLiteral("::text")));
     }
     const QString doing = QStringLiteral("Cannot read %1").arg(location());
-    QVariantList values;
+    std::vector<QByteArray> holders(size_t(columns.size()));
+    std::vector<storage::StoredValue> values(size_t(columns.size()));
     QList<QByteArrayView> fields;
     QByteArray scratch;
-    m_engine->session().copyOut(QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY %3) TO STDOUT")
-                                    .arg(select.join(u','), quotedTable(), quoteIdentifier(keyColumn())),
-                                doing, [&](QByteArrayView line) {
-                                    copytext::split(line, fields, scratch);
-                                    if (fields.size() != columns.size() + 1)
-                                        throw EDBEngineError(
-                                            QStringLiteral("%1: a row came with %2 fields instead of %3")
-                                                .arg(doing)
-                                                .arg(fields.size())
-                                                .arg(columns.size() + 1));
-                                    values.clear();
-                                    for (qsizetype i = 0; i < numbers.size(); ++i)
-                                        values.append(copytext::storedValue(fields.at(i + 1), numbers.at(i)));
-                                    row(std::strtoll(fields.at(0).data(), nullptr, 10), values);
-                                });
+    m_engine->session().copyOut(
+        QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY %3) TO STDOUT")
+            .arg(select.join(u','), quotedTable(), quoteIdentifier(keyColumn())),
+        doing, [&](QByteArrayView line) {
+            copytext::split(line, fields, scratch);
+            if (fields.size() != columns.size() + 1)
+                throw EDBEngineError(QStringLiteral("%1: a row came with %2 fields instead of %3")
+                                         .arg(doing)
+                                         .arg(fields.size())
+                                         .arg(columns.size() + 1));
+            for (qsizetype i = 0; i < numbers.size(); ++i)
+                values[size_t(i)] = storage::storedValueOf(
+                    copytext::storedValue(fields.at(i + 1), numbers.at(i)), holders[size_t(i)]);
+            visit(std::strtoll(fields.at(0).data(), nullptr, 10), values);
+        });
 }
 
 std::unique_ptr<storage::RowReader> PgTable::snapshotReader(const storage::ReadSpec &spec)

@@ -31,8 +31,7 @@ public:
 
     std::unique_ptr<storage::RowReader> reader(const storage::ReadSpec &spec) override;
     /// Streams the rows from the server (COPY): one statement, one moment of the table.
-    void eachRow(const QStringList &columns,
-                 const std::function<void(qint64 key, const QVariantList &values)> &row) override;
+    void scan(const QStringList &columns, const storage::StoredRowVisitor &visit) override;
     std::unique_ptr<storage::RowReader> snapshotReader(const storage::ReadSpec &spec) override;
     quint64 changeToken() override;
 

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tivelmar {
 
@@ -347,6 +348,57 @@ QSqlDatabase SqliteTable::database() const
 std::unique_ptr<storage::RowReader> SqliteTable::reader(const storage::ReadSpec &spec)
 {
     return std::make_unique<SqliteReader>(*this, spec);
+}
+
+void SqliteTable::scan(const QStringList &columns, const storage::StoredRowVisitor &visit)
+{
+    QStringList select{m_keyColumn};
+    for (const QString &column : columns)
+        select.append(quoted(column));
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                               .arg(select.join(QStringLiteral(", ")), m_quotedTable, m_keyColumn)
+                               .toUtf8();
+    const QString reading = QStringLiteral("Cannot read the table file %1").arg(m_path);
+    sqlite3_stmt *raw = nullptr;
+    if (const int rc = sqlite3_prepare_v2(m_handle, sql.constData(), int(sql.size()), &raw, nullptr);
+        rc != SQLITE_OK)
+        fail(reading, rc);
+    // Finalized however the scan ends, also when the visitor throws: the read transaction ends with it.
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(raw, sqlite3_finalize);
+    std::vector<storage::StoredValue> values(columns.size());
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        for (int i = 0; i < int(values.size()); ++i) {
+            storage::StoredValue &value = values[i];
+            const int column = i + 1;
+            switch (sqlite3_column_type(raw, column)) {
+            case SQLITE_INTEGER:
+                value.type = storage::StoredValue::Type::Integer;
+                value.integer = sqlite3_column_int64(raw, column);
+                break;
+            case SQLITE_FLOAT:
+                value.type = storage::StoredValue::Type::Real;
+                value.real = sqlite3_column_double(raw, column);
+                break;
+            case SQLITE_TEXT:
+                value.type = storage::StoredValue::Type::Text;
+                value.bytes = QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(raw, column)),
+                                             sqlite3_column_bytes(raw, column));
+                break;
+            case SQLITE_BLOB:
+                value.type = storage::StoredValue::Type::Blob;
+                value.bytes = QByteArrayView(static_cast<const char *>(sqlite3_column_blob(raw, column)),
+                                             sqlite3_column_bytes(raw, column));
+                break;
+            default:
+                value = {};
+                break;
+            }
+        }
+        visit(sqlite3_column_int64(raw, 0), values);
+    }
+    if (rc != SQLITE_DONE)
+        fail(reading, rc);
 }
 
 std::unique_ptr<storage::RowReader> SqliteTable::snapshotReader(const storage::ReadSpec &spec)

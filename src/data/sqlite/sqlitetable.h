@@ -71,6 +71,8 @@ public:
     std::optional<QStringList> indexColumns(const QString &indexName) const override;
     QString quoted(const QString &identifier) const override;
     std::unique_ptr<storage::RowReader> reader(const storage::ReadSpec &spec) override;
+    /// One statement stepped from start to end: one read transaction, values seen in place.
+    void scan(const QStringList &columns, const storage::StoredRowVisitor &visit) override;
     std::unique_ptr<storage::RowReader> snapshotReader(const storage::ReadSpec &spec) override;
     quint64 changeToken() override;
     std::unique_ptr<storage::Transaction> begin() override;

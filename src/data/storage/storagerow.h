@@ -48,7 +48,7 @@ struct ReadSpec {
     QStringList columns;
     QStringList orderColumns;
     Condition condition;
-    QList<Collation> orderCollations;
+    QList<Collation> orderCollations = {};
 };
 
 /// What a find looks for: a row whose text column holds the text, letter case and accents

@@ -3,6 +3,7 @@
 #include "data/filecolumn.h"
 #include "data/storage/rowreader.h"
 #include "data/storage/storagerow.h"
+#include "data/storage/storedvalue.h"
 
 #include <QList>
 #include <QString>
@@ -73,19 +74,12 @@ public:
     /// for it while it is read. What it holds goes when it is destroyed.
     virtual std::unique_ptr<RowReader> snapshotReader(const ReadSpec &spec) = 0;
 
-    /// Hands every record to row in key order, its values of these columns raw as stored (as a
-    /// reader gives them), without holding the table in memory (an export, a copy). An engine
-    /// streams where it can, from one moment of the table; this one reads pages by key.
-    virtual void eachRow(const QStringList &columns,
-                         const std::function<void(qint64 key, const QVariantList &values)> &row)
-    {
-        const std::unique_ptr<RowReader> pages = reader({columns, {}, {}, {}});
-        for (QList<Row> page = pages->first(pageRows); !page.isEmpty();
-             page = pages->after(page.last(), pageRows))
-            for (const Row &each : std::as_const(page))
-                row(each.key, each.values);
-    }
-    static constexpr int pageRows = 1000;
+    /// Visits every record in key order with its stored values of the columns (the table's own
+    /// names), one record at a time: memory stays flat whatever the table's size. An exception
+    /// the visitor throws ends the scan and propagates. The default pages through reader(); an
+    /// engine may stream instead (SQLite: one statement in one read transaction, so the scan sees
+    /// one state of the file).
+    virtual void scan(const QStringList &columns, const StoredRowVisitor &visit);
 
     /// A number that changes whenever a change to the table has been committed, by this program
     /// or another, since it was last asked. Cheap: one call per user action, no read of records.

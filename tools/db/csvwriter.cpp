@@ -1,0 +1,316 @@
+#include "csvwriter.h"
+
+#include "core/errors.h"
+#include "data/filecolumn.h"
+#include "storedfilecheck.h"
+
+#include <QDate>
+#include <QIODevice>
+#include <QVariant>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace tivelmar::dbtool {
+
+namespace {
+
+using storage::StoredValue;
+
+constexpr qsizetype flushAt = 256 * 1024;
+
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// The code point of the (valid) UTF-8 sequence at p.
+char32_t codePointAt(const unsigned char *p)
+{
+    if (*p < 0x80)
+        return *p;
+    const int extra = *p >= 0xF0 ? 3 : *p >= 0xE0 ? 2 : 1;
+    char32_t code = *p & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i)
+        code = (code << 6) | (p[i] & 0x3F);
+    return code;
+}
+
+bool isSpaceAt(const unsigned char *p)
+{
+    return QChar::isSpace(codePointAt(p));
+}
+
+bool endsWithSpace(QByteArrayView text)
+{
+    const auto *begin = reinterpret_cast<const unsigned char *>(text.data());
+    const unsigned char *last = begin + text.size() - 1;
+    while (last > begin && isContinuation(*last))
+        --last;
+    return isSpaceAt(last);
+}
+
+// UTF-16 code units of valid UTF-8 text: what a text field's size counts.
+qsizetype utf16Length(QByteArrayView text)
+{
+    qsizetype units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += !isContinuation(byte) + (byte >= 0xF0);
+    }
+    return units;
+}
+
+QVariant asVariant(const StoredValue &value)
+{
+    switch (value.type) {
+    case StoredValue::Type::Null:
+        break;
+    case StoredValue::Type::Integer:
+        return qlonglong(value.integer);
+    case StoredValue::Type::Real:
+        return value.real;
+    case StoredValue::Type::Text:
+        return QString::fromUtf8(value.bytes);
+    case StoredValue::Type::Blob:
+        return value.bytes.toByteArray();
+    }
+    return {};
+}
+
+// An ISO day ("2025-03-05", perhaps followed by a time) as a date field reads it.
+std::optional<QDate> isoDay(QByteArrayView text)
+{
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    int parts[3] = {};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int i = 0; i < 3; ++i) {
+        const char *first = text.data() + starts[i];
+        const auto [end, error] = std::from_chars(first, first + lengths[i], parts[i]);
+        if (error != std::errc() || end != first + lengths[i])
+            return std::nullopt;
+    }
+    const QDate date(parts[0], parts[1], parts[2]);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+void appendTwoDigits(QByteArray &buffer, int value)
+{
+    buffer.append(char('0' + value / 10));
+    buffer.append(char('0' + value % 10));
+}
+
+} // namespace
+
+CsvWriter::CsvWriter(QIODevice &out, QString fileName, QList<CsvColumn> columns)
+    : m_out(out)
+    , m_fileName(std::move(fileName))
+    , m_columns(std::move(columns))
+{
+    m_buffer.reserve(flushAt + 64 * 1024);
+}
+
+void CsvWriter::writeHeader()
+{
+    m_buffer.append("\xEF\xBB\xBF");
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        if (i > 0)
+            m_buffer.append(';');
+        writeText(m_columns.at(i).name);
+    }
+    m_buffer.append("\r\n");
+}
+
+void CsvWriter::writeRow(qint64 key, std::span<const StoredValue> values)
+{
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        if (i > 0)
+            m_buffer.append(';');
+        if (size_t(i) < values.size())
+            writeValue(m_columns.at(i), values[i], key);
+    }
+    m_buffer.append("\r\n");
+    flushIfFull();
+}
+
+void CsvWriter::writeValue(const CsvColumn &column, const StoredValue &value, qint64 key)
+{
+    if (value.type == StoredValue::Type::Null)
+        return;
+    switch (column.kind) {
+    case FieldKind::Number:
+        if (value.type == StoredValue::Type::Real) {
+            writeNumber(column, value.real, key);
+            return;
+        }
+        if (value.type == StoredValue::Type::Integer) {
+            writeNumber(column, double(value.integer), key);
+            return;
+        }
+        if (value.type == StoredValue::Type::Text &&
+            storedfilecheck::misfit(asVariant(value), {}, column.kind, column.size).isEmpty()) {
+            writeNumber(column, filecolumns::fromStorage(asVariant(value), column.kind).toDouble(), key);
+            return;
+        }
+        break;
+    case FieldKind::Date:
+        if (value.type == StoredValue::Type::Text) {
+            std::optional<QDate> day = isoDay(value.bytes);
+            if (!day && storedfilecheck::misfit(asVariant(value), {}, column.kind, column.size).isEmpty())
+                day = filecolumns::fromStorage(asVariant(value), column.kind).toDate();
+            if (day) {
+                appendTwoDigits(m_buffer, day->day());
+                m_buffer.append('/');
+                appendTwoDigits(m_buffer, day->month());
+                m_buffer.append('/');
+                if (const int year = day->year(); year >= 0 && year <= 9999) {
+                    appendTwoDigits(m_buffer, year / 100);
+                    appendTwoDigits(m_buffer, year % 100);
+                } else {
+                    m_buffer.append(QByteArray::number(year));
+                }
+                return;
+            }
+        }
+        break;
+    case FieldKind::Text:
+        if (value.type == StoredValue::Type::Text) {
+            if (!value.bytes.isValidUtf8() ||
+                (value.bytes.size() > column.size && utf16Length(value.bytes) > column.size))
+                listMisfit(column, value, key);
+            writeStored(value);
+            return;
+        }
+        if (value.type != StoredValue::Type::Blob) {
+            writeText(asVariant(value).toString()); // a number in a text field reads as its text
+            return;
+        }
+        break;
+    }
+    listMisfit(column, value, key);
+    writeStored(value);
+}
+
+void CsvWriter::writeNumber(const CsvColumn &column, double number, qint64 key)
+{
+    if (!std::isfinite(number)) {
+        m_notes.append(
+            QStringLiteral("%1, record %2, field %3: the number is %4, which a spreadsheet cannot "
+                           "take; its cell is left empty")
+                .arg(m_fileName)
+                .arg(key)
+                .arg(column.name, number > 0 ? QStringLiteral("+infinity") : QStringLiteral("-infinity")));
+        return;
+    }
+    if (column.numberText) {
+        writeText(column.numberText(number));
+        return;
+    }
+    char text[fieldtext::fixedNumberChars];
+    m_buffer.append(text, fieldtext::formatNumberFixed(number, ',', text));
+}
+
+void CsvWriter::writeStored(const StoredValue &value)
+{
+    switch (value.type) {
+    case StoredValue::Type::Null:
+        break;
+    case StoredValue::Type::Integer:
+        m_buffer.append(QByteArray::number(value.integer));
+        break;
+    case StoredValue::Type::Real: {
+        char text[fieldtext::fixedNumberChars];
+        m_buffer.append(text, fieldtext::formatNumberFixed(value.real, ',', text));
+        break;
+    }
+    case StoredValue::Type::Text:
+    case StoredValue::Type::Blob:
+        writeText(value.bytes);
+        break;
+    }
+}
+
+void CsvWriter::writeText(const QString &text)
+{
+    writeText(QByteArrayView(text.toUtf8()));
+}
+
+void CsvWriter::writeText(QByteArrayView utf8)
+{
+    if (utf8.isEmpty())
+        return;
+    if (!utf8.isValidUtf8()) {
+        writeText(QString::fromUtf8(utf8)); // each bad sequence becomes U+FFFD
+        return;
+    }
+    // A spreadsheet runs a cell that starts like a formula; the apostrophe makes it plain text.
+    const bool formula = std::memchr("=+-@\t\r", utf8.front(), 6) != nullptr;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(utf8.data());
+    bool quote = (!formula && isSpaceAt(bytes)) || endsWithSpace(utf8);
+    bool special = false;
+    for (const char c : utf8) {
+        if (c == ';' || c == '"' || c == '\n' || c == '\r')
+            quote = true;
+        if (c == '"' || c == '\0')
+            special = true;
+    }
+    if (quote)
+        m_buffer.append('"');
+    if (formula)
+        m_buffer.append('\'');
+    if (!special) {
+        m_buffer.append(utf8);
+    } else {
+        for (const char c : utf8) {
+            if (c == '"')
+                m_buffer.append("\"\"");
+            else if (c == '\0')
+                m_buffer.append("\xEF\xBF\xBD");
+            else
+                m_buffer.append(c);
+        }
+    }
+    if (quote)
+        m_buffer.append('"');
+}
+
+void CsvWriter::listMisfit(const CsvColumn &column, const StoredValue &value, qint64 key)
+{
+    const QString why =
+        storedfilecheck::misfit(asVariant(value), value.bytes.toByteArray(), column.kind, column.size);
+    if (why.isEmpty())
+        return;
+    if (m_listed.size() < storedfilecheck::listedPerFile)
+        m_listed.append(storedfilecheck::badValueLine(m_fileName, key, column.name, why));
+    else
+        ++m_unlisted;
+}
+
+void CsvWriter::flushIfFull()
+{
+    if (m_buffer.size() >= flushAt)
+        finish();
+}
+
+void CsvWriter::finish()
+{
+    if (m_buffer.isEmpty())
+        return;
+    if (m_out.write(m_buffer) != m_buffer.size())
+        throw Exception(QStringLiteral("Cannot write the export: %1").arg(m_out.errorString()));
+    m_buffer.clear();
+}
+
+QStringList CsvWriter::problems() const
+{
+    QStringList lines = m_listed;
+    if (m_unlisted > 0)
+        lines.append(storedfilecheck::unlistedLine(m_fileName, m_unlisted));
+    return lines;
+}
+
+} // namespace tivelmar::dbtool

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "data/fieldkind.h"
+#include "data/storage/storedvalue.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <span>
+
+class QIODevice;
+
+namespace tivelmar::dbtool {
+
+/// One column of a CSV export: its field's name, kind and size (characters of a text field).
+struct CsvColumn {
+    QString name;
+    FieldKind kind = FieldKind::Text;
+    int size = 0;
+    /// When set, the text of a number of this field (as the windows show its digits, say);
+    /// otherwise fixed notation with a decimal comma (fieldtext::formatNumberFixed).
+    std::function<QString(double)> numberText;
+};
+
+/// Writes the rows of one table as CSV for a Brazilian spreadsheet (see dbtool::exportCsv for
+/// the form) straight from the stored values, buffered. A value that does not fit its field is
+/// written as it is stored and listed in check's words; an infinite number is left empty and
+/// noted. Throws Exception when the device refuses to write.
+class CsvWriter {
+public:
+    /// fileName names the table in the listings ("Alunos.DB").
+    CsvWriter(QIODevice &out, QString fileName, QList<CsvColumn> columns);
+    CsvWriter(const CsvWriter &) = delete;
+    CsvWriter &operator=(const CsvWriter &) = delete;
+
+    /// The byte-order mark and the line of column names.
+    void writeHeader();
+    /// One record: its key (for the listings) and its stored values, in column order.
+    void writeRow(qint64 key, std::span<const storage::StoredValue> values);
+    /// Writes what is still buffered.
+    void finish();
+
+    /// Values that do not fit their field, one line each (at most as many as check lists, then a
+    /// count of the rest).
+    QStringList problems() const;
+    /// What was left out on purpose (infinite numbers), one line each.
+    const QStringList &notes() const { return m_notes; }
+
+private:
+    void writeValue(const CsvColumn &column, const storage::StoredValue &value, qint64 key);
+    void writeNumber(const CsvColumn &column, double number, qint64 key);
+    void writeStored(const storage::StoredValue &value);
+    void writeText(QByteArrayView utf8);
+    void writeText(const QString &text);
+    void listMisfit(const CsvColumn &column, const storage::StoredValue &value, qint64 key);
+    void flushIfFull();
+
+    QIODevice &m_out;
+    QString m_fileName;
+    QList<CsvColumn> m_columns;
+    QByteArray m_buffer;
+    QStringList m_listed;
+    int m_unlisted = 0;
+    QStringList m_notes;
+};
+
+} // namespace tivelmar::dbtool
