@@ -121,4 +121,24 @@ std::optional<ListReader::Row> ListReader::findPrefix(const QString &prefix)
     });
 }
 
+qint64 ListReader::count()
+{
+    return d->guarded([&] { return d->reader->count(); });
+}
+
+qint64 ListReader::placeOf(qint64 key)
+{
+    return d->guarded([&] { return d->reader->countBefore(Private::position(key)); });
+}
+
+std::optional<ListReader::Row> ListReader::at(qint64 place)
+{
+    return d->guarded([&]() -> std::optional<Row> {
+        const std::optional<storage::Row> found = d->reader->at(place);
+        if (!found)
+            return std::nullopt;
+        return Private::toRow(*found);
+    });
+}
+
 } // namespace tivelmar

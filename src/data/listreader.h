@@ -36,6 +36,12 @@ public:
     std::optional<Row> findEqual(const QString &text);
     /// The first row whose text begins with the prefix, case not counting.
     std::optional<Row> findPrefix(const QString &prefix);
+    /// How many rows the list has, as the table tells now (counted by the engine, none read).
+    qint64 count();
+    /// The place of the row with that key in the list (how many rows come before it).
+    qint64 placeOf(qint64 key);
+    /// The row at a place of the list (0 is the first); none past the end.
+    std::optional<Row> at(qint64 place);
 
 private:
     struct Private;

@@ -1,53 +1,28 @@
 #include "dbcontrols/comboaccessible.h"
 
+#include "dbcontrols/lookuppopup.h"
 #include "dbcontrols/tdblookupcombobox.h"
+#include "toolkit/comboaccessible.h"
 
-#include <QAccessibleWidget>
 #include <QComboBox>
+#include <QListView>
 
 namespace tivelmar {
 
 namespace {
 
-class DataComboAccessible : public QAccessibleWidget {
+// A lookup box keeps no items of its own: its value is the looked-up text, its list its pop-up.
+class LookupComboAccessible : public ComboAccessible {
 public:
-    explicit DataComboAccessible(QComboBox *box)
-        : QAccessibleWidget(box, QAccessible::ComboBox)
-    {
-        addControllingSignal(QStringLiteral("currentTextChanged(QString)"));
-    }
+    explicit LookupComboAccessible(TDBLookupComboBox *box)
+        : ComboAccessible(box)
+    {}
 
-    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
-
-    QString text(QAccessible::Text t) const override
+    TDBLookupComboBox *lookup() const { return static_cast<TDBLookupComboBox *>(widget()); }
+    QString value() const override { return lookup()->shownText(); }
+    QWidget *openList() const override
     {
-        if (t == QAccessible::Value) {
-            if (auto *lookup = qobject_cast<TDBLookupComboBox *>(box()))
-                return lookup->shownText();
-            return box()->currentText();
-        }
-        return QAccessibleWidget::text(t);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.editable = box()->isEditable();
-        s.hasPopup = true;
-        return s;
-    }
-
-    QStringList actionNames() const override
-    {
-        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString &action) override
-    {
-        if (action == showMenuAction() || action == pressAction())
-            box()->showPopup();
-        else
-            QAccessibleWidget::doAction(action);
+        return lookup()->isListOpen() ? lookup()->popup()->view() : nullptr;
     }
 };
 
@@ -55,11 +30,12 @@ public:
 
 QAccessibleInterface *dataComboAccessible(const QString &className, QObject *object)
 {
-    if (className != QLatin1String("tivelmar::TDBLookupComboBox") &&
-        className != QLatin1String("tivelmar::TDBComboBox"))
+    if (className == QLatin1String(TDBLookupComboBox::staticMetaObject.className()))
+        return new LookupComboAccessible(static_cast<TDBLookupComboBox *>(object));
+    if (className != QLatin1String("tivelmar::TDBComboBox"))
         return nullptr;
     auto *box = qobject_cast<QComboBox *>(object);
-    return box ? new DataComboAccessible(box) : nullptr;
+    return box ? new ComboAccessible(box) : nullptr;
 }
 
 } // namespace tivelmar

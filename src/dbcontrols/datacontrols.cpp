@@ -1,6 +1,7 @@
 #include "dbcontrols/datacontrols.h"
 
 #include "dbcontrols/comboaccessible.h"
+#include "dbcontrols/lookuplistaccessible.h"
 #include "dbcontrols/tdbcombobox.h"
 #include "dbcontrols/tdbedit.h"
 #include "dbcontrols/tdblookupcombobox.h"
@@ -19,6 +20,8 @@ void registerDataControls(ComponentRegistry &registry)
     addWidget<TDBRadioGroup>(registry, QStringLiteral("TDBRadioGroup"));
     QAccessible::removeFactory(&dataComboAccessible); // registered once, however often called
     QAccessible::installFactory(&dataComboAccessible);
+    QAccessible::removeFactory(&lookupListAccessible);
+    QAccessible::installFactory(&lookupListAccessible);
 }
 
 } // namespace tivelmar

@@ -1,9 +1,11 @@
 #include "dbcontrols/lookuplistmodel.h"
 
+#include "core/errors.h"
 #include "toolkit/tapplication.h"
 
 #include <QSize>
 #include <algorithm>
+#include <limits>
 
 namespace tivelmar {
 
@@ -18,6 +20,10 @@ void LookupListModel::replace(QList<ListReader::Row> rows, bool atStart, bool at
     m_rows = std::move(rows);
     m_atStart = atStart;
     m_atEnd = atEnd;
+    m_listCount.reset();
+    m_firstListPlace.reset();
+    if (atStart)
+        m_firstListPlace = 0;
     endResetModel();
 }
 
@@ -76,6 +82,8 @@ int LookupListModel::fetchPrevious()
         return 0;
     std::reverse(rows.begin(), rows.end());
     beginInsertRows({}, 0, int(rows.size()) - 1);
+    if (m_firstListPlace)
+        *m_firstListPlace = std::max(0, *m_firstListPlace - int(rows.size()));
     m_rows = rows + m_rows;
     endInsertRows();
     return int(rows.size());
@@ -107,6 +115,52 @@ void LookupListModel::fetchMore(const QModelIndex &parent)
         m_rows.append(rows);
         endInsertRows();
     });
+}
+
+int LookupListModel::listCount() const
+{
+    if (holdsAll())
+        return int(m_rows.size());
+    if (!m_listCount) {
+        try {
+            m_listCount = int(std::min<qint64>(m_reader.count(), std::numeric_limits<int>::max()));
+        } catch (const Exception &) {
+            return int(m_rows.size()); // asked again next time
+        }
+    }
+    return std::max(*m_listCount, int(m_rows.size()));
+}
+
+int LookupListModel::listPlace(int place) const
+{
+    if (!m_firstListPlace) {
+        if (m_rows.isEmpty())
+            return place;
+        try {
+            m_firstListPlace = int(m_reader.placeOf(m_rows.front().key));
+        } catch (const Exception &) {
+            return place;
+        }
+    }
+    return *m_firstListPlace + place;
+}
+
+int LookupListModel::placeOfListPlace(int listPlace) const
+{
+    const int place = listPlace - this->listPlace(0);
+    return place >= 0 && place < m_rows.size() ? place : -1;
+}
+
+std::optional<QString> LookupListModel::textAt(int listPlace) const
+{
+    if (const int place = placeOfListPlace(listPlace); place >= 0)
+        return m_rows.at(place).text;
+    try {
+        if (const std::optional<ListReader::Row> row = m_reader.at(listPlace))
+            return row->text;
+    } catch (const Exception &) {
+    }
+    return std::nullopt;
 }
 
 void LookupListModel::setHighlight(const QString &value, const QBrush &brush)

@@ -37,6 +37,18 @@ public:
     bool holdsAll() const { return m_atStart && m_atEnd; }
     const ListReader::Row &row(int place) const { return m_rows.at(place); }
 
+    /// How many rows the whole list has: what the list cursor's table tells (asked of the engine
+    /// once each time the rows are read afresh), not how many have been read. Never throws: a
+    /// list that cannot be counted tells the rows read.
+    int listCount() const;
+    /// The place in the whole list (0 is its first row) of the read row at that place.
+    int listPlace(int place) const;
+    /// The read row at a place of the whole list, -1 when it has not been read.
+    int placeOfListPlace(int listPlace) const;
+    /// The text of the row at a place of the whole list: taken from the rows read when they
+    /// hold it, else read from the table alone (the rows read stay as they are). Never throws.
+    std::optional<QString> textAt(int listPlace) const;
+
     void setHighlight(const QString &value, const QBrush &brush);
     /// The height of every row, in pixels.
     int rowHeight() const { return m_rowHeight; }
@@ -52,6 +64,8 @@ private:
     QList<ListReader::Row> m_rows;
     bool m_atStart = true;
     bool m_atEnd = true;
+    mutable std::optional<int> m_listCount;
+    mutable std::optional<int> m_firstListPlace;
     QString m_highlightValue;
     QBrush m_highlightBrush;
     int m_rowHeight = 16;

@@ -1,6 +1,7 @@
 #include "dbcontrols/lookuppopup.h"
 
 #include "dbcontrols/lookuplistmodel.h"
+#include "dbcontrols/lookuplistview.h"
 #include "toolkit/tapplication.h"
 
 #include <QApplication>
@@ -17,7 +18,7 @@ LookupPopup::LookupPopup(QWidget &box, LookupListModel &model)
     : QFrame(&box, Qt::Popup)
     , m_box(box)
     , m_model(model)
-    , m_view(new QListView(this))
+    , m_view(new LookupListView(model, this))
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);

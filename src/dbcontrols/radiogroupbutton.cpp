@@ -41,6 +41,13 @@ void RadioGroupButton::keyPressEvent(QKeyEvent *event)
         return;
     }
     QRadioButton::keyPressEvent(event);
+    // The platform moves the focus with the arrows but checks the button reached only when the
+    // one left was checked: with none checked yet, the arrows choose as well.
+    const bool arrow = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
+                       event->key() == Qt::Key_Left || event->key() == Qt::Key_Right;
+    auto *reached = qobject_cast<RadioGroupButton *>(QApplication::focusWidget());
+    if (arrow && reached && reached != this && &reached->m_group == &m_group && !reached->isChecked())
+        m_group.choose(*reached);
 }
 
 void RadioGroupButton::focusInEvent(QFocusEvent *event)

@@ -1,6 +1,7 @@
 #include "dbcontrols/tdbcombobox.h"
 
 #include "dbcontrols/compactcombostyle.h"
+#include "toolkit/comboaccessible.h"
 
 #include <QAbstractItemView>
 #include <QFocusEvent>
@@ -23,6 +24,9 @@ TDBComboBox::TDBComboBox(QWidget *parent)
     // The combo box has the focus and hands its keys to its text part.
     m_bound.watchText(*this, *lineEdit());
     connect(this, &QComboBox::activated, this, &TDBComboBox::pick);
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString &text) {
+        announceComboValue(this, std::exchange(m_announced, text), text);
+    });
     // The text is stored as shown: leaving the box or Enter must not swap a typed "junho" for
     // the item "Junho", which the platform's combo box does when a text matches an item.
     disconnect(lineEdit(), SIGNAL(editingFinished()), this, nullptr);
@@ -87,6 +91,13 @@ void TDBComboBox::focusInEvent(QFocusEvent *event)
 {
     m_bound.focusIn(event->reason());
     QComboBox::focusInEvent(event);
+}
+
+void TDBComboBox::showEvent(QShowEvent *event)
+{
+    // The text part is read on its own as well: it bears the box's name (its label's text).
+    lineEdit()->setAccessibleName(accessibleName());
+    QComboBox::showEvent(event);
 }
 
 void TDBComboBox::focusOutEvent(QFocusEvent *event)

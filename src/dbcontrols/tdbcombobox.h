@@ -42,6 +42,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -49,6 +50,7 @@ private:
     void pick(int index);
     std::unique_ptr<CompactComboStyle> m_style;
     BoundTextControl m_bound;
+    QString m_announced; // the text last told to assistive technology
 };
 
 } // namespace tivelmar

@@ -6,9 +6,9 @@
 #include "data/ttable.h"
 #include "dbcontrols/lookuplistmodel.h"
 #include "dbcontrols/lookuppopup.h"
+#include "toolkit/comboaccessible.h"
 #include "toolkit/tapplication.h"
 
-#include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListView>
@@ -113,10 +113,9 @@ void TDBLookupComboBox::setShown(const QString &shown)
     m_lookUpPending = false;
     m_knownRow.reset();
     if (shown != m_shown) {
-        m_shown = shown;
+        const QString before = std::exchange(m_shown, shown);
         update();
-        QAccessibleValueChangeEvent changed(this, m_shown);
-        QAccessible::updateAccessibility(&changed);
+        announceComboValue(this, before, m_shown);
     }
     if (isListOpen())
         m_model->setHighlight(shown, m_popup->palette().color(QPalette::Highlight).lighter(170));

@@ -83,9 +83,10 @@ void TDBRadioGroup::check(int index)
 
 void TDBRadioGroup::applyTabStops()
 {
-    const int checked = itemIndex();
+    // One stop for the group: the checked button, or the first while none is checked.
+    const int stop = std::max(0, itemIndex());
     for (int i = 0; i < m_buttons.size(); ++i)
-        m_buttons.at(i)->setFocusPolicy(i == checked ? Qt::StrongFocus : Qt::ClickFocus);
+        m_buttons.at(i)->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void TDBRadioGroup::showField()

@@ -18,7 +18,8 @@ class RadioGroupButton;
 /// text exactly is checked (none when no caption does). A click first asks for edit state and is
 /// ignored when it cannot be had; the chosen caption is written when the focus leaves the group
 /// or the record is posted; Esc shows the stored value again. A checked button cannot be
-/// unchecked, and only the checked button is a tab stop.
+/// unchecked. The group is one tab stop: its checked button, or its first while none is checked;
+/// the arrow keys move between the buttons and choose the one they reach.
 class TDBRadioGroup : public TGroupBox {
     Q_OBJECT
     Q_MOC_INCLUDE("data/tdatasource.h")

@@ -2,6 +2,7 @@
 
 #include "data/fieldkind.h"
 #include "data/ttable.h"
+#include "toolkit/accessiblerole.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tform.h"
 
@@ -22,6 +23,7 @@ FindBox::FindBox(TForm &window, Settings settings)
     , m_text(new QLineEdit(this))
     , m_status(new QLabel(this))
 {
+    readWithRole<FindBox, QAccessible::Pane>(); // a panel over the window, not a window frame
     setObjectName(QStringLiteral("FindBox"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);

@@ -1,6 +1,8 @@
 #include "reports/outputoptionsdialog.h"
 
 #include "data/databaselocation.h"
+#include "toolkit/groupingbox.h"
+#include "toolkit/namedcombobox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +34,14 @@ template <class Control> Control *named(Control *control, const QString &name)
     return control;
 }
 
+// A row's caption, the label of the control it names (also for assistive technology).
+QLabel *labelFor(QWidget *control, const QString &caption, QWidget *parent)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setBuddy(control);
+    return label;
+}
+
 // The last report file, full path, in the user's settings.
 const QString lastFileKey = QStringLiteral("reports/lastFile");
 
@@ -50,44 +60,44 @@ OutputOptionsDialog::OutputOptionsDialog(QWidget *parent)
     setWindowTitle(QStringLiteral("Output Options"));
     setModal(true);
 
-    auto *destination = new QGroupBox(QStringLiteral("Report Destination"), this);
-    m_toPrinter = new QRadioButton(QStringLiteral("&Printer"), destination);
-    m_toPreview = new QRadioButton(QStringLiteral("Pre&view"), destination);
-    m_toFile = new QRadioButton(QStringLiteral("&File"), destination);
-    auto *destinationLayout = new QHBoxLayout(destination);
+    auto *destination = new GroupingBox(QStringLiteral("Report Destination"), this);
+    m_toPrinter = new QRadioButton(QStringLiteral("&Printer"), destination->area());
+    m_toPreview = new QRadioButton(QStringLiteral("Pre&view"), destination->area());
+    m_toFile = new QRadioButton(QStringLiteral("&File"), destination->area());
+    auto *destinationLayout = new QHBoxLayout(destination->area());
     destinationLayout->addWidget(m_toPrinter);
     destinationLayout->addWidget(m_toPreview);
     destinationLayout->addWidget(m_toFile);
     m_toPreview->setChecked(true);
 
-    m_printerBox = new QGroupBox(QStringLiteral("Printer"), this);
-    m_printers = named(new QComboBox(m_printerBox), QStringLiteral("Name"));
+    m_printerBox = new GroupingBox(QStringLiteral("Printer"), this);
+    m_printers = named(new NamedComboBox(m_printerBox->area()), QStringLiteral("Name"));
     const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
     for (const QPrinterInfo &printer : printers)
         m_printers->addItem(printer.printerName());
     const QString defaultPrinter = QPrinterInfo::defaultPrinterName();
     if (!defaultPrinter.isEmpty())
         m_printers->setCurrentText(defaultPrinter);
-    auto *setup = new QPushButton(QStringLiteral("&Setup..."), m_printerBox);
-    m_copies = named(new QSpinBox(m_printerBox), QStringLiteral("Copies"));
+    auto *setup = new QPushButton(QStringLiteral("&Setup..."), m_printerBox->area());
+    m_copies = named(new QSpinBox(m_printerBox->area()), QStringLiteral("Copies"));
     m_copies->setRange(1, 999);
-    m_collate = new QCheckBox(QStringLiteral("Collate"), m_printerBox);
+    m_collate = new QCheckBox(QStringLiteral("Collate"), m_printerBox->area());
     m_collate->setChecked(true);
-    m_duplex = new QCheckBox(QStringLiteral("Duplex"), m_printerBox);
-    m_allPages = new QRadioButton(QStringLiteral("All pages"), m_printerBox);
-    m_somePages = new QRadioButton(QStringLiteral("Pages"), m_printerBox);
+    m_duplex = new QCheckBox(QStringLiteral("Duplex"), m_printerBox->area());
+    m_allPages = new QRadioButton(QStringLiteral("All pages"), m_printerBox->area());
+    m_somePages = new QRadioButton(QStringLiteral("Pages"), m_printerBox->area());
     m_allPages->setChecked(true);
-    m_from = named(new QSpinBox(m_printerBox), QStringLiteral("From page"));
-    m_to = named(new QSpinBox(m_printerBox), QStringLiteral("To page"));
+    m_from = named(new QSpinBox(m_printerBox->area()), QStringLiteral("From page"));
+    m_to = named(new QSpinBox(m_printerBox->area()), QStringLiteral("To page"));
     m_from->setRange(1, 99999);
     m_to->setRange(1, 99999);
     m_to->setValue(99999);
-    auto *printerLayout = new QFormLayout(m_printerBox);
+    auto *printerLayout = new QFormLayout(m_printerBox->area());
     auto *nameRow = new QHBoxLayout;
     nameRow->addWidget(m_printers, 1);
     nameRow->addWidget(setup);
-    printerLayout->addRow(QStringLiteral("Name"), nameRow);
-    printerLayout->addRow(QStringLiteral("Copies"), m_copies);
+    printerLayout->addRow(labelFor(m_printers, QStringLiteral("Name"), m_printerBox->area()), nameRow);
+    printerLayout->addRow(labelFor(m_copies, QStringLiteral("Copies"), m_printerBox->area()), m_copies);
     auto *flags = new QHBoxLayout;
     flags->addWidget(m_collate);
     flags->addWidget(m_duplex);
@@ -96,22 +106,22 @@ OutputOptionsDialog::OutputOptionsDialog(QWidget *parent)
     range->addWidget(m_allPages);
     range->addWidget(m_somePages);
     range->addWidget(m_from);
-    range->addWidget(new QLabel(QStringLiteral("to"), m_printerBox));
+    range->addWidget(labelFor(m_to, QStringLiteral("to"), m_printerBox->area()));
     range->addWidget(m_to);
-    printerLayout->addRow(QStringLiteral("Page range"), range);
+    printerLayout->addRow(labelFor(m_allPages, QStringLiteral("Page range"), m_printerBox->area()), range);
 
-    m_fileBox = new QGroupBox(QStringLiteral("File"), this);
-    m_format = named(new QComboBox(m_fileBox), QStringLiteral("Format"));
+    m_fileBox = new GroupingBox(QStringLiteral("File"), this);
+    m_format = named(new NamedComboBox(m_fileBox->area()), QStringLiteral("Format"));
     m_format->addItem(QStringLiteral("PDF"));
-    m_fileName = named(new QLineEdit(m_fileBox), QStringLiteral("File name"));
+    m_fileName = named(new QLineEdit(m_fileBox->area()), QStringLiteral("File name"));
     m_fileName->setText(lastReportFile());
-    auto *browse = new QPushButton(QStringLiteral("&Browse..."), m_fileBox);
-    auto *fileLayout = new QFormLayout(m_fileBox);
-    fileLayout->addRow(QStringLiteral("Format"), m_format);
+    auto *browse = new QPushButton(QStringLiteral("&Browse..."), m_fileBox->area());
+    auto *fileLayout = new QFormLayout(m_fileBox->area());
+    fileLayout->addRow(labelFor(m_format, QStringLiteral("Format"), m_fileBox->area()), m_format);
     auto *fileRow = new QHBoxLayout;
     fileRow->addWidget(m_fileName, 1);
     fileRow->addWidget(browse);
-    fileLayout->addRow(QStringLiteral("File name"), fileRow);
+    fileLayout->addRow(labelFor(m_fileName, QStringLiteral("File name"), m_fileBox->area()), fileRow);
 
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
@@ -138,6 +148,15 @@ OutputOptionsDialog::OutputOptionsDialog(QWidget *parent)
 }
 
 OutputOptionsDialog::~OutputOptionsDialog() = default;
+
+void OutputOptionsDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The window opens on the chosen destination, so that Space there changes nothing.
+    for (QRadioButton *button : {m_toPrinter, m_toPreview, m_toFile})
+        if (button->isChecked())
+            button->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 void OutputOptionsDialog::printerChosen()
 {
@@ -201,7 +220,8 @@ void OutputOptionsDialog::accept()
 
 QString OutputOptionsDialog::replaceQuestion(const QString &fileName)
 {
-    return QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(fileName).fileName());
+    return QStringLiteral("%1 already exists.\nDo you want to replace it?")
+        .arg(QFileInfo(fileName).fileName());
 }
 
 OutputChoice OutputOptionsDialog::choice() const

@@ -8,12 +8,13 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
 
 namespace tivelmar {
+
+class GroupingBox;
 
 /// What the user chose in "Output Options".
 struct OutputChoice {
@@ -49,6 +50,9 @@ public:
     /// The overwrite question for a file that exists ("relatorio.pdf already exists.").
     static QString replaceQuestion(const QString &fileName);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void updateEnabled();
     void printerChosen();
@@ -59,7 +63,7 @@ private:
     QRadioButton *m_toPrinter;
     QRadioButton *m_toPreview;
     QRadioButton *m_toFile;
-    QGroupBox *m_printerBox;
+    GroupingBox *m_printerBox;
     QComboBox *m_printers;
     QSpinBox *m_copies;
     QCheckBox *m_collate;
@@ -68,7 +72,7 @@ private:
     QRadioButton *m_somePages;
     QSpinBox *m_from;
     QSpinBox *m_to;
-    QGroupBox *m_fileBox;
+    GroupingBox *m_fileBox;
     QComboBox *m_format;
     QLineEdit *m_fileName;
     QString m_replaceConfirmed; // a file the file dialog's own question allowed to replace

@@ -2,6 +2,7 @@
 
 #include "reports/pagedrawing.h"
 #include "reports/reportlayout.h"
+#include "toolkit/accessiblerole.h"
 
 #include <QPainter>
 
@@ -9,14 +10,14 @@ namespace tivelmar {
 
 namespace {
 constexpr int frame = 12; // grey border around the sheet
-}
+} // namespace
 
 PageView::PageView(const std::vector<ReportPage> &pages, const QSizeF &pageSize, QWidget *parent)
     : QWidget(parent)
     , m_pages(pages)
     , m_pageSize(pageSize)
 {
-    setAccessibleName(QStringLiteral("Page"));
+    readWithRole<PageView, QAccessible::Graphic>(); // a picture of the page, named by the page shown
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Dark);
 }

@@ -29,8 +29,9 @@ std::vector<int> printOrder(int pageCount, const PrintRange &range)
 }
 
 void printPages(const std::vector<ReportPage> &pages, const QSizeF &pageSize, QPrinter &printer,
-                const PrintRange &range)
+                const PrintRange &range, const QString &title)
 {
+    printer.setDocName(title);
     printer.setCopyCount(1);
     printer.setFullPage(true);
     QPainter painter;

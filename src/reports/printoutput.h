@@ -21,9 +21,10 @@ struct PrintRange {
 /// applied here, never left to the device, so that every printer gets the same.
 std::vector<int> printOrder(int pageCount, const PrintRange &range);
 
-/// Replays the pages on the printer (its page layout set to the report's). Throws EReportError
-/// when the printer cannot be started.
+/// Replays the pages on the printer (its page layout set to the report's) as one print job named
+/// by the report's title, as the print queue shows it. Throws EReportError when the printer
+/// cannot be started.
 void printPages(const std::vector<ReportPage> &pages, const QSizeF &pageSize, QPrinter &printer,
-                const PrintRange &range);
+                const PrintRange &range, const QString &title);
 
 } // namespace tivelmar

@@ -44,8 +44,13 @@ ReportPreviewDialog::ReportPreviewDialog(std::vector<ReportPage> pages, const QS
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_view = new PageView(m_pages, m_pageSize);
     m_scroll->setWidget(m_view);
+    // The page itself takes the focus, so that a screen reader says which page it is; the keys it
+    // does not use (the arrows) go on to the scroll area, which scrolls.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_view->setFocusPolicy(Qt::StrongFocus);
+    // Named by its own text ("Page 1 of 5"), which a screen reader reads as it changes.
     m_pageLabel = new QLabel(this);
-    m_pageLabel->setAccessibleName(QStringLiteral("Page number"));
+    m_pageLabel->setMargin(4);
 
     const auto action = [this](const QString &text, const QKeySequence &keys, auto slot) {
         auto *made = new QAction(text, this);
@@ -153,7 +158,9 @@ void ReportPreviewDialog::zoomToWholePage()
 void ReportPreviewDialog::update()
 {
     const int pages = int(m_pages.size());
-    m_pageLabel->setText(QStringLiteral(" Page %1 of %2 ").arg(currentPage() + 1).arg(pages));
+    const QString shown = QStringLiteral("Page %1 of %2").arg(currentPage() + 1).arg(pages);
+    m_pageLabel->setText(shown);
+    m_view->setAccessibleName(shown);
     m_first->setEnabled(currentPage() > 0);
     m_previous->setEnabled(currentPage() > 0);
     m_next->setEnabled(currentPage() + 1 < pages);
@@ -176,7 +183,7 @@ void ReportPreviewDialog::print()
         range.fromPage = range.toPage = currentPage() + 1;
     }
     printer.setPageLayout(m_layout);
-    TApplication::guard([&] { printPages(m_pages, m_pageSize, printer, range); });
+    TApplication::guard([&] { printPages(m_pages, m_pageSize, printer, range, m_title); });
 }
 
 void ReportPreviewDialog::chooseAndSave()

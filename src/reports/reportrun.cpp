@@ -74,7 +74,7 @@ void run(const ReportDefinition &report, TRvTableConnection &connection, QPointe
     printer->setPageLayout(generator.pageLayout());
     printer->setDuplex(choice.duplex);
     printPages(pages, generator.pageSize(), *printer,
-               PrintRange{choice.copies, choice.collate, choice.fromPage, choice.toPage});
+               PrintRange{choice.copies, choice.collate, choice.fromPage, choice.toPage}, titleOf(report));
 }
 
 } // namespace tivelmar::ReportRun

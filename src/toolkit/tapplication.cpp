@@ -1,9 +1,12 @@
 #include "toolkit/tapplication.h"
 
 #include "core/errors.h"
+#include "toolkit/comboaccessible.h"
+#include "toolkit/containeraccessible.h"
 #include "toolkit/pendingeditor.h"
 #include "toolkit/tform.h"
 
+#include <QAccessible>
 #include <QFileInfo>
 #include <QFont>
 #include <QMessageBox>
@@ -40,6 +43,8 @@ TApplication::TApplication(int &argc, char **argv)
     setApplicationName(m_title);
     setQuitOnLastWindowClosed(false);
     substituteWindowsFonts();
+    QAccessible::installFactory(&containerAccessible);
+    QAccessible::installFactory(&namedComboAccessible);
 }
 
 TApplication::~TApplication() = default;

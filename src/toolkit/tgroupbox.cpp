@@ -12,8 +12,9 @@ TGroupBox::TGroupBox(QWidget *parent)
 
 void TGroupBox::setCaption(const QString &caption)
 {
-    setTitle(caption);
+    m_caption = caption;
     setAccessibleName(caption.trimmed());
+    update();
 }
 
 void TGroupBox::setColorName(const QString &name)
@@ -48,14 +49,14 @@ void TGroupBox::paintEvent(QPaintEvent *)
     painter.drawLine(frame.bottomLeft(), frame.bottomRight());
 
     // The caption sits on the top line, its blanks included, over the box's colour.
-    if (title().isEmpty())
+    if (m_caption.isEmpty())
         return;
     const int captionLeft = 8;
-    const QRect caption(captionLeft, 0, metrics.horizontalAdvance(title()), metrics.height());
+    const QRect caption(captionLeft, 0, metrics.horizontalAdvance(m_caption), metrics.height());
     painter.fillRect(caption, face);
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title());
+    painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_caption);
 }
 
 } // namespace tivelmar

@@ -1,6 +1,7 @@
 #include "toolkit/tpanel.h"
 
 #include "core/errors.h"
+#include "toolkit/accessiblerole.h"
 #include "toolkit/systemcolors.h"
 
 #include <QPainter>
@@ -10,6 +11,7 @@ namespace tivelmar {
 TPanel::TPanel(QWidget *parent)
     : QFrame(parent)
 {
+    readWithRole<TPanel, QAccessible::Pane>(); // a panel, not a frame (the role of windows)
     setBevelOuter(m_bevelOuter);
 }
 

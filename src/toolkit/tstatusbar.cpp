@@ -1,8 +1,8 @@
 #include "toolkit/tstatusbar.h"
 
 #include "core/errors.h"
+#include "toolkit/accessiblerole.h"
 
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSizeGrip>
@@ -10,15 +10,6 @@
 namespace tivelmar {
 
 namespace {
-
-/// Shows the bar to assistive technology as a status bar; its panels are its children.
-QAccessibleInterface *statusBarAccessible(const QString &className, QObject *object)
-{
-    auto *widget = qobject_cast<QWidget *>(object);
-    if (widget && className == QLatin1String(TStatusBar::staticMetaObject.className()))
-        return new QAccessibleWidget(widget, QAccessible::StatusBar);
-    return nullptr;
-}
 
 Qt::Alignment alignmentNamed(const QString &name, const QString &owner)
 {
@@ -35,10 +26,7 @@ Qt::Alignment alignmentNamed(const QString &name, const QString &owner)
 TStatusBar::TStatusBar(QWidget *parent)
     : QWidget(parent)
 {
-    [[maybe_unused]] static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(statusBarAccessible);
-        return true;
-    }();
+    readWithRole<TStatusBar, QAccessible::StatusBar>(); // its panels are its children
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(2);

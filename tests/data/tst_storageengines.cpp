@@ -133,6 +133,14 @@ void TestStorageEngines::readerPagesInOrderWithBlanksFirst()
     std::reverse(back.begin(), back.end());
     QCOMPARE(keys(back), wanted);
 
+    // Counted and placed by the engine in the same order: each row's place is how many come before it.
+    QCOMPARE(reader->count(), qint64(wanted.size()));
+    for (int place = 0; place < walked.size(); ++place) {
+        QCOMPARE(reader->countBefore(walked.at(place)), qint64(place));
+        QCOMPARE(reader->at(place)->key, wanted.at(place));
+    }
+    QCOMPARE(reader->at(wanted.size()), std::nullopt);
+
     // A position whose record is gone still leads on to the next.
     const storage::Row middle = walked.at(3);
     auto transaction = table->begin();
@@ -171,6 +179,10 @@ void TestStorageEngines::conditionAndPrefixSearch()
     const QList<storage::Row> rows = filtered->first(10);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).values.at(0).toString(), QStringLiteral("Carla"));
+    QCOMPARE(filtered->count(), qint64(1));
+    QCOMPARE(filtered->countBefore(rows.at(0)), qint64(0));
+    QCOMPARE(filtered->at(0)->key, rows.at(0).key);
+    QCOMPARE(list->count(), qint64(7));
     const qint64 bruno = list->firstWithPrefix(name, QStringLiteral("Bru"))->key;
     QVERIFY(filtered->byKey(bruno));
     QVERIFY(!filtered->byKey(bruno, true));

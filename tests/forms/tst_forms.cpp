@@ -972,7 +972,8 @@ private slots:
             QVERIFY(!groups.isEmpty());
             for (TGroupBox *group : groups) {
                 QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(group);
-                QCOMPARE(accessible->text(QAccessible::Name), group->title().trimmed());
+                QCOMPARE(accessible->role(), QAccessible::Grouping);
+                QCOMPARE(accessible->text(QAccessible::Name), group->caption().trimmed());
             }
         }
     }

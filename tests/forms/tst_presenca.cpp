@@ -599,7 +599,10 @@ private slots:
         start();
         open();
         QCOMPARE(weekdays()->itemIndex(), -1);
-        key(Qt::Key_Tab); // no weekday set: no button is a stop
+        key(Qt::Key_Tab); // no weekday set: the first button is the group's stop, still unchecked
+        QCOMPARE(focused(), weekdays()->buttons().at(0));
+        QCOMPARE(weekdays()->itemIndex(), -1);
+        key(Qt::Key_Tab);
         QCOMPARE(focused(), lookup("DBLookupComboBoxInstrutor"));
         press("BitBtnAlterar");
         press("BitBtnSalvar");

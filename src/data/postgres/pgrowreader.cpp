@@ -138,11 +138,9 @@ QString PgRowReader::equalPrefix(const storage::Row &row, int upTo, QVariantList
     return terms.join(QStringLiteral(" AND "));
 }
 
-QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &values,
-                                      const QString &orderBy, int count)
+QString PgRowReader::whereClause(const QString &where, const QVariantList &values, QVariantList &bound) const
 {
     QStringList conditions;
-    QVariantList bound;
     if (!m_condition.isEmpty()) {
         conditions.append(u'(' + m_condition + u')');
         bound = m_spec.condition.values;
@@ -151,18 +149,61 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
         conditions.append(u'(' + where + u')');
         bound += values;
     }
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_table.quotedTable());
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return conditions.isEmpty() ? QString()
+                                : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+qint64 PgRowReader::countWhere(const QString &where, const QVariantList &values)
+{
+    QVariantList bound;
+    const QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(m_table.quotedTable()) +
+                        whereClause(where, values, bound);
+    PgConnection &connection = m_own ? *m_own : m_table.engine().session();
+    PgResult counted = connection.exec(sql, bound, QStringLiteral("Cannot read %1").arg(m_table.location()));
+    return counted.next() ? counted.value(0).toLongLong() : 0;
+}
+
+qint64 PgRowReader::count()
+{
+    return countWhere({}, {});
+}
+
+qint64 PgRowReader::countBefore(const storage::Row &from)
+{
+    qint64 before = 0;
+    for (const Segment &segment : beforeSegments(from))
+        before += countWhere(segment.where, segment.values);
+    return before;
+}
+
+std::optional<storage::Row> PgRowReader::at(qint64 place)
+{
+    if (place < 0)
+        return std::nullopt;
+    const QList<storage::Row> rows = read({}, {}, orderBy(0, false), 1, place);
+    return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
+}
+
+QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &values,
+                                      const QString &orderBy, int count, qint64 offset)
+{
+    QVariantList bound;
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_table.quotedTable()) +
+                  whereClause(where, values, bound);
     if (!orderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + orderBy;
     sql += QStringLiteral(" LIMIT ?");
     bound.append(qMax(1, count));
+    if (offset > 0) {
+        sql += QStringLiteral(" OFFSET ?");
+        bound.append(offset);
+    }
 
     // Prepared once per session: a walk repeats the same few statements with other values. A
     // snapshot reader reads on its own session.
     PgConnection &connection = m_own ? *m_own : m_table.engine().session();
-    PgResult query = connection.execBinary(sql, bound, QStringLiteral("Cannot read %1").arg(m_table.location()));
+    PgResult query =
+        connection.execBinary(sql, bound, QStringLiteral("Cannot read %1").arg(m_table.location()));
     QList<storage::Row> rows;
     rows.reserve(query.rowCount());
     const int orderCount = int(m_order.size());
@@ -270,6 +311,11 @@ QList<storage::Row> PgRowReader::before(const storage::Row &from, int count)
 
 QList<storage::Row> PgRowReader::beforeUnbuffered(const storage::Row &from, int count)
 {
+    return run(beforeSegments(from), true, count);
+}
+
+QList<PgRowReader::Segment> PgRowReader::beforeSegments(const storage::Row &from) const
+{
     QList<Segment> segments;
     const int n = int(m_order.size());
     for (int equal = n; equal >= 0; --equal) {
@@ -291,7 +337,7 @@ QList<storage::Row> PgRowReader::beforeUnbuffered(const storage::Row &from, int 
         }
         segments.append(segment);
     }
-    return run(segments, true, count);
+    return segments;
 }
 
 std::optional<storage::Row> PgRowReader::byKey(qint64 key, bool matchCondition)

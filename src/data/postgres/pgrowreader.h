@@ -28,6 +28,9 @@ public:
     QList<storage::Row> before(const storage::Row &from, int count) override;
     std::optional<storage::Row> byKey(qint64 key, bool matchCondition = false) override;
     std::optional<storage::Row> firstWithPrefix(const QString &column, const QString &prefix) override;
+    qint64 count() override;
+    qint64 countBefore(const storage::Row &from) override;
+    std::optional<storage::Row> at(qint64 place) override;
     std::optional<storage::Row> findNext(const std::optional<storage::Row> &from,
                                          const storage::FindSpec &find) override;
 
@@ -42,8 +45,12 @@ private:
     QList<storage::Row> readingAhead(const storage::Row &from, bool forward, int count);
     QList<storage::Row> afterUnbuffered(const storage::Row &from, int count);
     QList<storage::Row> beforeUnbuffered(const storage::Row &from, int count);
+    QList<Segment> beforeSegments(const storage::Row &from) const;
     QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
-                             int count);
+                             int count, qint64 offset = 0);
+    qint64 countWhere(const QString &where, const QVariantList &values);
+    // The WHERE clause (with its keyword) under the condition and that range; bound gets its values.
+    QString whereClause(const QString &where, const QVariantList &values, QVariantList &bound) const;
     QString orderBy(int from, bool descending) const;
     // The column's text with letter case and accents aside, as SQL.
     QString folded(const QString &quoted) const;

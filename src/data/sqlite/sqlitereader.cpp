@@ -351,6 +351,11 @@ QList<SqliteReader::Segment> SqliteReader::afterSegments(const storage::Row &fro
 
 QList<storage::Row> SqliteReader::before(const storage::Row &from, int count)
 {
+    return run(beforeSegments(from), count);
+}
+
+QList<SqliteReader::Segment> SqliteReader::beforeSegments(const storage::Row &from) const
+{
     QList<Segment> segments;
     const int k = int(m_quotedOrder.size());
     for (int j = k; j >= 0; --j) {
@@ -370,7 +375,30 @@ QList<storage::Row> SqliteReader::before(const storage::Row &from, int count)
             segments.append({joined(m_quotedOrder.at(j) + QStringLiteral(" IS NULL")), values, true, j});
         }
     }
-    return run(segments, count);
+    return segments;
+}
+
+qint64 SqliteReader::count()
+{
+    return countWhere({}, {});
+}
+
+qint64 SqliteReader::countBefore(const storage::Row &from)
+{
+    qint64 before = 0;
+    for (const Segment &segment : beforeSegments(from))
+        before += countWhere(segment.where, segment.values);
+    return before;
+}
+
+std::optional<storage::Row> SqliteReader::at(qint64 place)
+{
+    if (place < 0)
+        return std::nullopt;
+    const QList<storage::Row> rows = read({}, {}, orderBy(0, false), 1, true, place);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
 }
 
 QList<storage::Row> SqliteReader::run(const QList<Segment> &segments, int count)
@@ -454,30 +482,62 @@ sqlite3_stmt *SqliteReader::prepared(const QString &sql)
     return statement;
 }
 
-QList<storage::Row> SqliteReader::read(const QString &where, const QVariantList &values,
-                                       const QString &orderBy, int count, bool withCondition)
+QString SqliteReader::whereClause(const QString &where, bool conditioned) const
 {
-    if (!m_sortTable.isEmpty())
-        keepSorted();
-    const bool conditioned = withCondition && !m_spec.condition.isEmpty();
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_from);
     QStringList conditions;
     if (conditioned)
         conditions.append(u'(' + m_spec.condition.sql + u')');
     if (!where.isEmpty())
         conditions.append(where);
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + orderBy + QStringLiteral(" LIMIT ?");
+    return conditions.isEmpty() ? QString()
+                                : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
 
-    sqlite3_stmt *statement = prepared(sql);
+int SqliteReader::bindAll(sqlite3_stmt *statement, const QVariantList &values, bool conditioned)
+{
     int position = 1;
     if (conditioned)
         for (const QVariant &value : std::as_const(m_spec.condition.values))
             bind(statement, position++, value);
     for (const QVariant &value : values)
         bind(statement, position++, value);
+    return position;
+}
+
+qint64 SqliteReader::countWhere(const QString &where, const QVariantList &values)
+{
+    if (!m_sortTable.isEmpty())
+        keepSorted();
+    const bool conditioned = !m_spec.condition.isEmpty();
+    sqlite3_stmt *statement =
+        prepared(QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_from) + whereClause(where, conditioned));
+    bindAll(statement, values, conditioned);
+    const int rc = sqlite3_step(statement);
+    const qint64 counted = rc == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (rc != SQLITE_ROW)
+        fail(rc);
+    return counted;
+}
+
+QList<storage::Row> SqliteReader::read(const QString &where, const QVariantList &values,
+                                       const QString &orderBy, int count, bool withCondition, qint64 offset)
+{
+    if (!m_sortTable.isEmpty())
+        keepSorted();
+    const bool conditioned = withCondition && !m_spec.condition.isEmpty();
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_from) +
+                  whereClause(where, conditioned) + QStringLiteral(" ORDER BY ") + orderBy +
+                  QStringLiteral(" LIMIT ?");
+    if (offset > 0)
+        sql += QStringLiteral(" OFFSET ?");
+
+    sqlite3_stmt *statement = prepared(sql);
+    const int position = bindAll(statement, values, conditioned);
     sqlite3_bind_int(statement, position, count);
+    if (offset > 0)
+        sqlite3_bind_int64(statement, position + 1, offset);
 
     QList<storage::Row> rows;
     rows.reserve(count);

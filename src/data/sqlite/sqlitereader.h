@@ -30,6 +30,9 @@ public:
     QList<storage::Row> before(const storage::Row &from, int count) override;
     std::optional<storage::Row> byKey(qint64 key, bool matchCondition = false) override;
     std::optional<storage::Row> firstWithPrefix(const QString &column, const QString &prefix) override;
+    qint64 count() override;
+    qint64 countBefore(const storage::Row &from) override;
+    std::optional<storage::Row> at(qint64 place) override;
     std::optional<storage::Row> findNext(const std::optional<storage::Row> &from,
                                          const storage::FindSpec &find) override;
 
@@ -40,10 +43,16 @@ private:
         bool descending;
         int orderFrom; // order columns from this one on (then the key) order the segment
     };
+    QList<Segment> beforeSegments(const storage::Row &from) const;
     QList<storage::Row> run(const QList<Segment> &segments, int count);
     QList<Segment> afterSegments(const storage::Row &from) const;
     QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
-                             int count, bool withCondition = true);
+                             int count, bool withCondition = true, qint64 offset = 0);
+    qint64 countWhere(const QString &where, const QVariantList &values);
+    // The WHERE clause (with its keyword) of a read under the condition and that range, and the
+    // values it binds, in their order.
+    QString whereClause(const QString &where, bool conditioned) const;
+    int bindAll(sqlite3_stmt *statement, const QVariantList &values, bool conditioned);
     sqlite3_stmt *prepared(const QString &sql);
     // Makes the computed order's temporary table again when the table changed since.
     void keepSorted();

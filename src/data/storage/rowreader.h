@@ -27,6 +27,12 @@ public:
     /// case folding, so "á" finds "Álvaro"); std::nullopt when none does. An empty prefix finds
     /// the first row.
     virtual std::optional<Row> firstWithPrefix(const QString &column, const QString &prefix) = 0;
+    /// How many rows meet the condition, counted by the engine (no row is read here).
+    virtual qint64 count() = 0;
+    /// How many of them come before a position in order (the place a row there would take).
+    virtual qint64 countBefore(const Row &from) = 0;
+    /// The row at a place in order (0 is the first); std::nullopt past the end.
+    virtual std::optional<Row> at(qint64 place) = 0;
     /// The first row after from in order (from the start when from is std::nullopt) that meets
     /// the find, going on from the start after the last row, so that from itself comes last;
     /// std::nullopt when no row does. Rows outside the reader's condition are never found.
