@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian 12 packages) and builds the program and its tests in build/.
+# Installs what the build needs (Debian 12 packages) and builds in build/: the targets named as
+# arguments, or everything (the program, its tool, tests and benchmarks) without any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,4 +19,4 @@ fi
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build build -j "$jobs"
+cmake --build build -j "$jobs" ${1+--target "$@"}

@@ -12,6 +12,7 @@
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
 #include "forms/unitmodalidades.h"
+#include "programrun.h"
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
@@ -545,6 +546,29 @@ private slots:
             QVERIFY(!window->isVisible());
             QVERIFY(FormControle->isVisible());
         }
+    }
+
+    // The program answers these two before it needs a screen, so they work over ssh or in a script.
+    void helpAndVersionAnswerWithoutAScreen_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("help") << QStringLiteral("--help")
+                              << QStringList{QStringLiteral("usage: tivelmar\n"),
+                                             QStringLiteral("It takes no arguments."),
+                                             QStringLiteral("  --help "), QStringLiteral("  --version "),
+                                             QStringLiteral("tivelmar-db(1)")};
+        QTest::newRow("version") << QStringLiteral("--version")
+                                 << QStringList{QStringLiteral("tivelmar " TIVELMAR_PROJECT_VERSION "\n")};
+    }
+
+    void helpAndVersionAnswerWithoutAScreen()
+    {
+        QFETCH(QString, option);
+        QFETCH(QStringList, lines);
+        test::verifyAnswer(
+            test::runToEnd(QStringLiteral(TIVELMAR_PROGRAM), {option}, test::environmentWithoutScreen()), 0,
+            test::Stream::Out, lines);
     }
 
     void closingWithTypedWorkAsksFirst_data()

@@ -1,6 +1,7 @@
 #include "data/filecolumn.h"
 #include "data/tableschemas.h"
 #include "dbtool.h"
+#include "programrun.h"
 #include "sideconnection.h"
 #include "testdatabase.h"
 
@@ -60,6 +61,10 @@ private slots:
     void exportWritesNumbersInFixedNotation();
     void wrongUsageExitsWithTwo();
     void toolRunsAsProgram();
+    void helpAndVersionAnswerOnStandardOutput_data();
+    void helpAndVersionAnswerOnStandardOutput();
+    void wrongUsageListsTheCommandsOnStandardError_data();
+    void wrongUsageListsTheCommandsOnStandardError();
 };
 
 void TestDbTool::initMakesTheFilesAndNeverOverwrites()
@@ -485,6 +490,65 @@ void TestDbTool::toolRunsAsProgram()
     QCOMPARE(exported.first, 0);
     QCOMPARE(exported.second,
              QByteArray("\xEF\xBB\xBFNomeAluno;NomeInstrutor;DiaSemana;Modalidade;Mes;Complemento\r\n"));
+}
+
+namespace {
+
+// Every command and option of the tool, as its usage text names them.
+QStringList usageLines()
+{
+    return {QStringLiteral("usage: tivelmar-db COMMAND"),
+            QStringLiteral("  init "),
+            QStringLiteral("  check "),
+            QStringLiteral("  export TABLE "),
+            QStringLiteral("  report NAME FILE.pdf "),
+            QStringLiteral("  backup [FOLDER] "),
+            QStringLiteral("  backups [FOLDER] "),
+            QStringLiteral("  restore NAME "),
+            QStringLiteral("  use CONNECTION "),
+            QStringLiteral("  use folder "),
+            QStringLiteral("  copy --to CONNECTION [--replace] "),
+            QStringLiteral("  copy --from CONNECTION [--replace] "),
+            QStringLiteral("  --help "),
+            QStringLiteral("  --version "),
+            QStringLiteral("$TIVELMAR_ROOT")};
+}
+
+} // namespace
+
+void TestDbTool::helpAndVersionAnswerOnStandardOutput_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("help") << QStringLiteral("--help") << usageLines();
+    QTest::newRow("version") << QStringLiteral("--version")
+                             << QStringList{QStringLiteral("tivelmar-db " TIVELMAR_PROJECT_VERSION "\n")};
+}
+
+void TestDbTool::helpAndVersionAnswerOnStandardOutput()
+{
+    QFETCH(QString, option);
+    QFETCH(QStringList, lines);
+    TestDatabase db(false);
+    test::verifyAnswer(test::runToEnd(QStringLiteral(TIVELMAR_DB_TOOL), {option}), 0, test::Stream::Out,
+                       lines);
+}
+
+void TestDbTool::wrongUsageListsTheCommandsOnStandardError_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no command") << QStringList{};
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("drop")};
+    QTest::newRow("help after a command") << QStringList{QStringLiteral("init"), QStringLiteral("--help")};
+    QTest::newRow("version with more") << QStringList{QStringLiteral("--version"), QStringLiteral("x")};
+}
+
+void TestDbTool::wrongUsageListsTheCommandsOnStandardError()
+{
+    QFETCH(QStringList, arguments);
+    TestDatabase db(false);
+    test::verifyAnswer(test::runToEnd(QStringLiteral(TIVELMAR_DB_TOOL), arguments), 2, test::Stream::Err,
+                       usageLines());
 }
 
 QTEST_GUILESS_MAIN(TestDbTool)

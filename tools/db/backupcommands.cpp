@@ -123,7 +123,9 @@ int restore(const QString &databaseName, const QString &name, QIODevice &out)
 
 QString usage()
 {
-    return QStringLiteral("       tivelmar-db backup [FOLDER] | backups [FOLDER] | restore NAME");
+    return QStringLiteral("  backup [FOLDER]       take a backup now, into FOLDER or the backup folder\n"
+                          "  backups [FOLDER]      list the backups with their counts and sizes\n"
+                          "  restore NAME          put a backup back, NAME as listed");
 }
 
 std::optional<int> run(const QString &databaseName, const QStringList &arguments, QIODevice &out,

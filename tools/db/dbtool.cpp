@@ -16,6 +16,7 @@
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "storedfilecheck.h"
+#include "version.h"
 
 #include <QIODevice>
 #include <QLocale>
@@ -171,10 +172,40 @@ ExportReport exportCsv(const QString &databaseName, const QString &tableName, QI
     return {writer.problems(), writer.notes()};
 }
 
+namespace {
+
+QString usage()
+{
+    return QStringLiteral("usage: tivelmar-db COMMAND [ARGUMENTS]\n"
+                          "  init                  make the database folder, missing tables, report project\n"
+                          "  check                 say which database is in use and what a start trips over\n"
+                          "  export TABLE          write a table as CSV on standard output\n"
+                          "  report NAME FILE.pdf  run a report of the report project into a PDF file\n"
+                          "%1\n"
+                          "  use CONNECTION        work on a PostgreSQL server from now on\n"
+                          "  use folder            work on the table files again\n"
+                          "  copy --to CONNECTION [--replace]    copy the tables to a server\n"
+                          "  copy --from CONNECTION [--replace]  copy the tables from a server\n"
+                          "  --help                show this text\n"
+                          "  --version             show the version\n"
+                          "The database folder lies under $TIVELMAR_ROOT (now %2).")
+        .arg(backupcommands::usage(), databasefolder::root());
+}
+
+} // namespace
+
 int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
 {
     const QString databaseName = databasesetup::programDatabaseName();
     const QString command = arguments.value(0);
+    if (arguments.size() == 1 && command == u"--help") {
+        writeLine(out, usage());
+        return 0;
+    }
+    if (arguments.size() == 1 && command == u"--version") {
+        writeLine(out, QStringLiteral("tivelmar-db %1").arg(QLatin1StringView(versionText)));
+        return 0;
+    }
     if (command == u"report")
         return reportCommand(arguments, out, err);
     if (const std::optional<int> code = backupcommands::run(databaseName, arguments, out, err))
@@ -217,13 +248,7 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
         writeLine(err, error.message());
         return 1;
     }
-    writeLine(err,
-              QStringLiteral(
-                  "usage: tivelmar-db init | check | export TABLE | report NAME FILE.pdf\n%1\n"
-                  "       tivelmar-db use CONNECTION | use folder\n"
-                  "       tivelmar-db copy --to CONNECTION [--replace] | copy --from CONNECTION [--replace]\n"
-                  "The database folder lies under $TIVELMAR_ROOT (now %2).")
-                  .arg(backupcommands::usage(), databasefolder::root()));
+    writeLine(err, usage());
     return 2;
 }
 

@@ -15,6 +15,7 @@ namespace tivelmar::dbtool {
 ///                  their field are written as stored and listed as problems (exit code 1)
 /// With a PostgreSQL server in use (see DatabaseLocation), init, check and export work on its
 /// tables instead; use and copy move between the folder and a server (pgcommands.h).
+/// --help writes the commands on out, --version the version. Wrong usage writes the commands on err.
 /// Returns the exit code: 0 done, 1 something is wrong (told on err), 2 wrong usage.
 /// Needs a QCoreApplication.
 int run(const QStringList &arguments, QIODevice &out, QIODevice &err);

@@ -28,6 +28,20 @@ bool save(const QImage &image, const QString &path, const char *format, int qual
     return false;
 }
 
+bool write(const QByteArray &bytes, const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+        return true;
+    err() << "cannot write " << path << Qt::endl;
+    return false;
+}
+
+QString desktopIconName(int size)
+{
+    return QStringLiteral("mainicon-%1.png").arg(size);
+}
+
 // Reads each file back and checks what the program relies on; reports every fault it finds.
 bool verify(const QDir &folder, const std::vector<Picture> &glyphs)
 {
@@ -84,6 +98,16 @@ bool verify(const QDir &folder, const std::vector<Picture> &glyphs)
     if (!ico.isNull() &&
         ico.convertToFormat(QImage::Format_ARGB32) != icon.convertToFormat(QImage::Format_ARGB32))
         fail(QStringLiteral("mainicon.ico: differs from mainicon.png"));
+    for (const int size : DesktopIconSizes) {
+        if (size == IconSize)
+            continue;
+        const QImage grown(folder.filePath(desktopIconName(size)));
+        if (grown.convertToFormat(QImage::Format_ARGB32) != scaledAppIcon(icon, size))
+            fail(desktopIconName(size) + QStringLiteral(": not mainicon.png grown to %1 x %1").arg(size));
+    }
+    QFile svg(folder.filePath(QStringLiteral("mainicon.svg")));
+    if (!svg.open(QIODevice::ReadOnly) || svg.readAll() != encodeSvg(icon))
+        fail(QStringLiteral("mainicon.svg: differs from mainicon.png"));
     return ok;
 }
 
@@ -114,12 +138,11 @@ int main(int argc, char *argv[])
 
     const QImage icon = drawAppIcon();
     ok = save(icon, folder.filePath(QStringLiteral("mainicon.png")), "PNG") && ok;
-    QFile ico(folder.filePath(QStringLiteral("mainicon.ico")));
-    if (!ico.open(QIODevice::WriteOnly) || ico.write(encodeIco(icon)) < 0) {
-        err() << "cannot write " << ico.fileName() << Qt::endl;
-        ok = false;
-    }
-    ico.close();
+    ok = write(encodeIco(icon), folder.filePath(QStringLiteral("mainicon.ico"))) && ok;
+    for (const int size : DesktopIconSizes)
+        if (size != IconSize)
+            ok = save(scaledAppIcon(icon, size), folder.filePath(desktopIconName(size)), "PNG") && ok;
+    ok = write(encodeSvg(icon), folder.filePath(QStringLiteral("mainicon.svg"))) && ok;
 
     return ok && verify(folder, glyphs) ? EXIT_SUCCESS : EXIT_FAILURE;
 }

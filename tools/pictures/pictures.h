@@ -32,6 +32,16 @@ inline constexpr int BarBottomGrey = 255;
 /// The application icon as an Indexed8 image with a colour table of 16 entries; entry 0 is transparent.
 QImage drawAppIcon();
 
+/// The desktop's sizes of the application icon, in pixels a side; 32 is the icon itself.
+inline constexpr int DesktopIconSizes[] = {32, 48, 64, 128, 256};
+
+/// The icon grown to @p size pixels a side: every pixel a block, averaged where the size is no whole
+/// multiple of the icon's.
+QImage scaledAppIcon(const QImage &icon, int size);
+
+/// The icon as a scalable SVG drawing, one unit square per pixel, the same colours.
+QByteArray encodeSvg(const QImage &icon);
+
 /// A Windows icon file holding one 32 x 32, 4-bit image made from @p icon (as drawAppIcon returns it).
 QByteArray encodeIco(const QImage &icon);
 

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Makes the Debian package from build/ and checks it as a desk meets it: lintian finds no error,
+# the desktop entry and metainfo are valid, nothing in it points into the source or build tree,
+# its Depends are met by Debian's packages, and the programs unpacked from it alone make a
+# database and a report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+
+rm -f build/tivelmar_*.deb
+(cd build && cpack -G DEB)
+deb=$(ls build/tivelmar_*.deb)
+dpkg-deb --info "$deb"
+lintian --fail-on error "$deb"
+
+work=$(mktemp -d /tmp/tivelmar-package.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work/root"
+desktop-file-validate "$work"/root/usr/share/applications/*.desktop
+appstreamcli validate --no-net "$work"/root/usr/share/metainfo/*.metainfo.xml
+if grep -rlF "$PWD" "$work/root"; then
+    echo "the package points into the source or build tree (files above)" >&2
+    exit 1
+fi
+apt-get install --simulate -qq "./$deb" >/dev/null
+
+bin="$work/root/usr/bin"
+"$bin/tivelmar" --version
+"$bin/tivelmar-db" --version
+# Every command and option the tool lists has an entry of its own in its man page.
+entries=$(gzip -dc "$work/root/usr/share/man/man1/tivelmar-db.1.gz" | sed 's/\\-/-/g' |
+    awk 'previous == ".TP" { print } { previous = $0 }')
+for word in $("$bin/tivelmar-db" --help | sed -n 's/^  \([-a-z]*\).*/\1/p' | sort -u); do
+    if ! grep -qE -- "^\.B[IR]? \"?$word( |\"|\$)" <<<"$entries"; then
+        echo "tivelmar-db(1) does not tell of $word" >&2
+        exit 1
+    fi
+done
+# The installed tool on a fresh root, with no settings of the machine's user steering it.
+mkdir "$work/run"
+(
+    cd "$work/run"
+    export TIVELMAR_ROOT="$work/data" XDG_CONFIG_HOME="$work/config"
+    unset TIVELMAR_DATABASE QT_QPA_PLATFORM
+    "$bin/tivelmar-db" init
+    "$bin/tivelmar-db" report reportalunos out.pdf
+)
+if [ "$(head -c 5 "$work/run/out.pdf")" != "%PDF-" ]; then
+    echo "the installed tool wrote no PDF" >&2
+    exit 1
+fi
+echo "Package $deb: lintian finds no error; the installed tool made a database and a report."
