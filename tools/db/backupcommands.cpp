@@ -1,5 +1,7 @@
 #include "backupcommands.h"
 
+#include "toolout.h"
+
 #include "backup/backuperror.h"
 #include "backup/backupfolder.h"
 #include "backup/backupfolderlock.h"
@@ -13,11 +15,6 @@
 namespace tivelmar::dbtool::backupcommands {
 
 namespace {
-
-void writeLine(QIODevice &device, const QString &text)
-{
-    device.write((text + u'\n').toUtf8());
-}
 
 QString when(const QDateTime &taken)
 {

@@ -16,6 +16,7 @@
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "storedfilecheck.h"
+#include "toolout.h"
 #include "version.h"
 
 #include <QIODevice>
@@ -28,11 +29,6 @@
 namespace tivelmar::dbtool {
 
 namespace {
-
-void writeLine(QIODevice &device, const QString &text)
-{
-    device.write((text + u'\n').toUtf8());
-}
 
 // The cursors a start opens, in the order the windows are made and, within a window, the order of
 // its definition. Those with declared fields declare every column of their file's layout.

@@ -1,6 +1,7 @@
 #include "initcommand.h"
 
 #include "reportcommand.h"
+#include "toolout.h"
 
 #include "data/databaselocation.h"
 #include "data/databasesetup.h"
@@ -12,11 +13,6 @@
 namespace tivelmar::dbtool {
 
 namespace {
-
-void writeLine(QIODevice &device, const QString &text)
-{
-    device.write((text + u'\n').toUtf8());
-}
 
 // What making the tables did, in the words of the engine that holds them.
 struct TablesMade {

@@ -1,5 +1,7 @@
 #include "pgcommands.h"
 
+#include "toolout.h"
+
 #include "core/errors.h"
 #include "data/databasefolder.h"
 #include "data/databaselocation.h"
@@ -27,11 +29,6 @@
 namespace tivelmar::dbtool {
 
 namespace {
-
-void writeLine(QIODevice &device, const QString &text)
-{
-    device.write((text + u'\n').toUtf8());
-}
 
 // A value of a table file as the server's column takes it; throws when it does not fit the kind.
 QVariant forServer(const QVariant &stored, const ColumnSpec &column, qint64 key)

@@ -1,5 +1,7 @@
 #include "reportcommand.h"
 
+#include "toolout.h"
+
 #include "core/errors.h"
 #include "data/databasesetup.h"
 #include "data/ttable.h"
@@ -16,11 +18,6 @@
 namespace tivelmar::dbtool {
 
 namespace {
-
-void writeLine(QIODevice &device, const QString &text)
-{
-    device.write((text + u'\n').toUtf8());
-}
 
 // The program's two connections and the table files they read; their cursors declare every
 // column of the file, in the file's order.
