@@ -6,6 +6,7 @@
 //
 // bench_find [ROWS]
 
+#include "benchrun.h"
 #include "benchtables.h"
 #include "data/databasesetup.h"
 #include "data/sqlite/sqlitereader.h"
@@ -140,6 +141,9 @@ int main(int argc, char *argv[])
         const double cursor = bench::median(cursorTimes);
         const double raw = bench::median(rawTimes);
         std::printf("%-32s %10.1f %10.1f %7.2f\n", c.what, cursor, raw, cursor / raw);
+        bench::printRatio(
+            QStringLiteral("find, %1 students: %2 / C API").arg(rowCount).arg(QLatin1StringView(c.what)),
+            cursor, raw, 2);
     }
     sqlite3_finalize(after);
     sqlite3_finalize(fromStart);

@@ -18,7 +18,7 @@ quick=0
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build" -j4 --target tivelmar-db bench_export bench_startup bench_barewindow bench_report \
-    bench_backup bench_cursor bench_lookup bench_pg bench_pgbackup > /dev/null
+    bench_backup bench_cursor bench_find bench_lookup bench_pg bench_pgbackup > /dev/null
 
 logs="$build/bench-logs"
 mkdir -p "$logs"
@@ -38,11 +38,13 @@ if ((quick)); then
     run bench_startup 100000
     run bench_backup 100000
     run bench_cursor 600000
+    run bench_find 100000
 else
     run bench_export
     run bench_startup
     run bench_backup
     run bench_cursor
+    run bench_find
 fi
 run bench_report
 run bench_lookup
