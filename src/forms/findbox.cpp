@@ -38,14 +38,14 @@ FindBox::FindBox(TForm &window, Settings settings)
     m_text->setFocusPolicy(Qt::ClickFocus);
     m_text->installEventFilter(this);
     m_status->setObjectName(QStringLiteral("FindStatus"));
-    m_status->hide();
     layout->addWidget(m_text);
     layout->addWidget(m_status);
+    showStatus({});
     hide();
     window.clientArea()->installEventFilter(this);
 
     connect(m_text, &QLineEdit::returnPressed, this, [this] { TApplication::guard([this] { findNext(); }); });
-    connect(m_text, &QLineEdit::textEdited, this, [this] { m_status->hide(); });
+    connect(m_text, &QLineEdit::textEdited, this, [this] { showStatus({}); });
     auto *open = new QShortcut(QKeySequence::Find, &window);
     open->setContext(Qt::WindowShortcut);
     connect(open, &QShortcut::activated, this, [this] { TApplication::guard([this] { openBox(); }); });
@@ -70,7 +70,7 @@ void FindBox::openBox()
     if (isHidden()) {
         QWidget *focused = m_window.focusWidget();
         m_focusBefore = focused && focused != m_text ? focused : nullptr;
-        m_status->hide();
+        showStatus({});
         place();
         show();
         raise();
@@ -93,8 +93,7 @@ bool FindBox::findNext()
     if (!m_settings.numberField.isEmpty())
         find.number = fieldtext::parseNumber(text, QLocale());
     const bool found = m_table->findNext(find);
-    m_status->setText(found ? QString() : notFoundMessage);
-    m_status->setVisible(!found);
+    showStatus(found ? QString() : notFoundMessage);
     place();
     return found;
 }
@@ -105,6 +104,14 @@ void FindBox::closeBox()
     if (m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->isEnabled())
         m_focusBefore->setFocus(Qt::OtherFocusReason);
     m_focusBefore = nullptr;
+}
+
+void FindBox::showStatus(const QString &line)
+{
+    m_status->setText(line);
+    m_status->setVisible(!line.isEmpty());
+    if (m_text->accessibleDescription() != line)
+        m_text->setAccessibleDescription(line);
 }
 
 QString FindBox::statusText() const

@@ -52,6 +52,9 @@ protected:
 
 private:
     void place();
+    /// Shows the line under the text (none when empty); a screen reader reads it as the text
+    /// box's description, told as it changes.
+    void showStatus(const QString &line);
 
     TForm &m_window;
     Settings m_settings;

@@ -13,6 +13,7 @@
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 
@@ -207,11 +208,18 @@ private slots:
         QVERIFY2(!boxes.answered(), qPrintable(boxes.box().text));
         QCOMPARE(findBox(Window::Student)->statusText(), QStringLiteral("Nenhum registro encontrado"));
         QCOMPARE(box(Window::Student, "DBEditCodigoAluno")->text(), QStringLiteral("2"));
+        // A screen reader reads the line as the text box's description.
+        const auto described = [&] {
+            return QAccessible::queryAccessibleInterface(findText(Window::Student))
+                ->text(QAccessible::Description);
+        };
+        QCOMPARE(described(), QStringLiteral("Nenhum registro encontrado"));
         // The next find that succeeds takes the line away.
         QTest::keyClick(findText(Window::Student), Qt::Key_A, Qt::ControlModifier);
         type(findText(Window::Student), QStringLiteral("zeca"));
         QTest::keyClick(findText(Window::Student), Qt::Key_Return);
         QCOMPARE(findBox(Window::Student)->statusText(), QString());
+        QVERIFY(!described().contains(QStringLiteral("Nenhum registro encontrado")));
         QCOMPARE(box(Window::Student, "DBEditCodigoAluno")->text(), QStringLiteral("5"));
     }
 
