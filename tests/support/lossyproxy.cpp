@@ -106,6 +106,8 @@ void LossyProxy::run()
         }
         if (::poll(watched.data(), nfds_t(watched.size()), 1000) <= 0)
             continue;
+        // A connection accepted now was not polled yet: it is read from at the next turn.
+        const size_t polled = pairs.size();
         if (watched[0].revents & POLLIN) {
             const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             const int server = client >= 0 && !m_refusing ? connectTo(m_serverPath) : -1;
@@ -119,7 +121,7 @@ void LossyProxy::run()
                 pairs.push_back(pair);
             }
         }
-        for (size_t i = 0; i < pairs.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             Pair &pair = pairs[i];
             const short fromClient = watched[2 + 2 * i].revents;
             const short fromServer = watched[3 + 2 * i].revents;
