@@ -4,7 +4,7 @@
 #include "backup/backupfolder.h"
 #include "backup/backupfolderlock.h"
 #include "backup/tablesnapshot.h"
-#include "data/filemodes.h"
+#include "data/databaselocation.h"
 
 #include <QSettings>
 
@@ -23,10 +23,10 @@ QString AutomaticBackup::failureKey()
 AutomaticBackup::Outcome AutomaticBackup::runIfDue(std::stop_token stop)
 {
     Outcome outcome;
-    QSettings settings(QStringLiteral("tivelmar"), QStringLiteral("tivelmar"));
+    const std::unique_ptr<QSettings> settings = DatabaseLocation::userSettings();
     BackupStore store(backupfolder::location(m_databaseName), m_clock);
     const QDate today = store.now().date();
-    if (settings.value(failureKey()).toString() == today.toString(Qt::ISODate))
+    if (settings->value(failureKey()).toString() == today.toString(Qt::ISODate))
         return outcome;
     for (const BackupEntry &entry : store.list())
         // One dated after now tells of a clock set wrong, not of today's backup.
@@ -47,9 +47,7 @@ AutomaticBackup::Outcome AutomaticBackup::runIfDue(std::stop_token stop)
     } catch (const Exception &error) {
         outcome.kind = Outcome::Kind::Failed;
         outcome.message = error.message();
-        filemodes::keepPrivate(settings.fileName());
-        settings.setValue(failureKey(), today.toString(Qt::ISODate));
-        settings.sync();
+        DatabaseLocation::userSettingsToWrite()->setValue(failureKey(), today.toString(Qt::ISODate));
     }
     return outcome;
 }

@@ -47,6 +47,13 @@ std::unique_ptr<QSettings> DatabaseLocation::userSettings()
                                        QStringLiteral("tivelmar"), QStringLiteral("tivelmar"));
 }
 
+std::unique_ptr<QSettings> DatabaseLocation::userSettingsToWrite()
+{
+    std::unique_ptr<QSettings> settings = userSettings();
+    filemodes::keepPrivate(settings->fileName());
+    return settings;
+}
+
 DatabaseLocation DatabaseLocation::resolve(const QString &environment, const QSettings &settings)
 {
     DatabaseLocation location;

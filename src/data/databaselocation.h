@@ -28,6 +28,9 @@ public:
 
     /// The user's own settings file (~/.config/tivelmar/tivelmar.conf).
     static std::unique_ptr<QSettings> userSettings();
+    /// The same, to write to: the file is made private first (0600, its folder 0700), and a
+    /// QSettings write keeps the access of the file it replaces.
+    static std::unique_ptr<QSettings> userSettingsToWrite();
     /// Writes a server connection into settings, or removes it (std::nullopt: back to the folder).
     static void store(QSettings &settings, const std::optional<ServerConnection> &server);
 

@@ -213,7 +213,8 @@ void OutputOptionsDialog::accept()
             m_fileName->setFocus();
             return;
         }
-        DatabaseLocation::userSettings()->setValue(lastFileKey, QFileInfo(fileName).absoluteFilePath());
+        DatabaseLocation::userSettingsToWrite()->setValue(lastFileKey,
+                                                          QFileInfo(fileName).absoluteFilePath());
     }
     QDialog::accept();
 }

@@ -3,9 +3,11 @@
 #include "reports/pagedrawing.h"
 #include "reports/reporterror.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <sys/stat.h>
 
 namespace tivelmar {
 
@@ -30,8 +32,13 @@ PdfOutput::PdfOutput(const QString &path, const QPageLayout &layout, const QSize
     d->path = path;
     d->pageSize = pageSize;
     d->file.setFileName(path);
+    const bool replacing = QFileInfo::exists(path);
     if (!d->file.open(QIODevice::WriteOnly))
         d->fail(d->file.errorString());
+    // A report lists students' personal data: a new file is the user's alone. One that is
+    // replaced keeps the access it was given.
+    if (!replacing && ::fchmod(d->file.handle(), S_IRUSR | S_IWUSR) != 0)
+        d->fail(QStringLiteral("its access could not be limited to its owner"));
     d->writer = std::make_unique<QPdfWriter>(&d->file);
     d->writer->setPageLayout(layout);
     d->writer->setResolution(600);

@@ -24,7 +24,9 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace tivelmar;
 using tivelmar::test::FedSource;
@@ -218,7 +220,9 @@ private slots:
         element.kind = ReportElement::Kind::Field;
         element.decimals = decimals;
         element.format = format;
-        QCOMPARE(ReportGenerator::valueText(value, ReportColumn{QString(), FieldKind(kind)}, element, QLocale()), shown);
+        QCOMPARE(
+            ReportGenerator::valueText(value, ReportColumn{QString(), FieldKind(kind)}, element, QLocale()),
+            shown);
     }
 
     void aFieldTheConnectionLacksStopsTheRunAndRestores()
@@ -273,6 +277,20 @@ private slots:
         QCOMPARE(kept.readAll(), QByteArray("old report"));
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("kept.pdf*")}, QDir::Files),
                  QStringList{"kept.pdf"});
+
+        // A new report is its owner's alone whatever the umask; a replaced one keeps its access.
+        const mode_t previousUmask = ::umask(022);
+        const auto restoreUmask = qScopeGuard([previousUmask] { ::umask(previousUmask); });
+        const QString fresh = m_dir.filePath(QStringLiteral("fresh.pdf"));
+        FedSource complete(fedColumns(), fedRows(3));
+        QVERIFY(writeReportPdf(project.reports.at(0), complete, fresh));
+        QCOMPARE(QFileInfo(fresh).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        FedSource again(fedColumns(), fedRows(3));
+        QVERIFY(writeReportPdf(project.reports.at(0), again, path));
+        QVERIFY(QFileInfo(path).permissions() & QFile::ReadGroup);
+        QVERIFY(!(QFileInfo(path).permissions() & QFile::ReadOther));
 
         const QString nowhere = m_dir.filePath(QStringLiteral("no such folder/out.pdf"));
         FedSource unwritable(fedColumns(), fedRows(3));

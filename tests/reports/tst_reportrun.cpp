@@ -25,11 +25,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <sys/stat.h>
 
 using namespace tivelmar;
 using tivelmar::test::BoxAnswerer;
@@ -354,6 +356,8 @@ private slots:
     {
         QTemporaryDir settings;
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+        const mode_t previousUmask = ::umask(022);
+        const auto restoreUmask = qScopeGuard([previousUmask] { ::umask(previousUmask); });
         const QString path = outPath("existente.pdf");
         {
             QFile old(path);
@@ -401,7 +405,15 @@ private slots:
         });
         QVERIFY(name != edits.end());
         QCOMPARE((*name)->text(), QFileInfo(path).absoluteFilePath());
-        QVERIFY(QFile::exists(settings.filePath(QStringLiteral("tivelmar/tivelmar.conf"))));
+        // The settings file remembering it is the user's alone.
+        const QString conf = settings.filePath(QStringLiteral("tivelmar/tivelmar.conf"));
+        QVERIFY(QFile::exists(conf));
+        const QFile::Permissions others =
+            QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        QCOMPARE(QFileInfo(conf).permissions() & others, QFile::Permissions());
+        QCOMPARE(QFileInfo(QFileInfo(conf).path()).permissions() &
+                     (others | QFile::ExeGroup | QFile::ExeOther),
+                 QFile::Permissions());
     }
 
     void studentReportFromTheMenuReturnsToTheNotedRecord()

@@ -23,7 +23,7 @@ struct Copy {
 } // namespace sqlitesnapshot
 
 /// Reads one snapshot of an SQLite table file (see storage::Table::snapshotReader): the rows of
-/// its copy, in the spec's order and under its condition, while writers go on with the file.
+/// its copy, in the ReadSpec's order and under its condition, while writers go on with the file.
 /// The copy goes with the reader.
 class SqliteSnapshotReader : private sqlitesnapshot::Copy, public SqliteReader {
 public:
