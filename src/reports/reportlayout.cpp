@@ -86,10 +86,8 @@ void ReportGenerator::start()
         m_fieldColumns.push_back(column);
     }
     // Count first, so that every page can say how many there are.
-    m_rowCount = 0;
+    m_rowCount = int(m_source.rowCount());
     m_rowsPrinted = 0;
-    for (m_source.first(); !m_source.atEnd(); m_source.next())
-        ++m_rowCount;
     planPages();
     m_source.first();
 }
