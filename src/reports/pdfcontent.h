@@ -1,0 +1,42 @@
+#pragma once
+
+#include "reports/pagedevice.h"
+
+#include <QByteArray>
+#include <functional>
+#include <string>
+
+namespace tivelmar {
+
+class PdfFont;
+
+/// The content stream of one PDF page, written as drawPage() hands over the page's parts. Glyphs
+/// go as text, one TJ string a line of text, with a shift only where a glyph's place differs
+/// from where the font's widths put it (kerning); lines and boxes as strokes with their widths.
+/// The page's layout units map to its media box (in points) by one transformation at the start.
+class PdfContent : public PageDevice {
+public:
+    /// fontFor gives the file's font for a raw font, made at its first use.
+    using FontFor = std::function<PdfFont &(const QRawFont &)>;
+
+    PdfContent(const QSizeF &pageSize, const QSizeF &mediaBox, FontFor fontFor);
+
+    void drawGlyphs(const QRawFont &font, std::span<const quint32> glyphs,
+                    std::span<const QPointF> positions) override;
+    void drawLine(const QLineF &line, qreal penWidth) override;
+    void drawBox(const QRectF &rect, qreal penWidth) override;
+
+    const std::string &bytes() const { return m_bytes; }
+
+private:
+    void drawShapes(const QRawFont &font, std::span<const quint32> glyphs,
+                    std::span<const QPointF> positions);
+    void usePen(qreal width);
+    void number(double value);
+
+    FontFor m_fontFor;
+    std::string m_bytes;
+    qreal m_penWidth = -1;
+};
+
+} // namespace tivelmar
