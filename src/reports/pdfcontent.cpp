@@ -6,34 +6,26 @@
 #include <QRawFont>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace tivelmar {
 
 namespace {
+
 // How far (in layout units, hundredths of a millimetre) a glyph may stand from where the font's
 // widths put it before the file says where it goes: the layout's rounding of places to whole
 // units stays within it, kerning does not.
 constexpr double placeTolerance = 1.0;
-} // namespace
+// The most a glyph can take in a TJ array: its two bytes escaped, a shift, and the start of a
+// new line of text.
+constexpr size_t mostPerGlyph = 96;
 
-PdfContent::PdfContent(const QSizeF &pageSize, const QSizeF &mediaBox, FontFor fontFor)
-    : m_fontFor(std::move(fontFor))
-{
-    m_bytes.reserve(64 * 1024);
-    // Layout units with y going down, as the page was laid out; square line ends and bevelled
-    // joins, as a painter's pen draws them.
-    char transform[160];
-    std::snprintf(transform, sizeof transform, "%.9g 0 0 %.9g 0 %.6f cm\n2 J 2 j\n",
-                  mediaBox.width() / pageSize.width(), -mediaBox.height() / pageSize.height(),
-                  mediaBox.height());
-    m_bytes += transform;
-}
-
-void PdfContent::number(double value)
+// A number as the file writes it, at most two decimals, no trailing zeros; answers its end.
+char *writeNumber(char *out, double value)
 {
     long long hundredths = std::llround(value * 100);
     if (hundredths < 0) {
-        m_bytes += '-';
+        *out++ = '-';
         hundredths = -hundredths;
     }
     char digits[24];
@@ -44,14 +36,64 @@ void PdfContent::number(double value)
         whole /= 10;
     } while (whole > 0);
     while (length > 0)
-        m_bytes += digits[--length];
+        *out++ = digits[--length];
     const int fraction = int(hundredths % 100);
     if (fraction != 0) {
-        m_bytes += '.';
-        m_bytes += char('0' + fraction / 10);
+        *out++ = '.';
+        *out++ = char('0' + fraction / 10);
         if (fraction % 10 != 0)
-            m_bytes += char('0' + fraction % 10);
+            *out++ = char('0' + fraction % 10);
     }
+    return out;
+}
+
+template <size_t N> char *writeText(char *out, const char (&text)[N])
+{
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+
+} // namespace
+
+PdfContent::PdfContent(const QSizeF &pageSize, const QSizeF &mediaBox, FontFor fontFor, std::string bytes)
+    : m_fontFor(std::move(fontFor))
+    , m_bytes(std::move(bytes))
+{
+    m_bytes.resize(std::max<size_t>(m_bytes.capacity(), 64 * 1024));
+    // Layout units with y going down, as the page was laid out; square line ends and bevelled
+    // joins, as a painter's pen draws them.
+    char transform[160];
+    std::snprintf(transform, sizeof transform, "%.9g 0 0 %.9g 0 %.6f cm\n2 J 2 j\n",
+                  mediaBox.width() / pageSize.width(), -mediaBox.height() / pageSize.height(),
+                  mediaBox.height());
+    put(transform);
+}
+
+std::string PdfContent::takeBytes()
+{
+    m_bytes.resize(m_length);
+    m_length = 0;
+    return std::move(m_bytes);
+}
+
+char *PdfContent::room(size_t bytes)
+{
+    if (m_length + bytes > m_bytes.size())
+        m_bytes.resize(std::max(m_bytes.size() * 2, m_length + bytes));
+    return m_bytes.data() + m_length;
+}
+
+void PdfContent::put(const char *text)
+{
+    const size_t length = std::strlen(text);
+    std::memcpy(room(length), text, length);
+    m_length += length;
+}
+
+void PdfContent::put(double value)
+{
+    char *const at = room(32);
+    m_length += size_t(writeNumber(at, value) - at);
 }
 
 void PdfContent::drawGlyphs(const QRawFont &font, std::span<const quint32> glyphs,
@@ -67,11 +109,15 @@ void PdfContent::drawGlyphs(const QRawFont &font, std::span<const quint32> glyph
     }
     const double size = font.pixelSize();
     const double unitsPerWidth = size / 1000;
-    m_bytes += "BT /";
-    m_bytes += pdfFont.resourceName().constData();
-    m_bytes += ' ';
-    number(size);
-    m_bytes += " Tf\n";
+    char *const start = room(count * mostPerGlyph + 64);
+    char *out = start;
+    out = writeText(out, "BT /");
+    const QByteArray &name = pdfFont.resourceName();
+    std::memcpy(out, name.constData(), size_t(name.size()));
+    out += name.size();
+    *out++ = ' ';
+    out = writeNumber(out, size);
+    out = writeText(out, " Tf\n");
     bool inLine = false;
     bool inString = false;
     double pen = 0;
@@ -86,50 +132,51 @@ void PdfContent::drawGlyphs(const QRawFont &font, std::span<const quint32> glyph
                 // A shift in a TJ array is in thousandths of the font size, taken off the pen.
                 const double thousandths = std::round(-shift / unitsPerWidth * 100) / 100;
                 if (inString)
-                    m_bytes += ')';
+                    *out++ = ')';
                 inString = false;
-                number(thousandths);
+                out = writeNumber(out, thousandths);
                 pen -= thousandths * unitsPerWidth;
             }
         } else {
             // A new line of text, placed by its own text matrix (y flipped back up for the glyphs).
             if (inString)
-                m_bytes += ')';
+                *out++ = ')';
             if (inLine)
-                m_bytes += "]TJ\n";
-            m_bytes += "1 0 0 -1 ";
-            number(place.x());
-            m_bytes += ' ';
-            number(place.y());
-            m_bytes += " Tm[";
+                out = writeText(out, "]TJ\n");
+            out = writeText(out, "1 0 0 -1 ");
+            out = writeNumber(out, place.x());
+            *out++ = ' ';
+            out = writeNumber(out, place.y());
+            out = writeText(out, " Tm[");
             inLine = true;
             inString = false;
             pen = place.x();
             lineY = place.y();
         }
         if (!inString)
-            m_bytes += '(';
+            *out++ = '(';
         inString = true;
         for (const char byte : {char(glyph >> 8), char(glyph & 0xff)}) {
             switch (byte) {
             case '(':
             case ')':
             case '\\':
-                m_bytes += '\\';
-                m_bytes += byte;
+                *out++ = '\\';
+                *out++ = byte;
                 break;
             case '\r': // a bare carriage return would be read as a line feed
-                m_bytes += "\\r";
+                out = writeText(out, "\\r");
                 break;
             default:
-                m_bytes += byte;
+                *out++ = byte;
             }
         }
         pen += width * unitsPerWidth;
     }
     if (inString)
-        m_bytes += ')';
-    m_bytes += "]TJ\nET\n";
+        *out++ = ')';
+    out = writeText(out, "]TJ\nET\n");
+    m_length += size_t(out - start);
 }
 
 void PdfContent::drawShapes(const QRawFont &font, std::span<const quint32> glyphs,
@@ -139,28 +186,28 @@ void PdfContent::drawShapes(const QRawFont &font, std::span<const quint32> glyph
         const QPainterPath path = font.pathForGlyph(glyphs[i]).translated(positions[i]);
         for (int e = 0; e < path.elementCount(); ++e) {
             const QPainterPath::Element element = path.elementAt(e);
-            number(element.x);
-            m_bytes += ' ';
-            number(element.y);
+            put(element.x);
+            put(" ");
+            put(element.y);
             if (element.isMoveTo()) {
-                m_bytes += " m\n";
+                put(" m\n");
             } else if (element.isLineTo()) {
-                m_bytes += " l\n";
+                put(" l\n");
             } else if (element.isCurveTo()) {
                 for (int c = 1; c <= 2 && e + 1 < path.elementCount(); ++c) {
                     const QPainterPath::Element control = path.elementAt(++e);
-                    m_bytes += ' ';
-                    number(control.x);
-                    m_bytes += ' ';
-                    number(control.y);
+                    put(" ");
+                    put(control.x);
+                    put(" ");
+                    put(control.y);
                 }
-                m_bytes += " c\n";
+                put(" c\n");
             } else {
-                m_bytes += '\n';
+                put("\n");
             }
         }
         if (path.elementCount() > 0)
-            m_bytes += "f\n";
+            put("f\n");
     }
 }
 
@@ -169,34 +216,34 @@ void PdfContent::usePen(qreal width)
     if (width == m_penWidth)
         return;
     m_penWidth = width;
-    number(width);
-    m_bytes += " w\n";
+    put(width);
+    put(" w\n");
 }
 
 void PdfContent::drawLine(const QLineF &line, qreal penWidth)
 {
     usePen(penWidth);
-    number(line.x1());
-    m_bytes += ' ';
-    number(line.y1());
-    m_bytes += " m ";
-    number(line.x2());
-    m_bytes += ' ';
-    number(line.y2());
-    m_bytes += " l S\n";
+    put(line.x1());
+    put(" ");
+    put(line.y1());
+    put(" m ");
+    put(line.x2());
+    put(" ");
+    put(line.y2());
+    put(" l S\n");
 }
 
 void PdfContent::drawBox(const QRectF &rect, qreal penWidth)
 {
     usePen(penWidth);
-    number(rect.x());
-    m_bytes += ' ';
-    number(rect.y());
-    m_bytes += ' ';
-    number(rect.width());
-    m_bytes += ' ';
-    number(rect.height());
-    m_bytes += " re S\n";
+    put(rect.x());
+    put(" ");
+    put(rect.y());
+    put(" ");
+    put(rect.width());
+    put(" ");
+    put(rect.height());
+    put(" re S\n");
 }
 
 } // namespace tivelmar

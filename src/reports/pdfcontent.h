@@ -19,23 +19,28 @@ public:
     /// fontFor gives the file's font for a raw font, made at its first use.
     using FontFor = std::function<PdfFont &(const QRawFont &)>;
 
-    PdfContent(const QSizeF &pageSize, const QSizeF &mediaBox, FontFor fontFor);
+    /// bytes: memory to write into (emptied first), kept from a page before.
+    PdfContent(const QSizeF &pageSize, const QSizeF &mediaBox, FontFor fontFor, std::string bytes = {});
 
     void drawGlyphs(const QRawFont &font, std::span<const quint32> glyphs,
                     std::span<const QPointF> positions) override;
     void drawLine(const QLineF &line, qreal penWidth) override;
     void drawBox(const QRectF &rect, qreal penWidth) override;
 
-    const std::string &bytes() const { return m_bytes; }
+    std::string takeBytes();
 
 private:
     void drawShapes(const QRawFont &font, std::span<const quint32> glyphs,
                     std::span<const QPointF> positions);
     void usePen(qreal width);
-    void number(double value);
+    /// Room for at least bytes more at the end of what is written.
+    char *room(size_t bytes);
+    void put(const char *text);
+    void put(double value);
 
     FontFor m_fontFor;
-    std::string m_bytes;
+    std::string m_bytes; // as long as its memory: the bytes written are the first m_length
+    size_t m_length = 0;
     qreal m_penWidth = -1;
 };
 

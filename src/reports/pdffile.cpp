@@ -3,15 +3,103 @@
 #include "reports/reporterror.h"
 
 #include <QFileInfo>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <zlib.h>
 
 namespace tivelmar {
 
 namespace {
+
 constexpr qsizetype bufferSize = 256 * 1024;
+
+// A fast level: report pages are long runs of a few repeated operators, which deflate well at
+// once, and the time goes into the file, not the squeezing.
+bool deflate(QByteArrayView data, QByteArray &into)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    into.resize(qsizetype(size));
+    if (compress2(reinterpret_cast<Bytef *>(into.data()), &size, reinterpret_cast<const Bytef *>(data.data()),
+                  uLong(data.size()), 1) != Z_OK)
+        return false;
+    into.resize(qsizetype(size));
+    return true;
+}
+
 } // namespace
+
+// Deflates one stream at a time on a thread of its own.
+class PdfFile::Deflater {
+public:
+    Deflater()
+        : m_thread([this] { run(); })
+    {}
+    ~Deflater()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    void start(std::string data)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_input = std::move(data);
+            m_busy = true;
+        }
+        m_changed.notify_all();
+    }
+    /// Waits for the stream started last; false when it could not be deflated. spent gets the
+    /// data's memory back, emptied, for the next stream.
+    bool wait(QByteArray &deflated, std::string &spent)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_busy; });
+        deflated.swap(m_output);
+        spent.swap(m_input);
+        spent.clear();
+        return m_succeeded;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_busy || m_stopping; });
+            if (m_stopping)
+                return;
+            std::string input = std::move(m_input);
+            lock.unlock();
+            QByteArray output;
+            const bool succeeded = deflate(input, output);
+            lock.lock();
+            m_input = std::move(input);
+            m_output = std::move(output);
+            m_succeeded = succeeded;
+            m_busy = false;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_input;
+    QByteArray m_output;
+    bool m_busy = false;
+    bool m_succeeded = true;
+    bool m_stopping = false;
+    std::thread m_thread; // last: it starts once everything above is there
+};
 
 PdfFile::PdfFile(const QString &path)
     : m_path(path)
@@ -64,6 +152,7 @@ void PdfFile::flush()
 
 void PdfFile::beginObject(int number)
 {
+    settle(); // the stream deflated aside goes first
     m_offsets.at(size_t(number)) = m_written + m_buffer.size();
     write(QByteArray::number(number));
     write(" 0 obj\n");
@@ -78,25 +167,47 @@ void PdfFile::writeObject(int number, const QByteArray &value)
 
 void PdfFile::writeStream(int number, const QByteArray &entries, QByteArrayView data)
 {
-    // A fast level: report pages are long runs of a few repeated operators, which deflate well
-    // at once, and the time goes into the file, not the squeezing.
-    uLongf size = compressBound(uLong(data.size()));
-    m_deflated.resize(qsizetype(size));
-    if (compress2(reinterpret_cast<Bytef *>(m_deflated.data()), &size,
-                  reinterpret_cast<const Bytef *>(data.data()), uLong(data.size()), 1) != Z_OK)
+    if (!deflate(data, m_deflated))
         fail(QStringLiteral("its contents could not be compressed"));
+    writeDeflated(number, entries, m_deflated);
+}
+
+std::string PdfFile::writeStreamAside(int number, QByteArray entries, std::string data)
+{
+    settle();
+    if (!m_deflater)
+        m_deflater = std::make_unique<Deflater>();
+    m_deflater->start(std::move(data));
+    m_asideNumber = number;
+    m_asideEntries = std::move(entries);
+    return std::move(m_spent);
+}
+
+void PdfFile::settle()
+{
+    if (m_asideNumber == 0)
+        return;
+    const int number = std::exchange(m_asideNumber, 0);
+    if (!m_deflater->wait(m_asideDeflated, m_spent))
+        fail(QStringLiteral("its contents could not be compressed"));
+    writeDeflated(number, m_asideEntries, m_asideDeflated);
+}
+
+void PdfFile::writeDeflated(int number, const QByteArray &entries, QByteArrayView deflated)
+{
     beginObject(number);
     write("<<");
     write(entries);
     write(" /Filter /FlateDecode /Length ");
-    write(QByteArray::number(qulonglong(size)));
+    write(QByteArray::number(deflated.size()));
     write(" >>\nstream\n");
-    write(QByteArrayView(m_deflated.constData(), qsizetype(size)));
+    write(deflated);
     write("\nendstream\nendobj\n");
 }
 
 void PdfFile::finish(int root, int info)
 {
+    settle();
     for (size_t number = 1; number < m_offsets.size(); ++number)
         if (m_offsets[number] < 0)
             fail(QStringLiteral("object %1 was never written").arg(number));

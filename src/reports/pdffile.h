@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QSaveFile>
 #include <QString>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace tivelmar {
@@ -28,12 +30,20 @@ public:
     /// Writes a stream object: the dictionary's entries (without << >>, /Length and /Filter) and
     /// the data, deflated.
     void writeStream(int number, const QByteArray &entries, QByteArrayView data);
+    /// Writes a stream object as writeStream() does, the data deflated on a thread of its own
+    /// while the caller goes on (laying out the next page); it is in the file by the next write.
+    /// Answers the memory of a stream written before, emptied, to fill again.
+    std::string writeStreamAside(int number, QByteArray entries, std::string data);
     /// Writes the cross-reference table and the trailer, then renames the file into place.
     void finish(int root, int info);
 
     [[noreturn]] void fail(const QString &why) const;
 
 private:
+    class Deflater;
+
+    void settle();
+    void writeDeflated(int number, const QByteArray &entries, QByteArrayView deflated);
     void beginObject(int number);
     void write(QByteArrayView bytes);
     void flush();
@@ -44,6 +54,11 @@ private:
     qint64 m_written = 0;
     std::vector<qint64> m_offsets{0}; // by object number; 0 is the free head of the table
     QByteArray m_deflated;
+    std::unique_ptr<Deflater> m_deflater;
+    int m_asideNumber = 0; // the stream being deflated aside, 0 when none
+    QByteArray m_asideEntries;
+    QByteArray m_asideDeflated;
+    std::string m_spent;
 };
 
 } // namespace tivelmar

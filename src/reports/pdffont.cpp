@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 
 namespace tivelmar {
@@ -47,7 +48,7 @@ PdfFont::PdfFont(const QRawFont &font, int index, PdfFile &file)
     m_toUnicode = file.reserve();
 }
 
-double PdfFont::use(quint32 glyph)
+double PdfFont::useFirst(quint32 glyph)
 {
     if (glyph >= m_widths.size()) {
         m_widths.resize(glyph + 1, -1);
@@ -57,8 +58,9 @@ double PdfFont::use(quint32 glyph)
     if (width < 0) {
         QPointF advance;
         m_font.advancesForGlyphIndexes(&glyph, &advance, 1);
-        // Rounded as the widths array writes it, so that the file's pen goes where ours does.
-        width = std::round(advance.x() / m_font.pixelSize() * 1000 * 100) / 100;
+        // Whole thousandths, as the widths array writes them (and as readers that place words by
+        // the widths expect); the content shifts a glyph where the rounding has added up.
+        width = std::round(advance.x() / m_font.pixelSize() * 1000);
         m_used[glyph] = true;
     }
     return width;
@@ -94,19 +96,27 @@ QByteArray PdfFont::toUnicode() const
 {
     // The character each glyph stands for, read back from the font's own character map: the
     // lowest character that maps to it (outside the surrogates, which stand for nothing alone).
+    // Characters are looked up a block at a time, until every glyph used has its own.
     QHash<quint32, char16_t> characters;
+    const auto needed = qsizetype(std::count(m_used.begin() + (m_used.empty() ? 0 : 1), m_used.end(), true));
+    constexpr char32_t block = 256;
     QList<QChar> chars;
-    for (char32_t c = 0x20; c < 0x10000; ++c)
-        if (c < 0xd800 || c > 0xdfff)
-            chars.append(QChar(char16_t(c)));
-    QList<quint32> glyphs(chars.size());
-    int count = int(chars.size());
-    if (m_font.glyphIndexesForChars(chars.constData(), count, glyphs.data(), &count))
+    QList<quint32> glyphs;
+    for (char32_t from = 0x20; from < 0x10000 && characters.size() < needed; from += block) {
+        chars.clear();
+        for (char32_t c = from; c < std::min<char32_t>(from + block, 0x10000); ++c)
+            if (c < 0xd800 || c > 0xdfff)
+                chars.append(QChar(char16_t(c)));
+        glyphs.resize(chars.size());
+        int count = int(chars.size());
+        if (chars.isEmpty() || !m_font.glyphIndexesForChars(chars.constData(), count, glyphs.data(), &count))
+            continue;
         for (int i = 0; i < count; ++i) {
             const quint32 glyph = glyphs.at(i);
             if (glyph != 0 && glyph < m_used.size() && m_used[glyph] && !characters.contains(glyph))
                 characters.insert(glyph, chars.at(i).unicode());
         }
+    }
     QList<quint32> mapped = characters.keys();
     std::sort(mapped.begin(), mapped.end());
 

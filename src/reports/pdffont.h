@@ -24,11 +24,15 @@ public:
     int objectNumber() const { return m_type0; }
     /// The glyph's advance in thousandths of the font size, as the file gives it; notes the glyph
     /// as used.
-    double use(quint32 glyph);
+    double use(quint32 glyph)
+    {
+        return glyph < m_widths.size() && m_widths[glyph] >= 0 ? m_widths[glyph] : useFirst(glyph);
+    }
     /// Writes the font's objects: called once, after the last page.
     void write(PdfFile &file) const;
 
 private:
+    double useFirst(quint32 glyph);
     QByteArray baseName() const;
     QByteArray widths() const;
     QByteArray toUnicode() const;

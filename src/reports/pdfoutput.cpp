@@ -69,6 +69,7 @@ struct PdfOutput::Private {
     int resources = 0;
     std::vector<int> pages;
     std::vector<std::unique_ptr<PdfFont>> fonts;
+    std::string spent; // a page's content memory, to fill again
 };
 
 PdfOutput::PdfOutput(const QString &path, const QPageLayout &layout, const QSizeF &pageSize,
@@ -87,17 +88,19 @@ PdfOutput::~PdfOutput() = default;
 
 void PdfOutput::addPage(const ReportPage &page)
 {
-    PdfContent content(d->pageSize, d->mediaBox,
-                       [this](const QRawFont &font) -> PdfFont & { return d->fontFor(font); });
+    PdfContent content(
+        d->pageSize, d->mediaBox, [this](const QRawFont &font) -> PdfFont & { return d->fontFor(font); },
+        std::move(d->spent));
     drawPage(content, page);
     const int contents = d->file.reserve();
-    d->file.writeStream(contents, {}, content.bytes());
     const int pageObject = d->file.reserve();
+    // The page goes first, so that its content is deflated while the next page is laid out.
     d->file.writeObject(pageObject, "<< /Type /Page /Parent " + reference(d->pageTree) + " /MediaBox [0 0 " +
                                         QByteArray::number(d->mediaBox.width()) + ' ' +
                                         QByteArray::number(d->mediaBox.height()) + "] /Resources " +
                                         reference(d->resources) + " /Contents " + reference(contents) +
                                         " >>");
+    d->spent = d->file.writeStreamAside(contents, {}, content.takeBytes());
     d->pages.push_back(pageObject);
 }
 
