@@ -59,7 +59,9 @@ PdfContent::PdfContent(const QSizeF &pageSize, const QSizeF &mediaBox, FontFor f
     : m_fontFor(std::move(fontFor))
     , m_bytes(std::move(bytes))
 {
-    m_bytes.resize(std::max<size_t>(m_bytes.capacity(), 64 * 1024));
+    // Memory kept from a page before is written over as it is: making it longer would clear it.
+    if (m_bytes.size() < 64 * 1024)
+        m_bytes.resize(64 * 1024);
     // Layout units with y going down, as the page was laid out; square line ends and bevelled
     // joins, as a painter's pen draws them.
     char transform[160];
@@ -67,13 +69,6 @@ PdfContent::PdfContent(const QSizeF &pageSize, const QSizeF &mediaBox, FontFor f
                   mediaBox.width() / pageSize.width(), -mediaBox.height() / pageSize.height(),
                   mediaBox.height());
     put(transform);
-}
-
-std::string PdfContent::takeBytes()
-{
-    m_bytes.resize(m_length);
-    m_length = 0;
-    return std::move(m_bytes);
 }
 
 char *PdfContent::room(size_t bytes)

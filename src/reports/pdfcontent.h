@@ -19,7 +19,7 @@ public:
     /// fontFor gives the file's font for a raw font, made at its first use.
     using FontFor = std::function<PdfFont &(const QRawFont &)>;
 
-    /// bytes: memory to write into (emptied first), kept from a page before.
+    /// bytes: memory to write into, kept from a page before.
     PdfContent(const QSizeF &pageSize, const QSizeF &mediaBox, FontFor fontFor, std::string bytes = {});
 
     void drawGlyphs(const QRawFont &font, std::span<const quint32> glyphs,
@@ -27,7 +27,9 @@ public:
     void drawLine(const QLineF &line, qreal penWidth) override;
     void drawBox(const QRectF &rect, qreal penWidth) override;
 
-    std::string takeBytes();
+    /// The content: the first length() bytes of the memory handed out (the rest is room).
+    size_t length() const { return m_length; }
+    std::string takeBytes() { return std::move(m_bytes); }
 
 private:
     void drawShapes(const QRawFont &font, std::span<const quint32> glyphs,

@@ -49,24 +49,24 @@ public:
     Deflater(const Deflater &) = delete;
     Deflater &operator=(const Deflater &) = delete;
 
-    void start(std::string data)
+    void start(std::string memory, size_t length)
     {
         {
             const std::lock_guard lock(m_mutex);
-            m_input = std::move(data);
+            m_input = std::move(memory);
+            m_length = length;
             m_busy = true;
         }
         m_changed.notify_all();
     }
     /// Waits for the stream started last; false when it could not be deflated. spent gets the
-    /// data's memory back, emptied, for the next stream.
+    /// data's memory back for the next stream.
     bool wait(QByteArray &deflated, std::string &spent)
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return !m_busy; });
         deflated.swap(m_output);
         spent.swap(m_input);
-        spent.clear();
         return m_succeeded;
     }
 
@@ -79,9 +79,10 @@ private:
             if (m_stopping)
                 return;
             std::string input = std::move(m_input);
+            const size_t length = m_length;
             lock.unlock();
             QByteArray output;
-            const bool succeeded = deflate(input, output);
+            const bool succeeded = deflate(QByteArrayView(input.data(), qsizetype(length)), output);
             lock.lock();
             m_input = std::move(input);
             m_output = std::move(output);
@@ -94,6 +95,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::string m_input;
+    size_t m_length = 0;
     QByteArray m_output;
     bool m_busy = false;
     bool m_succeeded = true;
@@ -172,12 +174,12 @@ void PdfFile::writeStream(int number, const QByteArray &entries, QByteArrayView 
     writeDeflated(number, entries, m_deflated);
 }
 
-std::string PdfFile::writeStreamAside(int number, QByteArray entries, std::string data)
+std::string PdfFile::writeStreamAside(int number, QByteArray entries, std::string memory, size_t length)
 {
     settle();
     if (!m_deflater)
         m_deflater = std::make_unique<Deflater>();
-    m_deflater->start(std::move(data));
+    m_deflater->start(std::move(memory), length);
     m_asideNumber = number;
     m_asideEntries = std::move(entries);
     return std::move(m_spent);

@@ -32,8 +32,9 @@ public:
     void writeStream(int number, const QByteArray &entries, QByteArrayView data);
     /// Writes a stream object as writeStream() does, the data deflated on a thread of its own
     /// while the caller goes on (laying out the next page); it is in the file by the next write.
-    /// Answers the memory of a stream written before, emptied, to fill again.
-    std::string writeStreamAside(int number, QByteArray entries, std::string data);
+    /// The data are the first length bytes of memory; answers the memory of a stream written
+    /// before, to fill again.
+    std::string writeStreamAside(int number, QByteArray entries, std::string memory, size_t length);
     /// Writes the cross-reference table and the trailer, then renames the file into place.
     void finish(int root, int info);
 

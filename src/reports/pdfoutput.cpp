@@ -100,7 +100,8 @@ void PdfOutput::addPage(const ReportPage &page)
                                         QByteArray::number(d->mediaBox.height()) + "] /Resources " +
                                         reference(d->resources) + " /Contents " + reference(contents) +
                                         " >>");
-    d->spent = d->file.writeStreamAside(contents, {}, content.takeBytes());
+    const size_t length = content.length();
+    d->spent = d->file.writeStreamAside(contents, {}, content.takeBytes(), length);
     d->pages.push_back(pageObject);
 }
 
