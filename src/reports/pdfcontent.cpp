@@ -68,7 +68,7 @@ PdfContent::PdfContent(const QSizeF &pageSize, const QSizeF &mediaBox, FontFor f
     std::snprintf(transform, sizeof transform, "%.9g 0 0 %.9g 0 %.6f cm\n2 J 2 j\n",
                   mediaBox.width() / pageSize.width(), -mediaBox.height() / pageSize.height(),
                   mediaBox.height());
-    put(transform);
+    put({}, transform);
 }
 
 char *PdfContent::room(size_t bytes)
@@ -78,17 +78,18 @@ char *PdfContent::room(size_t bytes)
     return m_bytes.data() + m_length;
 }
 
-void PdfContent::put(const char *text)
+void PdfContent::put(std::initializer_list<double> numbers, const char *operation)
 {
-    const size_t length = std::strlen(text);
-    std::memcpy(room(length), text, length);
-    m_length += length;
-}
-
-void PdfContent::put(double value)
-{
-    char *const at = room(32);
-    m_length += size_t(writeNumber(at, value) - at);
+    const size_t length = std::strlen(operation);
+    char *const start = room(numbers.size() * 32 + length);
+    char *out = start;
+    for (const double number : numbers) {
+        if (out != start)
+            *out++ = ' ';
+        out = writeNumber(out, number);
+    }
+    std::memcpy(out, operation, length);
+    m_length += size_t(out + length - start);
 }
 
 void PdfContent::drawGlyphs(const QRawFont &font, std::span<const quint32> glyphs,
@@ -181,28 +182,18 @@ void PdfContent::drawShapes(const QRawFont &font, std::span<const quint32> glyph
         const QPainterPath path = font.pathForGlyph(glyphs[i]).translated(positions[i]);
         for (int e = 0; e < path.elementCount(); ++e) {
             const QPainterPath::Element element = path.elementAt(e);
-            put(element.x);
-            put(" ");
-            put(element.y);
             if (element.isMoveTo()) {
-                put(" m\n");
+                put({element.x, element.y}, " m\n");
             } else if (element.isLineTo()) {
-                put(" l\n");
-            } else if (element.isCurveTo()) {
-                for (int c = 1; c <= 2 && e + 1 < path.elementCount(); ++c) {
-                    const QPainterPath::Element control = path.elementAt(++e);
-                    put(" ");
-                    put(control.x);
-                    put(" ");
-                    put(control.y);
-                }
-                put(" c\n");
-            } else {
-                put("\n");
+                put({element.x, element.y}, " l\n");
+            } else if (element.isCurveTo() && e + 2 < path.elementCount()) {
+                const QPainterPath::Element second = path.elementAt(++e);
+                const QPainterPath::Element end = path.elementAt(++e);
+                put({element.x, element.y, second.x, second.y, end.x, end.y}, " c\n");
             }
         }
         if (path.elementCount() > 0)
-            put("f\n");
+            put({}, "f\n");
     }
 }
 
@@ -211,34 +202,20 @@ void PdfContent::usePen(qreal width)
     if (width == m_penWidth)
         return;
     m_penWidth = width;
-    put(width);
-    put(" w\n");
+    put({width}, " w\n");
 }
 
 void PdfContent::drawLine(const QLineF &line, qreal penWidth)
 {
     usePen(penWidth);
-    put(line.x1());
-    put(" ");
-    put(line.y1());
-    put(" m ");
-    put(line.x2());
-    put(" ");
-    put(line.y2());
-    put(" l S\n");
+    put({line.x1(), line.y1()}, " m ");
+    put({line.x2(), line.y2()}, " l S\n");
 }
 
 void PdfContent::drawBox(const QRectF &rect, qreal penWidth)
 {
     usePen(penWidth);
-    put(rect.x());
-    put(" ");
-    put(rect.y());
-    put(" ");
-    put(rect.width());
-    put(" ");
-    put(rect.height());
-    put(" re S\n");
+    put({rect.x(), rect.y(), rect.width(), rect.height()}, " re S\n");
 }
 
 } // namespace tivelmar

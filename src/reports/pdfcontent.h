@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace tivelmar {
@@ -37,8 +38,8 @@ private:
     void usePen(qreal width);
     /// Room for at least bytes more at the end of what is written.
     char *room(size_t bytes);
-    void put(const char *text);
-    void put(double value);
+    /// Numbers, a blank between them, then the operation's text.
+    void put(std::initializer_list<double> numbers, const char *operation);
 
     FontFor m_fontFor;
     std::string m_bytes; // as long as its memory: the bytes written are the first m_length

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRawFont>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <sys/stat.h>
@@ -238,6 +239,7 @@ private slots:
         QTest::addColumn<QList<QVariantList>>("rows");
         QTest::addColumn<int>("pages");
         QTest::addColumn<QStringList>("read");
+        QTest::addColumn<QString>("shapedTitleFont");
         QTest::newRow("accented Portuguese")
             << QList<QVariantList>{{QStringLiteral("João Conceição Ávila"), 61.5},
                                    {QStringLiteral("Lúcia Gonçalves Brandão"), 70.0},
@@ -248,22 +250,34 @@ private slots:
                            QStringLiteral("Ângela Açaí Pêssego-Ürü"),
                            QStringLiteral("Título da Lista"),
                            QStringLiteral("Cabeçalho"),
-                           QStringLiteral("Página 1 de 1")};
+                           QStringLiteral("Página 1 de 1")}
+            << QString();
         QTest::newRow("no rows") << QList<QVariantList>{} << 1
-                                 << QStringList{QStringLiteral("Total: 0"), QStringLiteral("Página 1 de 1")};
+                                 << QStringList{QStringLiteral("Total: 0"), QStringLiteral("Página 1 de 1")}
+                                 << QString();
         QTest::newRow("characters the font lacks")
             << QList<QVariantList>{{QStringLiteral("Kenji 日本 ☃ \U0001D11E Sato"), 60.0}} << 1
-            << QStringList{QStringLiteral("Kenji"), QStringLiteral("Sato")};
+            << QStringList{QStringLiteral("Kenji"), QStringLiteral("Sato")} << QString();
         QTest::newRow("several pages")
             << fedRows(60) << 3
             << QStringList{QStringLiteral("Aluno 0001"), QStringLiteral("Aluno 0060"),
-                           QStringLiteral("Página 3 de 3"), QStringLiteral("Total: 60")};
+                           QStringLiteral("Página 3 de 3"), QStringLiteral("Total: 60")}
+            << QString();
+        // A Type 1 font has no TrueType outlines to embed: its glyphs are drawn as shapes, which
+        // look the same but hold no text.
+        QTest::newRow("a title in a Type 1 font")
+            << fedRows(2) << 1 << QStringList{QStringLiteral("Aluno 0002"), QStringLiteral("Cabeçalho")}
+            << QStringLiteral("Nimbus Sans");
     }
     void theFileReadsAndLooksAsQtsWriterMakesIt()
     {
         QFETCH(QList<QVariantList>, rows);
         QFETCH(int, pages);
         QFETCH(QStringList, read);
+        QFETCH(QString, shapedTitleFont);
+        if (!shapedTitleFont.isEmpty() &&
+            !QRawFont::fromFont(QFont(shapedTitleFont)).fontTable("glyf").isEmpty())
+            QSKIP("the font named is a TrueType one on this machine");
         // With a rule under the column header and a box around the count, in pens of their own.
         QByteArray text = geometryProject();
         text.replace(
@@ -272,6 +286,10 @@ private slots:
         text.replace(
             R"("text": "Total: %1" })",
             R"("text": "Total: %1" }, { "type": "box", "x": 100, "y": 0, "width": 60, "height": 8, "pen": 0.3 })");
+        if (!shapedTitleFont.isEmpty())
+            text.replace(R"("text": "Título da Lista" })",
+                         QByteArray(QByteArray(R"("text": "Título da Lista", "font": { "family": ")") +
+                                    shapedTitleFont.toUtf8() + "\" } }"));
         const ReportProject project = projectreader::parse(text, QStringLiteral("t.rav"));
         FedSource source(fedColumns(), rows);
         ReportGenerator generator(project.reports.at(0), source, QLocale());
@@ -310,7 +328,12 @@ private slots:
         QCOMPARE(info.value(QStringLiteral("Page size")), pdfInfo(theirs).value(QStringLiteral("Page size")));
 
         const QStringList words = wordsOnPages(ours);
-        QCOMPARE(words, wordsOnPages(theirs));
+        QStringList theirWords = wordsOnPages(theirs);
+        if (!shapedTitleFont.isEmpty()) {
+            QVERIFY(!words.join(QString()).contains(QStringLiteral("Título")));
+            theirWords.first().remove(QStringLiteral("Título da Lista "));
+        }
+        QCOMPARE(words, theirWords);
         const QString all = words.join(QLatin1Char(' '));
         for (const QString &expected : read)
             QVERIFY2(all.contains(expected), qPrintable(all));
