@@ -1,107 +1,17 @@
 #include "reports/pdffile.h"
 
+#include "reports/deflater.h"
 #include "reports/reporterror.h"
 
 #include <QFileInfo>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <sys/stat.h>
-#include <thread>
-#include <zlib.h>
 
 namespace tivelmar {
 
 namespace {
-
 constexpr qsizetype bufferSize = 256 * 1024;
-
-// A fast level: report pages are long runs of a few repeated operators, which deflate well at
-// once, and the time goes into the file, not the squeezing.
-bool deflate(QByteArrayView data, QByteArray &into)
-{
-    uLongf size = compressBound(uLong(data.size()));
-    into.resize(qsizetype(size));
-    if (compress2(reinterpret_cast<Bytef *>(into.data()), &size, reinterpret_cast<const Bytef *>(data.data()),
-                  uLong(data.size()), 1) != Z_OK)
-        return false;
-    into.resize(qsizetype(size));
-    return true;
-}
-
 } // namespace
-
-// Deflates one stream at a time on a thread of its own.
-class PdfFile::Deflater {
-public:
-    Deflater()
-        : m_thread([this] { run(); })
-    {}
-    ~Deflater()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-    Deflater(const Deflater &) = delete;
-    Deflater &operator=(const Deflater &) = delete;
-
-    void start(std::string memory, size_t length)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_input = std::move(memory);
-            m_length = length;
-            m_busy = true;
-        }
-        m_changed.notify_all();
-    }
-    /// Waits for the stream started last; false when it could not be deflated. spent gets the
-    /// data's memory back for the next stream.
-    bool wait(QByteArray &deflated, std::string &spent)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_busy; });
-        deflated.swap(m_output);
-        spent.swap(m_input);
-        return m_succeeded;
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [this] { return m_busy || m_stopping; });
-            if (m_stopping)
-                return;
-            std::string input = std::move(m_input);
-            const size_t length = m_length;
-            lock.unlock();
-            QByteArray output;
-            const bool succeeded = deflate(QByteArrayView(input.data(), qsizetype(length)), output);
-            lock.lock();
-            m_input = std::move(input);
-            m_output = std::move(output);
-            m_succeeded = succeeded;
-            m_busy = false;
-            m_changed.notify_all();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::string m_input;
-    size_t m_length = 0;
-    QByteArray m_output;
-    bool m_busy = false;
-    bool m_succeeded = true;
-    bool m_stopping = false;
-    std::thread m_thread; // last: it starts once everything above is there
-};
 
 PdfFile::PdfFile(const QString &path)
     : m_path(path)
@@ -169,7 +79,7 @@ void PdfFile::writeObject(int number, const QByteArray &value)
 
 void PdfFile::writeStream(int number, const QByteArray &entries, QByteArrayView data)
 {
-    if (!deflate(data, m_deflated))
+    if (!Deflater::deflate(data, m_deflated))
         fail(QStringLiteral("its contents could not be compressed"));
     writeDeflated(number, entries, m_deflated);
 }

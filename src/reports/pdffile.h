@@ -10,6 +10,8 @@
 
 namespace tivelmar {
 
+class Deflater;
+
 /// The objects of a PDF 1.4 file written straight to the file through a buffer: an object is
 /// given its number first (so that others can refer to it) and written whenever it is ready,
 /// the cross-reference table and trailer go at the end. The file is made under a temporary name
@@ -41,8 +43,6 @@ public:
     [[noreturn]] void fail(const QString &why) const;
 
 private:
-    class Deflater;
-
     void settle();
     void writeDeflated(int number, const QByteArray &entries, QByteArrayView deflated);
     void beginObject(int number);
