@@ -6,7 +6,6 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
