@@ -5,10 +5,10 @@
 
 namespace tivelmar::test {
 
-SideConnection::SideConnection(const QString &path, SqliteConnection::Mode mode)
+SideConnection::SideConnection(const QString &path, SqliteConnection::Mode mode, int busyTimeoutMs)
 {
     try {
-        m_connection = std::make_unique<SqliteConnection>(path, mode);
+        m_connection = std::make_unique<SqliteConnection>(path, mode, busyTimeoutMs);
     } catch (const Exception &error) {
         m_lastError = error.message();
     }

@@ -20,7 +20,9 @@ namespace tivelmar::test {
 /// unless it opens it to be read only.
 class SideConnection {
 public:
-    explicit SideConnection(const QString &path, SqliteConnection::Mode mode = SqliteConnection::Mode::Create);
+    /// busyTimeoutMs: how long its statements wait for a lock the program holds.
+    explicit SideConnection(const QString &path, SqliteConnection::Mode mode = SqliteConnection::Mode::Create,
+                            int busyTimeoutMs = 5000);
     ~SideConnection();
     SideConnection(const SideConnection &) = delete;
     SideConnection &operator=(const SideConnection &) = delete;

@@ -22,6 +22,15 @@ namespace tivelmar {
 
 namespace {
 
+// A text or bytes without even an empty value is a blank: written, and compared, as NULL.
+QVariant written(const QVariant &value)
+{
+    if ((value.typeId() == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull()) ||
+        (value.typeId() == QMetaType::QByteArray && static_cast<const QByteArray *>(value.constData())->isNull()))
+        return {};
+    return value;
+}
+
 class SqliteTransaction : public storage::Transaction {
 public:
     explicit SqliteTransaction(SqliteTable &table)
@@ -402,7 +411,8 @@ qint64 SqliteTable::insert(const QStringList &columns, const QVariantList &value
                   .arg(m_quotedTable, quotedColumns.join(QStringLiteral(", ")),
                        QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
     statement.setDoing(QStringLiteral("Cannot save the record in the table file %1").arg(m_path));
-    statement.bind(values);
+    for (int i = 0; i < values.size(); ++i)
+        statement.bind(i + 1, written(values.at(i)));
     statement.step();
     return m_connection->lastInsertKey();
 }
@@ -436,10 +446,10 @@ storage::WriteOutcome SqliteTable::update(qint64 key, const QStringList &columns
         int position = 1;
         if (!columns.isEmpty())
             for (const QVariant &value : values)
-                statement.bind(position++, value);
+                statement.bind(position++, written(value));
         statement.bind(position++, key);
         for (const QVariant &value : expectedValues)
-            statement.bind(position++, value);
+            statement.bind(position++, written(value));
         const bool found = statement.step();
         if (columns.isEmpty() ? found : m_connection->changes() > 0)
             return storage::WriteOutcome::Done;
