@@ -143,8 +143,9 @@ void month(sqlite3_context *context, int, sqlite3_value **arguments)
 } // namespace
 
 namespace sqlitereader {
-void registerFunctions(sqlite3 *handle)
+void registerFunctions(SqliteConnection &connection)
 {
+    sqlite3 *handle = connection.handle();
     constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function_v2(handle, "tivelmar_starts", 2, flags, nullptr, startsWith, nullptr, nullptr,
                                nullptr);

@@ -6,8 +6,6 @@
 #include <memory>
 #include <unordered_map>
 
-struct sqlite3;
-
 namespace tivelmar {
 
 class SqliteConnection;
@@ -80,7 +78,7 @@ private:
 namespace sqlitereader {
 /// Adds the functions the readers use to a connection: tivelmar_starts(text, foldedPrefix),
 /// tivelmar_contains(text, foldedText), tivelmar_fold(text) and tivelmar_month(text).
-void registerFunctions(sqlite3 *handle);
+void registerFunctions(SqliteConnection &connection);
 } // namespace sqlitereader
 
 } // namespace tivelmar

@@ -19,7 +19,7 @@ Copy::Copy(const SqliteTable &table, int busyTimeoutMs)
     source.exec(QStringLiteral("BEGIN; SELECT count(*) FROM sqlite_master"), reading);
     source.copyInto(copy, -1, reading);
     source.execQuietly(QStringLiteral("COMMIT"));
-    sqlitereader::registerFunctions(copy.handle());
+    sqlitereader::registerFunctions(copy);
 }
 
 } // namespace sqlitesnapshot

@@ -117,12 +117,7 @@ void SqliteTable::connect(int busyTimeoutMs)
         m_path, reading ? SqliteConnection::Mode::ReadOnly : SqliteConnection::Mode::ReadWrite, busyTimeoutMs);
     m_connection->exec(QStringLiteral("PRAGMA synchronous = FULL"),
                        QStringLiteral("Cannot open the table file %1").arg(m_path));
-    sqlitereader::registerFunctions(m_connection->handle());
-}
-
-sqlite3 *SqliteTable::handle() const
-{
-    return m_connection->handle();
+    sqlitereader::registerFunctions(*m_connection);
 }
 
 void SqliteTable::setReadOnlyReason(const QString &reason)

@@ -10,8 +10,6 @@
 #include <memory>
 #include <optional>
 
-struct sqlite3;
-
 namespace tivelmar {
 
 class BackgroundCheck;
@@ -89,7 +87,6 @@ public:
     bool hasKeyColumn() const { return m_keyColumn != u"rowid"; }
     /// The table's own connection, for the readers' prepared statements.
     SqliteConnection &connection() const { return *m_connection; }
-    sqlite3 *handle() const;
 
     void commitTransaction();
     void rollbackTransaction() noexcept;
