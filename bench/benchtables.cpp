@@ -120,5 +120,4 @@ ServerConnection freshDatabase(const ServerConnection &admin, const QString &nam
     return made;
 }
 
-
 } // namespace tivelmar::bench

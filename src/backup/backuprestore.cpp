@@ -5,12 +5,12 @@
 #include "backup/backupleftovers.h"
 #include "backup/backupstore.h"
 #include "backup/serverrestore.h"
-#include "data/sqlite/sqliteconnection.h"
 #include "backup/tablesnapshot.h"
 #include "data/databasefolder.h"
 #include "data/databaselocation.h"
 #include "data/filemodes.h"
 #include "data/sqlite/recordlockfile.h"
+#include "data/sqlite/sqliteconnection.h"
 #include "data/tableschemas.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "backup/backuperror.h"
 #include "backup/backupfolderlock.h"
 #include "backup/backupleftovers.h"
-#include "data/sqlite/sqliteconnection.h"
 #include "backup/tablesnapshot.h"
 #include "data/filemodes.h"
+#include "data/sqlite/sqliteconnection.h"
 #include "data/sqlite/tablefilecheck.h"
 #include "data/tableschemas.h"
 

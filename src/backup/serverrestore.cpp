@@ -3,14 +3,14 @@
 #include "backup/backuperror.h"
 #include "backup/backupstore.h"
 #include "backup/pgsnapshotsource.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/sqlitestatement.h"
 #include "data/filecolumn.h"
 #include "data/postgres/copytext.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgschema.h"
 #include "data/postgres/pgtable.h"
+#include "data/sqlite/sqliteconnection.h"
+#include "data/sqlite/sqlitestatement.h"
 #include "data/storage/recordlocks.h"
 #include "data/tableschemas.h"
 
@@ -49,7 +49,8 @@ QVariant forServer(const QVariant &stored, const ColumnSpec &column, qint64 key,
     case FieldKind::Number: {
         // A text or binary value must read as a number; binary data is read as its text.
         bool ok = true;
-        const bool stringy = stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::QByteArray;
+        const bool stringy =
+            stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::QByteArray;
         const double number = stringy ? stored.toString().toDouble(&ok) : stored.toDouble();
         return ok ? QVariant(number) : refuse(QStringLiteral("is not a number"));
     }

@@ -1,11 +1,11 @@
 #include "backup/tablefilewriter.h"
 
 #include "backup/backuperror.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/sqlitestatement.h"
 #include "data/databasesetup.h"
 #include "data/filecolumn.h"
 #include "data/sqlite/recordkey.h"
+#include "data/sqlite/sqliteconnection.h"
+#include "data/sqlite/sqlitestatement.h"
 #include "data/tableschemas.h"
 
 namespace tivelmar {

@@ -1,7 +1,6 @@
 #include "app/startup.h"
 #include "app/unitpainelcontroles.h"
 #include "boxanswerer.h"
-#include "sideconnection.h"
 #include "core/errors.h"
 #include "core/regionalsettings.h"
 #include "data/databasefolder.h"
@@ -14,6 +13,7 @@
 #include "forms/unitcadastropresenca.h"
 #include "forms/unitmodalidades.h"
 #include "programrun.h"
+#include "sideconnection.h"
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
@@ -628,7 +628,8 @@ private slots:
             QCOMPARE(boxes.boxes().at(1).text, error);
         const QString file = QDir(m_folder).filePath(QStringLiteral("Alunos.DB"));
         tivelmar::test::SideConnection count(file, SqliteConnection::Mode::ReadOnly);
-        const QList<QVariantMap> stored = count.rows(QStringLiteral("SELECT NomeAluno, PesoAluno FROM Alunos"));
+        const QList<QVariantMap> stored =
+            count.rows(QStringLiteral("SELECT NomeAluno, PesoAluno FROM Alunos"));
         const int rows = int(stored.size());
         for (const QVariantMap &row : stored) {
             QCOMPARE(row.value(QStringLiteral("NomeAluno")).toString(), QStringLiteral("Nova Aluna"));

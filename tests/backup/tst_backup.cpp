@@ -430,7 +430,8 @@ void TestBackup::backupAndRestoreKeepEveryValueAsStored_data()
     QTest::addColumn<QVariant>("number");
     QTest::addColumn<QVariant>("text");
     QTest::newRow("2^53") << QVariant(9007199254740992.0) << QVariant(QStringLiteral("O'Neil \"q\" ?1 %_"));
-    QTest::newRow("-2^53") << QVariant(-9007199254740992.0) << QVariant(QStringLiteral("; DROP TABLE Alunos; --"));
+    QTest::newRow("-2^53") << QVariant(-9007199254740992.0)
+                           << QVariant(QStringLiteral("; DROP TABLE Alunos; --"));
     QTest::newRow("1e300 and accents") << QVariant(1e300) << QVariant(QStringLiteral("João Conceição Ñandú"));
     QTest::newRow("-1e300") << QVariant(-1e300) << QVariant(QStringLiteral("a\tb\nc"));
     QTest::newRow("negative zero") << QVariant(-0.0) << QVariant(QString());
@@ -449,7 +450,8 @@ void TestBackup::backupAndRestoreKeepEveryValueAsStored()
     TestDatabase db;
     addStudents(db, 1, 2);
     // Bytes of a QByteArray go in as text when the text is not UTF-8, and as binary data otherwise.
-    const bool asText = text.typeId() == QMetaType::QByteArray && !QByteArrayView(text.toByteArray()).isValidUtf8();
+    const bool asText =
+        text.typeId() == QMetaType::QByteArray && !QByteArrayView(text.toByteArray()).isValidUtf8();
     db.exec(students,
             asText ? QStringLiteral("INSERT INTO Alunos (CodigoAluno, NomeAluno) VALUES (?, CAST(? AS TEXT))")
                    : QStringLiteral("INSERT INTO Alunos (CodigoAluno, NomeAluno) VALUES (?, ?)"),
@@ -457,14 +459,17 @@ void TestBackup::backupAndRestoreKeepEveryValueAsStored()
     // Every column of every record with its type and its stored bytes.
     const auto dump = [&] {
         test::SideConnection file(db.filePath(students), SqliteConnection::Mode::ReadOnly);
-        return file.rows(QStringLiteral("SELECT rowid, typeof(CodigoAluno) AS t, quote(CodigoAluno) AS c, "
-                                        "typeof(NomeAluno) AS u, hex(NomeAluno) AS n FROM Alunos ORDER BY rowid"));
+        return file.rows(
+            QStringLiteral("SELECT rowid, typeof(CodigoAluno) AS t, quote(CodigoAluno) AS c, "
+                           "typeof(NomeAluno) AS u, hex(NomeAluno) AS n FROM Alunos ORDER BY rowid"));
     };
     const QList<QVariantMap> before = dump();
     QCOMPARE(before.size(), 3);
     QCOMPARE(before.last().value(QStringLiteral("t")).toString() == u"null", number.isNull());
-    const QByteArray bytes = text.typeId() == QMetaType::QByteArray ? text.toByteArray() : text.toString().toUtf8();
-    QCOMPARE(before.last().value(QStringLiteral("n")).toString(), QString::fromLatin1(bytes.toHex().toUpper()));
+    const QByteArray bytes =
+        text.typeId() == QMetaType::QByteArray ? text.toByteArray() : text.toString().toUtf8();
+    QCOMPARE(before.last().value(QStringLiteral("n")).toString(),
+             QString::fromLatin1(bytes.toHex().toUpper()));
 
     const ToolOutcome made = runTool({QStringLiteral("backup")});
     QCOMPARE(made.code, 0);

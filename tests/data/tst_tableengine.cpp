@@ -542,7 +542,8 @@ void TestTableEngine::twoProgramsWriteTheSameFile()
         } else {
             otherWrites.join();
             QVERIFY(!written);
-            QVERIFY2(other.lastError().contains(QStringLiteral("database is locked")), qPrintable(other.lastError()));
+            QVERIFY2(other.lastError().contains(QStringLiteral("database is locked")),
+                     qPrintable(other.lastError()));
             transaction->commit();
             QVERIFY2(other.exec(otherInsert, {QStringLiteral("Outro")}), qPrintable(other.lastError()));
         }

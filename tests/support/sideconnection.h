@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QVariantMap>
 #include <QVariantList>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 

@@ -204,8 +204,8 @@ void copyTableToFolder(PgConnection &server, const TableSpec &spec, bool replace
                             .arg(width));
                 insert.bind(1, qint64(std::strtoll(fields.at(0).data(), nullptr, 10)));
                 for (qsizetype i = 0; i < spec.columns.size(); ++i)
-                    insert.bind(int(i) + 2, copytext::storedValue(fields.at(i + 1),
-                                                                  spec.columns.at(i).kind == FieldKind::Number));
+                    insert.bind(int(i) + 2, copytext::storedValue(fields.at(i + 1), spec.columns.at(i).kind ==
+                                                                                        FieldKind::Number));
                 insert.step();
                 insert.reset();
             });
@@ -244,8 +244,7 @@ int copy(const QStringList &arguments, QIODevice &out)
     // Refuse before anything is copied, so a refused copy leaves every table as it was.
     if (!replace) {
         for (const TableSpec &spec : tableschemas::all()) {
-            const qint64 held =
-                toServer ? serverCount(server, spec) : fileCount(spec);
+            const qint64 held = toServer ? serverCount(server, spec) : fileCount(spec);
             if (held > 0)
                 throw EDBEngineError(
                     QStringLiteral("%1 holds %2 records already; nothing was copied (give --replace "

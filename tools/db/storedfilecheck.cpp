@@ -1,10 +1,10 @@
 #include "storedfilecheck.h"
 
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/sqlitestatement.h"
 #include "core/errors.h"
 #include "data/filecolumn.h"
 #include "data/sqlite/recordkey.h"
+#include "data/sqlite/sqliteconnection.h"
+#include "data/sqlite/sqlitestatement.h"
 #include "data/tableschemas.h"
 
 #include <QFileInfo>

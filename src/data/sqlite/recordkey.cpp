@@ -34,7 +34,8 @@ QStringList texts(SqliteConnection &file, const QString &sql, const QString &tab
 
 QString columnDeclaration()
 {
-    return quoteIdentifier(QString::fromLatin1(columnName)) + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    return quoteIdentifier(QString::fromLatin1(columnName)) +
+           QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
 }
 
 bool hasKeyColumn(SqliteConnection &file, const QString &tableName)
@@ -92,7 +93,8 @@ void ensureKeyColumn(SqliteConnection &file, const QString &tableName)
                 .arg(quoteIdentifier(building), quoteIdentifier(QString::fromLatin1(columnName)), columnList,
                      quoteIdentifier(tableName)),
             QStringLiteral("DROP TABLE %1").arg(quoteIdentifier(tableName)),
-            QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdentifier(building), quoteIdentifier(tableName)),
+            QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                .arg(quoteIdentifier(building), quoteIdentifier(tableName)),
         };
         statements += indexes;
         for (const QString &statement : std::as_const(statements))

@@ -266,8 +266,8 @@ void SqliteConnection::checkIntegrity(Check check)
 
 void SqliteConnection::copyInto(SqliteConnection &target, int pagesPerStep, const QString &doing)
 {
-    const QString failing = doing.isEmpty() ? QStringLiteral("Cannot copy %1 into %2").arg(m_path, target.m_path)
-                                            : doing;
+    const QString failing =
+        doing.isEmpty() ? QStringLiteral("Cannot copy %1 into %2").arg(m_path, target.m_path) : doing;
     sqlite3_backup *backup = sqlite3_backup_init(target.m_db, "main", m_db, "main");
     if (!backup)
         target.fail(failing, sqlite3_errcode(target.m_db));

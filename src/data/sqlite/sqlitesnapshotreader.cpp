@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "data/sqlite/sqlitetable.h"
 
-
 namespace tivelmar {
 
 namespace sqlitesnapshot {

@@ -182,7 +182,8 @@ QByteArrayView SqliteStatement::view(int column) const
     // The pointer is asked for before the size, as SQLite says: asking converts the value first.
     const void *data = isBlob(column) ? sqlite3_column_blob(m_statement, column)
                                       : static_cast<const void *>(sqlite3_column_text(m_statement, column));
-    return QByteArrayView(static_cast<const char *>(data), data ? sqlite3_column_bytes(m_statement, column) : 0);
+    return QByteArrayView(static_cast<const char *>(data),
+                          data ? sqlite3_column_bytes(m_statement, column) : 0);
 }
 
 QByteArray SqliteStatement::bytes(int column) const

@@ -1,9 +1,9 @@
 #include "data/sqlite/sqlitetable.h"
 
 #include "core/errors.h"
+#include "data/filecolumn.h"
 #include "data/sqlite/backgroundcheck.h"
 #include "data/sqlite/recordkey.h"
-#include "data/filecolumn.h"
 #include "data/sqlite/recordlockfile.h"
 #include "data/sqlite/sqliteconnection.h"
 #include "data/sqlite/sqlitereader.h"
@@ -26,7 +26,8 @@ namespace {
 QVariant written(const QVariant &value)
 {
     if ((value.typeId() == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull()) ||
-        (value.typeId() == QMetaType::QByteArray && static_cast<const QByteArray *>(value.constData())->isNull()))
+        (value.typeId() == QMetaType::QByteArray &&
+         static_cast<const QByteArray *>(value.constData())->isNull()))
         return {};
     return value;
 }
@@ -114,7 +115,8 @@ void SqliteTable::connect(int busyTimeoutMs)
     // A file that may only be read, or is only looked at, is opened so that nothing is written.
     const bool reading = m_readOnly || m_inspectOnly;
     m_connection = std::make_unique<SqliteConnection>(
-        m_path, reading ? SqliteConnection::Mode::ReadOnly : SqliteConnection::Mode::ReadWrite, busyTimeoutMs);
+        m_path, reading ? SqliteConnection::Mode::ReadOnly : SqliteConnection::Mode::ReadWrite,
+        busyTimeoutMs);
     m_connection->exec(QStringLiteral("PRAGMA synchronous = FULL"),
                        QStringLiteral("Cannot open the table file %1").arg(m_path));
     sqlitereader::registerFunctions(*m_connection);
@@ -241,13 +243,14 @@ void SqliteTable::readSchemaInTransaction()
     const auto readColumns = [&] {
         m_columns.clear();
         // cid, name, type, notnull, dflt_value, pk
-        forEachRow(QStringLiteral("PRAGMA table_info(") + m_quotedTable + u')', [&](const SqliteStatement &row) {
-            const QString name = row.text(1);
-            if (name == QLatin1String(recordkey::columnName) && row.number(5) == 1)
-                hasKey = true;
-            else
-                m_columns.append(filecolumns::fromDeclaration(name, row.text(2)));
-        });
+        forEachRow(QStringLiteral("PRAGMA table_info(") + m_quotedTable + u')',
+                   [&](const SqliteStatement &row) {
+                       const QString name = row.text(1);
+                       if (name == QLatin1String(recordkey::columnName) && row.number(5) == 1)
+                           hasKey = true;
+                       else
+                           m_columns.append(filecolumns::fromDeclaration(name, row.text(2)));
+                   });
     };
     readColumns();
     m_keyColumn = hasKey ? quoted(QString::fromLatin1(recordkey::columnName))
@@ -301,9 +304,9 @@ void SqliteTable::scan(const QStringList &columns, const storage::StoredRowVisit
     for (const QString &column : columns)
         select.append(quoted(column));
     // Finalized however the scan ends, also when the visitor throws: the read transaction ends with it.
-    SqliteStatement statement(*m_connection, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                                                 .arg(select.join(QStringLiteral(", ")), m_quotedTable,
-                                                      m_keyColumn));
+    SqliteStatement statement(*m_connection,
+                              QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                  .arg(select.join(QStringLiteral(", ")), m_quotedTable, m_keyColumn));
     std::vector<storage::StoredValue> values(columns.size());
     while (statement.step()) {
         for (int i = 0; i < int(values.size()); ++i) {
@@ -355,7 +358,8 @@ quint64 SqliteTable::changeToken()
     const qint64 version = read ? m_dataVersion->number(0) : 0;
     m_dataVersion->reset();
     if (!read)
-        throw EDBEngineError(QStringLiteral("Cannot read the table file %1: it gives no data version").arg(m_path));
+        throw EDBEngineError(
+            QStringLiteral("Cannot read the table file %1: it gives no data version").arg(m_path));
     m_versionThisTurn = version;
     if (!m_turnContext)
         m_turnContext = std::make_unique<QObject>();
@@ -471,7 +475,8 @@ qint64 SqliteTable::highestKeyGiven()
     // AUTOINCREMENT keeps the highest key ever given in sqlite_sequence; a file read by row id
     // has only its highest row now.
     if (!hasKeyColumn())
-        return m_connection->number(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(m_quotedTable));
+        return m_connection->number(
+            QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(m_quotedTable));
     return m_connection->number(
         QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
                        "coalesce((SELECT max(rowid) FROM %1), 0))")
