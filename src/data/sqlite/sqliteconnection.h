@@ -21,6 +21,7 @@ public:
         , m_code(code)
         , m_sqliteMessage(std::move(sqliteMessage))
     {}
+    /// Shown as what it is to the user: an error of the table engine.
     const char *className() const noexcept override { return "EDBEngineError"; }
     /// SQLite's result code.
     int code() const { return m_code; }
@@ -35,9 +36,10 @@ private:
 /// The program's one connection type to an SQLite file, closed with the object: the table
 /// engine's cursors, writes and layout upgrades, the check of a file for damage, its snapshot,
 /// the database tool's check, export and copies, backups and restore all go through it and its
-/// statements (SqliteStatement). It speaks SQLite's C API: values are read as stored, a walk
-/// costs two thirds of one through Qt Sql, and SQLite's online backup is at hand. Every failure
-/// throws ESqliteError "<doing>: <what went wrong, in plain words> (<SQLite's words>)".
+/// statements (SqliteStatement). It speaks SQLite's C API: values are read as stored (a walk
+/// through Qt Sql costs about 1.4 times as much), SQLite's online backup is at hand, and no driver
+/// plugin is loaded at start. Every failure throws ESqliteError "<doing>: <what went wrong, in
+/// plain words> (<SQLite's words>)".
 class SqliteConnection {
 public:
     enum class Mode {
