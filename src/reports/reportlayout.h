@@ -76,7 +76,7 @@ private:
         qint64 day = std::numeric_limits<qint64>::min();
         QString text;
     };
-    std::array<DateText, 512> m_dateTexts;
+    std::array<DateText, 4096> m_dateTexts;
     int m_rowCount = 0;
     int m_rowsPrinted = 0;
     int m_pageIndex = 0;
