@@ -78,26 +78,6 @@ QVariant asVariant(const StoredValue &value)
     return {};
 }
 
-// An ISO day ("2025-03-05", perhaps followed by a time) as a date field reads it.
-std::optional<QDate> isoDay(QByteArrayView text)
-{
-    if (text.size() < 10 || text[4] != '-' || text[7] != '-')
-        return std::nullopt;
-    int parts[3] = {};
-    const int starts[3] = {0, 5, 8};
-    const int lengths[3] = {4, 2, 2};
-    for (int i = 0; i < 3; ++i) {
-        const char *first = text.data() + starts[i];
-        const auto [end, error] = std::from_chars(first, first + lengths[i], parts[i]);
-        if (error != std::errc() || end != first + lengths[i])
-            return std::nullopt;
-    }
-    const QDate date(parts[0], parts[1], parts[2]);
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
-}
-
 void appendTwoDigits(QByteArray &buffer, int value)
 {
     buffer.append(char('0' + value / 10));
@@ -159,15 +139,16 @@ void CsvWriter::writeValue(const CsvColumn &column, const StoredValue &value, qi
         break;
     case FieldKind::Date:
         if (value.type == StoredValue::Type::Text) {
-            std::optional<QDate> day = isoDay(value.bytes);
-            if (!day && storedfilecheck::misfit(asVariant(value), {}, column.kind, column.size).isEmpty())
+            QDate day = filecolumns::isoDay(value.bytes);
+            if (!day.isValid() &&
+                storedfilecheck::misfit(asVariant(value), {}, column.kind, column.size).isEmpty())
                 day = filecolumns::fromStorage(asVariant(value), column.kind).toDate();
-            if (day) {
-                appendTwoDigits(m_buffer, day->day());
+            if (day.isValid()) {
+                appendTwoDigits(m_buffer, day.day());
                 m_buffer.append('/');
-                appendTwoDigits(m_buffer, day->month());
+                appendTwoDigits(m_buffer, day.month());
                 m_buffer.append('/');
-                if (const int year = day->year(); year >= 0 && year <= 9999) {
+                if (const int year = day.year(); year >= 0 && year <= 9999) {
                     appendTwoDigits(m_buffer, year / 100);
                     appendTwoDigits(m_buffer, year % 100);
                 } else {

@@ -3,6 +3,7 @@
 #include "data/postgres/pgresult.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace tivelmar::copytext {
 
@@ -117,10 +118,34 @@ QVariant storedValue(QByteArrayView field, bool isNumber, bool utf8Text)
     if (field.isNull())
         return {};
     if (isNumber)
-        return PgResult::fromText(field.data(), int(field.size()), 701); // double precision
+        return number(field);
     if (utf8Text)
         return field.toByteArray();
     return QString::fromUtf8(field);
+}
+
+storage::StoredValue storedView(QByteArrayView field, bool isNumber)
+{
+    storage::StoredValue seen;
+    if (field.isNull())
+        return seen;
+    if (isNumber) {
+        seen.type = storage::StoredValue::Type::Real;
+        seen.real = number(field);
+        return seen;
+    }
+    seen.type = storage::StoredValue::Type::Text;
+    seen.bytes = field;
+    return seen;
+}
+
+double number(QByteArrayView text)
+{
+    // from_chars reads the digits, inf, infinity and nan in any letter case, and never looks at
+    // the locale (strtod would want a decimal comma under a Brazilian LC_NUMERIC).
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 } // namespace tivelmar::copytext

@@ -71,8 +71,40 @@ PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec, std::unique_ptr
 PgRowReader::~PgRowReader() = default;
 
 namespace {
+
 constexpr int readAheadLimit = 1024;
-}
+
+// The rows of one read in the server's binary form; a value becomes a QVariant when it is read.
+class PgPageRows : public storage::RowSource {
+public:
+    PgPageRows(PgResult result, int firstValue)
+        : m_result(std::move(result))
+        , m_firstValue(firstValue)
+    {
+        for (int c = 0; c < m_result.columnCount(); ++c)
+            m_types.push_back(PQftype(m_result.handle(), c));
+    }
+
+    pg_result *handle() const { return m_result.handle(); }
+
+    // Any column of the result, by its place in the statement's select list.
+    QVariant cell(int row, int c) const
+    {
+        pg_result *result = m_result.handle();
+        return PQgetisnull(result, row, c) ? QVariant()
+                                           : PgResult::fromBinary(PQgetvalue(result, row, c),
+                                                                  PQgetlength(result, row, c), m_types[c]);
+    }
+
+    QVariant value(int row, int column) const override { return cell(row, m_firstValue + column); }
+
+private:
+    PgResult m_result;
+    int m_firstValue;
+    std::vector<Oid> m_types;
+};
+
+} // namespace
 
 std::optional<QList<storage::Row>> PgRowReader::fromReadAhead(const storage::Row &from, bool forward,
                                                               int count)
@@ -204,29 +236,20 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
     PgConnection &connection = m_own ? *m_own : m_table.engine().session();
     PgResult query =
         connection.execBinary(sql, bound, QStringLiteral("Cannot read %1").arg(m_table.location()));
-    QList<storage::Row> rows;
-    rows.reserve(query.rowCount());
     const int orderCount = int(m_order.size());
     const int valueCount = int(m_spec.columns.size());
-    pg_result *result = query.handle();
-    const int rowCount = query.rowCount();
-    std::vector<Oid> types;
-    for (int c = 0; c < query.columnCount(); ++c)
-        types.push_back(PQftype(result, c));
-    const auto cell = [&](int r, int c) {
-        return PQgetisnull(result, r, c)
-                   ? QVariant()
-                   : PgResult::fromBinary(PQgetvalue(result, r, c), PQgetlength(result, r, c), types[c]);
-    };
+    // The page stays in the form the server sent it; the values are converted as they are read.
+    const auto page = std::make_shared<const PgPageRows>(std::move(query), 1 + orderCount);
+    const int rowCount = PQntuples(page->handle());
+    QList<storage::Row> rows;
+    rows.reserve(rowCount);
     for (int r = 0; r < rowCount; ++r) {
         storage::Row row;
-        row.key = cell(r, 0).toLongLong();
+        row.key = page->cell(r, 0).toLongLong();
         row.orderValues.reserve(orderCount);
         for (int i = 0; i < orderCount; ++i)
-            row.orderValues.append(PgTable::rawValue(cell(r, 1 + i)));
-        row.values.reserve(valueCount);
-        for (int i = 0; i < valueCount; ++i)
-            row.values.append(cell(r, 1 + orderCount + i)); // dates come as text already
+            row.orderValues.append(PgTable::rawValue(page->cell(r, 1 + i)));
+        row.values = storage::RowValues(page, r, valueCount); // dates come as text already
         rows.append(std::move(row));
     }
     return rows;
