@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace tivelmar::copytext {
 
@@ -47,17 +48,22 @@ void split(QByteArrayView line, QList<QByteArrayView> &fields, QByteArray &scrat
     if (line.endsWith('\n'))
         line.chop(1);
     fields.clear();
-    scratch.clear();
     // Unescaped text is never longer than the line: the views into scratch stay where they are.
+    // resize keeps the room of the rows before (clear would give it back at every row).
+    scratch.resize(0);
     scratch.reserve(2 * line.size() + 64);
+    const char *const begin = line.data();
+    const qsizetype size = line.size();
+    // Most rows hold no escape at all: then a field is a run up to the next tab.
+    const char *nextEscape = static_cast<const char *>(std::memchr(begin, '\\', size_t(size)));
     qsizetype start = 0;
     while (true) {
-        qsizetype end = start;
-        bool escaped = false;
-        while (end < line.size() && line.at(end) != '\t') {
-            escaped = escaped || line.at(end) == '\\';
-            ++end;
-        }
+        const void *tab = std::memchr(begin + start, '\t', size_t(size - start));
+        const qsizetype end = tab ? static_cast<const char *>(tab) - begin : size;
+        const bool escaped = nextEscape && nextEscape < begin + end;
+        if (escaped)
+            nextEscape = static_cast<const char *>(
+                end < size ? std::memchr(begin + end, '\\', size_t(size - end)) : nullptr);
         const QByteArrayView field = line.sliced(start, end - start);
         if (field == "\\N") {
             fields.append(QByteArrayView());
