@@ -185,13 +185,21 @@ QString PgRowReader::whereClause(const QString &where, const QVariantList &value
                                 : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
+const QString &PgRowReader::readFailure()
+{
+    // Made once: a walk reads often, and the table's place does not change under a reader.
+    if (m_readFailure.isEmpty())
+        m_readFailure = QStringLiteral("Cannot read %1").arg(m_table.location());
+    return m_readFailure;
+}
+
 qint64 PgRowReader::countWhere(const QString &where, const QVariantList &values)
 {
     QVariantList bound;
     const QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(m_table.quotedTable()) +
                         whereClause(where, values, bound);
     PgConnection &connection = m_own ? *m_own : m_table.engine().session();
-    PgResult counted = connection.exec(sql, bound, QStringLiteral("Cannot read %1").arg(m_table.location()));
+    PgResult counted = connection.exec(sql, bound, readFailure());
     return counted.next() ? counted.value(0).toLongLong() : 0;
 }
 
@@ -234,8 +242,7 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
     // Prepared once per session: a walk repeats the same few statements with other values. A
     // snapshot reader reads on its own session.
     PgConnection &connection = m_own ? *m_own : m_table.engine().session();
-    PgResult query =
-        connection.execBinary(sql, bound, QStringLiteral("Cannot read %1").arg(m_table.location()));
+    PgResult query = connection.execBinary(sql, bound, readFailure());
     const int orderCount = int(m_order.size());
     const int valueCount = int(m_spec.columns.size());
     // The page stays in the form the server sent it; the values are converted as they are read.
