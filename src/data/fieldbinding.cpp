@@ -69,12 +69,6 @@ void FieldBinding::bind(TTable &cursor, const storage::Table &table)
     }
 }
 
-int FieldBinding::indexOf(const TField *field) const
-{
-    const int index = field ? field->m_boundIndex : -1;
-    return index >= 0 && index < m_fields.size() && m_fields.at(index) == field ? index : -1;
-}
-
 void FieldBinding::release()
 {
     for (TField *field : std::as_const(m_fields)) {
