@@ -6,7 +6,6 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -120,6 +119,5 @@ ServerConnection freshDatabase(const ServerConnection &admin, const QString &nam
     made.database = name;
     return made;
 }
-
 
 } // namespace tivelmar::bench
