@@ -49,6 +49,8 @@ public:
     }
     QVariantList toList() const;
     operator QVariantList() const { return toList(); }
+    /// The same values, however each side holds them.
+    friend bool operator==(const RowValues &a, const RowValues &b) { return a.toList() == b.toList(); }
 
 private:
     void takeFromSource();
