@@ -91,9 +91,11 @@ public:
     QVariant cell(int row, int c) const
     {
         pg_result *result = m_result.handle();
-        return PQgetisnull(result, row, c) ? QVariant()
-                                           : PgResult::fromBinary(PQgetvalue(result, row, c),
-                                                                  PQgetlength(result, row, c), m_types[c]);
+        // Only an empty value can be a blank: most values need not ask.
+        const int length = PQgetlength(result, row, c);
+        if (length == 0 && PQgetisnull(result, row, c))
+            return {};
+        return PgResult::fromBinary(PQgetvalue(result, row, c), length, m_types[c]);
     }
 
     QVariant value(int row, int column) const override { return cell(row, m_firstValue + column); }
