@@ -8,6 +8,7 @@
 // the server and exported from there against psql's \copy ... csv.
 
 #include "benchrun.h"
+#include "benchserver.h"
 #include "benchtables.h"
 #include "data/databasesetup.h"
 
