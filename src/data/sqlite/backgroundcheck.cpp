@@ -98,6 +98,9 @@ QString BackgroundCheck::check(const QByteArray &path)
         m_connection = connection;
     }
     sqlite3_busy_handler(connection, &BackgroundCheck::whileBusy, this);
+    // The check reads every page once, in order: a small page cache does (the system's file cache
+    // holds the file anyway), so the checks that run while the program starts add little memory.
+    sqlite3_exec(connection, "PRAGMA cache_size = -128", nullptr, nullptr, nullptr);
     sqlite3_stmt *statement = nullptr;
     QStringList found;
     int rc = sqlite3_prepare_v2(connection, "PRAGMA quick_check(5)", -1, &statement, nullptr);
