@@ -278,8 +278,8 @@ int main(int argc, char *argv[])
         rows.push_back({"Next, no turns (walk)", cursor, raw, "streaming walk"});
     }
     {
-        // The two ways into SQLite the code has, side by side on the same walk: Qt Sql's driver
-        // (a QVariant and a QString for every value) against the C API.
+        // Why the program reaches SQLite through its C API: Qt Sql's driver (a QVariant and a
+        // QString for every value) on the same walk, against the C API.
         const QString connection = QStringLiteral("bench Qt Sql");
         {
             QSqlDatabase qtSql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);

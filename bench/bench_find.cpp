@@ -9,6 +9,7 @@
 #include "benchrun.h"
 #include "benchtables.h"
 #include "data/databasesetup.h"
+#include "data/sqlite/sqliteconnection.h"
 #include "data/sqlite/sqlitereader.h"
 #include "data/tableschemas.h"
 #include "data/textfold.h"
@@ -73,15 +74,16 @@ int main(int argc, char *argv[])
                              .filePath(QStringLiteral("Alunos.DB"));
     if (!bench::fillStudents(path, rowCount))
         return 1;
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // The raw side steps SQLite's own statements on a connection that has the program's functions.
+    SqliteConnection connection(path, SqliteConnection::Mode::ReadWrite);
+    sqlitereader::registerFunctions(connection);
+    sqlite3 *db = connection.handle();
     // One accented name three quarters of the way in: a find from the first record reads that far.
     const QByteArray update = QStringLiteral("UPDATE Alunos SET NomeAluno = '%1' WHERE tivelmar_key = %2")
                                   .arg(QString::fromUtf8(accented))
                                   .arg(rowCount * 3 / 4)
                                   .toUtf8();
     sqlite3_exec(db, update.constData(), nullptr, nullptr, nullptr);
-    sqlitereader::registerFunctions(db);
     std::printf("%d students (%.0f MB), SQLite %s; median of %d rounds, milliseconds\n", rowCount,
                 QFileInfo(path).size() / 1e6, sqlite3_libversion(), rounds);
 
@@ -147,6 +149,5 @@ int main(int argc, char *argv[])
     }
     sqlite3_finalize(after);
     sqlite3_finalize(fromStart);
-    sqlite3_close(db);
     return 0;
 }

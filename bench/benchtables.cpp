@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>

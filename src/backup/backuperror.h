@@ -20,6 +20,12 @@ public:
     const char *className() const noexcept override { return "EBackupStopped"; }
 };
 
+/// What a backup's SQLite connection throws when it is stopped (SqliteConnection::watch).
+[[noreturn]] inline void throwBackupStopped()
+{
+    throw EBackupStopped();
+}
+
 /// Another program is writing a backup into the same folder at this moment.
 class EBackupBusy : public EBackupError {
 public:

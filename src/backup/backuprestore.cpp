@@ -5,12 +5,12 @@
 #include "backup/backupleftovers.h"
 #include "backup/backupstore.h"
 #include "backup/serverbackup.h"
-#include "backup/sqliteconnection.h"
 #include "backup/tablesnapshot.h"
 #include "data/databasefolder.h"
 #include "data/databaselocation.h"
 #include "data/filemodes.h"
 #include "data/sqlite/recordlockfile.h"
+#include "data/sqlite/sqliteconnection.h"
 #include "data/tableschemas.h"
 
 #include <QDir>
@@ -40,20 +40,6 @@ qint64 countRows(const QString &path, const TableSpec &spec)
     }
 }
 
-bool hasKeySequence(SqliteConnection &file)
-{
-    return file.number(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")) >
-           0;
-}
-
-// The highest record key ever given out in the file (0 when none, or a file without keys).
-qint64 highestKey(SqliteConnection &file, const TableSpec &spec)
-{
-    if (!hasKeySequence(file))
-        return 0;
-    return file.number(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?1"), {spec.tableName});
-}
-
 // A copy of the backup's file whose key sequence goes on after every key the current file gave
 // out, so that no record of the restored table is reached by the key of one deleted since.
 QString stagedCopy(const QString &backupFile, const QString &livePath, const TableSpec &spec,
@@ -65,17 +51,18 @@ QString stagedCopy(const QString &backupFile, const QString &livePath, const Tab
     if (QFileInfo::exists(livePath)) {
         try {
             SqliteConnection live(livePath, SqliteConnection::Mode::ReadOnly);
-            liveHighest = highestKey(live, spec);
+            liveHighest = live.keyCounter(spec.tableName).value_or(0);
         } catch (const Exception &) {
             liveHighest = 0; // a damaged current file: its keys are unknown
         }
     }
     SqliteConnection copy(staged, SqliteConnection::Mode::ReadWrite);
-    if (hasKeySequence(copy) && liveHighest > highestKey(copy, spec)) {
+    // A backup of a file of the earlier layout keeps no key counter: it gets its keys when it is
+    // first opened for writing.
+    if (const std::optional<qint64> copyHighest = copy.keyCounter(spec.tableName);
+        copyHighest && liveHighest > *copyHighest) {
         copy.exec(QStringLiteral("BEGIN"));
-        copy.run(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1"), {spec.tableName});
-        copy.run(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"),
-                 {spec.tableName, liveHighest});
+        copy.setKeyCounter(spec.tableName, liveHighest);
         copy.exec(QStringLiteral("COMMIT"));
     }
     return staged;

@@ -3,9 +3,9 @@
 #include "backup/backuperror.h"
 #include "backup/backupfolderlock.h"
 #include "backup/backupleftovers.h"
-#include "backup/sqliteconnection.h"
 #include "backup/tablesnapshot.h"
 #include "data/filemodes.h"
+#include "data/sqlite/sqliteconnection.h"
 #include "data/sqlite/tablefilecheck.h"
 #include "data/tableschemas.h"
 
@@ -265,7 +265,8 @@ BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSp
             // page and record of it (a damaged source shows there) at a third of the full check's
             // cost; restore runs the full one before it trusts a backup.
             SqliteConnection copy(target, SqliteConnection::Mode::ReadOnly);
-            copy.checkIntegrity(stop, SqliteConnection::Check::Quick);
+            copy.watch(stop, throwBackupStopped);
+            copy.checkIntegrity(SqliteConnection::Check::Quick);
             if (copy.singleTable() != spec.tableName)
                 throw EBackupError(
                     QStringLiteral("%1 does not hold the table %2").arg(target, spec.tableName));
@@ -322,7 +323,8 @@ void BackupStore::verify(const BackupEntry &entry, std::stop_token stop)
         try {
             tablefilecheck::checkHeader(path);
             SqliteConnection copy(path, SqliteConnection::Mode::ReadOnly);
-            copy.checkIntegrity(stop);
+            copy.watch(stop, throwBackupStopped);
+            copy.checkIntegrity();
             if (copy.singleTable() != spec.tableName)
                 return QStringLiteral("%1 does not hold the table %2").arg(table->fileName, spec.tableName);
             if (copy.rowCount(spec.tableName) != table->rows)

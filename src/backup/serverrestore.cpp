@@ -3,14 +3,14 @@
 #include "backup/backuperror.h"
 #include "backup/backupstore.h"
 #include "backup/pgsnapshotsource.h"
-#include "backup/sqliteconnection.h"
-#include "backup/sqlitestatement.h"
 #include "data/filecolumn.h"
 #include "data/postgres/copytext.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgschema.h"
 #include "data/postgres/pgtable.h"
+#include "data/sqlite/sqliteconnection.h"
+#include "data/sqlite/sqlitestatement.h"
 #include "data/storage/recordlocks.h"
 #include "data/tableschemas.h"
 
@@ -47,9 +47,11 @@ QVariant forServer(const QVariant &stored, const ColumnSpec &column, qint64 key,
     };
     switch (column.kind) {
     case FieldKind::Number: {
+        // A text or binary value must read as a number; binary data is read as its text.
         bool ok = true;
-        const double number =
-            stored.typeId() == QMetaType::QString ? stored.toString().toDouble(&ok) : stored.toDouble();
+        const bool stringy =
+            stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::QByteArray;
+        const double number = stringy ? stored.toString().toDouble(&ok) : stored.toDouble();
         return ok ? QVariant(number) : refuse(QStringLiteral("is not a number"));
     }
     case FieldKind::Date: {
@@ -97,12 +99,8 @@ private:
 // The highest key the backup's file ever gave (its key counter, or its highest row).
 qint64 highestKeyInFile(SqliteConnection &file, const TableSpec &spec)
 {
-    const qint64 counted =
-        file.number(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'")) > 0
-            ? file.number(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?1"), {spec.tableName})
-            : 0;
     return qMax(
-        counted,
+        file.keyCounter(spec.tableName).value_or(0),
         file.number(
             QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(quoteIdentifier(spec.tableName))));
 }

@@ -1,11 +1,11 @@
 #include "backup/tablefilewriter.h"
 
 #include "backup/backuperror.h"
-#include "backup/sqliteconnection.h"
-#include "backup/sqlitestatement.h"
 #include "data/databasesetup.h"
 #include "data/filecolumn.h"
 #include "data/sqlite/recordkey.h"
+#include "data/sqlite/sqliteconnection.h"
+#include "data/sqlite/sqlitestatement.h"
 #include "data/tableschemas.h"
 
 namespace tivelmar {
@@ -111,7 +111,7 @@ void TableFileWriter::run(QString path, QString insert, QString tableName)
             }
             m_changed.notify_all();
             for (const QVariantList &row : std::as_const(batch)) {
-                statement.bind(row);
+                statement.bind(row, SqliteStatement::Bytes::Utf8Text);
                 statement.step();
                 statement.reset();
                 highestWritten = qMax(highestWritten, row.value(0).toLongLong());
@@ -121,10 +121,8 @@ void TableFileWriter::run(QString path, QString insert, QString tableName)
             file.exec(index);
         // Keys given to records deleted since are not given out again by a restored table either.
         const qint64 highest = qMax(highestWritten, m_highestKey);
-        file.run(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1"), {tableName});
         if (highest > 0)
-            file.run(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"),
-                     {tableName, highest});
+            file.setKeyCounter(tableName, highest);
         file.exec(QStringLiteral("COMMIT"));
     } catch (...) {
         const std::lock_guard lock(m_mutex);

@@ -3,62 +3,14 @@
 #include "backup/backuperror.h"
 #include "backup/backupfolder.h"
 #include "backup/serverbackup.h"
-#include "backup/sqliteconnection.h"
 #include "data/databasefolder.h"
 #include "data/databaselocation.h"
+#include "data/sqlite/sqliteconnection.h"
 #include "data/tableschemas.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
-#include <sqlite3.h>
 
 namespace tivelmar {
-
-namespace {
-
-// After this many restarts (another program committed between two steps) the rest is copied
-// in one step: writers then wait once for the copy instead of the copy never ending.
-constexpr int restartsBeforeOneStep = 3;
-
-// Steps SQLite's online backup through the whole file.
-void copyPages(SqliteConnection &source, SqliteConnection &target, const QString &sourcePath,
-               int pagesPerStep, const std::stop_token &stop)
-{
-    sqlite3_backup *backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
-    if (!backup)
-        target.fail(QStringLiteral("Cannot copy %1 into").arg(sourcePath), sqlite3_errcode(target.handle()));
-
-    int step = pagesPerStep;
-    int restarts = 0;
-    int lastRemaining = -1;
-    int rc = SQLITE_OK;
-    const QDeadlineTimer patience(30'000);
-    while (true) {
-        if (stop.stop_requested()) {
-            sqlite3_backup_finish(backup);
-            throw EBackupStopped();
-        }
-        rc = sqlite3_backup_step(backup, step);
-        if (rc == SQLITE_DONE)
-            break;
-        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !patience.hasExpired()) {
-            QThread::msleep(5);
-            continue;
-        }
-        if (rc != SQLITE_OK)
-            break;
-        const int remaining = sqlite3_backup_remaining(backup);
-        if (lastRemaining >= 0 && remaining > lastRemaining && ++restarts >= restartsBeforeOneStep)
-            step = -1;
-        lastRemaining = remaining;
-    }
-    const int finished = sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE || finished != SQLITE_OK)
-        target.fail(QStringLiteral("Cannot copy %1 into").arg(sourcePath), rc != SQLITE_DONE ? rc : finished);
-}
-
-} // namespace
 
 SqliteSnapshotSource::SqliteSnapshotSource(QString databaseFolder, int pagesPerStep)
     : m_folder(std::move(databaseFolder))
@@ -114,7 +66,8 @@ void SqliteSnapshotSource::copyFile(const QString &sourcePath, const QString &ta
         target.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
         target.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     }
-    copyPages(source, target, sourcePath, pagesPerStep, stop);
+    source.watch(std::move(stop), throwBackupStopped);
+    source.copyInto(target, pagesPerStep);
 }
 
 } // namespace tivelmar

@@ -5,14 +5,12 @@
 #include "data/filecolumn.h"
 #include "data/filemodes.h"
 #include "data/sqlite/recordkey.h"
+#include "data/sqlite/sqliteconnection.h"
 #include "data/tableschemas.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace tivelmar::databasesetup {
 
@@ -47,32 +45,18 @@ void createTableFile(const QString &path, const TableSpec &spec)
     if (!filemodes::makeFile(path))
         throw EDBEngineError(QStringLiteral("Cannot make the table file %1").arg(path));
 
-    // One name per file: a backup makes table files on a thread of its own meanwhile.
-    const QString connection = QStringLiteral("tivelmar-setup-") + path;
-    QString failure;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            failure = db.lastError().text();
-        } else {
-            QSqlQuery query(db);
-            bool ok = query.exec(QStringLiteral("PRAGMA synchronous = FULL")) &&
-                      query.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            for (const QString &statement : std::as_const(statements))
-                ok = ok && query.exec(statement);
-            ok = ok && query.exec(QStringLiteral("COMMIT"));
-            if (!ok)
-                failure = query.lastError().text();
-            query.finish();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    if (!failure.isEmpty()) {
+    try {
+        SqliteConnection file(path, SqliteConnection::Mode::ReadWrite);
+        const QString making = QStringLiteral("Cannot make the table file %1").arg(path);
+        file.exec(QStringLiteral("PRAGMA synchronous = FULL"), making);
+        file.exec(QStringLiteral("BEGIN IMMEDIATE"), making);
+        for (const QString &statement : std::as_const(statements))
+            file.exec(statement, making);
+        file.exec(QStringLiteral("COMMIT"), making);
+    } catch (...) {
         QFile::remove(path);
         QFile::remove(path + QStringLiteral("-journal"));
-        throw EDBEngineError(QStringLiteral("Cannot make the table file %1: %2").arg(path, failure));
+        throw;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "forms/unitcadastropresenca.h"
 #include "forms/unitmodalidades.h"
 #include "programrun.h"
+#include "sideconnection.h"
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
@@ -30,8 +31,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScopeGuard>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -44,14 +43,8 @@ namespace {
 /// Runs SQL on one table file, outside the program (as another tool would).
 void execOnFile(const QString &path, const QString &sql)
 {
-    {
-        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outside"));
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY2(query.exec(sql), qPrintable(sql));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("outside"));
+    tivelmar::test::SideConnection outside(path);
+    QVERIFY2(outside.exec(sql), qPrintable(sql + u' ' + outside.lastError()));
 }
 
 /// The window definitions, in the order a start makes the windows.
@@ -634,20 +627,14 @@ private slots:
         if (!error.isEmpty())
             QCOMPARE(boxes.boxes().at(1).text, error);
         const QString file = QDir(m_folder).filePath(QStringLiteral("Alunos.DB"));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QSqlQuery query(QStringLiteral("SELECT NomeAluno, PesoAluno FROM Alunos"), db);
-        int rows = 0;
-        while (query.next()) {
-            ++rows;
-            QCOMPARE(query.value(0).toString(), QStringLiteral("Nova Aluna"));
-            QCOMPARE(query.value(1).toDouble(), 52.5);
+        tivelmar::test::SideConnection count(file, SqliteConnection::Mode::ReadOnly);
+        const QList<QVariantMap> stored =
+            count.rows(QStringLiteral("SELECT NomeAluno, PesoAluno FROM Alunos"));
+        const int rows = int(stored.size());
+        for (const QVariantMap &row : stored) {
+            QCOMPARE(row.value(QStringLiteral("NomeAluno")).toString(), QStringLiteral("Nova Aluna"));
+            QCOMPARE(row.value(QStringLiteral("PesoAluno")).toDouble(), 52.5);
         }
-        query.finish();
-        db.close();
-        db = {};
-        QSqlDatabase::removeDatabase(QStringLiteral("count"));
         QCOMPARE(rows, rowsAfter);
         QCOMPARE(FormControle->isVisible(), !closes);
         // Staying open keeps the typed work pending, as it was.

@@ -8,6 +8,7 @@
 #include "backup/tablesnapshot.h"
 #include "backuptest.h"
 #include "boxanswerer.h"
+#include "sideconnection.h"
 #include "testdatabase.h"
 #include "testmain.h"
 
@@ -126,6 +127,8 @@ private slots:
     void unwritableBackupFolderIsReportedOnce();
     void restoreAfterDeletingAStudentBringsItBack();
     void restoreOverADamagedFileKeepsItAsFound();
+    void backupAndRestoreKeepEveryValueAsStored_data();
+    void backupAndRestoreKeepEveryValueAsStored();
     void restoreMakesADeletedDatabaseFolderAgain();
     void restoreIsRefusedWhileARecordIsHeld_data();
     void restoreIsRefusedWhileARecordIsHeld();
@@ -420,6 +423,67 @@ void TestBackup::restoreOverADamagedFileKeepsItAsFound()
     QVERIFY2(refused.err.contains(QStringLiteral("Alunos.DB was kept as it was found, damaged")),
              qPrintable(refused.err));
     QCOMPARE(db.rowCount(students), 200);
+}
+
+void TestBackup::backupAndRestoreKeepEveryValueAsStored_data()
+{
+    QTest::addColumn<QVariant>("number");
+    QTest::addColumn<QVariant>("text");
+    QTest::newRow("2^53") << QVariant(9007199254740992.0) << QVariant(QStringLiteral("O'Neil \"q\" ?1 %_"));
+    QTest::newRow("-2^53") << QVariant(-9007199254740992.0)
+                           << QVariant(QStringLiteral("; DROP TABLE Alunos; --"));
+    QTest::newRow("1e300 and accents") << QVariant(1e300) << QVariant(QStringLiteral("João Conceição Ñandú"));
+    QTest::newRow("-1e300") << QVariant(-1e300) << QVariant(QStringLiteral("a\tb\nc"));
+    QTest::newRow("negative zero") << QVariant(-0.0) << QVariant(QString());
+    QTest::newRow("tiny") << QVariant(1e-300) << QVariant(QStringLiteral("é").repeated(5000));
+    QTest::newRow("smallest subnormal") << QVariant(5e-324) << QVariant(QStringLiteral("x"));
+    QTest::newRow("blanks") << QVariant() << QVariant();
+    // Written by another tool: bytes that are not UTF-8, as text and as binary data.
+    QTest::newRow("text that is not UTF-8") << QVariant(1.0) << QVariant(QByteArray::fromHex("4a6fff73e9"));
+    QTest::newRow("a whole number") << QVariant(qint64(1) << 62) << QVariant(QByteArray("\x00\x01", 2));
+}
+
+void TestBackup::backupAndRestoreKeepEveryValueAsStored()
+{
+    QFETCH(QVariant, number);
+    QFETCH(QVariant, text);
+    TestDatabase db;
+    addStudents(db, 1, 2);
+    // Bytes of a QByteArray go in as text when the text is not UTF-8, and as binary data otherwise.
+    const bool asText =
+        text.typeId() == QMetaType::QByteArray && !QByteArrayView(text.toByteArray()).isValidUtf8();
+    db.exec(students,
+            asText ? QStringLiteral("INSERT INTO Alunos (CodigoAluno, NomeAluno) VALUES (?, CAST(? AS TEXT))")
+                   : QStringLiteral("INSERT INTO Alunos (CodigoAluno, NomeAluno) VALUES (?, ?)"),
+            {number, text});
+    // Every column of every record with its type and its stored bytes.
+    const auto dump = [&] {
+        test::SideConnection file(db.filePath(students), SqliteConnection::Mode::ReadOnly);
+        return file.rows(
+            QStringLiteral("SELECT rowid, typeof(CodigoAluno) AS t, quote(CodigoAluno) AS c, "
+                           "typeof(NomeAluno) AS u, hex(NomeAluno) AS n FROM Alunos ORDER BY rowid"));
+    };
+    const QList<QVariantMap> before = dump();
+    QCOMPARE(before.size(), 3);
+    QCOMPARE(before.last().value(QStringLiteral("t")).toString() == u"null", number.isNull());
+    const QByteArray bytes =
+        text.typeId() == QMetaType::QByteArray ? text.toByteArray() : text.toString().toUtf8();
+    QCOMPARE(before.last().value(QStringLiteral("n")).toString(),
+             QString::fromLatin1(bytes.toHex().toUpper()));
+
+    const ToolOutcome made = runTool({QStringLiteral("backup")});
+    QCOMPARE(made.code, 0);
+    const QString name = BackupStore(backupsOf(db)).list().value(0).name;
+    QVERIFY(!name.isEmpty());
+    db.exec(students, QStringLiteral("DELETE FROM Alunos"));
+    db.exec(students, QStringLiteral("INSERT INTO Alunos (NomeAluno) VALUES ('after the backup')"));
+
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), name});
+    QVERIFY2(restored.code == 0, qPrintable(restored.err));
+    QCOMPARE(dump(), before);
+    // The keys given out since the backup stay given out.
+    db.addRow(students, {{QStringLiteral("NomeAluno"), QStringLiteral("Nova")}});
+    QCOMPARE(db.rows(students).last().value(QStringLiteral("rowid")).toLongLong(), 5);
 }
 
 void TestBackup::restoreMakesADeletedDatabaseFolderAgain()

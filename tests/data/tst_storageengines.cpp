@@ -226,6 +226,15 @@ void TestStorageEngines::valuesComeBackAsTheyWentIn_data()
     QTest::newRow("negative zero") << QVariant(-0.0) << QVariant(QStringLiteral("-0"));
     QTest::newRow("2^53 + 1 as a double") << QVariant(9007199254740993.0) << QVariant(QStringLiteral("x"));
     QTest::newRow("smallest subnormal") << QVariant(5e-324) << QVariant(QStringLiteral("tiny"));
+    QTest::newRow("2^53") << QVariant(9007199254740992.0) << QVariant(QStringLiteral("O'Brien's \"Dojo\""));
+    QTest::newRow("-2^53") << QVariant(-9007199254740992.0)
+                           << QVariant(QStringLiteral("'; DROP TABLE x; --"));
+    QTest::newRow("1e300") << QVariant(1e300) << QVariant(QStringLiteral("1e300"));
+    QTest::newRow("-1e300") << QVariant(-1e300) << QVariant(QStringLiteral("?1 ?2 :name @p $p"));
+    QTest::newRow("1e-300") << QVariant(1e-300) << QVariant(QStringLiteral("tiny"));
+    // As long as the field holds, every character accented (two bytes each in UTF-8).
+    QTest::newRow("long and accented")
+        << QVariant(12.0) << QVariant(QStringLiteral("ãéíõúç").repeated(8) + u"ÂÊ");
     QTest::newRow("a third") << QVariant(1.0 / 3) << QVariant(QStringLiteral("0.333"));
     QTest::newRow("blanks") << QVariant() << QVariant();
     QTest::newRow("quotes and backslashes")
@@ -286,6 +295,12 @@ void TestStorageEngines::valuesComeBackAsTheyWentIn()
     QCOMPARE(written->values.at(1).toString(), text.toString());
     if (!number.isNull())
         QCOMPARE(written->values.at(0).toDouble(), number.toDouble());
+    // What was read back is what a later write compares the record with: it matches as stored.
+    auto again = table->begin();
+    QCOMPARE(table->update(other, {QStringLiteral("PesoAluno")}, {42.0}, {code, name}, written->values),
+             storage::WriteOutcome::Done);
+    again->commit();
+    QCOMPARE(reader->byKey(other)->values, written->values);
 }
 
 void TestStorageEngines::scanGivesWhatTheReaderGivesInKeyOrder()
@@ -499,7 +514,6 @@ void TestStorageEngines::scanVisitsEveryRecordInKeyOrderAsStored()
     QCOMPARE(addStudent(*table, 1.0, QStringLiteral("Ana")) > added.last(), true);
 }
 
-
 void TestStorageEngines::snapshotReadsTheRowsAsTheyWereWhenItWasTaken()
 {
     QFETCH_GLOBAL(QString, engine);
@@ -577,7 +591,8 @@ void TestStorageEngines::findNextFoldsCaseAndAccentsAndWraps()
     QCOMPARE(found(first, QStringLiteral("4"), 4.0), maria); // by code
     QCOMPARE(found(first, QStringLiteral("%")), 0);          // no pattern characters
     // The reader's condition holds for a find too.
-    const auto filtered = table->reader({{name}, {}, {table->quoted(code) + QStringLiteral(" > ?"), {2.0}}, {}});
+    const auto filtered =
+        table->reader({{name}, {}, {table->quoted(code) + QStringLiteral(" > ?"), {2.0}}, {}});
     QCOMPARE(filtered->findNext(std::nullopt, {name, QStringLiteral("conceicao"), {}, {}})->key, maria);
 }
 

@@ -3,6 +3,7 @@
 #include "data/databasefolder.h"
 #include "data/datacomponents.h"
 #include "data/enginesession.h"
+#include "data/storage/storagetable.h"
 #include "data/tdatasource.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
@@ -13,7 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace tivelmar;
 using tivelmar::test::SideConnection;
@@ -92,6 +95,8 @@ private slots:
     void readOnlyFileOpensReadOnlyAndRefusesChanges_data();
     void readOnlyFileOpensReadOnlyAndRefusesChanges();
     void lockedFileFailsToOpenAfterWaiting();
+    void twoProgramsWriteTheSameFile_data();
+    void twoProgramsWriteTheSameFile();
     void storedActiveOpensAtLoadedNotWhenSet();
     void registryMakesDataComponents();
     void createdFilesHoldDeclaredTypesAndIndex();
@@ -468,6 +473,86 @@ void TestTableEngine::lockedFileFailsToOpenAfterWaiting()
     QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
     table->open(); // tried again once the other program let go
     QCOMPARE(table->state(), TTable::State::Browse);
+}
+
+void TestTableEngine::twoProgramsWriteTheSameFile_data()
+{
+    QTest::addColumn<bool>("otherHolds");
+    QTest::addColumn<bool>("withinWait");
+    QTest::newRow("the other program lets go within this one's wait") << true << true;
+    QTest::newRow("the other program holds the file past this one's wait") << true << false;
+    QTest::newRow("this program lets go within the other's wait") << false << true;
+    QTest::newRow("this program holds the file past the other's wait") << false << false;
+}
+
+void TestTableEngine::twoProgramsWriteTheSameFile()
+{
+    QFETCH(bool, otherHolds);
+    QFETCH(bool, withinWait);
+    TestDatabase db;
+    // The one that waits waits long enough, or a tenth of a second; the holder does not wait.
+    const int wait = withinWait ? 20'000 : 100;
+    EngineSession::instance().setBusyTimeout(otherHolds ? wait : 100);
+    SideConnection other(db.filePath(students), SqliteConnection::Mode::ReadWrite, otherHolds ? 100 : wait);
+    const QString otherInsert = QStringLiteral("INSERT INTO Alunos (NomeAluno) VALUES (?)");
+    auto table = cursor(db.databaseName(), students);
+    table->open();
+    const auto lettingGo = [](std::function<void()> release) {
+        return std::thread([release = std::move(release)] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            release();
+        });
+    };
+
+    if (otherHolds) {
+        QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(other.exec(otherInsert, {QStringLiteral("Outro")}));
+        std::thread release;
+        if (withinWait)
+            release = lettingGo([&] { other.exec(QStringLiteral("COMMIT")); });
+        table->insert();
+        table->fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Nosso"));
+        const auto [kind, message] = failureOf([&] { table->post(); });
+        if (release.joinable())
+            release.join();
+        if (withinWait) {
+            QVERIFY2(kind == u"<none>", qPrintable(message));
+        } else {
+            QCOMPARE(kind, QStringLiteral("EDBEngineError"));
+            QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                         message.contains(QStringLiteral("locked by another program")),
+                     qPrintable(message));
+            QCOMPARE(table->state(), TTable::State::Insert);
+            QVERIFY(other.exec(QStringLiteral("COMMIT")));
+            table->post(); // tried again once the other program let go
+        }
+        QCOMPARE(table->state(), TTable::State::Browse);
+    } else {
+        // This program in the middle of its write, as between the two halves of a Post.
+        const auto file = EngineSession::instance().openTable(db.databaseName(), students);
+        auto transaction = file->begin();
+        file->insert({QStringLiteral("NomeAluno")}, {QStringLiteral("Nosso")});
+        bool written = false;
+        std::thread otherWrites([&] { written = other.exec(otherInsert, {QStringLiteral("Outro")}); });
+        if (withinWait) {
+            std::thread release = lettingGo([&] { transaction->commit(); });
+            release.join();
+            otherWrites.join();
+            QVERIFY2(written, qPrintable(other.lastError()));
+        } else {
+            otherWrites.join();
+            QVERIFY(!written);
+            QVERIFY2(other.lastError().contains(QStringLiteral("database is locked")),
+                     qPrintable(other.lastError()));
+            transaction->commit();
+            QVERIFY2(other.exec(otherInsert, {QStringLiteral("Outro")}), qPrintable(other.lastError()));
+        }
+    }
+    QStringList names;
+    for (const QVariantMap &row : db.rows(students))
+        names.append(row.value(QStringLiteral("NomeAluno")).toString());
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("Nosso"), QStringLiteral("Outro")}));
 }
 
 void TestTableEngine::storedActiveOpensAtLoadedNotWhenSet()

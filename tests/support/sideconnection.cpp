@@ -1,52 +1,65 @@
 #include "sideconnection.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include "core/errors.h"
+#include "data/sqlite/sqlitestatement.h"
 
 namespace tivelmar::test {
 
-SideConnection::SideConnection(const QString &path)
-    : m_name(QStringLiteral("tivelmar-test-side-%1").arg(quintptr(this), 0, 16))
+SideConnection::SideConnection(const QString &path, SqliteConnection::Mode mode, int busyTimeoutMs)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    db.setDatabaseName(path);
-    if (!db.open())
-        m_lastError = db.lastError().text();
+    try {
+        m_connection = std::make_unique<SqliteConnection>(path, mode, busyTimeoutMs);
+    } catch (const Exception &error) {
+        m_lastError = error.message();
+    }
 }
 
-SideConnection::~SideConnection()
+SideConnection::~SideConnection() = default;
+
+bool SideConnection::run(const QString &sql, const QVariantList &values,
+                         const std::function<void(const SqliteStatement &)> &row)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        db.close();
+    if (!m_connection)
+        return false;
+    try {
+        SqliteStatement statement(*m_connection, sql);
+        statement.bind(values);
+        while (statement.step())
+            row(statement);
+        m_lastError.clear();
+        return true;
+    } catch (const Exception &error) {
+        m_lastError = error.message();
+        return false;
     }
-    QSqlDatabase::removeDatabase(m_name);
+}
+
+QList<QVariantMap> SideConnection::rows(const QString &sql, const QVariantList &values)
+{
+    QList<QVariantMap> found;
+    run(sql, values, [&](const SqliteStatement &statement) {
+        QVariantMap row;
+        for (int i = 0; i < statement.columnCount(); ++i)
+            row.insert(statement.columnName(i), statement.value(i));
+        found.append(row);
+    });
+    return found;
 }
 
 bool SideConnection::exec(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query(QSqlDatabase::database(m_name, false));
-    bool ok = query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    ok = ok && query.exec();
-    m_lastError = ok ? QString() : query.lastError().text();
-    query.finish();
-    return ok;
+    return run(sql, values, [](const SqliteStatement &) {});
 }
 
 QVariant SideConnection::scalar(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query(QSqlDatabase::database(m_name, false));
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    QVariant result;
-    if (query.exec() && query.next())
-        result = query.value(0);
-    m_lastError = query.lastError().isValid() ? query.lastError().text() : QString();
-    query.finish();
-    return result;
+    QVariant first;
+    bool read = false;
+    run(sql, values, [&](const SqliteStatement &statement) {
+        if (!std::exchange(read, true))
+            first = statement.value(0);
+    });
+    return first;
 }
 
 } // namespace tivelmar::test

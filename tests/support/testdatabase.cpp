@@ -7,10 +7,6 @@
 #include "sideconnection.h"
 
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTest>
 
 namespace tivelmar::test {
@@ -94,31 +90,11 @@ void TestDatabase::exec(const QString &fileName, const QString &sql, const QVari
 
 QList<QVariantMap> TestDatabase::rows(const QString &fileName) const
 {
-    const QString name = QStringLiteral("tivelmar-test-read-%1").arg(quintptr(this), 0, 16);
-    QList<QVariantMap> result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(filePath(fileName));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-            const QString table = query.next() ? query.value(0).toString() : QString();
-            query.exec(QStringLiteral("SELECT rowid AS rowid, * FROM %1 ORDER BY rowid")
-                           .arg(quoteIdentifier(table)));
-            while (query.next()) {
-                QVariantMap row;
-                const QSqlRecord record = query.record();
-                for (int i = 0; i < record.count(); ++i)
-                    row.insert(record.fieldName(i), query.value(i));
-                result.append(row);
-            }
-            query.finish();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
+    SideConnection connection(filePath(fileName), SqliteConnection::Mode::ReadOnly);
+    const QString table =
+        connection.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")).toString();
+    return connection.rows(
+        QStringLiteral("SELECT rowid AS rowid, * FROM %1 ORDER BY rowid").arg(quoteIdentifier(table)));
 }
 
 int TestDatabase::rowCount(const QString &fileName) const

@@ -13,6 +13,8 @@
 #include "data/postgres/pgschema.h"
 #include "data/postgres/pgtable.h"
 #include "data/sqlite/recordlockfile.h"
+#include "data/sqlite/sqliteconnection.h"
+#include "data/sqlite/sqlitestatement.h"
 #include "data/storage/recordlocks.h"
 #include "data/tableschemas.h"
 
@@ -21,9 +23,6 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <vector>
 
 namespace tivelmar::dbtool {
@@ -64,44 +63,6 @@ QVariant forServer(const QVariant &stored, const ColumnSpec &column, qint64 key)
     return {};
 }
 
-QString fileConnectionName(const QString &path)
-{
-    return QStringLiteral("tivelmar-copy-") + path;
-}
-
-class FolderFile {
-public:
-    explicit FolderFile(const QString &path)
-        : m_name(fileConnectionName(path))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open())
-            throw EDBEngineError(
-                QStringLiteral("Cannot open the table file %1: %2").arg(path, db.lastError().text()));
-    }
-    ~FolderFile()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-    QSqlQuery exec(const QString &sql, const QString &doing) const
-    {
-        QSqlQuery query(db());
-        if (!query.exec(sql))
-            throw EDBEngineError(QStringLiteral("%1: %2").arg(doing, query.lastError().text()));
-        return query;
-    }
-
-private:
-    QString m_name;
-};
-
 QString columnList(const TableSpec &spec)
 {
     QStringList names;
@@ -126,13 +87,10 @@ qint64 serverCount(PgConnection &server, const TableSpec &spec)
     return query.value(0).toLongLong();
 }
 
-qint64 fileCount(const FolderFile &file, const TableSpec &spec)
+qint64 fileCount(const TableSpec &spec)
 {
-    QSqlQuery query =
-        file.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(spec.tableName)),
-                  QStringLiteral("Cannot count the records of %1").arg(spec.fileName));
-    query.next();
-    return query.value(0).toLongLong();
+    SqliteConnection file(folderPath(spec), SqliteConnection::Mode::ReadWrite);
+    return file.rowCount(spec.tableName);
 }
 
 // Rows handed over at a time between the engines: memory stays small whatever the table's size.
@@ -140,23 +98,19 @@ constexpr int rowsPerBatch = 5000;
 
 // Streams the file's rows into the server table (COPY), keeping their keys, then moves the key
 // sequence past every copied key and any the server or the file gave out before.
-void insertOnServer(PgConnection &server, const TableSpec &spec, const FolderFile &file)
+void insertOnServer(PgConnection &server, const TableSpec &spec, SqliteConnection &file)
 {
-    QSqlQuery read(file.db());
-    read.setForwardOnly(true);
-    if (!read.exec(QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                       .arg(columnList(spec), quoteIdentifier(spec.tableName))))
-        throw EDBEngineError(
-            QStringLiteral("Cannot read %1: %2").arg(spec.fileName, read.lastError().text()));
+    SqliteStatement read(file, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                                   .arg(columnList(spec), quoteIdentifier(spec.tableName)));
     const QString doing = QStringLiteral("Cannot copy the records of %1 to the server").arg(spec.tableName);
     server.copyIn(
         QStringLiteral("COPY %1 (%2, %3) FROM STDIN")
             .arg(quoteIdentifier(spec.tableName), quoteIdentifier(PgTable::keyColumn()), columnList(spec)),
         doing, [&](QByteArray &buffer) {
             for (int rows = 0; rows < rowsPerBatch; ++rows) {
-                if (!read.next())
+                if (!read.step())
                     return false;
-                const qint64 key = read.value(0).toLongLong();
+                const qint64 key = read.number(0);
                 copytext::appendValue(buffer, key);
                 for (int i = 0; i < spec.columns.size(); ++i) {
                     buffer += '\t';
@@ -166,15 +120,9 @@ void insertOnServer(PgConnection &server, const TableSpec &spec, const FolderFil
             }
             return true;
         });
-    read.finish();
+    read.reset();
     // The highest key the file ever gave, deleted records included (a file of the earlier layout has none).
-    qint64 highestEver = 0;
-    QSqlQuery sequence(file.db());
-    sequence.prepare(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
-    sequence.addBindValue(spec.tableName);
-    if (sequence.exec() && sequence.next())
-        highestEver = sequence.value(0).toLongLong();
-    sequence.finish();
+    const qint64 highestEver = file.keyCounter(spec.tableName).value_or(0);
     PgResult serial = server.execOnce(QStringLiteral("SELECT pg_get_serial_sequence(?, ?)"),
                                       {quoteIdentifier(spec.tableName), PgTable::keyColumn()}, doing);
     serial.next();
@@ -189,7 +137,7 @@ void insertOnServer(PgConnection &server, const TableSpec &spec, const FolderFil
 
 void copyTableToServer(PgConnection &server, const TableSpec &spec, bool replace, QIODevice &out)
 {
-    FolderFile file(folderPath(spec));
+    SqliteConnection file(folderPath(spec), SqliteConnection::Mode::ReadWrite);
     server.exec(QStringLiteral("BEGIN"), {},
                 QStringLiteral("Cannot begin the copy of %1").arg(spec.tableName));
     try {
@@ -213,17 +161,17 @@ void copyTableToServer(PgConnection &server, const TableSpec &spec, bool replace
     }
     writeLine(out, QStringLiteral("%1: %2 records in the folder, %3 on the server")
                        .arg(spec.tableName)
-                       .arg(fileCount(file, spec))
+                       .arg(file.rowCount(spec.tableName))
                        .arg(serverCount(server, spec)));
 }
 
 void copyTableToFolder(PgConnection &server, const TableSpec &spec, bool replace, QIODevice &out)
 {
-    FolderFile file(folderPath(spec));
+    SqliteConnection file(folderPath(spec), SqliteConnection::Mode::ReadWrite);
     file.exec(QStringLiteral("BEGIN IMMEDIATE"),
               QStringLiteral("Cannot begin the copy of %1").arg(spec.fileName));
     try {
-        const qint64 before = fileCount(file, spec);
+        const qint64 before = file.rowCount(spec.tableName);
         if (before > 0 && !replace)
             throw EDBEngineError(
                 QStringLiteral("The table file %1 holds %2 records already; nothing was copied "
@@ -233,10 +181,10 @@ void copyTableToFolder(PgConnection &server, const TableSpec &spec, bool replace
         if (before > 0)
             file.exec(QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(spec.tableName)),
                       QStringLiteral("Cannot empty %1").arg(spec.fileName));
-        QSqlQuery insert(file.db());
         const QString marks = QStringList(spec.columns.size() + 1, QStringLiteral("?")).join(u',');
-        insert.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
-                           .arg(quoteIdentifier(spec.tableName), columnList(spec), marks));
+        SqliteStatement insert(file, QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3)")
+                                         .arg(quoteIdentifier(spec.tableName), columnList(spec), marks));
+        insert.setDoing(QStringLiteral("Cannot write to %1").arg(spec.fileName));
         const qsizetype width = spec.columns.size() + 1;
         QList<QByteArrayView> fields;
         QByteArray scratch;
@@ -254,24 +202,23 @@ void copyTableToFolder(PgConnection &server, const TableSpec &spec, bool replace
                             .arg(spec.tableName)
                             .arg(fields.size())
                             .arg(width));
-                insert.addBindValue(std::strtoll(fields.at(0).data(), nullptr, 10));
+                insert.bind(1, qint64(std::strtoll(fields.at(0).data(), nullptr, 10)));
                 for (qsizetype i = 0; i < spec.columns.size(); ++i)
-                    insert.addBindValue(copytext::storedValue(fields.at(i + 1),
-                                                              spec.columns.at(i).kind == FieldKind::Number));
-                if (!insert.exec())
-                    throw EDBEngineError(QStringLiteral("Cannot write to %1: %2")
-                                             .arg(spec.fileName, insert.lastError().text()));
+                    insert.bind(int(i) + 2, copytext::storedValue(fields.at(i + 1), spec.columns.at(i).kind ==
+                                                                                        FieldKind::Number));
+                insert.step();
+                insert.reset();
             });
         file.exec(QStringLiteral("COMMIT"),
                   QStringLiteral("Cannot commit the copy to %1").arg(spec.fileName));
     } catch (...) {
-        QSqlQuery(file.db()).exec(QStringLiteral("ROLLBACK"));
+        file.execQuietly(QStringLiteral("ROLLBACK"));
         throw;
     }
     writeLine(out, QStringLiteral("%1: %2 records on the server, %3 in the folder")
                        .arg(spec.tableName)
                        .arg(serverCount(server, spec))
-                       .arg(fileCount(file, spec)));
+                       .arg(file.rowCount(spec.tableName)));
 }
 
 int copy(const QStringList &arguments, QIODevice &out)
@@ -297,8 +244,7 @@ int copy(const QStringList &arguments, QIODevice &out)
     // Refuse before anything is copied, so a refused copy leaves every table as it was.
     if (!replace) {
         for (const TableSpec &spec : tableschemas::all()) {
-            const qint64 held =
-                toServer ? serverCount(server, spec) : fileCount(FolderFile(folderPath(spec)), spec);
+            const qint64 held = toServer ? serverCount(server, spec) : fileCount(spec);
             if (held > 0)
                 throw EDBEngineError(
                     QStringLiteral("%1 holds %2 records already; nothing was copied (give --replace "

@@ -1,10 +1,10 @@
 #include "storedfilecheck.h"
 
-#include "backup/sqliteconnection.h"
-#include "backup/sqlitestatement.h"
 #include "core/errors.h"
 #include "data/filecolumn.h"
 #include "data/sqlite/recordkey.h"
+#include "data/sqlite/sqliteconnection.h"
+#include "data/sqlite/sqlitestatement.h"
 #include "data/tableschemas.h"
 
 #include <QFileInfo>
@@ -14,11 +14,6 @@
 namespace tivelmar::storedfilecheck {
 
 namespace {
-
-QString sqlIdentifier(const QString &name)
-{
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
 
 // A stored value as the listing shows it: short, and with control characters made visible.
 QString shown(const QVariant &value)
@@ -35,10 +30,9 @@ QString shown(const QVariant &value)
 // What SQLite's integrity check says is wrong; empty when the file is sound.
 QStringList integrityFindings(SqliteConnection &db)
 {
-    SqliteStatement check(db, QStringLiteral("PRAGMA integrity_check(10)"));
     QStringList findings;
-    while (check.step())
-        for (const QString &line : check.text(0).split(u'\n', Qt::SkipEmptyParts))
+    for (const QString &finding : db.integrityFindings(SqliteConnection::Check::Full, 10))
+        for (const QString &line : finding.split(u'\n', Qt::SkipEmptyParts))
             if (line != u"ok" && !line.startsWith(u"*** in database"))
                 findings.append(line.trimmed());
     return findings;
@@ -156,15 +150,15 @@ void checkFile(const QString &path, const TableSpec &spec, QStringList &damage, 
             const int size = fileColumn->kind == FileKind::String && fileColumn->size > 0
                                  ? std::min(column.size, fileColumn->size)
                                  : column.size;
-            const QString quoted = sqlIdentifier(fileColumn->name);
+            const QString quoted = quoteIdentifier(fileColumn->name);
             SqliteStatement query(
                 *db, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 ORDER BY rowid")
-                         .arg(quoted, sqlIdentifier(spec.tableName), candidates(column, quoted)));
+                         .arg(quoted, quoteIdentifier(spec.tableName), candidates(column, quoted)));
             if (column.kind == FieldKind::Text)
                 query.bind({size});
             while (query.step()) {
                 const QByteArray bytes = query.bytes(1);
-                const QVariant stored = query.isBlob(1) ? QVariant(bytes) : query.value(1);
+                const QVariant stored = query.value(1);
                 const QString why = misfit(stored, bytes, column.kind, size);
                 if (why.isEmpty())
                     continue;

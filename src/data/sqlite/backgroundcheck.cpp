@@ -1,15 +1,17 @@
 #include "data/sqlite/backgroundcheck.h"
 
-#include <QFile>
+#include "core/errors.h"
+#include "data/sqlite/sqliteconnection.h"
+
+#include <QScopeGuard>
 #include <QStringList>
-#include <sqlite3.h>
 
 namespace tivelmar {
 
 BackgroundCheck::BackgroundCheck(const QString &path, std::function<void()> finished, bool holdUntilAsked)
     : m_holding(holdUntilAsked)
     , m_finished(std::move(finished))
-    , m_thread([this, name = QFile::encodeName(path)] { run(name); })
+    , m_thread([this, path] { run(path); })
 {}
 
 BackgroundCheck::~BackgroundCheck()
@@ -17,8 +19,9 @@ BackgroundCheck::~BackgroundCheck()
     {
         const std::lock_guard lock(m_mutex);
         m_cancelled = true;
+        m_cancel.request_stop();
         if (m_connection)
-            sqlite3_interrupt(m_connection);
+            m_connection->interrupt();
     }
     m_changed.notify_all();
     m_thread.join();
@@ -39,22 +42,7 @@ std::optional<QString> BackgroundCheck::wait(std::chrono::milliseconds bound)
     return m_verdict;
 }
 
-bool BackgroundCheck::cancelled() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_cancelled;
-}
-
-int BackgroundCheck::whileBusy(void *self, int)
-{
-    // Another program is writing: wait for it in short steps, each a chance to be cancelled.
-    if (static_cast<BackgroundCheck *>(self)->cancelled())
-        return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return 1;
-}
-
-void BackgroundCheck::run(const QByteArray &path)
+void BackgroundCheck::run(const QString &path)
 {
     {
         std::unique_lock lock(m_mutex);
@@ -74,50 +62,35 @@ void BackgroundCheck::run(const QByteArray &path)
         m_finished();
 }
 
-QString BackgroundCheck::check(const QByteArray &path)
+QString BackgroundCheck::check(const QString &path)
 {
-    sqlite3 *connection = nullptr;
-    const int opened = sqlite3_open_v2(path.constData(), &connection, SQLITE_OPEN_READONLY, nullptr);
-    const auto close = [&] {
-        const std::lock_guard lock(m_mutex);
-        m_connection = nullptr;
-        sqlite3_close(connection);
-    };
-    if (opened != SQLITE_OK) {
-        const QString why =
-            QString::fromUtf8(connection ? sqlite3_errmsg(connection) : sqlite3_errstr(opened));
-        close();
-        return QStringLiteral("it cannot be read to be checked: %1").arg(why);
-    }
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_cancelled) {
-            sqlite3_close(connection);
-            return {};
+    try {
+        // Another program's lock is waited for as long as it is held, unless the check is cancelled.
+        SqliteConnection connection(path, SqliteConnection::Mode::ReadOnly, -1);
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_cancelled)
+                return {};
+            m_connection = &connection;
         }
-        m_connection = connection;
+        const auto forget = qScopeGuard([this] {
+            const std::lock_guard lock(m_mutex);
+            m_connection = nullptr;
+        });
+        connection.watch(m_cancel.get_token());
+        // The check reads every page once, in order: a small page cache does (the system's file
+        // cache holds the file anyway), so the checks that run while the program starts add little
+        // memory.
+        connection.execQuietly(QStringLiteral("PRAGMA cache_size = -128"));
+        try {
+            return connection.integrityFindings(SqliteConnection::Check::Quick, 5).join(QStringLiteral("; "));
+        } catch (const ESqliteError &error) {
+            // A file that cannot be read to its end counts as damaged: nothing is then written into it.
+            return error.sqliteMessage();
+        }
+    } catch (const ESqliteError &error) {
+        return QStringLiteral("it cannot be read to be checked: %1").arg(error.sqliteMessage());
     }
-    sqlite3_busy_handler(connection, &BackgroundCheck::whileBusy, this);
-    // The check reads every page once, in order: a small page cache does (the system's file cache
-    // holds the file anyway), so the checks that run while the program starts add little memory.
-    sqlite3_exec(connection, "PRAGMA cache_size = -128", nullptr, nullptr, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    QStringList found;
-    int rc = sqlite3_prepare_v2(connection, "PRAGMA quick_check(5)", -1, &statement, nullptr);
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-            found.append(
-                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
-        sqlite3_finalize(statement);
-    }
-    // A file that cannot be read to its end counts as damaged: nothing is then written into it.
-    const QString failure = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(connection));
-    close();
-    if (!failure.isEmpty())
-        return failure;
-    if (found == QStringList{QStringLiteral("ok")})
-        return {};
-    return found.join(QStringLiteral("; "));
 }
 
 } // namespace tivelmar

@@ -6,11 +6,12 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
-struct sqlite3;
-
 namespace tivelmar {
+
+class SqliteConnection;
 
 /// SQLite's quick check of one table file, run on a thread and a read-only connection of its
 /// own, so that opening the file never waits for it: it reads every page once (linear in the
@@ -33,16 +34,15 @@ public:
     std::optional<QString> wait(std::chrono::milliseconds bound);
 
 private:
-    void run(const QByteArray &path);
-    QString check(const QByteArray &path);
-    bool cancelled() const;
-    static int whileBusy(void *self, int attempts);
+    void run(const QString &path);
+    QString check(const QString &path);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    sqlite3 *m_connection = nullptr; // the check's own, while it runs (guarded by m_mutex)
+    SqliteConnection *m_connection = nullptr; // the check's own, while it runs (guarded by m_mutex)
     bool m_holding = false;
     bool m_cancelled = false;
+    std::stop_source m_cancel; // also ends a wait for another program's lock
     std::optional<QString> m_verdict;
     std::function<void()> m_finished;
     std::thread m_thread; // last: started when the rest is set

@@ -1,115 +1,107 @@
 #include "data/sqlite/recordkey.h"
 
 #include "core/errors.h"
+#include "data/filecolumn.h"
+#include "data/sqlite/sqliteconnection.h"
+#include "data/sqlite/sqlitestatement.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <functional>
 
 namespace tivelmar::recordkey {
 
 namespace {
 
-QString quote(const QString &name)
+// The table's columns (cid, name, type, notnull, dflt_value, pk), one call per column.
+void forEachColumn(SqliteConnection &file, const QString &tableName,
+                   const std::function<void(const SqliteStatement &)> &column)
 {
-    QString quoted = name;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+    SqliteStatement info(file, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(tableName)));
+    while (info.step())
+        column(info);
 }
 
-[[noreturn]] void fail(const QString &path, const QSqlQuery &query)
+QStringList texts(SqliteConnection &file, const QString &sql, const QString &tableName)
 {
-    throw EDBEngineError(QStringLiteral("Cannot give the table file %1 its record key: %2")
-                             .arg(path, query.lastError().text()));
+    SqliteStatement statement(file, sql);
+    statement.bind(1, tableName);
+    QStringList found;
+    while (statement.step())
+        found.append(statement.text(0));
+    return found;
 }
 
 } // namespace
 
 QString columnDeclaration()
 {
-    return quote(QString::fromLatin1(columnName)) + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    return quoteIdentifier(QString::fromLatin1(columnName)) +
+           QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
 }
 
-bool hasKeyColumn(QSqlDatabase &db, const QString &tableName)
+bool hasKeyColumn(SqliteConnection &file, const QString &tableName)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quote(tableName))))
-        return false;
-    while (query.next())
-        if (query.value(1).toString() == QLatin1String(columnName) && query.value(5).toInt() == 1)
-            return true;
-    return false;
+    bool found = false;
+    forEachColumn(file, tableName, [&](const SqliteStatement &column) {
+        found = found || (column.text(1) == QLatin1String(columnName) && column.number(5) == 1);
+    });
+    return found;
 }
 
-void ensureKeyColumn(QSqlDatabase &db, const QString &tableName, const QString &path)
+void ensureKeyColumn(SqliteConnection &file, const QString &tableName)
 {
-    if (hasKeyColumn(db, tableName))
+    if (hasKeyColumn(file, tableName))
         return;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        fail(path, query);
+    const QString giving = QStringLiteral("Cannot give %1 its record key").arg(file.described());
+    file.exec(QStringLiteral("BEGIN IMMEDIATE"), giving);
     try {
         // Another program may have done it while this one waited for the lock.
-        if (hasKeyColumn(db, tableName)) {
-            query.exec(QStringLiteral("COMMIT"));
+        if (hasKeyColumn(file, tableName)) {
+            file.exec(QStringLiteral("COMMIT"), giving);
             return;
         }
         QStringList columns;
         bool ownKey = false;
-        if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quote(tableName))))
-            fail(path, query);
-        while (query.next()) {
-            columns.append(quote(query.value(1).toString()));
-            ownKey = ownKey || query.value(5).toInt() > 0;
-        }
+        forEachColumn(file, tableName, [&](const SqliteStatement &column) {
+            columns.append(quoteIdentifier(column.text(1)));
+            ownKey = ownKey || column.number(5) > 0;
+        });
         if (ownKey)
             throw EDBEngineError(
                 QStringLiteral("The table file %1 has a primary key of its own; the program gives its table "
                                "files a record key and cannot give one to this file")
-                    .arg(path));
-        query.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"));
-        query.addBindValue(tableName);
-        if (!query.exec() || !query.next())
-            fail(path, query);
-        const QString create = query.value(0).toString();
+                    .arg(file.path()));
+        const QStringList creates =
+            texts(file, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1"),
+                  tableName);
+        const QString create = creates.value(0);
         const qsizetype open = create.indexOf(u'(');
         if (open < 0)
-            throw EDBEngineError(QStringLiteral("Cannot give the table file %1 its record key: its table "
-                                                "is not made by a column list")
-                                     .arg(path));
-        QStringList indexes;
-        query.prepare(QStringLiteral(
-            "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL"));
-        query.addBindValue(tableName);
-        if (!query.exec())
-            fail(path, query);
-        while (query.next())
-            indexes.append(query.value(0).toString());
+            throw EDBEngineError(QStringLiteral("%1: its table is not made by a column list").arg(giving));
+        const QStringList indexes = texts(
+            file,
+            QStringLiteral(
+                "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL"),
+            tableName);
 
         // The new table keeps the old definition word for word, the key column in front.
         const QString building = tableName + QStringLiteral("_tivelmar_rebuild");
-        const QString newCreate = QStringLiteral("CREATE TABLE %1 (%2, %3")
-                                      .arg(quote(building), columnDeclaration(), create.mid(open + 1));
         const QString columnList = columns.join(QStringLiteral(", "));
-        const QStringList statements{
-            newCreate,
+        QStringList statements{
+            QStringLiteral("CREATE TABLE %1 (%2, %3")
+                .arg(quoteIdentifier(building), columnDeclaration(), create.mid(open + 1)),
             QStringLiteral("INSERT INTO %1 (%2, %3) SELECT rowid, %3 FROM %4 ORDER BY rowid")
-                .arg(quote(building), quote(QString::fromLatin1(columnName)), columnList, quote(tableName)),
-            QStringLiteral("DROP TABLE %1").arg(quote(tableName)),
-            QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quote(building), quote(tableName)),
+                .arg(quoteIdentifier(building), quoteIdentifier(QString::fromLatin1(columnName)), columnList,
+                     quoteIdentifier(tableName)),
+            QStringLiteral("DROP TABLE %1").arg(quoteIdentifier(tableName)),
+            QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                .arg(quoteIdentifier(building), quoteIdentifier(tableName)),
         };
-        for (const QString &statement : statements)
-            if (!query.exec(statement))
-                fail(path, query);
-        for (const QString &statement : std::as_const(indexes))
-            if (!query.exec(statement))
-                fail(path, query);
-        if (!query.exec(QStringLiteral("COMMIT")))
-            fail(path, query);
+        statements += indexes;
+        for (const QString &statement : std::as_const(statements))
+            file.exec(statement, giving);
+        file.exec(QStringLiteral("COMMIT"), giving);
     } catch (...) {
-        query.finish();
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        file.execQuietly(QStringLiteral("ROLLBACK"));
         throw;
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSqlDatabase>
 #include <QString>
 
 /// The record key of SQLite table files.
@@ -15,6 +14,10 @@
 /// are changed in place when first opened for writing, in one transaction: the table is rebuilt
 /// with the key column first, each record keeping its row id as its key, the indexes made again.
 /// A file that may only be read stays as it is and is read by row id.
+namespace tivelmar {
+class SqliteConnection;
+}
+
 namespace tivelmar::recordkey {
 
 inline constexpr char columnName[] = "tivelmar_key";
@@ -22,10 +25,10 @@ inline constexpr char columnName[] = "tivelmar_key";
 QString columnDeclaration();
 
 /// Whether the table of the file has the key column.
-bool hasKeyColumn(QSqlDatabase &db, const QString &tableName);
+bool hasKeyColumn(SqliteConnection &file, const QString &tableName);
 
 /// Gives the table its key column if it has none (see above), waiting for other programs'
 /// writes up to the connection's busy timeout. Throws EDBEngineError saying why it could not.
-void ensureKeyColumn(QSqlDatabase &db, const QString &tableName, const QString &path);
+void ensureKeyColumn(SqliteConnection &file, const QString &tableName);
 
 } // namespace tivelmar::recordkey

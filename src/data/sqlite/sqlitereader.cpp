@@ -1,9 +1,12 @@
 #include "data/sqlite/sqlitereader.h"
 
 #include "core/errors.h"
+#include "data/sqlite/sqliteconnection.h"
+#include "data/sqlite/sqlitestatement.h"
 #include "data/sqlite/sqlitetable.h"
 #include "data/textfold.h"
 
+#include <QScopeGuard>
 #include <cstring>
 #include <sqlite3.h>
 #include <string>
@@ -11,64 +14,6 @@
 namespace tivelmar {
 
 namespace {
-
-void bind(sqlite3_stmt *statement, int position, const QVariant &value)
-{
-    if (value.isNull()) {
-        sqlite3_bind_null(statement, position);
-        return;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        sqlite3_bind_int64(statement, position, value.toLongLong());
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(statement, position, value.toDouble());
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        sqlite3_bind_blob(statement, position, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    default: {
-        const QString text = value.toString();
-        sqlite3_bind_text16(statement, position, text.utf16(), int(text.size() * sizeof(char16_t)),
-                            SQLITE_TRANSIENT);
-        return;
-    }
-    }
-}
-
-QVariant columnValue(sqlite3_stmt *statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement, column));
-    case SQLITE_TEXT: {
-        // Read as stored (UTF-8) and converted once, by Qt, rather than first by SQLite. Bytes
-        // that are not UTF-8 (written by another tool) stay bytes: raw as stored, so that the
-        // check at Post compares them with what is stored, not with a converted copy.
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        const QByteArrayView bytes(text, sqlite3_column_bytes(statement, column));
-        if (!bytes.isValidUtf8())
-            return QVariant(bytes.toByteArray());
-        return QVariant(QString::fromUtf8(bytes));
-    }
-    case SQLITE_BLOB: {
-        const void *data = sqlite3_column_blob(statement, column);
-        return QVariant(QByteArray(static_cast<const char *>(data), sqlite3_column_bytes(statement, column)));
-    }
-    default:
-        return {};
-    }
-}
 
 // One UTF-8 sequence at p; a malformed sequence stands for U+FFFD.
 char32_t nextCodePoint(const unsigned char *&p, const unsigned char *end)
@@ -198,8 +143,9 @@ void month(sqlite3_context *context, int, sqlite3_value **arguments)
 } // namespace
 
 namespace sqlitereader {
-void registerFunctions(sqlite3 *handle)
+void registerFunctions(SqliteConnection &connection)
 {
+    sqlite3 *handle = connection.handle();
     constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function_v2(handle, "tivelmar_starts", 2, flags, nullptr, startsWith, nullptr, nullptr,
                                nullptr);
@@ -210,9 +156,9 @@ void registerFunctions(sqlite3 *handle)
 }
 } // namespace sqlitereader
 
-SqliteReader::SqliteReader(SqliteTable &table, storage::ReadSpec spec, sqlite3 *handle)
+SqliteReader::SqliteReader(SqliteTable &table, storage::ReadSpec spec, SqliteConnection *copy)
     : m_table(table)
-    , m_handle(handle ? handle : table.handle())
+    , m_connection(copy ? *copy : table.connection())
     , m_spec(std::move(spec))
     , m_key(table.keyColumn())
 {
@@ -262,17 +208,15 @@ SqliteReader::SqliteReader(SqliteTable &table, storage::ReadSpec spec, sqlite3 *
 
 SqliteReader::~SqliteReader()
 {
-    for (sqlite3_stmt *statement : std::as_const(m_statements))
-        sqlite3_finalize(statement);
+    m_statements.clear();
     if (!m_sortTable.isEmpty())
-        sqlite3_exec(m_handle, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(m_sortTable).toUtf8(),
-                     nullptr, nullptr, nullptr);
+        m_connection.execQuietly(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(m_sortTable));
 }
 
 void SqliteReader::keepSorted()
 {
     // A copy of the file (a snapshot) never changes: its order is made once.
-    const quint64 token = m_handle == m_table.handle() ? m_table.changeToken() : 0;
+    const quint64 token = &m_connection == &m_table.connection() ? m_table.changeToken() : 0;
     if (m_sortedAt && *m_sortedAt == token)
         return;
     const QString orderColumns = QStringList(m_quotedOrder).join(QStringLiteral(", "));
@@ -281,13 +225,10 @@ void SqliteReader::keepSorted()
                                        "CREATE INDEX temp.%4 ON %1 (%5, tivelmar_sorted_key)")
                             .arg(m_sortTable, m_sortSelect, m_table.quotedTable(),
                                  m_table.quoted(m_sortName + QStringLiteral("_index")), orderColumns);
-    const int rc = sqlite3_exec(m_handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        m_sortedAt.reset();
-        m_table.fail(QStringLiteral("Cannot order the table file %1").arg(m_table.location()), rc);
-    }
+    m_sortedAt.reset();
+    m_connection.exec(sql, QStringLiteral("Cannot order the table file %1").arg(m_table.location()));
     // Made inside a write transaction, the table would go again with a rollback: made anew next time.
-    if (sqlite3_get_autocommit(m_handle))
+    if (!m_connection.inTransaction())
         m_sortedAt = token;
 }
 
@@ -467,19 +408,18 @@ std::optional<storage::Row> SqliteReader::findNext(const std::optional<storage::
     return rows.first();
 }
 
-sqlite3_stmt *SqliteReader::prepared(const QString &sql)
+SqliteStatement &SqliteReader::prepared(const QString &sql)
 {
-    sqlite3_stmt *&statement = m_statements[sql];
+    std::unique_ptr<SqliteStatement> &statement = m_statements[sql];
     if (!statement) {
-        const QByteArray utf8 = sql.toUtf8();
-        const int rc = sqlite3_prepare_v3(m_handle, utf8.constData(), int(utf8.size()),
-                                          SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
-        if (rc != SQLITE_OK) {
-            m_statements.remove(sql);
-            fail(rc);
+        try {
+            statement = std::make_unique<SqliteStatement>(m_connection, sql, true);
+        } catch (...) {
+            m_statements.erase(sql);
+            throw;
         }
     }
-    return statement;
+    return *statement;
 }
 
 QString SqliteReader::whereClause(const QString &where, bool conditioned) const
@@ -493,14 +433,14 @@ QString SqliteReader::whereClause(const QString &where, bool conditioned) const
                                 : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
-int SqliteReader::bindAll(sqlite3_stmt *statement, const QVariantList &values, bool conditioned)
+int SqliteReader::bindAll(SqliteStatement &statement, const QVariantList &values, bool conditioned)
 {
     int position = 1;
     if (conditioned)
         for (const QVariant &value : std::as_const(m_spec.condition.values))
-            bind(statement, position++, value);
+            statement.bind(position++, value);
     for (const QVariant &value : values)
-        bind(statement, position++, value);
+        statement.bind(position++, value);
     return position;
 }
 
@@ -509,16 +449,12 @@ qint64 SqliteReader::countWhere(const QString &where, const QVariantList &values
     if (!m_sortTable.isEmpty())
         keepSorted();
     const bool conditioned = !m_spec.condition.isEmpty();
-    sqlite3_stmt *statement =
+    SqliteStatement &statement =
         prepared(QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_from) + whereClause(where, conditioned));
+    // Reset however the read ends: that ends its read transaction, so that writers are not held up.
+    const auto done = qScopeGuard([&] { statement.reset(); });
     bindAll(statement, values, conditioned);
-    const int rc = sqlite3_step(statement);
-    const qint64 counted = rc == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    if (rc != SQLITE_ROW)
-        fail(rc);
-    return counted;
+    return statement.step() ? statement.number(0) : 0;
 }
 
 QList<storage::Row> SqliteReader::read(const QString &where, const QVariantList &values,
@@ -533,40 +469,29 @@ QList<storage::Row> SqliteReader::read(const QString &where, const QVariantList 
     if (offset > 0)
         sql += QStringLiteral(" OFFSET ?");
 
-    sqlite3_stmt *statement = prepared(sql);
+    SqliteStatement &statement = prepared(sql);
+    const auto done = qScopeGuard([&] { statement.reset(); });
     const int position = bindAll(statement, values, conditioned);
-    sqlite3_bind_int(statement, position, count);
+    statement.bind(position, count);
     if (offset > 0)
-        sqlite3_bind_int64(statement, position + 1, offset);
+        statement.bind(position + 1, offset);
 
     QList<storage::Row> rows;
     rows.reserve(count);
     const int keyCount = int(m_quotedOrder.size());
     const int columnCount = int(m_spec.columns.size());
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    while (statement.step()) {
         storage::Row row;
-        row.key = sqlite3_column_int64(statement, 0);
+        row.key = statement.number(0);
         row.orderValues.reserve(keyCount);
         for (int i = 0; i < keyCount; ++i)
-            row.orderValues.append(columnValue(statement, 1 + i));
+            row.orderValues.append(statement.storedValue(1 + i));
         row.values.reserve(columnCount);
         for (int i = 0; i < columnCount; ++i)
-            row.values.append(columnValue(statement, 1 + keyCount + i));
+            row.values.append(statement.storedValue(1 + keyCount + i));
         rows.append(std::move(row));
     }
-    sqlite3_reset(statement); // ends the read transaction so that writers are not held up
-    sqlite3_clear_bindings(statement);
-    if (rc != SQLITE_DONE)
-        fail(rc);
     return rows;
-}
-
-void SqliteReader::fail(int code) const
-{
-    throw EDBEngineError(
-        QStringLiteral("Cannot read the table file %1: %2")
-            .arg(m_table.location(), m_table.describe(code, QString::fromUtf8(sqlite3_errmsg(m_handle)))));
 }
 
 } // namespace tivelmar

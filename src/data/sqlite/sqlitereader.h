@@ -2,24 +2,24 @@
 
 #include "data/storage/rowreader.h"
 
-#include <QHash>
 #include <QString>
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include <memory>
+#include <unordered_map>
 
 namespace tivelmar {
 
+class SqliteConnection;
+class SqliteStatement;
 class SqliteTable;
 
 /// Reads rows of one SQLite table file by key (see storage::RowReader): every read is a short
 /// LIMIT query that seeks from a known position, run through SQLite's own prepared statements,
 /// kept for the reader's life and reset after each read so that no read transaction stays open.
-/// It reads through the table's own connection, or through handle (a copy of the file with the
+/// It reads through the table's own connection, or through copy (a copy of the file with the
 /// same layout, such as a snapshot's), which must outlive the reader.
 class SqliteReader : public storage::RowReader {
 public:
-    SqliteReader(SqliteTable &table, storage::ReadSpec spec, sqlite3 *handle = nullptr);
+    SqliteReader(SqliteTable &table, storage::ReadSpec spec, SqliteConnection *copy = nullptr);
     ~SqliteReader() override;
     SqliteReader(const SqliteReader &) = delete;
     SqliteReader &operator=(const SqliteReader &) = delete;
@@ -52,16 +52,15 @@ private:
     // The WHERE clause (with its keyword) of a read under the condition and that range, and the
     // values it binds, in their order.
     QString whereClause(const QString &where, bool conditioned) const;
-    int bindAll(sqlite3_stmt *statement, const QVariantList &values, bool conditioned);
-    sqlite3_stmt *prepared(const QString &sql);
+    int bindAll(SqliteStatement &statement, const QVariantList &values, bool conditioned);
+    SqliteStatement &prepared(const QString &sql);
     // Makes the computed order's temporary table again when the table changed since.
     void keepSorted();
     QString orderBy(int from, bool descending) const;
     QString equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const;
-    [[noreturn]] void fail(int code) const;
 
     SqliteTable &m_table;
-    sqlite3 *m_handle;
+    SqliteConnection &m_connection;
     storage::ReadSpec m_spec;
     QStringList m_quotedOrder;
     QString m_key;
@@ -73,13 +72,13 @@ private:
     QString m_sortTable;
     QString m_sortSelect;
     std::optional<quint64> m_sortedAt;
-    QHash<QString, sqlite3_stmt *> m_statements;
+    std::unordered_map<QString, std::unique_ptr<SqliteStatement>> m_statements;
 };
 
 namespace sqlitereader {
 /// Adds the functions the readers use to a connection: tivelmar_starts(text, foldedPrefix),
 /// tivelmar_contains(text, foldedText), tivelmar_fold(text) and tivelmar_month(text).
-void registerFunctions(sqlite3 *handle);
+void registerFunctions(SqliteConnection &connection);
 } // namespace sqlitereader
 
 } // namespace tivelmar

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "data/sqlite/sqliteconnection.h"
 #include "data/sqlite/sqlitereader.h"
-
-struct sqlite3;
 
 namespace tivelmar {
 
@@ -15,10 +14,7 @@ namespace sqlitesnapshot {
 /// the file when it cannot be read.
 struct Copy {
     Copy(const SqliteTable &table, int busyTimeoutMs);
-    ~Copy();
-    Copy(const Copy &) = delete;
-    Copy &operator=(const Copy &) = delete;
-    sqlite3 *handle = nullptr;
+    SqliteConnection copy;
 };
 } // namespace sqlitesnapshot
 

@@ -1,17 +1,17 @@
 #include "data/sqlite/sqlitetable.h"
 
 #include "core/errors.h"
+#include "data/filecolumn.h"
 #include "data/sqlite/backgroundcheck.h"
 #include "data/sqlite/recordkey.h"
 #include "data/sqlite/recordlockfile.h"
+#include "data/sqlite/sqliteconnection.h"
 #include "data/sqlite/sqlitereader.h"
 #include "data/sqlite/sqlitesnapshotreader.h"
+#include "data/sqlite/sqlitestatement.h"
 #include "data/sqlite/tablefilecheck.h"
 
 #include <QFileInfo>
-#include <QSqlDriver>
-#include <QSqlQuery>
-#include <QUrl>
 #include <functional>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -22,9 +22,14 @@ namespace tivelmar {
 
 namespace {
 
-int sqliteCode(const QSqlError &error)
+// A text or bytes without even an empty value is a blank: written, and compared, as NULL.
+QVariant written(const QVariant &value)
 {
-    return error.nativeErrorCode().toInt() & 0xff;
+    if ((value.typeId() == QMetaType::QString && static_cast<const QString *>(value.constData())->isNull()) ||
+        (value.typeId() == QMetaType::QByteArray &&
+         static_cast<const QByteArray *>(value.constData())->isNull()))
+        return {};
+    return value;
 }
 
 class SqliteTransaction : public storage::Transaction {
@@ -76,10 +81,10 @@ std::unique_ptr<SqliteTable> SqliteTable::open(const QString &path, int busyTime
         tablefilecheck::checkNoPendingJournal(path);
     std::unique_ptr<SqliteTable> table(new SqliteTable(path, fileReadOnly || folderReadOnly));
     table->m_inspectOnly = inspectOnly;
-    if (folderReadOnly)
-        table->m_readOnlyReason = QStringLiteral("the database folder %1 cannot be written").arg(folder);
     table->m_busyTimeoutMs = busyTimeoutMs;
     table->connect(busyTimeoutMs);
+    if (folderReadOnly)
+        table->setReadOnlyReason(QStringLiteral("the database folder %1 cannot be written").arg(folder));
     table->m_checkFound = std::move(plan.found);
     // Looking at a file, as `check` does with its own full check, takes no check here.
     table->m_verdictTaken = inspectOnly;
@@ -97,60 +102,30 @@ std::unique_ptr<SqliteTable> SqliteTable::open(const QString &path, int busyTime
 
 SqliteTable::SqliteTable(const QString &path, bool readOnly)
     : m_path(path)
-    , m_connectionName(QStringLiteral("tivelmar-table-%1").arg(quintptr(this), 0, 16))
     , m_readOnly(readOnly)
 {}
 
 SqliteTable::~SqliteTable()
 {
     m_check.reset(); // interrupted: its thread ends before the connection closes
-    if (m_dataVersion)
-        sqlite3_finalize(m_dataVersion);
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connectionName);
 }
 
 void SqliteTable::connect(int busyTimeoutMs)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    // mode=rw never creates a missing file; mode=ro never writes.
+    // A file that may only be read, or is only looked at, is opened so that nothing is written.
     const bool reading = m_readOnly || m_inspectOnly;
-    db.setDatabaseName(QUrl::fromLocalFile(m_path).toString(QUrl::FullyEncoded) +
-                       (reading ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
-    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
-    if (reading)
-        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
-    db.setConnectOptions(options);
-    const QString opening = QStringLiteral("Cannot open the table file %1").arg(m_path);
-    if (!db.open())
-        fail(opening, db.lastError());
-    const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        m_handle = *static_cast<sqlite3 *const *>(handle.constData());
-    if (!m_handle)
-        throw EDBEngineError(opening + QStringLiteral(": the SQLite driver gives no handle"));
-    m_driver = db.driver();
-    if (sqlite3_exec(m_handle, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail(opening, sqlite3_errcode(m_handle));
-    sqlitereader::registerFunctions(m_handle);
+    m_connection = std::make_unique<SqliteConnection>(
+        m_path, reading ? SqliteConnection::Mode::ReadOnly : SqliteConnection::Mode::ReadWrite,
+        busyTimeoutMs);
+    m_connection->exec(QStringLiteral("PRAGMA synchronous = FULL"),
+                       QStringLiteral("Cannot open the table file %1").arg(m_path));
+    sqlitereader::registerFunctions(*m_connection);
 }
 
-void SqliteTable::disconnect()
+void SqliteTable::setReadOnlyReason(const QString &reason)
 {
-    if (m_dataVersion) {
-        sqlite3_finalize(m_dataVersion);
-        m_dataVersion = nullptr;
-    }
-    m_handle = nullptr;
-    m_driver = nullptr;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connectionName);
+    m_readOnlyReason = reason;
+    m_connection->setReadOnlyReason(reason);
 }
 
 void SqliteTable::startCheck()
@@ -194,66 +169,42 @@ void SqliteTable::takeVerdict(const QString &damage)
         // What can still be read stays readable; this connection no longer writes at all.
         m_readOnly = true;
         m_damage = damage;
-        m_readOnlyReason =
+        setReadOnlyReason(
             QStringLiteral("the table file %1 is damaged (%2), so it is opened for reading only; restore it "
                            "from a backup (tivelmar-db backups lists them)")
-                .arg(m_path, damage);
-        sqlite3_exec(m_handle, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+                .arg(m_path, damage));
+        m_connection->execQuietly(QStringLiteral("PRAGMA query_only = 1"));
     }
     if (m_checkFound)
         m_checkFound(damage);
 }
 
-void SqliteTable::exec(const QString &sql, const QString &doing)
+void SqliteTable::forEachRow(const QString &sql, const std::function<void(const SqliteStatement &)> &row)
 {
-    QSqlQuery query(database());
-    if (!query.exec(sql))
-        fail(doing, query.lastError());
-}
-
-void SqliteTable::forEachRow(const QString &sql, const std::function<void(sqlite3_stmt *)> &row)
-{
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare16_v2(m_handle, sql.utf16(), int(sql.size() * sizeof(char16_t)), &statement,
-                             nullptr) != SQLITE_OK)
-        fail(QStringLiteral("Cannot open the table file %1").arg(m_path), sqlite3_errcode(m_handle));
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+    SqliteStatement statement(*m_connection, sql);
+    statement.setDoing(QStringLiteral("Cannot open the table file %1").arg(m_path));
+    while (statement.step())
         row(statement);
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE)
-        fail(QStringLiteral("Cannot open the table file %1").arg(m_path), rc);
 }
-
-namespace {
-QString text(sqlite3_stmt *statement, int column)
-{
-    return QString(static_cast<const QChar *>(sqlite3_column_text16(statement, column)),
-                   sqlite3_column_bytes16(statement, column) / int(sizeof(char16_t)));
-}
-} // namespace
 
 void SqliteTable::readSchema()
 {
     // One read transaction for all the reads: one lock of the file instead of one per statement.
-    if (sqlite3_exec(m_handle, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("Cannot open the table file %1").arg(m_path), sqlite3_errcode(m_handle));
+    m_connection->exec(QStringLiteral("BEGIN"), QStringLiteral("Cannot open the table file %1").arg(m_path));
     try {
         readSchemaInTransaction();
     } catch (...) {
-        sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_connection->execQuietly(QStringLiteral("ROLLBACK"));
         throw;
     }
-    sqlite3_exec(m_handle, "COMMIT", nullptr, nullptr, nullptr);
+    m_connection->execQuietly(QStringLiteral("COMMIT"));
     if (m_keyColumn.isEmpty()) {
         // A file of the earlier layout that may be written: it gets its key once it is known to be
         // sound (a damaged one is read by its row ids), then is read again.
         startCheck();
         awaitCheck();
-        if (!m_readOnly) {
-            QSqlDatabase db = database();
-            recordkey::ensureKeyColumn(db, m_tableName, m_path);
-        }
+        if (!m_readOnly)
+            recordkey::ensureKeyColumn(*m_connection, m_tableName);
         m_indexes.clear();
         readSchema();
     }
@@ -267,14 +218,14 @@ void SqliteTable::readSchemaInTransaction()
     forEachRow(
         QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                        "ORDER BY rowid"),
-        [&](sqlite3_stmt *row) {
-            const QString type = text(row, 0);
+        [&](const SqliteStatement &row) {
+            const QString type = row.text(0);
             if (type == u"table")
-                tables.append(text(row, 1));
+                tables.append(row.text(1));
             else if (type == u"view" || type == u"trigger")
-                others.append(type + u' ' + text(row, 1));
+                others.append(type + u' ' + row.text(1));
             else if (type == u"index")
-                indexNames.append(text(row, 1));
+                indexNames.append(row.text(1));
         });
     if (tables.size() != 1)
         throw EDBEngineError(
@@ -292,13 +243,14 @@ void SqliteTable::readSchemaInTransaction()
     const auto readColumns = [&] {
         m_columns.clear();
         // cid, name, type, notnull, dflt_value, pk
-        forEachRow(QStringLiteral("PRAGMA table_info(") + m_quotedTable + u')', [&](sqlite3_stmt *row) {
-            const QString name = text(row, 1);
-            if (name == QLatin1String(recordkey::columnName) && sqlite3_column_int(row, 5) == 1)
-                hasKey = true;
-            else
-                m_columns.append(filecolumns::fromDeclaration(name, text(row, 2)));
-        });
+        forEachRow(QStringLiteral("PRAGMA table_info(") + m_quotedTable + u')',
+                   [&](const SqliteStatement &row) {
+                       const QString name = row.text(1);
+                       if (name == QLatin1String(recordkey::columnName) && row.number(5) == 1)
+                           hasKey = true;
+                       else
+                           m_columns.append(filecolumns::fromDeclaration(name, row.text(2)));
+                   });
     };
     readColumns();
     m_keyColumn = hasKey ? quoted(QString::fromLatin1(recordkey::columnName))
@@ -309,9 +261,10 @@ void SqliteTable::readSchemaInTransaction()
     for (const QString &indexName : std::as_const(indexNames)) {
         QStringList columns;
         // seqno, cid, name
-        forEachRow(QStringLiteral("PRAGMA index_info(") + quoted(indexName) + u')', [&](sqlite3_stmt *row) {
-            columns.append(text(row, 2)); // empty for an expression
-        });
+        forEachRow(QStringLiteral("PRAGMA index_info(") + quoted(indexName) + u')',
+                   [&](const SqliteStatement &row) {
+                       columns.append(row.text(2)); // empty for an expression
+                   });
         m_indexes.append({indexName, columns});
     }
 }
@@ -337,12 +290,7 @@ std::optional<QStringList> SqliteTable::indexColumns(const QString &indexName) c
 
 QString SqliteTable::quoted(const QString &identifier) const
 {
-    return m_driver->escapeIdentifier(identifier, QSqlDriver::FieldName);
-}
-
-QSqlDatabase SqliteTable::database() const
-{
-    return QSqlDatabase::database(m_connectionName, false);
+    return quoteIdentifier(identifier);
 }
 
 std::unique_ptr<storage::RowReader> SqliteTable::reader(const storage::ReadSpec &spec)
@@ -355,50 +303,39 @@ void SqliteTable::scan(const QStringList &columns, const storage::StoredRowVisit
     QStringList select{m_keyColumn};
     for (const QString &column : columns)
         select.append(quoted(column));
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                               .arg(select.join(QStringLiteral(", ")), m_quotedTable, m_keyColumn)
-                               .toUtf8();
-    const QString reading = QStringLiteral("Cannot read the table file %1").arg(m_path);
-    sqlite3_stmt *raw = nullptr;
-    if (const int rc = sqlite3_prepare_v2(m_handle, sql.constData(), int(sql.size()), &raw, nullptr);
-        rc != SQLITE_OK)
-        fail(reading, rc);
     // Finalized however the scan ends, also when the visitor throws: the read transaction ends with it.
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(raw, sqlite3_finalize);
+    SqliteStatement statement(*m_connection,
+                              QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                  .arg(select.join(QStringLiteral(", ")), m_quotedTable, m_keyColumn));
     std::vector<storage::StoredValue> values(columns.size());
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    while (statement.step()) {
         for (int i = 0; i < int(values.size()); ++i) {
             storage::StoredValue &value = values[i];
             const int column = i + 1;
-            switch (sqlite3_column_type(raw, column)) {
+            switch (statement.type(column)) {
             case SQLITE_INTEGER:
                 value.type = storage::StoredValue::Type::Integer;
-                value.integer = sqlite3_column_int64(raw, column);
+                value.integer = statement.number(column);
                 break;
             case SQLITE_FLOAT:
                 value.type = storage::StoredValue::Type::Real;
-                value.real = sqlite3_column_double(raw, column);
+                value.real = statement.real(column);
                 break;
             case SQLITE_TEXT:
                 value.type = storage::StoredValue::Type::Text;
-                value.bytes = QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(raw, column)),
-                                             sqlite3_column_bytes(raw, column));
+                value.bytes = statement.view(column);
                 break;
             case SQLITE_BLOB:
                 value.type = storage::StoredValue::Type::Blob;
-                value.bytes = QByteArrayView(static_cast<const char *>(sqlite3_column_blob(raw, column)),
-                                             sqlite3_column_bytes(raw, column));
+                value.bytes = statement.view(column);
                 break;
             default:
                 value = {};
                 break;
             }
         }
-        visit(sqlite3_column_int64(raw, 0), values);
+        visit(statement.number(0), values);
     }
-    if (rc != SQLITE_DONE)
-        fail(reading, rc);
 }
 
 std::unique_ptr<storage::RowReader> SqliteTable::snapshotReader(const storage::ReadSpec &spec)
@@ -414,14 +351,15 @@ quint64 SqliteTable::changeToken()
     // user action, one timer tick): a long walk inside one turn asks once.
     if (m_versionThisTurn)
         return (m_localChanges << 32) ^ quint64(*m_versionThisTurn);
-    if (!m_dataVersion && sqlite3_prepare_v3(m_handle, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
-                                             &m_dataVersion, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("Cannot read the table file %1").arg(m_path), sqlite3_errcode(m_handle));
-    const int rc = sqlite3_step(m_dataVersion);
-    const qint64 version = rc == SQLITE_ROW ? sqlite3_column_int64(m_dataVersion, 0) : 0;
-    sqlite3_reset(m_dataVersion);
-    if (rc != SQLITE_ROW)
-        fail(QStringLiteral("Cannot read the table file %1").arg(m_path), rc);
+    if (!m_dataVersion)
+        m_dataVersion =
+            std::make_unique<SqliteStatement>(*m_connection, QStringLiteral("PRAGMA data_version"), true);
+    const bool read = m_dataVersion->step();
+    const qint64 version = read ? m_dataVersion->number(0) : 0;
+    m_dataVersion->reset();
+    if (!read)
+        throw EDBEngineError(
+            QStringLiteral("Cannot read the table file %1: it gives no data version").arg(m_path));
     m_versionThisTurn = version;
     if (!m_turnContext)
         m_turnContext = std::make_unique<QObject>();
@@ -439,14 +377,14 @@ std::unique_ptr<storage::Transaction> SqliteTable::begin()
                 .arg(m_path, m_inspectOnly                ? QStringLiteral("it is opened to be checked only")
                              : m_readOnlyReason.isEmpty() ? QStringLiteral("it may only be read")
                                                           : m_readOnlyReason));
-    exec(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("Cannot write to the table file %1").arg(m_path));
+    m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
     m_inTransaction = true;
     return std::make_unique<SqliteTransaction>(*this);
 }
 
 void SqliteTable::commitTransaction()
 {
-    exec(QStringLiteral("COMMIT"), QStringLiteral("Cannot write to the table file %1").arg(m_path));
+    m_connection->exec(QStringLiteral("COMMIT"));
     m_inTransaction = false;
     ++m_localChanges;
 }
@@ -456,38 +394,32 @@ void SqliteTable::rollbackTransaction() noexcept
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    QSqlQuery query(database());
-    query.exec(QStringLiteral("ROLLBACK"));
+    m_connection->execQuietly(QStringLiteral("ROLLBACK"));
 }
 
 qint64 SqliteTable::insert(const QStringList &columns, const QVariantList &values)
 {
-    const QString saving = QStringLiteral("Cannot save the record in the table file %1").arg(m_path);
-    QSqlQuery query(database());
     QStringList quotedColumns;
     for (const QString &name : columns)
         quotedColumns.append(quoted(name));
-    const QString sql =
+    SqliteStatement statement(
+        *m_connection,
         columns.isEmpty()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_quotedTable)
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(m_quotedTable, quotedColumns.join(QStringLiteral(", ")),
-                       QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-    if (!query.prepare(sql))
-        fail(saving, query.lastError());
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        fail(saving, query.lastError());
-    return query.lastInsertId().toLongLong();
+                       QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+    statement.setDoing(QStringLiteral("Cannot save the record in the table file %1").arg(m_path));
+    for (int i = 0; i < values.size(); ++i)
+        statement.bind(i + 1, written(values.at(i)));
+    statement.step();
+    return m_connection->lastInsertKey();
 }
 
 storage::WriteOutcome SqliteTable::update(qint64 key, const QStringList &columns, const QVariantList &values,
                                           const QStringList &expectedColumns,
                                           const QVariantList &expectedValues)
 {
-    const QString saving = QStringLiteral("Cannot save the record in the table file %1").arg(m_path);
-    QSqlQuery query(database());
     QStringList matching{m_keyColumn + QStringLiteral(" = ?")};
     // A value read as bytes (a blob, or text that is not UTF-8) is compared as bytes: text and
     // blob never compare equal in SQLite.
@@ -506,55 +438,50 @@ storage::WriteOutcome SqliteTable::update(qint64 key, const QStringList &columns
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                   .arg(m_quotedTable, assignments.join(QStringLiteral(", ")), where);
     }
-    if (!query.prepare(sql))
-        fail(saving, query.lastError());
-    if (!columns.isEmpty())
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-    query.addBindValue(key);
-    for (const QVariant &value : expectedValues)
-        query.addBindValue(value);
-    if (!query.exec())
-        fail(saving, query.lastError());
-    const bool done = columns.isEmpty() ? query.next() : query.numRowsAffected() > 0;
-    query.finish();
-    if (done)
-        return storage::WriteOutcome::Done;
-    QSqlQuery exists(database());
-    exists.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(m_quotedTable, m_keyColumn));
-    exists.addBindValue(key);
-    if (!exists.exec())
-        fail(saving, exists.lastError());
-    return exists.next() ? storage::WriteOutcome::Changed : storage::WriteOutcome::Deleted;
+    const QString saving = QStringLiteral("Cannot save the record in the table file %1").arg(m_path);
+    {
+        SqliteStatement statement(*m_connection, sql);
+        statement.setDoing(saving);
+        int position = 1;
+        if (!columns.isEmpty())
+            for (const QVariant &value : values)
+                statement.bind(position++, written(value));
+        statement.bind(position++, key);
+        for (const QVariant &value : expectedValues)
+            statement.bind(position++, written(value));
+        const bool found = statement.step();
+        if (columns.isEmpty() ? found : m_connection->changes() > 0)
+            return storage::WriteOutcome::Done;
+    }
+    SqliteStatement exists(*m_connection,
+                           QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(m_quotedTable, m_keyColumn));
+    exists.setDoing(saving);
+    exists.bind(1, key);
+    return exists.step() ? storage::WriteOutcome::Changed : storage::WriteOutcome::Deleted;
 }
 
 storage::WriteOutcome SqliteTable::remove(qint64 key)
 {
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_quotedTable, m_keyColumn));
-    query.addBindValue(key);
-    if (!query.exec())
-        fail(QStringLiteral("Cannot delete the record from the table file %1").arg(m_path),
-             query.lastError());
-    return query.numRowsAffected() > 0 ? storage::WriteOutcome::Done : storage::WriteOutcome::Deleted;
+    SqliteStatement statement(*m_connection,
+                              QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_quotedTable, m_keyColumn));
+    statement.setDoing(QStringLiteral("Cannot delete the record from the table file %1").arg(m_path));
+    statement.bind(1, key);
+    statement.step();
+    return m_connection->changes() > 0 ? storage::WriteOutcome::Done : storage::WriteOutcome::Deleted;
 }
 
 qint64 SqliteTable::highestKeyGiven()
 {
     // AUTOINCREMENT keeps the highest key ever given in sqlite_sequence; a file read by row id
     // has only its highest row now.
-    QSqlQuery query(database());
-    const bool keyed = m_keyColumn != u"rowid";
-    query.prepare(
-        keyed ? QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), "
-                               "coalesce((SELECT max(rowid) FROM %1), 0))")
-                    .arg(m_quotedTable)
-              : QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(m_quotedTable));
-    if (keyed)
-        query.addBindValue(m_tableName);
-    if (!query.exec() || !query.next())
-        fail(QStringLiteral("Cannot read the table file %1").arg(m_path), query.lastError());
-    return query.value(0).toLongLong();
+    if (!hasKeyColumn())
+        return m_connection->number(
+            QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(m_quotedTable));
+    return m_connection->number(
+        QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
+                       "coalesce((SELECT max(rowid) FROM %1), 0))")
+            .arg(m_quotedTable),
+        {m_tableName});
 }
 
 std::unique_ptr<storage::RecordLocks> SqliteTable::recordLocks()
@@ -562,47 +489,9 @@ std::unique_ptr<storage::RecordLocks> SqliteTable::recordLocks()
     return std::make_unique<RecordLockFile>(m_path);
 }
 
-QString SqliteTable::describe(const QSqlError &error) const
-{
-    const QString native = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return describe(sqliteCode(error), native);
-}
-
-QString SqliteTable::describe(int code, const QString &native) const
-{
-    switch (code & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return QStringLiteral("the file is locked by another program; try again (%1)").arg(native);
-    case SQLITE_READONLY:
-        if (!m_readOnlyReason.isEmpty())
-            return QStringLiteral("%1 (%2)").arg(m_readOnlyReason, native);
-        return QStringLiteral("the file may only be read (%1)").arg(native);
-    case SQLITE_FULL:
-        return QStringLiteral("the disk is full (%1)").arg(native);
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return QStringLiteral("the file is damaged (%1)").arg(native);
-    case SQLITE_IOERR:
-        return QStringLiteral("the file cannot be read or written (%1)").arg(native);
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("the file cannot be opened (%1)").arg(native);
-    default:
-        break;
-    }
-    return native;
-}
-
-void SqliteTable::fail(const QString &doing, const QSqlError &error) const
-{
-    throw EDBEngineError(doing + QStringLiteral(": ") + describe(error));
-}
-
 void SqliteTable::fail(const QString &doing, int code) const
 {
-    throw EDBEngineError(
-        doing + QStringLiteral(": ") +
-        describe(code, QString::fromUtf8(m_handle ? sqlite3_errmsg(m_handle) : sqlite3_errstr(code))));
+    m_connection->fail(doing, code);
 }
 
 } // namespace tivelmar

@@ -4,21 +4,17 @@
 
 #include <QList>
 #include <QObject>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QSqlDriver;
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace tivelmar {
 
 class BackgroundCheck;
+class SqliteConnection;
+class SqliteStatement;
 
 /// How a table file opened to be written learns whether it is sound (see SqliteTable::open).
 struct FileCheckPlan {
@@ -89,36 +85,29 @@ public:
     QString keyColumn() const { return m_keyColumn; }
     /// Whether the file has its record key column (false for the earlier layout).
     bool hasKeyColumn() const { return m_keyColumn != u"rowid"; }
-    QSqlDatabase database() const;
-    /// The connection's own handle, for the readers' prepared statements.
-    sqlite3 *handle() const { return m_handle; }
+    /// The table's own connection, for the readers' prepared statements.
+    SqliteConnection &connection() const { return *m_connection; }
 
     void commitTransaction();
     void rollbackTransaction() noexcept;
 
-    /// A plain-words description of an SQLite failure on this file.
-    QString describe(const QSqlError &error) const;
-    QString describe(int sqliteCode, const QString &native) const;
-    /// Throws EDBEngineError "<doing>: <describe(error)>".
-    [[noreturn]] void fail(const QString &doing, const QSqlError &error) const;
+    /// Throws EDBEngineError "<doing>: <a plain-words description of the SQLite failure>".
     [[noreturn]] void fail(const QString &doing, int sqliteCode) const;
 
 private:
     SqliteTable(const QString &path, bool readOnly);
     void connect(int busyTimeoutMs);
-    void disconnect();
     /// Starts the check of the file, unless its verdict is known or it runs already.
     void startCheck();
     /// Takes the check's verdict (once): a damaged file becomes read-only.
     void takeVerdict(const QString &damage);
     void readSchema();
     void readSchemaInTransaction();
-    void exec(const QString &sql, const QString &doing);
+    void setReadOnlyReason(const QString &reason);
     // Runs one of the schema reads, row by row.
-    void forEachRow(const QString &sql, const std::function<void(sqlite3_stmt *)> &row);
+    void forEachRow(const QString &sql, const std::function<void(const SqliteStatement &)> &row);
 
     QString m_path;
-    QString m_connectionName;
     bool m_readOnly = false;
     bool m_inspectOnly = false;
     int m_busyTimeoutMs = 0;
@@ -126,12 +115,11 @@ private:
     QString m_damage;
     QString m_tableName;
     QString m_quotedTable;
-    QSqlDriver *m_driver = nullptr;
     QString m_keyColumn;
     QList<FileColumn> m_columns;
     QList<std::pair<QString, QStringList>> m_indexes;
-    sqlite3 *m_handle = nullptr;
-    sqlite3_stmt *m_dataVersion = nullptr;
+    std::unique_ptr<SqliteConnection> m_connection;
+    std::unique_ptr<SqliteStatement> m_dataVersion; // after the connection: it goes first
     quint64 m_localChanges = 0;
     bool m_inTransaction = false;
     std::optional<qint64> m_versionThisTurn;
