@@ -89,12 +89,17 @@ void TForm::loaded()
     }
 }
 
+void TForm::addComponent(QObject *component)
+{
+    m_components.push_back(component);
+    const QString key = component->objectName().toCaseFolded();
+    if (!m_componentsByName.contains(key))
+        m_componentsByName.insert(key, component);
+}
+
 QObject *TForm::findComponent(const QString &name) const
 {
-    for (QObject *component : m_components)
-        if (component->objectName().compare(name, Qt::CaseInsensitive) == 0)
-            return component;
-    return nullptr;
+    return m_componentsByName.value(name.toCaseFolded());
 }
 
 void TForm::missingComponent(const QString &name, const char *className) const
