@@ -49,7 +49,8 @@ public:
     void setClientHeight(int height);
     QString colorName() const { return m_colorName; }
     void setColorName(const QString &name);
-    QString fontName() const { return font().family(); }
+    /// The family the definition names (the window draws with its installed stand-in, if any).
+    QString fontName() const { return m_fontName; }
     void setFontName(const QString &name);
     int fontHeight() const { return font().pixelSize(); }
     void setFontHeight(int pixels);
@@ -117,6 +118,7 @@ private:
     QPointer<TMainMenu> m_menu;
     QPointer<QEventLoop> m_modalLoop;
     QString m_colorName;
+    QString m_fontName;
     QString m_position;
     QString m_windowState;
     int m_designedLeft = 0;
