@@ -90,13 +90,8 @@ int main(int argc, char *argv[])
         compare(students, QStringLiteral("SQLite"), QString());
         if (!admin)
             continue;
-        const QString server =
-            bench::freshDatabase(*admin, QStringLiteral("tivelmar_bench_startup")).connectionString();
-        if (bench::runChild(tool, {QStringLiteral("copy"), QStringLiteral("--to"), server}).exitCode != 0) {
-            std::fprintf(stderr, "cannot copy the tables to the server\n");
-            return 1;
-        }
-        compare(students, QStringLiteral("PostgreSQL"), server);
+        compare(students, QStringLiteral("PostgreSQL"),
+                bench::copiedToServer(tool, *admin, QStringLiteral("tivelmar_bench_startup")));
     }
     return 0;
 }

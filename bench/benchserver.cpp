@@ -1,8 +1,10 @@
 #include "benchserver.h"
 
+#include "benchrun.h"
 #include "data/postgres/pgconnection.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace tivelmar::bench {
 
@@ -32,6 +34,16 @@ ServerConnection freshDatabase(const ServerConnection &admin, const QString &nam
     ServerConnection made = admin;
     made.database = name;
     return made;
+}
+
+QString copiedToServer(const QString &tool, const ServerConnection &admin, const QString &name)
+{
+    const QString server = freshDatabase(admin, name).connectionString();
+    if (runChild(tool, {QStringLiteral("copy"), QStringLiteral("--to"), server}).exitCode != 0) {
+        std::fprintf(stderr, "cannot copy the tables to the server\n");
+        std::exit(1);
+    }
+    return server;
 }
 
 } // namespace tivelmar::bench

@@ -14,4 +14,9 @@ std::optional<ServerConnection> benchServer(const char *program);
 /// answers the connection to it. Throws the engine's error.
 ServerConnection freshDatabase(const ServerConnection &admin, const QString &name);
 
+/// A fresh database of that name on the server holding the tables of the database folder in
+/// force (TIVELMAR_ROOT), copied there by tool ("tivelmar-db copy --to"); answers its connection
+/// string. Ends the benchmark with a message when the copy fails.
+QString copiedToServer(const QString &tool, const ServerConnection &admin, const QString &name);
+
 } // namespace tivelmar::bench

@@ -17,24 +17,27 @@ class TestServerModule : public QObject {
     Q_OBJECT
 
 private:
-    // The helper's two lines for the student table opened on the engine of environment.
-    static QByteArray expectedAnswer(bool libpqMapped)
+    // Runs the helper on the table files under root, or on the server when one is given, and
+    // checks that it opened the student table with its columns and had libpq mapped or not.
+    static void verifyHelperRun(const QString &root, const QString &server, bool libpqMapped)
     {
-        return QByteArray("opened Alunos.DB: ") +
-               QByteArray::number(tableschemas::find(QStringLiteral("Alunos.DB"))->columns.size()) +
-               " columns\nlibpq mapped: " + (libpqMapped ? "yes" : "no") + "\n";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TIVELMAR_ROOT"), root);
+        environment.insert(QStringLiteral("TIVELMAR_DATABASE"), server);
+        const ProgramRun run = runToEnd(QStringLiteral(TIVELMAR_MODULE_HELPER), {}, environment);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.out,
+                 QByteArray("opened Alunos.DB: ") +
+                     QByteArray::number(tableschemas::find(QStringLiteral("Alunos.DB"))->columns.size()) +
+                     " columns\nlibpq mapped: " + (libpqMapped ? "yes" : "no") + "\n");
+        QCOMPARE(run.exitCode, 0);
     }
 
 private slots:
     void tableFilesStartWithoutLibpq()
     {
         TestDatabase db;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TIVELMAR_ROOT"), db.root());
-        const ProgramRun run = runToEnd(QStringLiteral(TIVELMAR_MODULE_HELPER), {}, environment);
-        QCOMPARE(run.err, QByteArray());
-        QCOMPARE(run.out, expectedAnswer(false));
-        QCOMPARE(run.exitCode, 0);
+        verifyHelperRun(db.root(), QString(), false);
     }
 
     void serverIsReachedThroughTheLoadedModule()
@@ -43,13 +46,7 @@ private slots:
         if (!server.isAvailable())
             QSKIP(qPrintable(server.unavailableReason()));
         TestDatabase db(false); // no table files: the tables are the server's
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TIVELMAR_ROOT"), db.root());
-        environment.insert(QStringLiteral("TIVELMAR_DATABASE"), server.connectionString());
-        const ProgramRun run = runToEnd(QStringLiteral(TIVELMAR_MODULE_HELPER), {}, environment);
-        QCOMPARE(run.err, QByteArray());
-        QCOMPARE(run.out, expectedAnswer(true));
-        QCOMPARE(run.exitCode, 0);
+        verifyHelperRun(db.root(), server.connectionString(), true);
     }
 
     void moduleThatCannotBeLoadedIsNamed_data()
