@@ -22,8 +22,9 @@ void *entryPoint(const char *symbol, const char *file)
 {
     // dlopen is called from the program's own code, not through QLibrary, so that the program's
     // RUNPATH is searched. Loading an already loaded module only hands back its handle; the
-    // module is never unloaded.
-    void *module = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    // module is never unloaded. Its functions are bound when first called (the module is linked
+    // with every symbol defined), which spares binding all of libpq's at once.
+    void *module = dlopen(file, RTLD_LAZY | RTLD_LOCAL);
     if (!module)
         throw EDBEngineError(QStringLiteral("The PostgreSQL engine module %1 cannot be loaded, so no "
                                             "server can be used (reinstall the program): %2")
