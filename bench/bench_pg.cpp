@@ -6,6 +6,7 @@
 //   bench_pg [ROWS]    with TIVELMAR_BENCH_PG (or TIVELMAR_TEST_PG) a libpq connection string of a
 //                      user who may create databases; the benchmark makes and drops "tivelmar_bench".
 
+#include "benchserver.h"
 #include "benchtables.h"
 #include "data/databasesetup.h"
 #include "data/enginesession.h"
