@@ -7,6 +7,7 @@
 //                      user who may create databases; the benchmark makes and drops "tivelmar_bench".
 
 #include "benchrun.h"
+#include "benchserver.h"
 #include "benchtables.h"
 #include "data/databasesetup.h"
 #include "data/enginesession.h"

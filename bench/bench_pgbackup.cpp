@@ -10,6 +10,7 @@
 #include "backup/backupfolder.h"
 #include "backup/backupstore.h"
 #include "benchrun.h"
+#include "benchserver.h"
 #include "benchtables.h"
 #include "core/errors.h"
 #include "data/databasesetup.h"
