@@ -49,8 +49,13 @@ fi
 run bench_report
 run bench_lookup
 if [[ -n "${TIVELMAR_BENCH_PG:-}" ]]; then
-    run bench_pg
-    run bench_pgbackup
+    if ((quick)); then
+        run bench_pg 100000
+        run bench_pgbackup 100000
+    else
+        run bench_pg
+        run bench_pgbackup
+    fi
 fi
 
 echo
@@ -63,8 +68,3 @@ cat "$logs"/*.log | grep '^RATIO|' | while IFS='|' read -r _ measure ours anchor
     fi
     echo "| $measure | $ours | $anchor | $ratio | $goal | $met |"
 done
-if [[ -n "${TIVELMAR_BENCH_PG:-}" ]]; then
-    echo
-    echo "Server benchmarks (their own figures):"
-    grep -hi "ratio" "$logs/bench_pg.log" "$logs/bench_pgbackup.log" | grep -v '^RATIO|' || true
-fi
