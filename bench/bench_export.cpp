@@ -8,6 +8,7 @@
 // the server and exported from there against psql's \copy ... csv.
 
 #include "benchrun.h"
+#include "benchserver.h"
 #include "benchtables.h"
 #include "data/databasesetup.h"
 
@@ -29,12 +30,7 @@ void exportFromServer(const QString &tool)
     const std::optional<ServerConnection> admin = bench::benchServer("bench_export");
     if (!admin)
         return;
-    const QString server =
-        bench::freshDatabase(*admin, QStringLiteral("tivelmar_bench_export")).connectionString();
-    if (bench::runChild(tool, {QStringLiteral("copy"), QStringLiteral("--to"), server}).exitCode != 0) {
-        std::fprintf(stderr, "cannot copy the students to the server\n");
-        std::exit(1);
-    }
+    const QString server = bench::copiedToServer(tool, *admin, QStringLiteral("tivelmar_bench_export"));
     double ourPeak = 0;
     double psqlPeak = 0;
     const auto samples = bench::alternate(

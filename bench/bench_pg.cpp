@@ -6,6 +6,8 @@
 //   bench_pg [ROWS]    with TIVELMAR_BENCH_PG (or TIVELMAR_TEST_PG) a libpq connection string of a
 //                      user who may create databases; the benchmark makes and drops "tivelmar_bench".
 
+#include "benchrun.h"
+#include "benchserver.h"
 #include "benchtables.h"
 #include "data/databasesetup.h"
 #include "data/enginesession.h"
@@ -163,6 +165,7 @@ private:
 
 struct Measure {
     const char *name;
+    double goal; // the highest ratio aimed at
     std::function<double()> program;
     std::function<double()> anchor;
     std::vector<double> programTimes;
@@ -204,6 +207,7 @@ int main(int argc, char *argv[])
         // Each measure starts from the same place on both sides.
         std::vector<Measure> measures{
             {"open (connect, read the layout, first record)",
+             2,
              [&] {
                  cursor.reset();
                  EngineSession::reset();
@@ -222,6 +226,7 @@ int main(int argc, char *argv[])
              {},
              {}},
             {"Next, every field read",
+             1.3,
              [&] {
                  cursor->first();
                  return timed([&] {
@@ -247,6 +252,7 @@ int main(int argc, char *argv[])
              {},
              {}},
             {"Last then First",
+             1.3,
              [&] {
                  return timed([&] {
                      for (int i = 0; i < jumps; ++i) {
@@ -268,6 +274,7 @@ int main(int argc, char *argv[])
              {},
              {}},
             {"record by key (refresh)",
+             1.3,
              [&] {
                  return timed([&] {
                      for (int i = 0; i < jumps; ++i) {
@@ -312,6 +319,13 @@ int main(int argc, char *argv[])
             const double raw = bench::median(measure.anchorTimes);
             std::printf("%-48s %10.2f %12.2f %7.2f\n", measure.name, program, raw, program / raw);
         }
+        for (const Measure &measure : measures)
+            if (!measure.programTimes.empty())
+                bench::printRatio(QStringLiteral("PostgreSQL cursor, %1 rows: %2 / libpq prepared statements")
+                                      .arg(rowCount)
+                                      .arg(QString::fromLatin1(measure.name)),
+                                  bench::median(measure.programTimes), bench::median(measure.anchorTimes),
+                                  measure.goal);
         std::printf("(values read: %lld)\n", checksum);
         cursor.reset();
         anchor.disconnect();

@@ -10,6 +10,7 @@
 #include "backup/backupfolder.h"
 #include "backup/backupstore.h"
 #include "benchrun.h"
+#include "benchserver.h"
 #include "benchtables.h"
 #include "core/errors.h"
 #include "data/databasesetup.h"
@@ -197,6 +198,20 @@ int main(int argc, char *argv[])
                     restore.median() / restoredOnly.median());
         print(copyFrom, nullptr);
         print(copyTo, nullptr);
+        const QString size = QStringLiteral("%1 students").arg(rowCount);
+        bench::printRatio(QStringLiteral("backup, PostgreSQL %1 / pg_dump -Fc").arg(size), backup.median(),
+                          dumped.median(), 1.3);
+        bench::printRatio(QStringLiteral("backup, PostgreSQL %1, peak memory / pg_dump -Fc").arg(size),
+                          backup.peakMegabytes, dumped.peakMegabytes, 0);
+        bench::printRatio(
+            QStringLiteral("restore, PostgreSQL %1 (its safety backup included) / pg_dump -Fc + pg_restore")
+                .arg(size),
+            restore.median(), dumpAndRestore.median(), 1.5);
+        bench::printRatio(QStringLiteral("restore, PostgreSQL %1 / pg_restore --clean alone").arg(size),
+                          restore.median(), restoredOnly.median(), 0);
+        bench::printRatio(
+            QStringLiteral("restore, PostgreSQL %1, peak memory / pg_dump -Fc + pg_restore").arg(size),
+            restore.peakMegabytes, dumpAndRestore.peakMegabytes, 0);
         PgConnection session(admin, QStringLiteral("bench"));
         session.open();
         session.execOnce(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(benchDatabase));

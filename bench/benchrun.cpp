@@ -60,8 +60,12 @@ std::vector<std::vector<double>> alternate(int rounds, const std::vector<std::fu
 {
     std::vector<std::vector<double>> samples(sides.size());
     for (int round = 0; round < rounds; ++round)
-        for (size_t side = 0; side < sides.size(); ++side)
+        for (size_t turn = 0; turn < sides.size(); ++turn) {
+            // Every other round the other way round, so that no side always runs right after
+            // another (a warm cache, a busy disk).
+            const size_t side = round % 2 == 0 ? turn : sides.size() - 1 - turn;
             samples[side].push_back(sides[side]());
+        }
     return samples;
 }
 

@@ -24,8 +24,9 @@ ChildRun runChild(const QString &program, const QStringList &arguments, const ch
 /// benchmark with a message when the run failed.
 double timedMs(const ChildRun &run, double &peak);
 
-/// Runs every side once per round, in turn (side 0, side 1, ..., then the next round), so that a
-/// change in the machine's load falls on every side alike; answers each side's samples.
+/// Runs every side once per round, in turn (side 0, side 1, ... in even rounds, the other way
+/// round in odd ones), so that a change in the machine's load falls on every side alike; answers
+/// each side's samples.
 std::vector<std::vector<double>> alternate(int rounds, const std::vector<std::function<double()>> &sides);
 
 /// Prints one line of the ratio table that bench/run-all.sh gathers:

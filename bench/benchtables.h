@@ -1,11 +1,8 @@
 #pragma once
 
-#include "data/serverconnection.h"
-
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <optional>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -30,13 +27,5 @@ bool fillRows(const QString &path, const QByteArray &insert, int rows,
 double median(std::vector<double> values);
 /// How long the action took, in milliseconds.
 double elapsedMs(const std::function<void()> &action);
-
-/// The server a benchmark runs on: $TIVELMAR_BENCH_PG, else $TIVELMAR_TEST_PG (libpq connection
-/// strings). Empty when neither is set, after telling on stderr how to get one.
-std::optional<ServerConnection> benchServer(const char *program);
-
-/// Makes the database of that name on the server afresh (one an earlier run left is dropped) and
-/// answers the connection to it. Throws the engine's error.
-ServerConnection freshDatabase(const ServerConnection &admin, const QString &name);
 
 } // namespace tivelmar::bench

@@ -17,7 +17,7 @@ quick=0
 [[ "${1:-}" == "--quick" ]] && quick=1
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" -j4 --target tivelmar-db bench_export bench_startup bench_barewindow bench_report \
+cmake --build "$build" -j4 --target tivelmar-db bench_export bench_startup bench_startupprogram bench_barewindow bench_report \
     bench_backup bench_cursor bench_find bench_lookup bench_pg bench_pgbackup > /dev/null
 
 logs="$build/bench-logs"
@@ -49,8 +49,13 @@ fi
 run bench_report
 run bench_lookup
 if [[ -n "${TIVELMAR_BENCH_PG:-}" ]]; then
-    run bench_pg
-    run bench_pgbackup
+    if ((quick)); then
+        run bench_pg 100000
+        run bench_pgbackup 100000
+    else
+        run bench_pg
+        run bench_pgbackup
+    fi
 fi
 
 echo
@@ -63,8 +68,3 @@ cat "$logs"/*.log | grep '^RATIO|' | while IFS='|' read -r _ measure ours anchor
     fi
     echo "| $measure | $ours | $anchor | $ratio | $goal | $met |"
 done
-if [[ -n "${TIVELMAR_BENCH_PG:-}" ]]; then
-    echo
-    echo "Server benchmarks (their own figures):"
-    grep -hi "ratio" "$logs/bench_pg.log" "$logs/bench_pgbackup.log" | grep -v '^RATIO|' || true
-fi

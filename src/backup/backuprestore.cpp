@@ -4,7 +4,7 @@
 #include "backup/backupfolderlock.h"
 #include "backup/backupleftovers.h"
 #include "backup/backupstore.h"
-#include "backup/serverrestore.h"
+#include "backup/serverbackup.h"
 #include "backup/tablesnapshot.h"
 #include "data/databasefolder.h"
 #include "data/databaselocation.h"
@@ -120,7 +120,7 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
 
     const DatabaseLocation location = DatabaseLocation::current();
     if (location.isServer())
-        return restoreOnServer(*location.server(), store, *entry);
+        return servermodule::backup().restore(*location.server(), store, *entry);
 
     const QString folder =
         databasefolder::resolve(databaseName).value_or(databasefolder::mappedPath(databaseName));

@@ -2,7 +2,7 @@
 
 #include "backup/backuperror.h"
 #include "backup/backupfolder.h"
-#include "backup/pgsnapshotsource.h"
+#include "backup/serverbackup.h"
 #include "data/databasefolder.h"
 #include "data/databaselocation.h"
 #include "data/sqlite/sqliteconnection.h"
@@ -49,7 +49,7 @@ std::unique_ptr<TableSnapshotSource> snapshotSourceFor(const QString &databaseNa
 {
     const DatabaseLocation location = DatabaseLocation::current();
     if (location.isServer())
-        return std::make_unique<PgSnapshotSource>(*location.server());
+        return servermodule::backup().snapshotSource(*location.server());
     return std::make_unique<SqliteSnapshotSource>(backupfolder::databaseFolder(databaseName));
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "data/databaselocation.h"
-#include "data/postgres/pgengine.h"
+#include "data/servermodule.h"
 #include "data/sqlite/sqliteengine.h"
 
 #include <QCoreApplication>
@@ -63,7 +63,7 @@ void EngineSession::chooseEngine()
     // A server that cannot be reached fails this open and is tried again at the next.
     const DatabaseLocation location = DatabaseLocation::current();
     if (location.isServer())
-        m_engine = std::make_unique<PgSessionEngine>(PgEngine::connect(*location.server(), m_busyTimeout));
+        m_engine = servermodule::engine().connect(*location.server(), m_busyTimeout);
     m_engineChosen = true;
 }
 

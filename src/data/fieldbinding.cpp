@@ -63,13 +63,18 @@ void FieldBinding::bind(TTable &cursor, const storage::Table &table)
         throw;
     }
     for (int i = 0; i < m_fields.size(); ++i) {
-        m_index.insert(m_fields.at(i), i);
+        m_fields.at(i)->m_cursor = &cursor;
+        m_fields.at(i)->m_boundIndex = i;
         m_fields.at(i)->setDigits(codedigits::forField(cursor.tableName(), m_fields.at(i)->fieldName()));
     }
 }
 
 void FieldBinding::release()
 {
+    for (TField *field : std::as_const(m_fields)) {
+        field->m_cursor = nullptr;
+        field->m_boundIndex = -1;
+    }
     for (auto it = m_declaredSizes.cbegin(); it != m_declaredSizes.cend(); ++it)
         it.key()->setSize(it.value());
     m_declaredSizes.clear();
@@ -77,7 +82,6 @@ void FieldBinding::release()
         delete field.data();
     m_made.clear();
     m_fields.clear();
-    m_index.clear();
     m_columns.clear();
 }
 

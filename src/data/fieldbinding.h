@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/tfield.h"
+
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -7,7 +9,6 @@
 
 namespace tivelmar {
 
-class TField;
 class TTable;
 namespace storage {
 class Table;
@@ -25,8 +26,12 @@ public:
 
     const QList<TField *> &fields() const { return m_fields; }
     const QStringList &columns() const { return m_columns; }
-    /// The position of a field in fields(), or -1.
-    int indexOf(const TField *field) const { return m_index.value(field, -1); }
+    /// The position of a field in fields(), or -1 (each bound field knows its own place).
+    int indexOf(const TField *field) const
+    {
+        const int index = field ? field->m_boundIndex : -1;
+        return index >= 0 && index < m_fields.size() && m_fields.at(index) == field ? index : -1;
+    }
     /// The columns once each, in first-field order.
     QStringList distinctColumns() const;
     quint64 generation() const { return m_generation; }
@@ -34,7 +39,6 @@ public:
 private:
     QList<TField *> m_fields;
     QList<QPointer<TField>> m_made;
-    QHash<const TField *, int> m_index;
     QHash<TField *, int> m_declaredSizes;
     QStringList m_columns;
     quint64 m_generation = 0;

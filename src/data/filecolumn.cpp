@@ -134,21 +134,87 @@ FieldKind naturalFieldKind(FileKind column)
     return FieldKind::Text;
 }
 
-QVariant fromStorage(const QVariant &stored, FieldKind kind)
+namespace {
+
+char16_t unitOf(QChar c)
 {
-    if (stored.isNull())
+    return c.unicode();
+}
+
+char16_t unitOf(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+template <class View> QDate isoDayOf(View text)
+{
+    if (text.size() < 10 || unitOf(text[4]) != u'-' || unitOf(text[7]) != u'-')
+        return {};
+    const auto number = [&](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            const char16_t c = unitOf(text[i]);
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + int(c - u'0');
+        }
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return {};
+    return QDate(year, month, day); // invalid for a day that does not exist, and for year 0
+}
+
+} // namespace
+
+QDate isoDay(QStringView text)
+{
+    return isoDayOf(text);
+}
+
+QDate isoDay(QByteArrayView text)
+{
+    return isoDayOf(text);
+}
+
+QVariant fromStorage(QVariant stored, FieldKind kind)
+{
+    // The forms engines hand out are looked at by their type first, and go on as they are where
+    // they already are what the field holds (a blank of that type stays blank): a walk reads
+    // every field of every row.
+    const int type = stored.typeId();
+    if (type == QMetaType::UnknownType)
         return {};
     switch (kind) {
     case FieldKind::Number: {
+        if (type == QMetaType::Double)
+            return stored;
+        if (stored.isNull())
+            return {};
         bool ok = false;
         const double number =
-            stored.typeId() == QMetaType::QString ? stored.toString().toDouble(&ok) : stored.toDouble(&ok);
+            type == QMetaType::QString ? stored.toString().toDouble(&ok) : stored.toDouble(&ok);
         return ok ? QVariant(number) : QVariant();
     }
     case FieldKind::Text:
+        if (type == QMetaType::QString)
+            return stored;
+        if (stored.isNull())
+            return {};
         return stored.toString();
     case FieldKind::Date: {
-        // Date columns hold ISO text; date-and-time columns may carry a time after the day.
+        // Date columns hold ISO text; date-and-time columns may carry a time after the day. The
+        // plain ten characters are read by hand; any other text as Qt reads an ISO date.
+        if (type == QMetaType::QString) {
+            const QString &text = *static_cast<const QString *>(stored.constData());
+            if (const QDate day = isoDay(QStringView(text)); day.isValid())
+                return day;
+        }
+        if (stored.isNull())
+            return {};
         const QDate date = QDate::fromString(stored.toString().left(10), Qt::ISODate);
         return date.isValid() ? QVariant(date) : QVariant();
     }

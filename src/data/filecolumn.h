@@ -2,7 +2,10 @@
 
 #include "data/fieldkind.h"
 
+#include <QByteArrayView>
+#include <QDate>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 namespace tivelmar {
@@ -36,7 +39,11 @@ FieldKind naturalFieldKind(FileKind column);
 
 /// A stored value as a field of the kind holds it (double, QString, QDate, or null).
 /// A stored value the kind cannot read shows as blank.
-QVariant fromStorage(const QVariant &stored, FieldKind kind);
+QVariant fromStorage(QVariant stored, FieldKind kind);
+/// The day an ISO date text starts with ("2025-03-05", perhaps followed by a time), read from
+/// its ten ASCII characters; an invalid date when the text does not start so or names no day.
+QDate isoDay(QStringView text);
+QDate isoDay(QByteArrayView text);
 /// A field value as it is stored: double, QString, ISO date text "yyyy-MM-dd", or null.
 QVariant toStorage(const QVariant &value, FieldKind kind);
 

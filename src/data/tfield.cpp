@@ -17,7 +17,8 @@ TTable *TField::table() const
 
 QVariant TField::value() const
 {
-    const TTable *owner = table();
+    // A bound field asks its cursor straight away: a walk reads every field at every step.
+    const TTable *owner = m_cursor ? m_cursor : table();
     return owner ? owner->fieldValue(this) : QVariant();
 }
 

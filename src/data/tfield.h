@@ -47,7 +47,12 @@ public:
     bool isValidChar(QChar c) const;
 
 private:
+    friend class FieldBinding;
+
     FieldKind m_kind;
+    // The cursor that binds this field and its place among the cursor's fields, while bound.
+    TTable *m_cursor = nullptr;
+    int m_boundIndex = -1;
     QString m_fieldName;
     int m_size = 0;
     int m_digits = 0;

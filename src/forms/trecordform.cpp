@@ -12,7 +12,7 @@ TRecordForm::TRecordForm(const QString &table, const QString &firstControl, cons
                          QWidget *parent)
     : TForm(parent)
     , m_bar(*this, {table, firstControl, true, true})
-    , m_find(new FindBox(*this, find))
+    , m_findSettings(find)
 {
     addRecordKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp), &RecordBar::prior);
     addRecordKey(QKeySequence(Qt::CTRL | Qt::Key_PageDown), &RecordBar::next);
@@ -44,6 +44,8 @@ void TRecordForm::loaded()
 {
     TForm::loaded();
     m_bar.bind();
+    // Made once the window has its font, so that its text box is laid out in that font alone.
+    m_find = new FindBox(*this, m_findSettings);
     m_find->bind();
 }
 

@@ -17,6 +17,7 @@ public:
     TRecordForm(const QString &table, const QString &firstControl, const FindBox::Settings &find,
                 QWidget *parent = nullptr);
 
+    /// The find box, made when the window's definition has been loaded.
     FindBox *findBox() const { return m_find; }
     TTable *recordTable() const { return m_bar.table(); }
 
@@ -37,7 +38,8 @@ private:
     void addRecordKey(const QKeySequence &keys, void (RecordBar::*action)());
 
     RecordBar m_bar;
-    FindBox *m_find; // owned by the client area
+    FindBox::Settings m_findSettings;
+    FindBox *m_find = nullptr; // owned by the client area
     QList<QKeyCombination> m_recordKeys;
 };
 

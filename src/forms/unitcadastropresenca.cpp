@@ -7,13 +7,14 @@ TFormPresenca *FormPresenca = nullptr;
 TFormPresenca::TFormPresenca(QWidget *parent)
     : TForm(parent)
     , m_bar(*this, {QStringLiteral("TablePresenca"), QStringLiteral("DBLookupComboBoxAluno"), false, false})
-    , m_find(new FindBox(*this, {QStringLiteral("TablePresenca"), QStringLiteral("NomeAluno"), QString()}))
 {}
 
 void TFormPresenca::loaded()
 {
     TForm::loaded();
     m_bar.bind();
+    // Made once the window has its font, so that its text box is laid out in that font alone.
+    m_find = new FindBox(*this, {QStringLiteral("TablePresenca"), QStringLiteral("NomeAluno"), QString()});
     m_find->bind();
 }
 

@@ -78,8 +78,11 @@ void Loader::load(const QJsonObject &root)
         fail(QStringLiteral("the window has no name"));
     m_form.setObjectName(name);
 
-    makeComponents(root.value(QLatin1String("components")).toArray(), &m_form, QStringLiteral("/components"));
+    // The window's own settings first: its font and colour then reach each component as it is
+    // made, instead of being passed down to all of them, and laid out again, once per setting.
+    // References to its components are resolved below, once they all exist.
     setProperties(m_form, root.value(QLatin1String("properties")).toObject(), QStringLiteral("/properties"));
+    makeComponents(root.value(QLatin1String("components")).toArray(), &m_form, QStringLiteral("/components"));
     resolveOwnReferences();
 
     for (QObject *object : m_form.components())

@@ -4,6 +4,7 @@
 
 #include <QBitmap>
 #include <QKeyEvent>
+#include <QPixmapCache>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -20,19 +21,26 @@ TBitBtn::TBitBtn(QWidget *parent)
 
 void TBitBtn::setGlyphPath(const QString &path)
 {
-    QImage image(path);
-    if (image.isNull())
-        throw EReadError(QStringLiteral("Glyph '%1' of %2 cannot be read").arg(path, objectName()));
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb transparent = image.pixel(0, image.height() - 1);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (line[x] == transparent)
-                line[x] = qRgba(0, 0, 0, 0);
+    // The windows' buttons share a few glyphs: each is read and made transparent once.
+    const QString cacheKey = QStringLiteral("tivelmar-glyph:") + path;
+    QPixmap glyph;
+    if (!QPixmapCache::find(cacheKey, &glyph)) {
+        QImage image(path);
+        if (image.isNull())
+            throw EReadError(QStringLiteral("Glyph '%1' of %2 cannot be read").arg(path, objectName()));
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        const QRgb transparent = image.pixel(0, image.height() - 1);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (line[x] == transparent)
+                    line[x] = qRgba(0, 0, 0, 0);
+        }
+        glyph = QPixmap::fromImage(image);
+        QPixmapCache::insert(cacheKey, glyph);
     }
     m_glyphPath = path;
-    m_glyph = QPixmap::fromImage(image);
+    m_glyph = glyph;
     update();
 }
 

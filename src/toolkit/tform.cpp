@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QMenuBar>
 #include <QScreen>
 #include <QWindow>
@@ -61,10 +62,32 @@ void TForm::setColorName(const QString &name)
     setBackgroundColor(*this, name);
 }
 
+namespace {
+
+// The family itself when it is installed, else its first installed stand-in (the application's
+// font substitutions), else the family as named.
+QString installedFamily(const QString &family)
+{
+    // The list of families, not hasFamily(), which asks fontconfig to resolve the name each time.
+    const QStringList installed = QFontDatabase::families();
+    if (installed.contains(family, Qt::CaseInsensitive))
+        return family;
+    for (const QString &standIn : QFont::substitutes(family))
+        if (installed.contains(standIn, Qt::CaseInsensitive))
+            return standIn;
+    return family;
+}
+
+} // namespace
+
 void TForm::setFontName(const QString &name)
 {
+    m_fontName = name;
+    // A family that is not installed (the designed Windows fonts) would be looked for, and its
+    // stand-ins after it, by the font database each time a new size or style of it is drawn: the
+    // window asks for the stand-in itself.
     QFont f = font();
-    f.setFamily(name);
+    f.setFamily(installedFamily(name));
     setFont(f);
 }
 
@@ -89,12 +112,17 @@ void TForm::loaded()
     }
 }
 
+void TForm::addComponent(QObject *component)
+{
+    m_components.push_back(component);
+    const QString key = component->objectName().toCaseFolded();
+    if (!m_componentsByName.contains(key))
+        m_componentsByName.insert(key, component);
+}
+
 QObject *TForm::findComponent(const QString &name) const
 {
-    for (QObject *component : m_components)
-        if (component->objectName().compare(name, Qt::CaseInsensitive) == 0)
-            return component;
-    return nullptr;
+    return m_componentsByName.value(name.toCaseFolded());
 }
 
 void TForm::missingComponent(const QString &name, const char *className) const

@@ -3,6 +3,7 @@
 #include "core/component.h"
 #include "toolkit/tmainmenu.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <vector>
@@ -48,7 +49,8 @@ public:
     void setClientHeight(int height);
     QString colorName() const { return m_colorName; }
     void setColorName(const QString &name);
-    QString fontName() const { return font().family(); }
+    /// The family the definition names (the window draws with its installed stand-in, if any).
+    QString fontName() const { return m_fontName; }
     void setFontName(const QString &name);
     int fontHeight() const { return font().pixelSize(); }
     void setFontHeight(int pixels);
@@ -63,7 +65,8 @@ public:
     QWidget *clientArea() const { return m_clientArea; }
     /// The components of the definition in declaration order (not the window itself).
     const std::vector<QObject *> &components() const { return m_components; }
-    void addComponent(QObject *component) { m_components.push_back(component); }
+    /// Adds a component made by the window's definition; its name (already set) finds it.
+    void addComponent(QObject *component);
     /// The component of that name, ignoring letter case; nullptr when there is none.
     QObject *findComponent(const QString &name) const;
     /// The component of that name and class; throws EReadError when there is none.
@@ -111,9 +114,11 @@ private:
     bool m_frameUnknownWhenCentred = false;
     QWidget *m_clientArea;
     std::vector<QObject *> m_components;
+    QHash<QString, QObject *> m_componentsByName; // by case-folded name, as findComponent matches
     QPointer<TMainMenu> m_menu;
     QPointer<QEventLoop> m_modalLoop;
     QString m_colorName;
+    QString m_fontName;
     QString m_position;
     QString m_windowState;
     int m_designedLeft = 0;

@@ -22,7 +22,8 @@ void TLabel::setFocusControl(QWidget *control)
 void TLabel::loaded()
 {
     // Sized to its caption in the window's font, keeping the stored top-left corner.
-    resize(sizeHint().width(), std::max(height(), sizeHint().height()));
+    const QSize hint = sizeHint();
+    resize(hint.width(), std::max(height(), hint.height()));
     if (m_focusControl) {
         setBuddy(m_focusControl);
         m_focusControl->setAccessibleName(text().trimmed());

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "data/enginesession.h"
+#include "data/fieldkind.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "enginetestdatabase.h"
@@ -57,6 +58,91 @@ std::unique_ptr<OtherProgram> startOther(const EngineTestDatabase &db, const QSt
                                           QStringList{db.root()} + arguments, db.environment());
 }
 
+// Stored values at the edges of what a field holds, each kind in turn down the rows.
+QVariant edgeNumber(int i)
+{
+    const QVariantList numbers{9007199254740992.0,
+                               -9007199254740992.0,
+                               1e300,
+                               -1e300,
+                               -0.0,
+                               5e-324,
+                               2.2250738585072014e-308,
+                               1.0 / 3,
+                               12345.678,
+                               QVariant()};
+    return numbers.at(i % numbers.size());
+}
+
+QVariant edgeText(int i, int size)
+{
+    const QStringList texts{QStringLiteral("O'Brien \"Zé\" \\ barra \\N $1 ?"),
+                            QStringLiteral("tab\there\nnova linha\r"),
+                            QStringLiteral("=SOMA(A1) ; ponto e vírgula"), QString(),
+                            QStringLiteral("Conceição Ávila Müller Ñandú ÊÔÃÕ ç ü ")};
+    const QString text = texts.at(i % texts.size());
+    if (text.isNull())
+        return {};
+    // The accented text fills its field to the last character.
+    QString filled = text + QString::number(i);
+    while (i % texts.size() == texts.size() - 1 && filled.size() < size)
+        filled += u'ã';
+    return filled.left(size);
+}
+
+QVariant edgeDate(int i)
+{
+    const QList<QDate> dates{QDate(1, 1, 1), QDate(9999, 12, 31), QDate(2024, 2, 29),
+                             QDate(),        QDate(1899, 12, 30), QDate(2023, 4, 5)};
+    const QDate date = dates.at(i % dates.size());
+    return date.isValid() ? QVariant(date) : QVariant();
+}
+
+// What row i holds in field c of the student table, as the field gives it.
+QVariant edgeValue(const TField &field, int c, int i)
+{
+    switch (field.kind()) {
+    case FieldKind::Number:
+        return edgeNumber(i + c);
+    case FieldKind::Text:
+        return edgeText(i + c, field.size());
+    case FieldKind::Date:
+        return edgeDate(i + c);
+    }
+    return {};
+}
+
+// The cursor's every field against what row i holds.
+bool holdsRow(const TTable &table, int i, QString &why)
+{
+    for (int c = 0; c < table.fields().size(); ++c) {
+        const TField &field = *table.fields().at(c);
+        const QVariant expected = edgeValue(field, c, i);
+        const QVariant read = field.value();
+        bool same = read.isNull() == expected.isNull();
+        if (same && !expected.isNull()) {
+            switch (field.kind()) {
+            case FieldKind::Number:
+                same = read.typeId() == QMetaType::Double && read.toDouble() == expected.toDouble();
+                break;
+            case FieldKind::Text:
+                same = read.typeId() == QMetaType::QString && read.toString() == expected.toString();
+                break;
+            case FieldKind::Date:
+                same = read.typeId() == QMetaType::QDate && read.toDate() == expected.toDate();
+                break;
+            }
+        }
+        if (!same) {
+            why = QStringLiteral("row %1, field %2: read %3, expected %4")
+                      .arg(i)
+                      .arg(field.fieldName(), read.toString(), expected.toString());
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class TestCursorEngines : public QObject {
@@ -66,6 +152,7 @@ private slots:
     void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
     void walksEveryRecordInOrderPageByPage();
+    void everyFieldOfEdgeValuesReadsTheSameBothWaysAcrossPages();
     void indexOrderPutsBlanksFirst();
     void postWritesOneRecordAndKeepsIt();
     void secondEditOfLockedRecordIsRefusedUntilPost();
@@ -101,6 +188,57 @@ void TestCursorEngines::walksEveryRecordInOrderPageByPage()
     table->first();
     QVERIFY(table->bof());
     QCOMPARE(nameOf(*table), QStringLiteral("Aluno 0"));
+}
+
+void TestCursorEngines::everyFieldOfEdgeValuesReadsTheSameBothWaysAcrossPages()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const int count = 300; // pages of 64, and on a server read-ahead that grows past them
+    {
+        auto layout = openCursor(db, QStringLiteral("TableLayout"));
+        for (int i = 0; i < count; ++i) {
+            QVariantMap values;
+            for (int c = 0; c < layout->fields().size(); ++c) {
+                const TField &field = *layout->fields().at(c);
+                const QVariant value = edgeValue(field, c, i);
+                values.insert(field.fieldName(), field.kind() == FieldKind::Date && !value.isNull()
+                                                     ? QVariant(value.toDate().toString(Qt::ISODate))
+                                                     : value);
+            }
+            db.addRow(students, values);
+        }
+    }
+    auto table = openCursor(db);
+    QString why;
+    for (int i = 0; i < count; ++i, table->next()) {
+        QVERIFY(!table->eof());
+        QVERIFY2(holdsRow(*table, i, why), qPrintable(why));
+    }
+    QVERIFY(table->eof());
+    table->last();
+    for (int i = count - 1; i >= 0; --i, table->prior())
+        QVERIFY2(holdsRow(*table, i, why), qPrintable(why));
+    QVERIFY(table->bof());
+    // Edit and Post compare the record with what was read: every edge value compares equal to
+    // itself as stored, so the Post goes through and leaves the other fields as they were.
+    table->first();
+    for (int i = 0; i < count; ++i, table->next()) {
+        if (i % 37 != 0)
+            continue;
+        table->edit();
+        table->fieldByName(code)->setValue(double(100000 + i));
+        table->post();
+        QCOMPARE(table->state(), TTable::State::Browse);
+        QCOMPARE(table->fieldByName(code)->value().toDouble(), double(100000 + i));
+        const int codeAt = int(table->fields().indexOf(table->fieldByName(code)));
+        for (int c = 0; c < table->fields().size(); ++c)
+            if (c != codeAt) {
+                const TField &field = *table->fields().at(c);
+                QCOMPARE(field.value(), edgeValue(field, c, i));
+            }
+    }
 }
 
 void TestCursorEngines::indexOrderPutsBlanksFirst()

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +86,8 @@ private slots:
     void copyRefusesAValueThatDoesNotFitItsField();
     void copyWaitsForNoDeskToHaveARecordInEdit();
     void exportFromTheServerWritesWhatTheFolderWould();
+    void exportOfManyEdgeValuesFromTheServerWritesWhatTheFolderWould();
+    void exportFromTheServerListsATextLongerThanItsField();
     void useKeepsTheConnectionWithoutPassword();
 
 private:
@@ -344,6 +347,70 @@ void TestPgDbTool::exportFromTheServerWritesWhatTheFolderWould()
     const Outcome fromServer = runTool({QStringLiteral("export"), QStringLiteral("alunos")});
     QCOMPARE(fromServer.code, 0);
     QCOMPARE(fromServer.out, fromFolder.out);
+}
+
+void TestPgDbTool::exportOfManyEdgeValuesFromTheServerWritesWhatTheFolderWould()
+{
+    TestDatabase db;
+    // Several of the writer's buffers of rows: long accented texts, the CSV's and the copy
+    // stream's marks, a formula start, edge spaces, the extreme and the smallest numbers, -0, a
+    // code with leading zeros, the first and the last day there is, and blanks.
+    db.exec(students,
+            QStringLiteral(
+                "INSERT INTO \"Alunos\" (\"CodigoAluno\", \"NomeAluno\", \"PesoAluno\", \"AlturaAluno\", "
+                "\"DataInicioAluno\", \"Complemento\", \"Cep\", \"CidadeAluno\") "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) SELECT i, "
+                "CASE i % 6 WHEN 0 THEN 'Conceição Ávila Müller Ñandú Ênio Ômega ãõ ç ' || i "
+                "WHEN 1 THEN 'O''Brien; \"Zé\" \\ barra \\N ' || i WHEN 2 THEN '=1+' || i "
+                "WHEN 3 THEN ' espaço ' || i || ' ' WHEN 4 THEN 'tab' || char(9) || 'linha' || char(10) || i "
+                "ELSE NULL END, "
+                "CASE i % 7 WHEN 0 THEN 9007199254740992.0 WHEN 1 THEN -9007199254740992.0 WHEN 2 THEN 1e300 "
+                "WHEN 3 THEN -0.0 WHEN 4 THEN 4.9e-324 WHEN 5 THEN 1.0 / 3 ELSE NULL END, "
+                "i * 0.01 + 1.25, "
+                "CASE i % 5 WHEN 0 THEN '0001-01-01' WHEN 1 THEN '9999-12-31' WHEN 2 THEN '2024-02-29' "
+                "WHEN 3 THEN NULL ELSE date('2000-01-01', '+' || i || ' days') END, "
+                "'Complemento ' || i || ' com acentuação', CASE WHEN i % 4 = 0 THEN 1310100 ELSE i END, "
+                "'São Paulo' FROM n"));
+    const Outcome fromFolder = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    QVERIFY2(fromFolder.code == 0, qPrintable(fromFolder.err));
+    QVERIFY(fromFolder.out.toUtf8().size() > 4 * 256 * 1024);
+    QCOMPARE(fromFolder.out.count(QStringLiteral("\r\n")), 6001);
+    QVERIFY(fromFolder.out.contains(QStringLiteral(";9007199254740992;")));
+    QVERIFY(fromFolder.out.contains(QStringLiteral(";01/01/0001;")));
+    QVERIFY(fromFolder.out.contains(QStringLiteral(";31/12/9999;")));
+    PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    const Outcome copied =
+        runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
+    QVERIFY2(copied.code == 0, qPrintable(copied.err));
+    DatabaseInUse inUse(server.connectionString());
+    const Outcome fromServer = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    QVERIFY2(fromServer.code == 0, qPrintable(fromServer.err));
+    QCOMPARE(fromServer.err, fromFolder.err);
+    QCOMPARE(fromServer.out, fromFolder.out);
+}
+
+void TestPgDbTool::exportFromTheServerListsATextLongerThanItsField()
+{
+    TestDatabase db(false);
+    PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    DatabaseInUse inUse(server.connectionString());
+    QCOMPARE(runTool({QStringLiteral("init")}).code, 0);
+    // A server table made wider than the layout by hand holds a name the windows cannot show whole.
+    const QString longName = QStringLiteral("Maria ") + QString(60, u'é');
+    server.exec(QStringLiteral("ALTER TABLE \"Alunos\" ALTER COLUMN \"NomeAluno\" TYPE varchar(80)"));
+    server.exec(
+        QStringLiteral("INSERT INTO \"Alunos\" (\"CodigoAluno\", \"NomeAluno\") VALUES (1, 'Ana'), (2, ?)"),
+        {longName});
+    const Outcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.out.contains(QStringLiteral("\r\n2;") + longName + u';'), qPrintable(outcome.out));
+    const QStringList listed =
+        outcome.err.split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("^problem: ")));
+    QCOMPARE(listed.size(), 1);
+    QVERIFY2(listed.first().startsWith(QStringLiteral("problem: Alunos, record 2, field NomeAluno: ")),
+             qPrintable(outcome.err));
 }
 
 void TestPgDbTool::useKeepsTheConnectionWithoutPassword()

@@ -7,7 +7,7 @@
 #include <QDate>
 #include <QIODevice>
 #include <QVariant>
-#include <charconv>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -50,6 +50,17 @@ bool endsWithSpace(QByteArrayView text)
     return isSpaceAt(last);
 }
 
+// What a byte asks of the cell it is in: quotes around it, or a rewrite of the byte itself.
+constexpr unsigned char needsQuotes = 1;
+constexpr unsigned char needsRewrite = 2;
+constexpr std::array<unsigned char, 256> cellMarks = [] {
+    std::array<unsigned char, 256> marks{};
+    marks[';'] = marks['\n'] = marks['\r'] = needsQuotes;
+    marks['"'] = needsQuotes | needsRewrite;
+    marks[0] = needsRewrite;
+    return marks;
+}();
+
 // UTF-16 code units of valid UTF-8 text: what a text field's size counts.
 qsizetype utf16Length(QByteArrayView text)
 {
@@ -78,32 +89,6 @@ QVariant asVariant(const StoredValue &value)
     return {};
 }
 
-// An ISO day ("2025-03-05", perhaps followed by a time) as a date field reads it.
-std::optional<QDate> isoDay(QByteArrayView text)
-{
-    if (text.size() < 10 || text[4] != '-' || text[7] != '-')
-        return std::nullopt;
-    int parts[3] = {};
-    const int starts[3] = {0, 5, 8};
-    const int lengths[3] = {4, 2, 2};
-    for (int i = 0; i < 3; ++i) {
-        const char *first = text.data() + starts[i];
-        const auto [end, error] = std::from_chars(first, first + lengths[i], parts[i]);
-        if (error != std::errc() || end != first + lengths[i])
-            return std::nullopt;
-    }
-    const QDate date(parts[0], parts[1], parts[2]);
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
-}
-
-void appendTwoDigits(QByteArray &buffer, int value)
-{
-    buffer.append(char('0' + value / 10));
-    buffer.append(char('0' + value % 10));
-}
-
 } // namespace
 
 CsvWriter::CsvWriter(QIODevice &out, QString fileName, QList<CsvColumn> columns)
@@ -111,29 +96,29 @@ CsvWriter::CsvWriter(QIODevice &out, QString fileName, QList<CsvColumn> columns)
     , m_fileName(std::move(fileName))
     , m_columns(std::move(columns))
 {
-    m_buffer.reserve(flushAt + 64 * 1024);
+    m_buffer.resize(flushAt + 64 * 1024);
 }
 
 void CsvWriter::writeHeader()
 {
-    m_buffer.append("\xEF\xBB\xBF");
+    put("\xEF\xBB\xBF");
     for (qsizetype i = 0; i < m_columns.size(); ++i) {
         if (i > 0)
-            m_buffer.append(';');
+            put(';');
         writeText(m_columns.at(i).name);
     }
-    m_buffer.append("\r\n");
+    put("\r\n");
 }
 
 void CsvWriter::writeRow(qint64 key, std::span<const StoredValue> values)
 {
     for (qsizetype i = 0; i < m_columns.size(); ++i) {
         if (i > 0)
-            m_buffer.append(';');
+            put(';');
         if (size_t(i) < values.size())
             writeValue(m_columns.at(i), values[i], key);
     }
-    m_buffer.append("\r\n");
+    put("\r\n");
     flushIfFull();
 }
 
@@ -159,19 +144,22 @@ void CsvWriter::writeValue(const CsvColumn &column, const StoredValue &value, qi
         break;
     case FieldKind::Date:
         if (value.type == StoredValue::Type::Text) {
-            std::optional<QDate> day = isoDay(value.bytes);
-            if (!day && storedfilecheck::misfit(asVariant(value), {}, column.kind, column.size).isEmpty())
+            QDate day = filecolumns::isoDay(value.bytes);
+            if (!day.isValid() &&
+                storedfilecheck::misfit(asVariant(value), {}, column.kind, column.size).isEmpty())
                 day = filecolumns::fromStorage(asVariant(value), column.kind).toDate();
-            if (day) {
-                appendTwoDigits(m_buffer, day->day());
-                m_buffer.append('/');
-                appendTwoDigits(m_buffer, day->month());
-                m_buffer.append('/');
-                if (const int year = day->year(); year >= 0 && year <= 9999) {
-                    appendTwoDigits(m_buffer, year / 100);
-                    appendTwoDigits(m_buffer, year % 100);
+            if (day.isValid()) {
+                const int year = day.year();
+                const char text[] = {
+                    char('0' + day.day() / 10),   char('0' + day.day() % 10),   '/',
+                    char('0' + day.month() / 10), char('0' + day.month() % 10), '/',
+                    char('0' + year / 1000),      char('0' + year / 100 % 10),  char('0' + year / 10 % 10),
+                    char('0' + year % 10)};
+                if (year >= 0 && year <= 9999) {
+                    put(QByteArrayView(text, sizeof text));
                 } else {
-                    m_buffer.append(QByteArray::number(year));
+                    put(QByteArrayView(text, 6));
+                    put(QByteArray::number(year));
                 }
                 return;
             }
@@ -179,10 +167,10 @@ void CsvWriter::writeValue(const CsvColumn &column, const StoredValue &value, qi
         break;
     case FieldKind::Text:
         if (value.type == StoredValue::Type::Text) {
-            if (!value.bytes.isValidUtf8() ||
-                (value.bytes.size() > column.size && utf16Length(value.bytes) > column.size))
+            const bool valid = value.bytes.isValidUtf8();
+            if (!valid || (value.bytes.size() > column.size && utf16Length(value.bytes) > column.size))
                 listMisfit(column, value, key);
-            writeStored(value);
+            writeText(value.bytes, valid);
             return;
         }
         if (value.type != StoredValue::Type::Blob) {
@@ -211,7 +199,7 @@ void CsvWriter::writeNumber(const CsvColumn &column, double number, qint64 key)
         return;
     }
     char text[fieldtext::fixedNumberChars];
-    m_buffer.append(text, fieldtext::formatNumberFixed(number, ',', text));
+    put(QByteArrayView(text, fieldtext::formatNumberFixed(number, ',', text)));
 }
 
 void CsvWriter::writeStored(const StoredValue &value)
@@ -220,11 +208,11 @@ void CsvWriter::writeStored(const StoredValue &value)
     case StoredValue::Type::Null:
         break;
     case StoredValue::Type::Integer:
-        m_buffer.append(QByteArray::number(value.integer));
+        put(QByteArray::number(value.integer));
         break;
     case StoredValue::Type::Real: {
         char text[fieldtext::fixedNumberChars];
-        m_buffer.append(text, fieldtext::formatNumberFixed(value.real, ',', text));
+        put(QByteArrayView(text, fieldtext::formatNumberFixed(value.real, ',', text)));
         break;
     }
     case StoredValue::Type::Text:
@@ -239,11 +227,11 @@ void CsvWriter::writeText(const QString &text)
     writeText(QByteArrayView(text.toUtf8()));
 }
 
-void CsvWriter::writeText(QByteArrayView utf8)
+void CsvWriter::writeText(QByteArrayView utf8, bool validUtf8)
 {
     if (utf8.isEmpty())
         return;
-    if (!utf8.isValidUtf8()) {
+    if (!validUtf8 && !utf8.isValidUtf8()) {
         writeText(QString::fromUtf8(utf8)); // each bad sequence becomes U+FFFD
         return;
     }
@@ -251,31 +239,29 @@ void CsvWriter::writeText(QByteArrayView utf8)
     const bool formula = std::memchr("=+-@\t\r", utf8.front(), 6) != nullptr;
     const auto *bytes = reinterpret_cast<const unsigned char *>(utf8.data());
     bool quote = (!formula && isSpaceAt(bytes)) || endsWithSpace(utf8);
-    bool special = false;
-    for (const char c : utf8) {
-        if (c == ';' || c == '"' || c == '\n' || c == '\r')
-            quote = true;
-        if (c == '"' || c == '\0')
-            special = true;
-    }
+    unsigned char seen = 0;
+    for (const char c : utf8)
+        seen |= cellMarks[static_cast<unsigned char>(c)];
+    quote = quote || (seen & needsQuotes) != 0;
+    const bool special = (seen & needsRewrite) != 0;
     if (quote)
-        m_buffer.append('"');
+        put('"');
     if (formula)
-        m_buffer.append('\'');
+        put('\'');
     if (!special) {
-        m_buffer.append(utf8);
+        put(utf8);
     } else {
         for (const char c : utf8) {
             if (c == '"')
-                m_buffer.append("\"\"");
+                put("\"\"");
             else if (c == '\0')
-                m_buffer.append("\xEF\xBF\xBD");
+                put("\xEF\xBF\xBD");
             else
-                m_buffer.append(c);
+                put(c);
         }
     }
     if (quote)
-        m_buffer.append('"');
+        put('"');
 }
 
 void CsvWriter::listMisfit(const CsvColumn &column, const StoredValue &value, qint64 key)
@@ -290,19 +276,33 @@ void CsvWriter::listMisfit(const CsvColumn &column, const StoredValue &value, qi
         ++m_unlisted;
 }
 
+char *CsvWriter::room(qsizetype bytes)
+{
+    if (m_used + bytes > m_buffer.size())
+        m_buffer.resize(std::max(2 * m_buffer.size(), m_used + bytes));
+    char *at = m_buffer.data() + m_used;
+    m_used += bytes;
+    return at;
+}
+
+void CsvWriter::put(QByteArrayView bytes)
+{
+    std::memcpy(room(bytes.size()), bytes.data(), size_t(bytes.size()));
+}
+
 void CsvWriter::flushIfFull()
 {
-    if (m_buffer.size() >= flushAt)
+    if (m_used >= flushAt)
         finish();
 }
 
 void CsvWriter::finish()
 {
-    if (m_buffer.isEmpty())
+    if (m_used == 0)
         return;
-    if (m_out.write(m_buffer) != m_buffer.size())
+    if (m_out.write(m_buffer.constData(), m_used) != m_used)
         throw Exception(QStringLiteral("Cannot write the export: %1").arg(m_out.errorString()));
-    m_buffer.clear();
+    m_used = 0;
 }
 
 QStringList CsvWriter::problems() const

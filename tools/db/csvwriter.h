@@ -52,15 +52,20 @@ private:
     void writeValue(const CsvColumn &column, const storage::StoredValue &value, qint64 key);
     void writeNumber(const CsvColumn &column, double number, qint64 key);
     void writeStored(const storage::StoredValue &value);
-    void writeText(QByteArrayView utf8);
+    void writeText(QByteArrayView utf8, bool validUtf8 = false);
     void writeText(const QString &text);
     void listMisfit(const CsvColumn &column, const storage::StoredValue &value, qint64 key);
     void flushIfFull();
+    // The next bytes of the buffer, which grows when a value does not fit.
+    char *room(qsizetype bytes);
+    void put(QByteArrayView bytes);
+    void put(char c) { *room(1) = c; }
 
     QIODevice &m_out;
     QString m_fileName;
     QList<CsvColumn> m_columns;
-    QByteArray m_buffer;
+    QByteArray m_buffer; // the first m_used bytes are waiting to be written
+    qsizetype m_used = 0;
     QStringList m_listed;
     int m_unlisted = 0;
     QStringList m_notes;

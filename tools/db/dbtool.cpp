@@ -152,8 +152,8 @@ ExportReport exportCsv(const QString &databaseName, const QString &tableName, QI
         // A code kept as a number (a CEP, a CPF) is written with its digits, leading zeros included.
         std::function<QString(double)> numberText;
         if (const int digits = field->digits(); digits > 0)
-            numberText = [digits](double number) {
-                return fieldtext::formatNumber(number, QLocale(QLocale::Portuguese, QLocale::Brazil), digits);
+            numberText = [digits, brazil = QLocale(QLocale::Portuguese, QLocale::Brazil)](double number) {
+                return fieldtext::formatNumber(number, brazil, digits);
             };
         columns.append({field->fieldName(), field->kind(), size, std::move(numberText)});
     }

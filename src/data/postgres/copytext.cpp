@@ -3,6 +3,8 @@
 #include "data/postgres/pgresult.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 namespace tivelmar::copytext {
 
@@ -46,17 +48,22 @@ void split(QByteArrayView line, QList<QByteArrayView> &fields, QByteArray &scrat
     if (line.endsWith('\n'))
         line.chop(1);
     fields.clear();
-    scratch.clear();
     // Unescaped text is never longer than the line: the views into scratch stay where they are.
+    // resize keeps the room of the rows before (clear would give it back at every row).
+    scratch.resize(0);
     scratch.reserve(2 * line.size() + 64);
+    const char *const begin = line.data();
+    const qsizetype size = line.size();
+    // Most rows hold no escape at all: then a field is a run up to the next tab.
+    const char *nextEscape = static_cast<const char *>(std::memchr(begin, '\\', size_t(size)));
     qsizetype start = 0;
     while (true) {
-        qsizetype end = start;
-        bool escaped = false;
-        while (end < line.size() && line.at(end) != '\t') {
-            escaped = escaped || line.at(end) == '\\';
-            ++end;
-        }
+        const void *tab = std::memchr(begin + start, '\t', size_t(size - start));
+        const qsizetype end = tab ? static_cast<const char *>(tab) - begin : size;
+        const bool escaped = nextEscape && nextEscape < begin + end;
+        if (escaped)
+            nextEscape = static_cast<const char *>(
+                end < size ? std::memchr(begin + end, '\\', size_t(size - end)) : nullptr);
         const QByteArrayView field = line.sliced(start, end - start);
         if (field == "\\N") {
             fields.append(QByteArrayView());
@@ -117,10 +124,34 @@ QVariant storedValue(QByteArrayView field, bool isNumber, bool utf8Text)
     if (field.isNull())
         return {};
     if (isNumber)
-        return PgResult::fromText(field.data(), int(field.size()), 701); // double precision
+        return number(field);
     if (utf8Text)
         return field.toByteArray();
     return QString::fromUtf8(field);
+}
+
+storage::StoredValue storedView(QByteArrayView field, bool isNumber)
+{
+    storage::StoredValue seen;
+    if (field.isNull())
+        return seen;
+    if (isNumber) {
+        seen.type = storage::StoredValue::Type::Real;
+        seen.real = number(field);
+        return seen;
+    }
+    seen.type = storage::StoredValue::Type::Text;
+    seen.bytes = field;
+    return seen;
+}
+
+double number(QByteArrayView text)
+{
+    // from_chars reads the digits, inf, infinity and nan in any letter case, and never looks at
+    // the locale (strtod would want a decimal comma under a Brazilian LC_NUMERIC).
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 } // namespace tivelmar::copytext

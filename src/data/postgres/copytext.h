@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/storage/storedvalue.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -23,5 +25,13 @@ void split(QByteArrayView line, QList<QByteArrayView> &fields, QByteArray &scrat
 /// With utf8Text, a text comes as its UTF-8 bytes (a QByteArray), for a writer that binds those as
 /// text without converting them twice.
 QVariant storedValue(QByteArrayView field, bool isNumber, bool utf8Text = false);
+
+/// The same field seen in place, as a scan hands it on: a number as a double, anything else as
+/// its text bytes (a view of the field, valid while the field is), a blank as Null.
+storage::StoredValue storedView(QByteArrayView field, bool isNumber);
+
+/// A number as the server writes it in text (digits, Infinity, -Infinity, NaN), whatever the
+/// program's locale; the text may go on after the number. 0 when it is not a number.
+double number(QByteArrayView text);
 
 } // namespace tivelmar::copytext

@@ -1,5 +1,7 @@
 #include "data/postgres/pgresult.h"
 
+#include "data/postgres/copytext.h"
+
 #include <QDate>
 #include <QLocale>
 #include <bit>
@@ -23,13 +25,6 @@ enum : Oid {
     dateOid = 1082,
     numericOid = 1700,
 };
-
-double readDouble(const char *text)
-{
-    // strtod reads what the server writes: digits, Infinity, -Infinity and NaN. The text may go on
-    // after the number (a field read in place in its row): strtod stops at its end.
-    return std::strtod(text, nullptr);
-}
 
 } // namespace
 
@@ -100,7 +95,7 @@ QVariant PgResult::fromText(const char *text, int length, unsigned int type)
     case float4Oid:
     case float8Oid:
     case numericOid:
-        return QVariant(readDouble(text));
+        return QVariant(copytext::number(QByteArrayView(text, length)));
     case dateOid:
         return QVariant(QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate));
     default:

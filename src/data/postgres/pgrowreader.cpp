@@ -71,8 +71,42 @@ PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec, std::unique_ptr
 PgRowReader::~PgRowReader() = default;
 
 namespace {
+
 constexpr int readAheadLimit = 1024;
-}
+
+// The rows of one read in the server's binary form; a value becomes a QVariant when it is read.
+class PgPageRows : public storage::RowSource {
+public:
+    PgPageRows(PgResult result, int firstValue)
+        : m_result(std::move(result))
+        , m_firstValue(firstValue)
+    {
+        for (int c = 0; c < m_result.columnCount(); ++c)
+            m_types.push_back(PQftype(m_result.handle(), c));
+    }
+
+    pg_result *handle() const { return m_result.handle(); }
+
+    // Any column of the result, by its place in the statement's select list.
+    QVariant cell(int row, int c) const
+    {
+        pg_result *result = m_result.handle();
+        // Only an empty value can be a blank: most values need not ask.
+        const int length = PQgetlength(result, row, c);
+        if (length == 0 && PQgetisnull(result, row, c))
+            return {};
+        return PgResult::fromBinary(PQgetvalue(result, row, c), length, m_types[c]);
+    }
+
+    QVariant value(int row, int column) const override { return cell(row, m_firstValue + column); }
+
+private:
+    PgResult m_result;
+    int m_firstValue;
+    std::vector<Oid> m_types;
+};
+
+} // namespace
 
 std::optional<QList<storage::Row>> PgRowReader::fromReadAhead(const storage::Row &from, bool forward,
                                                               int count)
@@ -153,13 +187,21 @@ QString PgRowReader::whereClause(const QString &where, const QVariantList &value
                                 : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
+const QString &PgRowReader::readFailure()
+{
+    // Made once: a walk reads often, and the table's place does not change under a reader.
+    if (m_readFailure.isEmpty())
+        m_readFailure = QStringLiteral("Cannot read %1").arg(m_table.location());
+    return m_readFailure;
+}
+
 qint64 PgRowReader::countWhere(const QString &where, const QVariantList &values)
 {
     QVariantList bound;
     const QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(m_table.quotedTable()) +
                         whereClause(where, values, bound);
     PgConnection &connection = m_own ? *m_own : m_table.engine().session();
-    PgResult counted = connection.exec(sql, bound, QStringLiteral("Cannot read %1").arg(m_table.location()));
+    PgResult counted = connection.exec(sql, bound, readFailure());
     return counted.next() ? counted.value(0).toLongLong() : 0;
 }
 
@@ -202,31 +244,21 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
     // Prepared once per session: a walk repeats the same few statements with other values. A
     // snapshot reader reads on its own session.
     PgConnection &connection = m_own ? *m_own : m_table.engine().session();
-    PgResult query =
-        connection.execBinary(sql, bound, QStringLiteral("Cannot read %1").arg(m_table.location()));
-    QList<storage::Row> rows;
-    rows.reserve(query.rowCount());
+    PgResult query = connection.execBinary(sql, bound, readFailure());
     const int orderCount = int(m_order.size());
     const int valueCount = int(m_spec.columns.size());
-    pg_result *result = query.handle();
-    const int rowCount = query.rowCount();
-    std::vector<Oid> types;
-    for (int c = 0; c < query.columnCount(); ++c)
-        types.push_back(PQftype(result, c));
-    const auto cell = [&](int r, int c) {
-        return PQgetisnull(result, r, c)
-                   ? QVariant()
-                   : PgResult::fromBinary(PQgetvalue(result, r, c), PQgetlength(result, r, c), types[c]);
-    };
+    // The page stays in the form the server sent it; the values are converted as they are read.
+    const auto page = std::make_shared<const PgPageRows>(std::move(query), 1 + orderCount);
+    const int rowCount = PQntuples(page->handle());
+    QList<storage::Row> rows;
+    rows.reserve(rowCount);
     for (int r = 0; r < rowCount; ++r) {
         storage::Row row;
-        row.key = cell(r, 0).toLongLong();
+        row.key = page->cell(r, 0).toLongLong();
         row.orderValues.reserve(orderCount);
         for (int i = 0; i < orderCount; ++i)
-            row.orderValues.append(PgTable::rawValue(cell(r, 1 + i)));
-        row.values.reserve(valueCount);
-        for (int i = 0; i < valueCount; ++i)
-            row.values.append(cell(r, 1 + orderCount + i)); // dates come as text already
+            row.orderValues.append(PgTable::rawValue(page->cell(r, 1 + i)));
+        row.values = storage::RowValues(page, r, valueCount); // dates come as text already
         rows.append(std::move(row));
     }
     return rows;

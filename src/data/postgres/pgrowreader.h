@@ -49,6 +49,8 @@ private:
     QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
                              int count, qint64 offset = 0);
     qint64 countWhere(const QString &where, const QVariantList &values);
+    // What a failed read says it was doing ("Cannot read <the table on the server>").
+    const QString &readFailure();
     // The WHERE clause (with its keyword) under the condition and that range; bound gets its values.
     QString whereClause(const QString &where, const QVariantList &values, QVariantList &bound) const;
     QString orderBy(int from, bool descending) const;
@@ -64,6 +66,7 @@ private:
     QStringList m_order; // quoted order columns
     QString m_selectList;
     QString m_condition;
+    QString m_readFailure;
 
     // Rows read beyond what a walk asked for, served to its next step while the table has not
     // changed. Each step in the same direction reads further ahead (up to readAheadLimit rows), so a

@@ -241,7 +241,6 @@ void PgTable::scan(const QStringList &columns, const storage::StoredRowVisitor &
                       (numbers.last() ? QStringLiteral("::float8") : QStringLiteral("::text")));
     }
     const QString doing = QStringLiteral("Cannot read %1").arg(location());
-    std::vector<QByteArray> holders(size_t(columns.size()));
     std::vector<storage::StoredValue> values(size_t(columns.size()));
     QList<QByteArrayView> fields;
     QByteArray scratch;
@@ -255,9 +254,9 @@ void PgTable::scan(const QStringList &columns, const storage::StoredRowVisitor &
                                          .arg(doing)
                                          .arg(fields.size())
                                          .arg(columns.size() + 1));
+            // The fields go on as the server sent them: texts and dates as their bytes in the row.
             for (qsizetype i = 0; i < numbers.size(); ++i)
-                values[size_t(i)] = storage::storedValueOf(
-                    copytext::storedValue(fields.at(i + 1), numbers.at(i)), holders[size_t(i)]);
+                values[size_t(i)] = copytext::storedView(fields.at(i + 1), numbers.at(i));
             visit(std::strtoll(fields.at(0).data(), nullptr, 10), values);
         });
 }

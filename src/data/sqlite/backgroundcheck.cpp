@@ -78,6 +78,10 @@ QString BackgroundCheck::check(const QString &path)
             m_connection = nullptr;
         });
         connection.watch(m_cancel.get_token());
+        // The check reads every page once, in order: a small page cache does (the system's file
+        // cache holds the file anyway), so the checks that run while the program starts add little
+        // memory.
+        connection.execQuietly(QStringLiteral("PRAGMA cache_size = -128"));
         try {
             return connection.integrityFindings(SqliteConnection::Check::Quick, 5).join(QStringLiteral("; "));
         } catch (const ESqliteError &error) {

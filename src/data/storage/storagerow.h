@@ -4,9 +4,62 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 namespace tivelmar::storage {
+
+/// The rows of one read as an engine received them, kept so that a value is converted only
+/// when someone reads it. Read from one thread at a time.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    /// The raw value (as Row::values gives it) of a selected column of one of the rows.
+    virtual QVariant value(int row, int column) const = 0;
+};
+
+/// A row's values of the selected columns, raw as stored: held in a list, or read from the
+/// engine's rows when asked (a page of a walk is seldom read whole). Copies share what they hold.
+class RowValues {
+public:
+    RowValues() = default;
+    RowValues(QVariantList values)
+        : m_values(std::move(values))
+    {}
+    /// The values of row of source, count of them; source is kept while any copy lives.
+    RowValues(std::shared_ptr<const RowSource> source, int row, int count)
+        : m_source(std::move(source))
+        , m_row(row)
+        , m_count(count)
+    {}
+
+    qsizetype size() const { return m_source ? m_count : m_values.size(); }
+    bool isEmpty() const { return size() == 0; }
+    /// The value of column i (0 <= i < size()).
+    QVariant at(qsizetype i) const { return m_source ? m_source->value(m_row, int(i)) : m_values.at(i); }
+    /// The value of column i, or a null QVariant past the end.
+    QVariant value(qsizetype i) const { return i >= 0 && i < size() ? at(i) : QVariant(); }
+    void reserve(qsizetype count) { m_values.reserve(count); }
+    /// Adds a value at the end (the values read from a source are taken into the list first).
+    void append(const QVariant &value)
+    {
+        if (m_source)
+            takeFromSource();
+        m_values.append(value);
+    }
+    QVariantList toList() const;
+    operator QVariantList() const { return toList(); }
+    /// The same values, however each side holds them.
+    friend bool operator==(const RowValues &a, const RowValues &b) { return a.toList() == b.toList(); }
+
+private:
+    void takeFromSource();
+
+    QVariantList m_values;
+    std::shared_ptr<const RowSource> m_source;
+    int m_row = 0;
+    int m_count = 0;
+};
 
 /// One record as an engine hands it out: its key, its values of the order columns (raw as
 /// stored) and of the selected columns (raw as stored).
@@ -17,7 +70,7 @@ namespace tivelmar::storage {
 struct Row {
     qint64 key = 0;
     QVariantList orderValues;
-    QVariantList values;
+    RowValues values;
 };
 
 /// A condition over the table's columns: SQL text with identifiers quoted by the engine

@@ -1,0 +1,51 @@
+// The PostgreSQL engine as a module the program loads when it first uses a server (see
+// data/servermodule.h): the engine, the server's backups and libpq, none of them mapped by a
+// program that works on table files.
+
+#include "backup/pgsnapshotsource.h"
+#include "backup/serverbackup.h"
+#include "backup/serverrestore.h"
+#include "data/postgres/pgengine.h"
+#include "data/servermodule.h"
+
+#include <QtGlobal>
+
+namespace tivelmar {
+namespace {
+
+class PgEngineModule final : public ServerEngineModule {
+public:
+    std::unique_ptr<storage::Engine> connect(const ServerConnection &server, int lockTimeoutMs) const override
+    {
+        return std::make_unique<PgSessionEngine>(PgEngine::connect(server, lockTimeoutMs));
+    }
+};
+
+class PgBackupModule final : public ServerBackupModule {
+public:
+    std::unique_ptr<TableSnapshotSource> snapshotSource(const ServerConnection &server) const override
+    {
+        return std::make_unique<PgSnapshotSource>(server);
+    }
+    RestoreResult restore(const ServerConnection &server, BackupStore &store,
+                          const BackupEntry &entry) const override
+    {
+        return backuprestore::restoreOnServer(server, store, entry);
+    }
+};
+
+const PgEngineModule engineModule;
+const PgBackupModule backupModule;
+
+} // namespace
+} // namespace tivelmar
+
+extern "C" Q_DECL_EXPORT const tivelmar::ServerEngineModule *tivelmarServerEngine()
+{
+    return &tivelmar::engineModule;
+}
+
+extern "C" Q_DECL_EXPORT const tivelmar::ServerBackupModule *tivelmarServerBackup()
+{
+    return &tivelmar::backupModule;
+}
