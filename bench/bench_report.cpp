@@ -11,7 +11,11 @@
 #include "benchtables.h"
 #include "data/databasesetup.h"
 #include "data/tableschemas.h"
+#include "data/ttable.h"
 #include "reports/projectfile.h"
+#include "reports/projectreader.h"
+#include "reports/reportlayout.h"
+#include "reports/tableconnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,6 +107,34 @@ int drawAnchor(const QString &path, const QString &pdf)
     return painter.end() ? 0 : 1;
 }
 
+// The report's own reading and layout with no output at all: what is left of a run when the
+// writing of the file is taken away.
+int layOutOnly()
+{
+    const std::optional<QString> project = projectfile::resolve(projectfile::programProjectFile());
+    if (!project)
+        return 1;
+    const ReportProject reports = projectreader::read(*project);
+    const int chosen = reports.find(QStringLiteral("reportalunos"));
+    if (chosen < 0)
+        return 1;
+    TTable table;
+    table.setObjectName(QStringLiteral("TableAlunos"));
+    table.setDatabaseName(databasesetup::programDatabaseName());
+    table.setTableName(QStringLiteral("Alunos.DB"));
+    TableConnection connection(&table);
+    ReportGenerator generator(reports.reports.at(chosen), connection, QLocale());
+    generator.start();
+    qsizetype glyphs = 0;
+    while (!generator.atEnd()) {
+        const ReportPage page = generator.nextPage();
+        for (const ReportPage::Text &text : page.texts())
+            glyphs += text.glyphs.size();
+    }
+    generator.finish();
+    return glyphs > 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -111,6 +143,11 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         return drawAnchor(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    if (argc == 2 && qstrcmp(argv[1], "layout") == 0) {
+        QGuiApplication app(argc, argv);
+        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
+        return layOutOnly();
     }
     QCoreApplication app(argc, argv);
     QStringList tools{
@@ -157,6 +194,13 @@ int main(int argc, char *argv[])
                 pdfMegabytes[size_t(t)] = QFileInfo(pdf).size() / 1048576.0;
                 return ms / 1000;
             });
+        double layoutPeak = 0;
+        sides.push_back([&] {
+            return bench::timedMs(
+                       bench::runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("layout")}),
+                       layoutPeak) /
+                   1000;
+        });
         sides.push_back([&] {
             return bench::timedMs(bench::runChild(QCoreApplication::applicationFilePath(),
                                                   {QStringLiteral("anchor"), students, anchorPdf}),
@@ -165,6 +209,9 @@ int main(int argc, char *argv[])
         });
         const auto samples = bench::alternate(rounds, sides);
         const double anchor = bench::median(samples.back());
+        const double layout = bench::median(samples.at(samples.size() - 2));
+        std::printf("%6s %8d %8.3f %10.1f %10s %12.3f %12.2f   (reading and layout alone, no output)\n",
+                    "layout", rows, layout, layoutPeak, "-", anchor, layout / anchor);
         for (qsizetype t = 0; t < tools.size(); ++t) {
             const double seconds = bench::median(samples[size_t(t)]);
             std::printf("%6lld %8d %8.3f %10.1f %10.2f %12.3f %12.2f %10.1f\n", static_cast<long long>(t),

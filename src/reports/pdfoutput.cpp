@@ -1,79 +1,133 @@
 #include "reports/pdfoutput.h"
 
 #include "reports/pagedrawing.h"
-#include "reports/reporterror.h"
+#include "reports/pdfcontent.h"
+#include "reports/pdffile.h"
+#include "reports/pdffont.h"
 
-#include <QFileInfo>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
-#include <sys/stat.h>
+#include <QDateTime>
+#include <QTimeZone>
 
 namespace tivelmar {
 
-struct PdfOutput::Private {
-    QString path;
-    QSaveFile file;
-    std::unique_ptr<QPdfWriter> writer;
-    QPainter painter;
-    QSizeF pageSize;
-    int pages = 0;
+namespace {
 
-    [[noreturn]] void fail(const QString &why) const
-    {
-        throw EReportError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, why));
+// A text string of the file: plain when it is printable ASCII, else UTF-16 with its byte order mark.
+QByteArray textString(const QString &text)
+{
+    const bool plain =
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u' ' && c < u'\x7f'; });
+    if (!plain) {
+        QByteArray hex = "<FEFF";
+        for (const QChar c : text)
+            hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+        return hex + '>';
     }
+    QByteArray literal = "(";
+    for (const QChar c : text) {
+        if (c == u'(' || c == u')' || c == u'\\')
+            literal += '\\';
+        literal += char(c.unicode());
+    }
+    return literal + ')';
+}
+
+QByteArray dateString(const QDateTime &when)
+{
+    const int offset = when.offsetFromUtc() / 60;
+    return "(D:" + when.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + (offset < 0 ? '-' : '+') +
+           QByteArray::number(std::abs(offset) / 60).rightJustified(2, '0') + '\'' +
+           QByteArray::number(std::abs(offset) % 60).rightJustified(2, '0') + "')";
+}
+
+QByteArray reference(int number)
+{
+    return QByteArray::number(number) + " 0 R";
+}
+
+} // namespace
+
+struct PdfOutput::Private {
+    explicit Private(const QString &path)
+        : file(path)
+    {}
+
+    PdfFont &fontFor(const QRawFont &font)
+    {
+        for (const std::unique_ptr<PdfFont> &known : fonts)
+            if (known->rawFont() == font)
+                return *known;
+        return *fonts.emplace_back(std::make_unique<PdfFont>(font, int(fonts.size()) + 1, file));
+    }
+
+    PdfFile file;
+    QSizeF pageSize;
+    QSizeF mediaBox;
+    QString title;
+    int catalog = 0;
+    int pageTree = 0;
+    int resources = 0;
+    std::vector<int> pages;
+    std::vector<std::unique_ptr<PdfFont>> fonts;
+    std::string spent; // a page's content memory, to fill again
 };
 
 PdfOutput::PdfOutput(const QString &path, const QPageLayout &layout, const QSizeF &pageSize,
                      const QString &title)
-    : d(std::make_unique<Private>())
+    : d(std::make_unique<Private>(path))
 {
-    d->path = path;
     d->pageSize = pageSize;
-    d->file.setFileName(path);
-    const bool replacing = QFileInfo::exists(path);
-    if (!d->file.open(QIODevice::WriteOnly))
-        d->fail(d->file.errorString());
-    // A report lists students' personal data: a new file is the user's alone. One that is
-    // replaced keeps the access it was given.
-    if (!replacing && ::fchmod(d->file.handle(), S_IRUSR | S_IWUSR) != 0)
-        d->fail(QStringLiteral("its access could not be limited to its owner"));
-    d->writer = std::make_unique<QPdfWriter>(&d->file);
-    d->writer->setPageLayout(layout);
-    d->writer->setResolution(600);
-    d->writer->setCreator(QStringLiteral("Tivelmar"));
-    d->writer->setTitle(title);
-    if (!d->painter.begin(d->writer.get()))
-        d->fail(QStringLiteral("the PDF could not be started"));
+    d->mediaBox = layout.fullRectPoints().size();
+    d->title = title;
+    d->catalog = d->file.reserve();
+    d->pageTree = d->file.reserve();
+    d->resources = d->file.reserve();
 }
 
-PdfOutput::~PdfOutput()
-{
-    if (d->painter.isActive())
-        d->painter.end();
-    d->writer.reset();
-    d->file.cancelWriting(); // nothing of an unfinished file stays
-}
+PdfOutput::~PdfOutput() = default;
 
 void PdfOutput::addPage(const ReportPage &page)
 {
-    if (d->pages++ > 0 && !d->writer->newPage())
-        d->fail(QStringLiteral("a new page could not be started"));
-    drawPage(d->painter, page, d->pageSize, QRectF(0, 0, d->writer->width(), d->writer->height()));
+    PdfContent content(
+        d->pageSize, d->mediaBox, [this](const QRawFont &font) -> PdfFont & { return d->fontFor(font); },
+        std::move(d->spent));
+    drawPage(content, page);
+    const int contents = d->file.reserve();
+    const int pageObject = d->file.reserve();
+    // The page goes first, so that its content is deflated while the next page is laid out.
+    d->file.writeObject(pageObject, "<< /Type /Page /Parent " + reference(d->pageTree) + " /MediaBox [0 0 " +
+                                        QByteArray::number(d->mediaBox.width()) + ' ' +
+                                        QByteArray::number(d->mediaBox.height()) + "] /Resources " +
+                                        reference(d->resources) + " /Contents " + reference(contents) +
+                                        " >>");
+    const size_t length = content.length();
+    d->spent = d->file.writeStreamAside(contents, {}, content.takeBytes(), length);
+    d->pages.push_back(pageObject);
 }
 
 void PdfOutput::commit()
 {
-    if (d->pages == 0)
+    if (d->pages.empty())
         addPage(ReportPage());
-    if (!d->painter.end())
-        d->fail(QStringLiteral("the PDF could not be finished"));
-    d->writer.reset();
-    if (d->file.error() != QFileDevice::NoError)
-        d->fail(d->file.errorString());
-    if (!d->file.commit())
-        d->fail(d->file.errorString());
+    QByteArray fonts;
+    for (const std::unique_ptr<PdfFont> &font : d->fonts) {
+        font->write(d->file);
+        if (font->embedded())
+            fonts += " /" + font->resourceName() + ' ' + reference(font->objectNumber());
+    }
+    d->file.writeObject(d->resources, "<< /ProcSet [/PDF /Text] /Font <<" + fonts + " >> >>");
+    QByteArray kids;
+    for (const int page : d->pages)
+        kids += reference(page) + ' ';
+    d->file.writeObject(d->pageTree, "<< /Type /Pages /Count " +
+                                         QByteArray::number(qsizetype(d->pages.size())) + " /Kids [" + kids +
+                                         "] >>");
+    d->file.writeObject(d->catalog, "<< /Type /Catalog /Pages " + reference(d->pageTree) + " >>");
+    const int info = d->file.reserve();
+    const QByteArray now = dateString(QDateTime::currentDateTime());
+    d->file.writeObject(info, "<< /Title " + textString(d->title) +
+                                  " /Creator (Tivelmar) /Producer (Tivelmar) /CreationDate " + now + " >>");
+    d->file.finish(d->catalog, info);
 }
 
 } // namespace tivelmar

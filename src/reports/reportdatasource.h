@@ -33,9 +33,9 @@ struct RowRequest {
     QList<OrderKey> order;
 };
 
-/// Where a report reads its rows. The engine calls open() once, then columns(), then first() and
-/// next() until atEnd(), reading value() of each row (it may go through the rows twice), and
-/// restore() once when it has finished, also after a failure or a cancelled run.
+/// Where a report reads its rows. The engine calls open() once, then columns() and rowCount(),
+/// then first() and next() until atEnd(), reading value() of each row, and restore() once when it
+/// has finished, also after a failure or a cancelled run.
 class ReportDataSource {
 public:
     virtual ~ReportDataSource() = default;
@@ -44,6 +44,15 @@ public:
     virtual void first() = 0;
     virtual void next() = 0;
     virtual bool atEnd() const = 0;
+    /// How many rows first() and next() go through. This default goes through them; a source
+    /// that can count them without reading them says so.
+    virtual qint64 rowCount()
+    {
+        qint64 rows = 0;
+        for (first(); !atEnd(); next())
+            ++rows;
+        return rows;
+    }
     /// The current row's value of a column: double, QString or QDate; null when blank.
     virtual QVariant value(int column) const = 0;
     /// Puts back what open() changed. Must not throw when called after a failed open().

@@ -86,10 +86,8 @@ void ReportGenerator::start()
         m_fieldColumns.push_back(column);
     }
     // Count first, so that every page can say how many there are.
-    m_rowCount = 0;
+    m_rowCount = int(m_source.rowCount());
     m_rowsPrinted = 0;
-    for (m_source.first(); !m_source.atEnd(); m_source.next())
-        ++m_rowCount;
     planPages();
     m_source.first();
 }
@@ -158,9 +156,8 @@ double ReportGenerator::layBand(ReportPage &page, ReportBand::Kind kind, double 
     for (qsizetype i = 0; i < band.elements.size(); ++i) {
         const ReportElement &element = band.elements.at(i);
         if (element.kind == ReportElement::Kind::Field) {
-            const int column = m_fieldColumns.at(size_t(i));
-            const QString text = valueText(m_source.value(column), m_columns.at(column), element, m_locale);
-            layText(page, element, inUnits(element.rect, origin), text);
+            layText(page, element, inUnits(element.rect, origin),
+                    fieldText(m_fieldColumns.at(size_t(i)), element));
         } else {
             layElement(page, element, origin, pageNumber);
         }
@@ -183,6 +180,19 @@ void ReportGenerator::layElement(ReportPage &page, const ReportElement &element,
         break;
     }
     layText(page, element, rect, elementText(element, pageNumber));
+}
+
+QString ReportGenerator::fieldText(int column, const ReportElement &element)
+{
+    const QVariant value = m_source.value(column);
+    const ReportColumn &kind = m_columns.at(column);
+    if (kind.kind != FieldKind::Date || !element.format.isEmpty() || value.isNull())
+        return valueText(value, kind, element, m_locale);
+    const qint64 day = value.toDate().toJulianDay();
+    DateText &known = m_dateTexts[size_t(day) % m_dateTexts.size()];
+    if (known.day != day)
+        known = {day, valueText(value, kind, element, m_locale)};
+    return known.text;
 }
 
 TextShaper &ReportGenerator::shaperFor(const ReportFont &font)
@@ -208,8 +218,8 @@ void ReportGenerator::layText(ReportPage &page, const ReportElement &element, co
     else if (element.alignment & Qt::AlignHCenter)
         x = rect.left() + (rect.width() - shaped.width) / 2;
     const qreal baseline = rect.center().y() + shaper.baselineBelowMiddle();
-    for (const QGlyphRun &run : shaped.runs)
-        page.addText(QPointF(x, baseline), run);
+    for (const TextShaper::Run &run : shaped.runs)
+        page.addText(QPointF(x, baseline), run.font, run.glyphs, run.positions);
 }
 
 QString ReportGenerator::elementText(const ReportElement &element, int pageNumber) const

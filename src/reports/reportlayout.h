@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QPageLayout>
 #include <QSizeF>
+#include <array>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +59,7 @@ private:
     QString elementText(const ReportElement &element, int pageNumber) const;
     void layText(ReportPage &page, const ReportElement &element, const QRectF &rect, const QString &text);
     TextShaper &shaperFor(const ReportFont &font);
+    QString fieldText(int column, const ReportElement &element);
 
     const ReportDefinition &m_report;
     ReportDataSource &m_source;
@@ -67,6 +70,13 @@ private:
     std::vector<int> m_rowsOnPage;
     // One per font of the report, made at its first text: making a font is dear.
     std::unordered_map<const ReportFont *, std::unique_ptr<TextShaper>> m_shapers;
+    // Dates in the short format as last written, by day: working the locale's pattern out is
+    // dearer than the rest of a field.
+    struct DateText {
+        qint64 day = std::numeric_limits<qint64>::min();
+        QString text;
+    };
+    std::array<DateText, 4096> m_dateTexts;
     int m_rowCount = 0;
     int m_rowsPrinted = 0;
     int m_pageIndex = 0;

@@ -4,16 +4,17 @@
 
 namespace tivelmar {
 
-void ReportPage::addText(const QPointF &origin, const QGlyphRun &glyphs)
+void ReportPage::addText(const QPointF &origin, const QRawFont &font, std::span<const quint32> glyphs,
+                         std::span<const QPointF> positions)
 {
-    const QRawFont font = glyphs.rawFont();
-    auto text = std::find_if(m_texts.begin(), m_texts.end(), [&](const Text &t) { return t.font == font; });
-    if (text == m_texts.end())
-        text = m_texts.insert(m_texts.end(), Text{font, {}, {}});
-    text->glyphs.append(glyphs.glyphIndexes());
-    const QList<QPointF> positions = glyphs.positions();
+    // The last font used is the likeliest: most texts of a row share one.
+    auto text = m_texts.rbegin();
+    while (text != m_texts.rend() && !(text->font == font))
+        ++text;
+    Text &into = text != m_texts.rend() ? *text : m_texts.emplace_back(Text{font, {}, {}});
+    into.glyphs.insert(into.glyphs.end(), glyphs.begin(), glyphs.end());
     for (const QPointF &position : positions)
-        text->positions.append(origin + position);
+        into.positions.push_back(origin + position);
 }
 
 } // namespace tivelmar

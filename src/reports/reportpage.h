@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QGlyphRun>
 #include <QLineF>
-#include <QList>
 #include <QPointF>
 #include <QRawFont>
 #include <QRectF>
+#include <span>
 #include <vector>
 
 namespace tivelmar {
@@ -20,8 +19,8 @@ public:
     /// of them in one go rather than text by text.
     struct Text {
         QRawFont font;
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
+        std::vector<quint32> glyphs;
+        std::vector<QPointF> positions;
     };
     struct Line {
         QLineF line;
@@ -33,7 +32,8 @@ public:
     };
 
     /// Puts glyphs placed relative to origin, the start of a text's baseline, on the page.
-    void addText(const QPointF &origin, const QGlyphRun &glyphs);
+    void addText(const QPointF &origin, const QRawFont &font, std::span<const quint32> glyphs,
+                 std::span<const QPointF> positions);
     void addLine(const QLineF &line, qreal penWidth) { m_lines.push_back({line, penWidth}); }
     void addBox(const QRectF &rect, qreal penWidth) { m_boxes.push_back({rect, penWidth}); }
 

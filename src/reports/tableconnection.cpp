@@ -123,6 +123,13 @@ bool TableConnection::atEnd() const
     return m_atEnd;
 }
 
+qint64 TableConnection::rowCount()
+{
+    if (!m_snapshot)
+        takeSnapshot();
+    return m_snapshot->count();
+}
+
 QVariant TableConnection::value(int column) const
 {
     if (m_page.isEmpty() || column < 0 || column >= m_kinds.size())

@@ -33,6 +33,8 @@ public:
     void first() override;
     void next() override;
     bool atEnd() const override;
+    /// Counted by the engine in the snapshot (taken here when first() has not taken it yet).
+    qint64 rowCount() override;
     QVariant value(int column) const override;
     void restore() noexcept override;
 

@@ -2,25 +2,32 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QHash>
+#include <QPointF>
 #include <QRawFont>
 #include <QString>
+#include <array>
 #include <vector>
 
 namespace tivelmar {
 
-/// Turns the one-line texts of a report into glyphs for one font, once per text. Latin texts the
-/// font covers take a short way (the font's character map and advances, with its kerning, as the
-/// painter itself does for a font that prefers no shaping); any other text (another script, a
-/// character the font lacks, marks to combine) goes through a full text layout, with fallback
-/// fonts and shaping. Texts that come back (a city, a belt, a heading) are kept for reuse, up to
-/// a bound, so memory stays the same whatever the number of rows.
+/// Turns the one-line texts of a report into glyphs for one font. Latin texts the font covers
+/// take a short way (the font's character map and advances, with its kerning, as the painter
+/// itself does for a font that prefers no shaping); any other text (another script, a character
+/// the font lacks, marks to combine) goes through a full text layout, with fallback fonts and
+/// shaping. A text seen again (a city, a belt, a heading) is kept for reuse, up to a bound, so
+/// memory stays the same whatever the number of rows; a text seen once (a name, a code) is not.
 class TextShaper {
 public:
-    /// A text's glyphs relative to the start of its baseline, and its width.
+    /// Glyphs of one font, relative to the start of the text's baseline.
+    struct Run {
+        QRawFont font;
+        std::vector<quint32> glyphs;
+        std::vector<QPointF> positions;
+    };
+    /// A text's glyphs and its width.
     struct Shaped {
-        std::vector<QGlyphRun> runs;
+        std::vector<Run> runs;
         qreal width = 0;
     };
 
@@ -30,21 +37,27 @@ public:
     const QFontMetricsF &metrics() const { return m_metrics; }
     /// How far below the middle of a text's place its baseline lies, for a text centred in it.
     qreal baselineBelowMiddle() const { return m_baselineBelowMiddle; }
-    /// The text's glyphs, cut with an ellipsis when it is wider than maxWidth.
+    /// The text's glyphs, cut with an ellipsis when it is wider than maxWidth. Valid until the
+    /// next call.
     const Shaped &shape(const QString &text, qreal maxWidth);
 
 private:
-    Shaped shapeFully(const QString &text) const;
+    void shapeFully(const QString &text, Shaped &shaped) const;
     bool shapeSimply(const QString &text, Shaped &shaped) const;
-    Shaped make(const QString &text) const;
+    void make(const QString &text, Shaped &shaped) const;
 
     static constexpr qsizetype maxKept = 256;
+    static constexpr size_t seenSlots = 1024;
 
     QFont m_font;
     QFontMetricsF m_metrics;
     QRawFont m_rawFont;
     qreal m_baselineBelowMiddle = 0;
+    // The font's glyph for each character of the short way (0: not one of them, or missing).
+    std::vector<quint32> m_simpleGlyphs;
     QHash<QString, Shaped> m_kept;
+    // The hashes of texts met lately: a text is kept when it is met a second time.
+    std::array<size_t, seenSlots> m_seen{};
     Shaped m_last; // for a text not kept
 };
 

@@ -4,6 +4,7 @@
 #include "fedsource.h"
 #include "pdftext.h"
 #include "reports/pagedrawing.h"
+#include "reports/pdfoutput.h"
 #include "reports/pdfreport.h"
 #include "reports/printoutput.h"
 #include "reports/projectfile.h"
@@ -23,15 +24,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
+#include <QRawFont>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
 using namespace tivelmar;
 using tivelmar::test::FedSource;
+using tivelmar::test::pdfInfo;
+using tivelmar::test::pdfPageImage;
 using tivelmar::test::pdfPages;
 using tivelmar::test::TestDatabase;
+using tivelmar::test::toolOutput;
 
 namespace {
 
@@ -69,6 +75,45 @@ QList<QVariantList> fedRows(int count)
     for (int i = 1; i <= count; ++i)
         rows.append({QStringLiteral("Aluno %1").arg(i, 4, 10, QLatin1Char('0')), 50.25 + i});
     return rows;
+}
+
+// What qpdf --check says of a file that it finds sound; a null string when the file is not.
+QString qpdfVerdict(const QString &path)
+{
+    int exitCode = -1;
+    const QString said =
+        toolOutput(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}, true, &exitCode);
+    return exitCode == 0 && said.contains(QStringLiteral("No syntax or stream encoding errors")) ? said
+                                                                                                 : QString();
+}
+
+// A page's text with every run of blanks and line ends as one space: two writers may place
+// words on the same spots yet have a reader's column guess fall a blank apart.
+QStringList wordsOnPages(const QString &path)
+{
+    QStringList pages = pdfPages(path);
+    for (QString &page : pages)
+        page = page.simplified();
+    return pages;
+}
+
+// The pixels of one image that are far (half the grey scale) from every pixel around the same
+// place in the other.
+int unmatchedPixels(const QImage &one, const QImage &other)
+{
+    int unmatched = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x) {
+            bool matched = false;
+            for (int dy = -1; dy <= 1 && !matched; ++dy)
+                for (int dx = -1; dx <= 1 && !matched; ++dx) {
+                    const QPoint near(x + dx, y + dy);
+                    matched = other.rect().contains(near) &&
+                              std::abs(qGray(one.pixel(x, y)) - qGray(other.pixel(near))) <= 128;
+                }
+            unmatched += !matched;
+        }
+    return unmatched;
 }
 
 } // namespace
@@ -184,6 +229,154 @@ private slots:
             QVERIFY2(!text.contains(absent), qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("…")), qPrintable(text));
         }
+    }
+
+    // The file is written by our own writer. Qt's, drawing the same laid-out pages with a painter,
+    // is the yardstick: a reader finds the same text in both and they look the same; qpdf finds
+    // nothing wrong with ours, and pdfinfo reads its title and pages.
+    void theFileReadsAndLooksAsQtsWriterMakesIt_data()
+    {
+        QTest::addColumn<QList<QVariantList>>("rows");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QStringList>("read");
+        QTest::addColumn<QString>("shapedTitleFont");
+        QTest::newRow("accented Portuguese")
+            << QList<QVariantList>{{QStringLiteral("João Conceição Ávila"), 61.5},
+                                   {QStringLiteral("Lúcia Gonçalves Brandão"), 70.0},
+                                   {QStringLiteral("Ângela Açaí Pêssego-Ürü"), 55.25}}
+            << 1
+            << QStringList{QStringLiteral("João Conceição Ávila"),
+                           QStringLiteral("Lúcia Gonçalves Brandão"),
+                           QStringLiteral("Ângela Açaí Pêssego-Ürü"),
+                           QStringLiteral("Título da Lista"),
+                           QStringLiteral("Cabeçalho"),
+                           QStringLiteral("Página 1 de 1")}
+            << QString();
+        QTest::newRow("no rows") << QList<QVariantList>{} << 1
+                                 << QStringList{QStringLiteral("Total: 0"), QStringLiteral("Página 1 de 1")}
+                                 << QString();
+        QTest::newRow("characters the font lacks")
+            << QList<QVariantList>{{QStringLiteral("Kenji 日本 ☃ \U0001D11E Sato"), 60.0}} << 1
+            << QStringList{QStringLiteral("Kenji"), QStringLiteral("Sato")} << QString();
+        QTest::newRow("several pages")
+            << fedRows(60) << 3
+            << QStringList{QStringLiteral("Aluno 0001"), QStringLiteral("Aluno 0060"),
+                           QStringLiteral("Página 3 de 3"), QStringLiteral("Total: 60")}
+            << QString();
+        // A Type 1 font has no TrueType outlines to embed: its glyphs are drawn as shapes, which
+        // look the same but hold no text.
+        QTest::newRow("a title in a Type 1 font")
+            << fedRows(2) << 1 << QStringList{QStringLiteral("Aluno 0002"), QStringLiteral("Cabeçalho")}
+            << QStringLiteral("Nimbus Sans");
+    }
+    void theFileReadsAndLooksAsQtsWriterMakesIt()
+    {
+        QFETCH(QList<QVariantList>, rows);
+        QFETCH(int, pages);
+        QFETCH(QStringList, read);
+        QFETCH(QString, shapedTitleFont);
+        if (!shapedTitleFont.isEmpty() &&
+            !QRawFont::fromFont(QFont(shapedTitleFont)).fontTable("glyf").isEmpty())
+            QSKIP("the font named is a TrueType one on this machine");
+        // With a rule under the column header and a box around the count, in pens of their own.
+        QByteArray text = geometryProject();
+        text.replace(
+            R"("text": "Cabeçalho" })",
+            R"("text": "Cabeçalho" }, { "type": "line", "x": 0, "y": 6.5, "width": 190, "height": 0, "pen": 0.5 })");
+        text.replace(
+            R"("text": "Total: %1" })",
+            R"("text": "Total: %1" }, { "type": "box", "x": 100, "y": 0, "width": 60, "height": 8, "pen": 0.3 })");
+        if (!shapedTitleFont.isEmpty())
+            text.replace(R"("text": "Título da Lista" })",
+                         QByteArray(QByteArray(R"("text": "Título da Lista", "font": { "family": ")") +
+                                    shapedTitleFont.toUtf8() + "\" } }"));
+        const ReportProject project = projectreader::parse(text, QStringLiteral("t.rav"));
+        FedSource source(fedColumns(), rows);
+        ReportGenerator generator(project.reports.at(0), source, QLocale());
+        generator.start();
+        std::vector<ReportPage> made;
+        while (!generator.atEnd())
+            made.push_back(generator.nextPage());
+        generator.finish();
+        QCOMPARE(int(made.size()), pages);
+
+        const QString ours = m_dir.filePath(QStringLiteral("ours.pdf"));
+        PdfOutput output(ours, generator.pageLayout(), generator.pageSize(),
+                         QStringLiteral("Lista de Teste"));
+        for (const ReportPage &page : made)
+            output.addPage(page);
+        output.commit();
+        const QString theirs = m_dir.filePath(QStringLiteral("theirs.pdf"));
+        {
+            QPdfWriter writer(theirs);
+            writer.setPageLayout(generator.pageLayout());
+            writer.setResolution(600);
+            QPainter painter(&writer);
+            for (size_t page = 0; page < made.size(); ++page) {
+                if (page > 0)
+                    writer.newPage();
+                drawPage(painter, made.at(page), generator.pageSize(),
+                         QRectF(0, 0, writer.width(), writer.height()));
+            }
+        }
+
+        QVERIFY2(!qpdfVerdict(ours).isNull(),
+                 qPrintable(toolOutput(QStringLiteral("qpdf"), {QStringLiteral("--check"), ours}, true)));
+        const QMap<QString, QString> info = pdfInfo(ours);
+        QCOMPARE(info.value(QStringLiteral("Title")), QStringLiteral("Lista de Teste"));
+        QCOMPARE(info.value(QStringLiteral("Pages")), QString::number(pages));
+        QCOMPARE(info.value(QStringLiteral("Page size")), pdfInfo(theirs).value(QStringLiteral("Page size")));
+
+        const QStringList words = wordsOnPages(ours);
+        QStringList theirWords = wordsOnPages(theirs);
+        if (!shapedTitleFont.isEmpty()) {
+            QVERIFY(!words.join(QString()).contains(QStringLiteral("Título")));
+            theirWords.first().remove(QStringLiteral("Título da Lista "));
+        }
+        QCOMPARE(words, theirWords);
+        const QString all = words.join(QLatin1Char(' '));
+        for (const QString &expected : read)
+            QVERIFY2(all.contains(expected), qPrintable(all));
+
+        for (const int page : {1, pages}) {
+            const QImage mine = pdfPageImage(ours, page, 60);
+            const QImage yardstick = pdfPageImage(theirs, page, 60);
+            QVERIFY(!mine.isNull());
+            QCOMPARE(mine.size(), yardstick.size());
+            qint64 difference = 0;
+            int dark = 0;
+            for (int y = 0; y < mine.height(); ++y)
+                for (int x = 0; x < mine.width(); ++x) {
+                    difference += std::abs(qGray(mine.pixel(x, y)) - qGray(yardstick.pixel(x, y)));
+                    dark += qGray(mine.pixel(x, y)) < 128;
+                }
+            const double pixels = double(mine.width()) * mine.height();
+            QVERIFY2(dark > 200, qPrintable(QString::number(dark))); // something is drawn at all
+            QVERIFY2(difference / pixels < 1.0, qPrintable(QString::number(difference / pixels)));
+            // A text may fall a pixel lower in one (the two writers round a place differently
+            // at a pixel's edge); no glyph or line may be missing, added or moved further.
+            const int unmatched = unmatchedPixels(mine, yardstick) + unmatchedPixels(yardstick, mine);
+            QVERIFY2(unmatched < dark / 200, qPrintable(QStringLiteral("%1 of %2").arg(unmatched).arg(dark)));
+        }
+    }
+
+    // A file given no page at all is still a sound PDF: one blank page of the report's size.
+    void aFileWithoutPagesIsOneBlankPage()
+    {
+        const ReportProject project = projectreader::parse(geometryProject(), QStringLiteral("t.rav"));
+        FedSource source(fedColumns(), {});
+        const ReportGenerator generator(project.reports.at(0), source, QLocale());
+        const QString path = m_dir.filePath(QStringLiteral("blank.pdf"));
+        PdfOutput output(path, generator.pageLayout(), generator.pageSize(),
+                         QStringLiteral("Relatório (vazio)"));
+        output.commit();
+        QVERIFY(!qpdfVerdict(path).isNull());
+        const QMap<QString, QString> info = pdfInfo(path);
+        QCOMPARE(info.value(QStringLiteral("Title")), QStringLiteral("Relatório (vazio)"));
+        QCOMPARE(info.value(QStringLiteral("Pages")), QStringLiteral("1"));
+        QVERIFY2(info.value(QStringLiteral("Page size")).startsWith(QStringLiteral("595")),
+                 qPrintable(info.value(QStringLiteral("Page size"))));
+        QCOMPARE(wordsOnPages(path).join(QString()), QString());
     }
 
     void valuesShowAsTheWindowsShowThem_data()
