@@ -344,14 +344,24 @@ std::shared_ptr<storage::Table> TTable::storageTable() const
 
 std::unique_ptr<storage::RowReader> TTable::snapshotReader(const QString &filter, const QString &indexName,
                                                            const QStringList &orderFields,
-                                                           const QList<storage::Collation> &collations) const
+                                                           const QList<storage::Collation> &collations,
+                                                           const QStringList &readFields) const
 {
     d->checkActive();
     auto [order, orderCollations] = d->fieldOrder(orderFields, collations);
     if (orderFields.isEmpty())
         order = indexName.trimmed().isEmpty() ? d->orderColumns : d->indexColumnsFor(indexName);
     const QString condition = !filter.trimmed().isEmpty() ? filter : (d->filtered ? d->filter : QString());
-    const storage::ReadSpec spec = d->readSpec(order, condition, orderCollations);
+    storage::ReadSpec spec = d->readSpec(order, condition, orderCollations);
+    if (!readFields.isEmpty()) {
+        spec.columns.clear();
+        for (const QString &name : readFields) {
+            const int index = d->binding.indexOf(fieldByName(name));
+            if (index < 0)
+                raise(QStringLiteral("Field '%1' not found").arg(name));
+            spec.columns.append(d->binding.columns().at(index));
+        }
+    }
     return d->engine([&] { return d->table->snapshotReader(spec); });
 }
 

@@ -148,11 +148,13 @@ public:
     /// fields(). Throws as open() does for an unknown index or a filter that does not fit.
     /// With orderFields, the rows are in the order of these fields instead, each compared by its
     /// collation (folding and months apply to text fields; a field the cursor does not present
-    /// throws "Field '...' not found").
-    std::unique_ptr<storage::RowReader>
-    snapshotReader(const QString &filter = {}, const QString &indexName = {},
-                   const QStringList &orderFields = {},
-                   const QList<storage::Collation> &collations = {}) const;
+    /// throws "Field '...' not found"). With readFields, each row holds only these fields'
+    /// values, one per name in this order: a reader that prints a few fields reads no others.
+    std::unique_ptr<storage::RowReader> snapshotReader(const QString &filter = {},
+                                                       const QString &indexName = {},
+                                                       const QStringList &orderFields = {},
+                                                       const QList<storage::Collation> &collations = {},
+                                                       const QStringList &readFields = {}) const;
 
     // Used by TField and TDataSource
     QVariant fieldValue(const TField *field) const;

@@ -26,11 +26,13 @@ struct OrderKey {
 
 /// What a report asks of its rows: a filter (a cursor filter expression) and an order (the name
 /// of an index of the table, or order keys, which win); empty for every row in the table's own
-/// order.
+/// order. fields names the columns whose values it reads (empty for all of them): a source may
+/// leave the others unread, and value() of one of them is then blank.
 struct RowRequest {
     QString filter;
     QString index;
     QList<OrderKey> order;
+    QStringList fields = {};
 };
 
 /// Where a report reads its rows. The engine calls open() once, then columns() and rowCount(),

@@ -69,7 +69,12 @@ QPageLayout ReportGenerator::pageLayout() const
 void ReportGenerator::start()
 {
     m_started = true;
-    m_source.open({m_report.filter, m_report.index, m_report.order});
+    QStringList printed;
+    for (const ReportElement &element : m_report.band(ReportBand::Detail).elements)
+        if (element.kind == ReportElement::Kind::Field &&
+            !printed.contains(element.field, Qt::CaseInsensitive))
+            printed.append(element.field);
+    m_source.open({m_report.filter, m_report.index, m_report.order, printed});
     m_columns = m_source.columns();
     for (const ReportElement &element : m_report.band(ReportBand::Detail).elements) {
         int column = -1;

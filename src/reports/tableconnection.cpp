@@ -68,10 +68,20 @@ void TableConnection::takeSnapshot()
         orderFields.append(key.field);
         collations.append(key.collation);
     }
-    m_snapshot = table.snapshotReader(m_request.filter, m_request.index, orderFields, collations);
+    // Only the fields the report prints are read: a list of a few columns of a wide table reads
+    // no more than it shows.
+    QStringList read;
     m_kinds.clear();
-    for (const TField *field : table.fields())
+    m_places.clear();
+    for (const TField *field : table.fields()) {
         m_kinds.append(field->kind());
+        const bool wanted =
+            m_request.fields.isEmpty() || m_request.fields.contains(field->fieldName(), Qt::CaseInsensitive);
+        m_places.append(wanted ? int(read.size()) : -1);
+        if (wanted)
+            read.append(field->fieldName());
+    }
+    m_snapshot = table.snapshotReader(m_request.filter, m_request.index, orderFields, collations, read);
     // Nothing of the run moves the cursor from here on: the controls follow it again, so that
     // whatever a person does in its window meanwhile shows there as it happens.
     resumeControls();
@@ -132,9 +142,9 @@ qint64 TableConnection::rowCount()
 
 QVariant TableConnection::value(int column) const
 {
-    if (m_page.isEmpty() || column < 0 || column >= m_kinds.size())
+    if (m_page.isEmpty() || column < 0 || column >= m_kinds.size() || m_places.at(column) < 0)
         return {};
-    return filecolumns::fromStorage(m_page.at(m_place).values.value(column), m_kinds.at(column));
+    return filecolumns::fromStorage(m_page.at(m_place).values.value(m_places.at(column)), m_kinds.at(column));
 }
 
 void TableConnection::restore() noexcept

@@ -56,6 +56,7 @@ private:
 
     std::unique_ptr<storage::RowReader> m_snapshot;
     QList<FieldKind> m_kinds;
+    QList<int> m_places; // where each field's value stands in a row; -1 when it is not read
     QList<storage::Row> m_page;
     qsizetype m_place = 0;
     bool m_lastPage = true;

@@ -789,6 +789,47 @@ private slots:
         connection.restore(); // nothing to put back on a cursor that is gone, and no crash
     }
 
+    // A report that names its fields gets their values in every row, filtered and ordered by
+    // fields it does not read; the fields it did not name are blank, not another field's value.
+    void aConnectionReadsTheNamedFieldsOnly()
+    {
+        TestDatabase db;
+        const QList<std::pair<int, QString>> students{{3, QStringLiteral("Caio")},
+                                                      {1, QStringLiteral("Bia")},
+                                                      {2, QStringLiteral("Ana")},
+                                                      {4, QStringLiteral("Davi")}};
+        for (const auto &[code, name] : students)
+            db.addRow(QStringLiteral("Alunos.DB"),
+                      {{QStringLiteral("CodigoAluno"), code},
+                       {QStringLiteral("NomeAluno"), name},
+                       {QStringLiteral("CidadeAluno"), QString(name + QStringLiteral(" City"))}});
+        TTable table;
+        table.setDatabaseName(db.databaseName());
+        table.setTableName(QStringLiteral("Alunos.DB"));
+        TableConnection connection(&table);
+        connection.open({QStringLiteral("CodigoAluno <> 4"),
+                         QStringLiteral("IndexCodigoAluno"),
+                         {},
+                         {QStringLiteral("cidadealuno"), QStringLiteral("NomeAluno")}});
+        const QList<ReportColumn> columns = connection.columns();
+        const auto column = [&](const QString &name) {
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                if (columns.at(i).name == name)
+                    return int(i);
+            return -1;
+        };
+        QStringList read;
+        for (connection.first(); !connection.atEnd(); connection.next()) {
+            QVERIFY(connection.value(column(QStringLiteral("CodigoAluno"))).isNull());
+            read.append(connection.value(column(QStringLiteral("NomeAluno"))).toString() + u'/' +
+                        connection.value(column(QStringLiteral("CidadeAluno"))).toString());
+        }
+        QCOMPARE(read, (QStringList{QStringLiteral("Bia/Bia City"), QStringLiteral("Ana/Ana City"),
+                                    QStringLiteral("Caio/Caio City")}));
+        QCOMPARE(connection.rowCount(), 3);
+        connection.restore();
+    }
+
     // A fresh machine's neutral locale prints as the windows show it: Brazilian dates.
     void theBatchCommandUnderTheNeutralLocalePrintsBrazilianDates()
     {
