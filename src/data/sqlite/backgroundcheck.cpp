@@ -11,19 +11,31 @@ namespace tivelmar {
 BackgroundCheck::BackgroundCheck(const QString &path, std::function<void()> finished, bool holdUntilAsked)
     : m_holding(holdUntilAsked)
     , m_finished(std::move(finished))
-    , m_thread([this, path] { run(path); })
+    , m_thread([this, path] {
+        run(path);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_changed.notify_all();
+    })
 {}
 
 BackgroundCheck::~BackgroundCheck()
 {
     {
-        const std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_cancelled = true;
         m_cancel.request_stop();
-        if (m_connection)
-            m_connection->interrupt();
+        m_changed.notify_all();
+        // SQLite's interrupt reaches only a statement that is running: one sent while the check's
+        // statement is still being started is lost, and the check would then read the whole file
+        // before its thread ends. So it is sent again until the thread has ended.
+        do {
+            if (m_connection)
+                m_connection->interrupt();
+        } while (!m_changed.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_ended; }));
     }
-    m_changed.notify_all();
     m_thread.join();
 }
 

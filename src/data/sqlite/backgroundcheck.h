@@ -45,6 +45,7 @@ private:
     std::stop_source m_cancel; // also ends a wait for another program's lock
     std::optional<QString> m_verdict;
     std::function<void()> m_finished;
+    bool m_ended = false; // the thread has nothing left to do (guarded by m_mutex)
     std::thread m_thread; // last: started when the rest is set
 };
 
