@@ -4,8 +4,8 @@
 
 #include <QPainterPath>
 #include <QRawFont>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace tivelmar {
@@ -64,10 +64,21 @@ PdfContent::PdfContent(const QSizeF &pageSize, const QSizeF &mediaBox, FontFor f
         m_bytes.resize(64 * 1024);
     // Layout units with y going down, as the page was laid out; square line ends and bevelled
     // joins, as a painter's pen draws them.
+    // std::to_chars, as no printf: the program runs under the desk's locale, and a Brazilian
+    // LC_NUMERIC would write "0,028", which a PDF reader takes for two numbers.
     char transform[160];
-    std::snprintf(transform, sizeof transform, "%.9g 0 0 %.9g 0 %.6f cm\n2 J 2 j\n",
-                  mediaBox.width() / pageSize.width(), -mediaBox.height() / pageSize.height(),
-                  mediaBox.height());
+    char *out = transform;
+    const auto number = [&](double value, std::chars_format format, int precision) {
+        out = std::to_chars(out, transform + sizeof transform, value, format, precision).ptr;
+        *out++ = ' ';
+    };
+    number(mediaBox.width() / pageSize.width(), std::chars_format::general, 9);
+    out = writeText(out, "0 0 ");
+    number(-mediaBox.height() / pageSize.height(), std::chars_format::general, 9);
+    out = writeText(out, "0 ");
+    number(mediaBox.height(), std::chars_format::fixed, 6);
+    out = writeText(out, "cm\n2 J 2 j\n");
+    *out = '\0';
     put({}, transform);
 }
 

@@ -854,6 +854,50 @@ private slots:
         const QString page = pdfPages(m_dir.filePath(QStringLiteral("neutro.pdf"))).value(0);
         QVERIFY2(page.contains(QStringLiteral("15/03/2026")), qPrintable(page));
     }
+
+    // A desk set to Brazilian Portuguese writes numbers with a decimal comma; the file must not.
+    // The locale is compiled into the test's own folder, so no system locale is needed.
+    void aBrazilianDeskWritesTheSamePagesAsTheNeutralLocale()
+    {
+        const QString locales = m_dir.filePath(QStringLiteral("locales"));
+        QVERIFY(QDir().mkpath(locales));
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-i"), QStringLiteral("pt_BR"), QStringLiteral("-f"),
+                         QStringLiteral("UTF-8"), QDir(locales).filePath(QStringLiteral("pt_BR.UTF-8"))});
+        QVERIFY2(localedef.waitForFinished(60000) && localedef.exitCode() == 0,
+                 localedef.readAllStandardError().constData());
+        TestDatabase db;
+        db.addRow(QStringLiteral("Alunos.DB"),
+                  {{QStringLiteral("CodigoAluno"), 7},
+                   {QStringLiteral("NomeAluno"), QStringLiteral("Bia Reis")},
+                   {QStringLiteral("DataInicioAluno"), QStringLiteral("2026-03-15")}});
+        const auto toolUnder = [&](const QString &locale, const QStringList &arguments) {
+            QProcess tool;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TIVELMAR_ROOT"), db.root());
+            environment.insert(QStringLiteral("LOCPATH"), locales);
+            environment.insert(QStringLiteral("LANG"), locale);
+            environment.insert(QStringLiteral("LC_ALL"), locale);
+            tool.setProcessEnvironment(environment);
+            tool.setWorkingDirectory(m_dir.path());
+            tool.start(QStringLiteral(TIVELMAR_DB_TOOL), arguments);
+            return tool.waitForFinished(60000) && tool.exitCode() == 0;
+        };
+        const auto reportUnder = [&](const QString &locale, const QString &file) {
+            return toolUnder(locale, {QStringLiteral("report"), QStringLiteral("reportalunos"), file});
+        };
+        QVERIFY(toolUnder(QStringLiteral("C.UTF-8"), {QStringLiteral("init")}));
+        QVERIFY(reportUnder(QStringLiteral("C.UTF-8"), QStringLiteral("neutro.pdf")));
+        QVERIFY(reportUnder(QStringLiteral("pt_BR.UTF-8"), QStringLiteral("brasil.pdf")));
+        const QImage neutral = pdfPageImage(m_dir.filePath(QStringLiteral("neutro.pdf")), 1, 50);
+        const QImage brazilian = pdfPageImage(m_dir.filePath(QStringLiteral("brasil.pdf")), 1, 50);
+        QVERIFY(!neutral.isNull());
+        QCOMPARE(brazilian, neutral);
+        QVERIFY(pdfPages(m_dir.filePath(QStringLiteral("brasil.pdf")))
+                    .value(0)
+                    .contains(QStringLiteral("Bia Reis")));
+    }
 };
 
 TIVELMAR_TEST_MAIN(TestReportEngine)
