@@ -23,3 +23,12 @@ else
 fi
 
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+# The academy's desks run in Brazilian Portuguese, where the system words its errors and writes
+# numbers its own way: the whole suite runs again under that locale, compiled into the build tree
+# so that no system locale has to be made.
+mkdir -p build/locales
+localedef -i pt_BR -f UTF-8 build/locales/pt_BR.UTF-8 2>/dev/null || [ -d build/locales/pt_BR.UTF-8 ]
+echo "The tests again under pt_BR.UTF-8"
+LOCPATH="$PWD/build/locales" LANG=pt_BR.UTF-8 LC_ALL=pt_BR.UTF-8 \
+    ctest --test-dir build --output-on-failure -j "$(nproc)"

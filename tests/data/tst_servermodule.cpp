@@ -57,8 +57,7 @@ private slots:
                                  << QStringLiteral(
                                         "The PostgreSQL engine module /nonexistent/libtivelmar-postgres.so "
                                         "cannot be loaded, so no server can be used (reinstall the "
-                                        "program): /nonexistent/libtivelmar-postgres.so: cannot open "
-                                        "shared object file: No such file or directory");
+                                        "program): /nonexistent/libtivelmar-postgres.so: ");
         QTest::newRow("another library")
             << QStringLiteral("libsqlite3.so.0")
             << QStringLiteral("The PostgreSQL engine module libsqlite3.so.0 has no "
@@ -74,7 +73,9 @@ private slots:
             servermodule::entryPoint("tivelmarServerEngine", file.toLocal8Bit().constData());
             QFAIL("the module was taken");
         } catch (const EDBEngineError &error) {
-            QCOMPARE(error.message(), expected);
+            // The system's own reason ends the message, in the desk's language.
+            QVERIFY2(error.message().startsWith(expected), qPrintable(error.message()));
+            QVERIFY(file.startsWith(u'/') || error.message() == expected);
         }
     }
 };

@@ -6,12 +6,37 @@
 #include <QDeadlineTimer>
 #include <QSet>
 #include <libpq-fe.h>
+#include <locale.h>
 #include <thread>
 #include <vector>
 
 namespace tivelmar {
 
 namespace {
+
+// libpq words its own failures, and the system's socket errors, in the desk's language; the
+// engine tells connection failures apart by those words (and its messages are English), so libpq
+// works in the C locale while it connects.
+class CLocaleScope {
+public:
+    CLocaleScope()
+        : m_c(newlocale(LC_ALL_MASK, "C", locale_t(nullptr)))
+        , m_previous(m_c ? uselocale(m_c) : locale_t(nullptr))
+    {}
+    ~CLocaleScope()
+    {
+        if (!m_c)
+            return;
+        uselocale(m_previous);
+        freelocale(m_c);
+    }
+    CLocaleScope(const CLocaleScope &) = delete;
+    CLocaleScope &operator=(const CLocaleScope &) = delete;
+
+private:
+    locale_t m_c;
+    locale_t m_previous;
+};
 
 // The server's text without its detail and hint lines.
 QString firstLine(const QString &text)
@@ -186,7 +211,10 @@ QString PgConnection::connectOnce()
         if (keyword == u"connect_timeout")
             connectSeconds = qMax(1, value.toInt());
     const QDeadlineTimer until(qint64(connectSeconds) * 1000);
-    m_conn = PQconnectStartParams(keywordPointers.data(), valuePointers.data(), 0);
+    m_conn = [&] {
+        const CLocaleScope english;
+        return PQconnectStartParams(keywordPointers.data(), valuePointers.data(), 0);
+    }();
     if (!m_conn)
         return QStringLiteral("Cannot connect to the database server (%1): out of memory").arg(where);
     PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
@@ -196,6 +224,7 @@ QString PgConnection::connectOnce()
             expired = true;
             break;
         }
+        const CLocaleScope english;
         polling = PQconnectPoll(m_conn);
     }
     if (!expired && polling == PGRES_POLLING_OK) {
