@@ -123,6 +123,32 @@ class TestReportEngine : public QObject {
 
     QTemporaryDir m_dir;
 
+    struct ToolRun {
+        int exitCode = -1; // -1: it did not finish
+        QString out;
+        QString err;
+    };
+    // The database tool run in the test's folder on the database under root, under the locale;
+    // locales names a folder of locales compiled for the test (LOCPATH) where the system has none.
+    ToolRun runTool(const QString &root, const QString &locale, const QStringList &arguments,
+                    const QString &locales = {}) const
+    {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TIVELMAR_ROOT"), root);
+        environment.insert(QStringLiteral("LANG"), locale);
+        environment.insert(QStringLiteral("LC_ALL"), locale);
+        if (!locales.isEmpty())
+            environment.insert(QStringLiteral("LOCPATH"), locales);
+        tool.setProcessEnvironment(environment);
+        tool.setWorkingDirectory(m_dir.path());
+        tool.start(QStringLiteral(TIVELMAR_DB_TOOL), arguments);
+        if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
+            return {};
+        return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()),
+                QString::fromUtf8(tool.readAllStandardError())};
+    }
+
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QStringLiteral("pt_BR"))); }
 
@@ -719,17 +745,10 @@ private slots:
     void theBatchCommandWritesThePdf()
     {
         TestDatabase db;
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TIVELMAR_ROOT"), db.root());
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("pt_BR.UTF-8"));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
-        tool.setProcessEnvironment(environment);
-        tool.setWorkingDirectory(m_dir.path());
+        ToolRun last;
         const auto run = [&](const QStringList &arguments) {
-            tool.start(QStringLiteral(TIVELMAR_DB_TOOL), arguments);
-            tool.waitForFinished(60000);
-            return tool.exitCode();
+            last = runTool(db.root(), QStringLiteral("pt_BR.UTF-8"), arguments);
+            return last.exitCode;
         };
         QCOMPARE(run({QStringLiteral("init")}), 0);
         db.addRow(QStringLiteral("Presenca.DB"),
@@ -750,15 +769,14 @@ private slots:
 
         // A name no report bears runs the active one, which the file records.
         QCOMPARE(run({QStringLiteral("report"), QStringLiteral("outro"), QStringLiteral("ativo.pdf")}), 0);
-        QVERIFY(QString::fromUtf8(tool.readAllStandardOutput())
-                    .contains(QStringLiteral("running the active report reportalunos")));
+        QVERIFY(last.out.contains(QStringLiteral("running the active report reportalunos")));
         QVERIFY(pdfPages(m_dir.filePath(QStringLiteral("ativo.pdf")))
                     .value(0)
                     .contains(QStringLiteral("Total de alunos: 0")));
 
         QCOMPARE(
             run({QStringLiteral("report"), QStringLiteral("reportalunos"), QStringLiteral("nada/x.pdf")}), 1);
-        QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(QStringLiteral("cannot be written")));
+        QVERIFY(last.err.contains(QStringLiteral("cannot be written")));
     }
 
     // A connection whose cursor went (its window torn down) refuses in words, at any step.
@@ -834,23 +852,16 @@ private slots:
     void theBatchCommandUnderTheNeutralLocalePrintsBrazilianDates()
     {
         TestDatabase db;
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TIVELMAR_ROOT"), db.root());
-        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        tool.setProcessEnvironment(environment);
-        tool.setWorkingDirectory(m_dir.path());
-        tool.start(QStringLiteral(TIVELMAR_DB_TOOL), {QStringLiteral("init")});
-        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(runTool(db.root(), QStringLiteral("C.UTF-8"), {QStringLiteral("init")}).exitCode, 0);
         db.addRow(QStringLiteral("Alunos.DB"),
                   {{QStringLiteral("CodigoAluno"), 7},
                    {QStringLiteral("NomeAluno"), QStringLiteral("Bia Reis")},
                    {QStringLiteral("DataInicioAluno"), QStringLiteral("2026-03-15")}});
-        tool.start(QStringLiteral(TIVELMAR_DB_TOOL),
-                   {QStringLiteral("report"), QStringLiteral("reportalunos"), QStringLiteral("neutro.pdf")});
-        QVERIFY(tool.waitForFinished(60000));
-        QCOMPARE(tool.exitCode(), 0);
+        QCOMPARE(
+            runTool(db.root(), QStringLiteral("C.UTF-8"),
+                    {QStringLiteral("report"), QStringLiteral("reportalunos"), QStringLiteral("neutro.pdf")})
+                .exitCode,
+            0);
         const QString page = pdfPages(m_dir.filePath(QStringLiteral("neutro.pdf"))).value(0);
         QVERIFY2(page.contains(QStringLiteral("15/03/2026")), qPrintable(page));
     }
@@ -872,22 +883,12 @@ private slots:
                   {{QStringLiteral("CodigoAluno"), 7},
                    {QStringLiteral("NomeAluno"), QStringLiteral("Bia Reis")},
                    {QStringLiteral("DataInicioAluno"), QStringLiteral("2026-03-15")}});
-        const auto toolUnder = [&](const QString &locale, const QStringList &arguments) {
-            QProcess tool;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("TIVELMAR_ROOT"), db.root());
-            environment.insert(QStringLiteral("LOCPATH"), locales);
-            environment.insert(QStringLiteral("LANG"), locale);
-            environment.insert(QStringLiteral("LC_ALL"), locale);
-            tool.setProcessEnvironment(environment);
-            tool.setWorkingDirectory(m_dir.path());
-            tool.start(QStringLiteral(TIVELMAR_DB_TOOL), arguments);
-            return tool.waitForFinished(60000) && tool.exitCode() == 0;
-        };
         const auto reportUnder = [&](const QString &locale, const QString &file) {
-            return toolUnder(locale, {QStringLiteral("report"), QStringLiteral("reportalunos"), file});
+            return runTool(db.root(), locale,
+                           {QStringLiteral("report"), QStringLiteral("reportalunos"), file}, locales)
+                       .exitCode == 0;
         };
-        QVERIFY(toolUnder(QStringLiteral("C.UTF-8"), {QStringLiteral("init")}));
+        QCOMPARE(runTool(db.root(), QStringLiteral("C.UTF-8"), {QStringLiteral("init")}).exitCode, 0);
         QVERIFY(reportUnder(QStringLiteral("C.UTF-8"), QStringLiteral("neutro.pdf")));
         QVERIFY(reportUnder(QStringLiteral("pt_BR.UTF-8"), QStringLiteral("brasil.pdf")));
         const QImage neutral = pdfPageImage(m_dir.filePath(QStringLiteral("neutro.pdf")), 1, 50);
