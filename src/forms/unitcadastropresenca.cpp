@@ -1,13 +1,18 @@
 #include "forms/unitcadastropresenca.h"
 
+#include "forms/recordkeys.h"
+
 namespace tivelmar {
 
 TFormPresenca *FormPresenca = nullptr;
 
 TFormPresenca::TFormPresenca(QWidget *parent)
     : TForm(parent)
-    , m_bar(*this, {QStringLiteral("TablePresenca"), QStringLiteral("DBLookupComboBoxAluno"), false, false})
-{}
+    , m_bar(*this,
+            {QStringLiteral("TablePresenca"), QStringLiteral("DBLookupComboBoxAluno"), false, false, {}, {}})
+{
+    new RecordKeys(*this, m_bar);
+}
 
 void TFormPresenca::loaded()
 {

@@ -8,7 +8,8 @@ namespace tivelmar {
 
 /// The attendance window: one attendance entry at a time, chosen from the student and instructor
 /// lists. Its bar has no stepping buttons, deletes without a question and saves without a
-/// message; closing it neither saves nor cancels. Ctrl+F opens the find box (by student name).
+/// message; closing it neither saves nor cancels. Ctrl+S saves and Ctrl+N starts a new entry as
+/// the bar does; Ctrl+F opens the find box (by student name).
 class TFormPresenca : public TForm {
     Q_OBJECT
 public:

@@ -352,7 +352,7 @@ private slots:
         QCOMPARE(box(Window::Student, "DBEditRGResponsavel")->text(), QStringLiteral("123456")); // not a code
         QCOMPARE(box(Window::Student, "DBEditCodigoAluno")->text(), QStringLiteral("1"));
         QCOMPARE(box(Window::Instructor, "DBEditCep")->text(), QStringLiteral("00009010"));
-        // Typed with its zero, stored as the number; with its hyphen, still refused.
+        // Typed with its zero and its hyphen, stored as the number and shown with its zero.
         TForm *shown = window(Window::Student);
         shown->show();
         shown->activateWindow();
@@ -360,19 +360,11 @@ private slots:
         TDBEdit *cep = box(Window::Student, "DBEditCEPAluno");
         QTest::mouseClick(cep, Qt::LeftButton);
         QTest::keyClick(cep, Qt::Key_A, Qt::ControlModifier);
-        type(cep, QStringLiteral("01001000"));
+        type(cep, QStringLiteral("01001-000"));
+        QCOMPARE(cep->text(), QStringLiteral("01001000"));
         QTest::keyClick(cep, Qt::Key_Tab);
         QCOMPARE(table(Window::Student)->fieldByName(QStringLiteral("Cep"))->value(), QVariant(1001000.0));
         QCOMPARE(cep->text(), QStringLiteral("01001000"));
-        QTest::mouseClick(cep, Qt::LeftButton);
-        QTest::keyClick(cep, Qt::Key_A, Qt::ControlModifier);
-        type(cep, QStringLiteral("01310-100"));
-        BoxAnswerer boxes;
-        QTest::keyClick(cep, Qt::Key_Tab);
-        QTRY_VERIFY(boxes.answered());
-        QCOMPARE(boxes.box().text,
-                 QStringLiteral("'01310-100' is not a valid floating point value for field 'Cep'"));
-        QCOMPARE(table(Window::Student)->fieldByName(QStringLiteral("Cep"))->value(), QVariant(1001000.0));
     }
 };
 
