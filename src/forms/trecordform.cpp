@@ -21,6 +21,7 @@ void TRecordForm::loaded()
 {
     TForm::loaded();
     m_bar.bind();
+    keepBarVisible(component<QWidget>(QStringLiteral("Panel1")));
     // Made once the window has its font, so that its text box is laid out in that font alone.
     m_find = new FindBox(*this, m_findSettings);
     m_find->bind();

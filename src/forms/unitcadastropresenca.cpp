@@ -18,6 +18,7 @@ void TFormPresenca::loaded()
 {
     TForm::loaded();
     m_bar.bind();
+    keepBarVisible(component<QWidget>(QStringLiteral("Panel2")));
     // Made once the window has its font, so that its text box is laid out in that font alone.
     m_find = new FindBox(*this, {QStringLiteral("TablePresenca"), QStringLiteral("NomeAluno"), QString()});
     m_find->bind();
