@@ -44,7 +44,8 @@ FindBox::FindBox(TForm &window, Settings settings)
     m_text->installEventFilter(this);
     m_status->setObjectName(QStringLiteral("FindStatus"));
     layout->addWidget(m_text);
-    layout->addWidget(m_status, 1);
+    layout->addWidget(m_status);
+    layout->addStretch(1);
     showStatus({});
     m_strip->setObjectName(QStringLiteral("FindStrip"));
     m_strip->setMovable(false);

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -39,7 +40,15 @@ void ScreenFit::fit(const QMargins &frame)
     if (!m_scroll && wanted.width() <= room.width() && wanted.height() <= room.height())
         return;
     startScrolling();
-    const QSize size = m_window.size().boundedTo(room);
+    // As large as the controls and the bar want, scroll bars included, within the room there is.
+    const QSize controls = m_scroll->widget()->minimumSize();
+    const int bar = m_bar && m_bar->parentWidget() != m_scroll->widget() ? m_bar->height() : 0;
+    const int scrollBar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    const bool narrow = controls.width() > room.width();
+    const bool low = controls.height() + bar + menuHeight + (narrow ? scrollBar : 0) > room.height();
+    const QSize whole(controls.width() + (low ? scrollBar : 0),
+                      controls.height() + bar + menuHeight + (narrow ? scrollBar : 0));
+    const QSize size = whole.boundedTo(room);
     if (size != m_window.size())
         m_window.resize(size);
     // Inside the available area, as near to where it stands as it can be (a window's position

@@ -13,7 +13,10 @@
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -240,6 +243,44 @@ private slots:
         QTest::keyClick(name, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(findText(Window::Student)->hasFocus());
         QCOMPARE(findText(Window::Student)->selectedText(), QStringLiteral("zeca"));
+    }
+
+    void theOpenBoxCoversNoLabelOrBox_data()
+    {
+        QTest::addColumn<Window>("which");
+        QTest::newRow("student") << Window::Student;
+        QTest::newRow("instructor") << Window::Instructor;
+        QTest::newRow("attendance") << Window::Attendance;
+    }
+    void theOpenBoxCoversNoLabelOrBox()
+    {
+        QFETCH(Window, which);
+        start(which);
+        TForm *shown = window(which);
+        const QSize client = shown->clientArea()->size();
+        find(which, QStringLiteral("xavier")); // the answer's line shows too
+        QCOMPARE(findBox(which)->statusText(), FindBox::notFoundMessage);
+        const auto inWindow = [shown](const QWidget *widget) {
+            return QRect(widget->mapTo(shown, QPoint()), widget->size());
+        };
+        const QRect findArea = inWindow(findBox(which));
+        QVERIFY(shown->rect().contains(findArea));
+        int controls = 0;
+        for (QWidget *control : shown->clientArea()->findChildren<QWidget *>()) {
+            const bool labelOrBox = qobject_cast<QLabel *>(control) || qobject_cast<QLineEdit *>(control) ||
+                                    qobject_cast<QComboBox *>(control) ||
+                                    qobject_cast<QAbstractButton *>(control);
+            if (!labelOrBox || !control->isVisible() || findBox(which)->isAncestorOf(control))
+                continue;
+            ++controls;
+            QVERIFY2(!findArea.intersects(inWindow(control)), qPrintable(control->objectName()));
+        }
+        QVERIFY(controls > 10);
+        // The window grew by the strip: its controls keep their room, and get it back when it closes.
+        QCOMPARE(shown->clientArea()->size(), client);
+        QTest::keyClick(findText(which), Qt::Key_Escape);
+        QTRY_COMPARE(shown->clientArea()->size(), client);
+        QCOMPARE(shown->height(), client.height());
     }
 
     void theBoxIsOutOfTheTabOrder()
