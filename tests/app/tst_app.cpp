@@ -555,10 +555,11 @@ private slots:
         QTest::addColumn<QString>("option");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("help") << QStringLiteral("--help")
-                              << QStringList{QStringLiteral("usage: tivelmar\n"),
-                                             QStringLiteral("It takes no arguments."),
-                                             QStringLiteral("  --help "), QStringLiteral("  --version "),
-                                             QStringLiteral("tivelmar-db(1)")};
+                              << QStringList{
+                                     QStringLiteral("usage: tivelmar\n"),
+                                     QStringLiteral("It takes no arguments and needs a graphical session."),
+                                     QStringLiteral("  --help "), QStringLiteral("  --version "),
+                                     QStringLiteral("tivelmar-db(1)")};
         QTest::newRow("version") << QStringLiteral("--version")
                                  << QStringList{QStringLiteral("tivelmar " TIVELMAR_PROJECT_VERSION "\n")};
     }
