@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cnumericlocale.h"
 #include "exportlisting.h"
 #include "exportvalue.h"
 
@@ -22,7 +23,8 @@ namespace tivelmar::dbtool {
 /// header row is bold and stays in view, each column is as wide as its widest cell (within
 /// bounds). A value that does not fit its field is written as its stored text and listed in
 /// check's words; an infinite number is left empty and noted. Rows go to the file as they come
-/// (memory flat in the table's size). Throws Exception when the workbook cannot be written.
+/// (memory flat in the table's size). Numbers go into the file in its own notation under any
+/// locale. Throws Exception when the workbook cannot be written. Used on one thread.
 class WorkbookWriter {
 public:
     /// path: the file to write (replaced when there); sheetName and fileName name the table in the
@@ -52,6 +54,8 @@ private:
     void check(int error, const char *doing) const;
     void widen(int column, qsizetype characters);
 
+    // First, so that it lasts from the first call into the library to the last.
+    CNumericLocale m_cNumbers;
     QString m_path;
     QList<ExportColumn> m_columns;
     ExportListing m_listing;
