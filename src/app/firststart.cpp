@@ -14,6 +14,13 @@ namespace tivelmar::firststart {
 
 namespace {
 
+// A link whose target is gone (a share not mounted) is a root that was made.
+bool rootExists()
+{
+    const QFileInfo root(databasefolder::root());
+    return root.exists() || root.isSymLink();
+}
+
 bool onTableFiles()
 {
     try {
@@ -35,7 +42,7 @@ bool offerNewDatabase()
 {
     // A root that exists was made by someone: what is missing under it is a fault to be told,
     // never papered over with empty tables.
-    if (QFileInfo::exists(databasefolder::root()) || !onTableFiles())
+    if (rootExists() || !onTableFiles())
         return true;
     const QString databaseName = databasesetup::programDatabaseName();
     if (!confirm(question(databasefolder::mappedPath(databaseName))))
@@ -47,7 +54,7 @@ bool offerNewDatabase()
 
 QString missingDatabaseHint()
 {
-    if (!QFileInfo::exists(databasefolder::root()) || !onTableFiles())
+    if (!rootExists() || !onTableFiles())
         return {};
     const std::optional<QString> folder = databasefolder::resolve(databasesetup::programDatabaseName());
     bool missing = !folder;

@@ -732,9 +732,22 @@ private slots:
     }
 
     // A root that exists is somebody's: a start that misses its folder asks nothing and makes nothing.
+    void aRootWithoutItsFolderIsNotOfferedANewDatabase_data()
+    {
+        QTest::addColumn<bool>("unmountedShare");
+        QTest::newRow("root without its folder") << false;
+        QTest::newRow("root a link to a share not mounted") << true;
+    }
     void aRootWithoutItsFolderIsNotOfferedANewDatabase()
     {
-        QVERIFY(QDir(m_root->path() + QStringLiteral("/D")).removeRecursively());
+        QFETCH(bool, unmountedShare);
+        QString root = m_root->path();
+        QVERIFY(QDir(root + QStringLiteral("/D")).removeRecursively());
+        if (unmountedShare) {
+            root = m_root->filePath(QStringLiteral("compartilhada"));
+            QVERIFY(QFile::link(m_root->filePath(QStringLiteral("montagem")), root));
+            qputenv("TIVELMAR_ROOT", root.toLocal8Bit());
+        }
         const auto back = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("pt_BR"))); });
         BoxAnswerer boxes;
         QCOMPARE(runProgram(*TApplication::instance()), 1);
@@ -742,7 +755,8 @@ private slots:
         QCOMPARE(boxes.box().title, QStringLiteral("Application Error"));
         QVERIFY2(boxes.box().text.endsWith(QStringLiteral("tivelmar-db check.\n")),
                  qPrintable(boxes.box().text));
-        QVERIFY(!QFileInfo::exists(m_root->path() + QStringLiteral("/D")));
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/D")));
+        QVERIFY(!QFileInfo::exists(m_root->filePath(QStringLiteral("montagem"))));
     }
 };
 

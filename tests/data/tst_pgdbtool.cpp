@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtGui/private/qzipreader_p.h>
 
 using namespace tivelmar;
 using tivelmar::test::PgTestServer;
@@ -88,6 +89,7 @@ private slots:
     void copyRefusesAValueThatDoesNotFitItsField();
     void copyWaitsForNoDeskToHaveARecordInEdit();
     void exportFromTheServerWritesWhatTheFolderWould();
+    void exportOfAWorkbookFromTheServerWritesWhatTheFolderWould();
     void exportOfManyEdgeValuesFromTheServerWritesWhatTheFolderWould();
     void exportFromTheServerListsATextLongerThanItsField();
     void useKeepsTheConnectionWithoutPassword();
@@ -420,6 +422,30 @@ void TestPgDbTool::exportFromTheServerWritesWhatTheFolderWould()
     const Outcome fromServer = runTool({QStringLiteral("export"), QStringLiteral("alunos")});
     QCOMPARE(fromServer.code, 0);
     QCOMPARE(fromServer.out, fromFolder.out);
+}
+
+void TestPgDbTool::exportOfAWorkbookFromTheServerWritesWhatTheFolderWould()
+{
+    TestDatabase db;
+    addStudents(db);
+    const QString fromFolder = db.root() + QStringLiteral("/pasta.xlsx");
+    const QString fromServer = db.root() + QStringLiteral("/servidor.xlsx");
+    const auto exportTo = [](const QString &path) {
+        return runTool({QStringLiteral("export"), QStringLiteral("Alunos"), QStringLiteral("--format"),
+                        QStringLiteral("xlsx"), QStringLiteral("--output"), path})
+            .code;
+    };
+    QCOMPARE(exportTo(fromFolder), 0);
+    PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    QCOMPARE(runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()}).code, 0);
+    DatabaseInUse inUse(server.connectionString());
+    QCOMPARE(exportTo(fromServer), 0);
+    // The worksheet is the same, cell for cell; only the workbook's time of making differs.
+    const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QByteArray served = QZipReader(fromServer).fileData(sheet);
+    QVERIFY(served.contains("Ana"));
+    QCOMPARE(served, QZipReader(fromFolder).fileData(sheet));
 }
 
 void TestPgDbTool::exportOfManyEdgeValuesFromTheServerWritesWhatTheFolderWould()
