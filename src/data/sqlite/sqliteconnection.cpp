@@ -210,8 +210,10 @@ bool SqliteConnection::inTransaction() const
 
 QString SqliteConnection::singleTable()
 {
+    // The table of the deleted records the file keeps (keptrecords.h) is part of the file's format.
     SqliteStatement statement(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+                                                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                                    "AND name <> 'tivelmar_deleted'"));
     QStringList tables;
     while (statement.step())
         tables.append(statement.text(0));
