@@ -129,6 +129,8 @@ void replace(PgConnection &server, const QString &table, const QList<ColumnSpec>
              const QList<keptrecords::KeptRow> &rows)
 {
     const QString doing = QStringLiteral("Cannot write the deleted records of %1 on the server").arg(table);
+    if (rows.isEmpty() && !exists(server))
+        return;
     ensureTable(server);
     server.execOnce(QStringLiteral("DELETE FROM tivelmar_deleted WHERE lower(table_name) = lower(?)"),
                     {table}, doing);

@@ -131,6 +131,10 @@ QList<KeptRow> read(SqliteConnection &file, const QStringList &columns, bool all
 void replace(SqliteConnection &file, const QString &table, const QStringList &columns,
              const QList<KeptRow> &rows)
 {
+    const bool exists = file.number(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?1"),
+                                    {QString::fromLatin1(tableName)}) > 0;
+    if (rows.isEmpty() && !exists)
+        return; // nothing kept on either side: the file stays as it is
     QStringList wanted = columnsOf(file, table);
     for (const QString &column : columns)
         if (!holds(wanted, column))

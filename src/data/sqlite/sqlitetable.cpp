@@ -488,7 +488,7 @@ QList<storage::DeletedRecord> SqliteTable::deletedRecords(const QStringList &col
 void SqliteTable::undelete(qint64 key)
 {
     const std::unique_ptr<storage::Transaction> transaction = begin();
-    keptrecords::putBack(*m_connection, m_tableName, key, m_path);
+    keptrecords::putBack(*m_connection, m_tableName, key, described());
     transaction->commit();
 }
 
