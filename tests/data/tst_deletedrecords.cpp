@@ -111,6 +111,7 @@ private slots:
     void aKeptRecordComesBackWithABackupRestored();
     void keptRecordsGoAlongInCopiesToTheServerAndBack();
     void anotherProgramListsWhatThisOneDeleted();
+    void aServerOfAnEarlierLayoutOpensAndKeepsItsFirstDeletedRecord();
 };
 
 void TestDeletedRecords::aDeletedRecordIsListedAndPutBackAsItWas()
@@ -327,6 +328,20 @@ void TestDeletedRecords::anotherProgramListsWhatThisOneDeleted()
     QCOMPARE(tool.exitCode(), 0);
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
     QVERIFY2(out.startsWith(QStringLiteral("Alunos, record %1, deleted ").arg(ana)), qPrintable(out));
+}
+
+void TestDeletedRecords::aServerOfAnEarlierLayoutOpensAndKeepsItsFirstDeletedRecord()
+{
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    QVERIFY(db.server()->exec(QStringLiteral("DROP TABLE tivelmar_deleted")));
+    const qint64 ana = addStudents(db, students);
+    QCOMPARE(runTool({QStringLiteral("deleted")}).code, 0);
+    QCOMPARE(runTool({QStringLiteral("check")}).code, 0);
+    deleteFirstStudent(db.databaseName());
+    const Outcome listed = runTool({QStringLiteral("deleted")});
+    QVERIFY2(listed.out.startsWith(QStringLiteral("Alunos, record %1, deleted ").arg(ana)),
+             qPrintable(listed.out));
 }
 
 QTEST_GUILESS_MAIN(TestDeletedRecords)
