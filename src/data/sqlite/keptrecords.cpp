@@ -37,6 +37,13 @@ QStringList columnsOf(SqliteConnection &file, const QString &table)
     return names;
 }
 
+bool keptTableExists(SqliteConnection &file)
+{
+    return file.number(
+               QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1"),
+               {QString::fromLatin1(tableName)}) > 0;
+}
+
 bool holds(const QStringList &names, const QString &name)
 {
     return names.contains(name, Qt::CaseInsensitive);
@@ -46,10 +53,7 @@ bool holds(const QStringList &names, const QString &name)
 QStringList ensureTable(SqliteConnection &file, const QStringList &columns)
 {
     QStringList have = columnsOf(file, QString::fromLatin1(tableName));
-    const bool exists = file.number(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                                                   "AND name = ?1"),
-                                    {QString::fromLatin1(tableName)}) > 0;
-    if (!exists) {
+    if (!keptTableExists(file)) {
         QStringList declared{keyColumn() + QStringLiteral(" INTEGER PRIMARY KEY"),
                              quoteIdentifier(QString::fromLatin1(deletedAtColumn)) +
                                  QStringLiteral(" TEXT NOT NULL")};
@@ -106,10 +110,9 @@ void keep(SqliteConnection &file, const QString &table, qint64 key)
 QList<KeptRow> read(SqliteConnection &file, const QStringList &columns, bool all)
 {
     QList<KeptRow> rows;
-    const QStringList have = columnsOf(file, QString::fromLatin1(tableName));
-    if (have.isEmpty() && file.number(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?1"),
-                                      {QString::fromLatin1(tableName)}) == 0)
+    if (!keptTableExists(file))
         return rows;
+    const QStringList have = columnsOf(file, QString::fromLatin1(tableName));
     QStringList select{keyColumn(), quoteIdentifier(QString::fromLatin1(deletedAtColumn))};
     for (const QString &column : columns)
         select.append(holds(have, column) ? quoteIdentifier(column) : QStringLiteral("NULL"));
@@ -131,9 +134,7 @@ QList<KeptRow> read(SqliteConnection &file, const QStringList &columns, bool all
 void replace(SqliteConnection &file, const QString &table, const QStringList &columns,
              const QList<KeptRow> &rows)
 {
-    const bool exists = file.number(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?1"),
-                                    {QString::fromLatin1(tableName)}) > 0;
-    if (rows.isEmpty() && !exists)
+    if (rows.isEmpty() && !keptTableExists(file))
         return; // nothing kept on either side: the file stays as it is
     QStringList wanted = columnsOf(file, table);
     for (const QString &column : columns)
