@@ -90,6 +90,21 @@ constexpr TableNote tables[] = {
      attendance},
 };
 
+// The tables a server holds besides the program's own, their columns' kinds written out.
+constexpr ColumnNote keptRecords[] = {
+    {u"table_name", u"Nome da tabela de onde o registro foi excluído: texto"},
+    {u"tivelmar_key", u"Chave que o registro tinha na sua tabela: número inteiro"},
+    {u"deleted_at", u"Quando o registro foi excluído, pelo relógio do servidor: data e hora"},
+    {u"record", u"Os demais campos do registro, pelo nome de cada um: objeto JSON"},
+};
+
+constexpr TableNote otherTables[] = {
+    {u"tivelmar_deleted",
+     u"Registros excluídos das tabelas do Tivelmar, guardados por 30 dias para que possam ser "
+     u"recuperados (tivelmar-db deleted, tivelmar-db undelete)",
+     keptRecords},
+};
+
 const TableNote *noteOf(const TableSpec &table)
 {
     for (const TableNote &note : tables)
@@ -147,6 +162,18 @@ QString forRecordKey()
 {
     return QStringLiteral("Chave do registro, dada pelo programa e nunca reutilizada; as janelas não a "
                           "mostram: número inteiro");
+}
+
+QList<ServerTable> otherServerTables()
+{
+    QList<ServerTable> described;
+    for (const TableNote &table : otherTables) {
+        ServerTable server{QString::fromUtf16(table.table), QString::fromUtf16(table.holds), {}};
+        for (const ColumnNote &column : table.columns)
+            server.columns.append({QString::fromUtf16(column.column), QString::fromUtf16(column.holds)});
+        described.append(server);
+    }
+    return described;
 }
 
 bool holdsCode(const TableSpec &table, const QString &columnName)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <utility>
 
 namespace tivelmar {
 
@@ -19,6 +21,16 @@ QString forTable(const TableSpec &table);
 QString forColumn(const TableSpec &table, const ColumnSpec &column);
 /// The description of the record key every table carries.
 QString forRecordKey();
+/// A table of the program's on a server that no table file has, described in full: its name,
+/// what it holds, and each column's name and description (its kind included).
+struct ServerTable {
+    QString name;
+    QString holds;
+    QList<std::pair<QString, QString>> columns;
+};
+/// Those tables (the deleted records the server keeps).
+QList<ServerTable> otherServerTables();
+
 /// Whether a number field holds a code (a phone, an RG): digits that count nothing, which a
 /// spreadsheet shows as they are rather than as a quantity.
 bool holdsCode(const TableSpec &table, const QString &columnName);

@@ -1,6 +1,7 @@
 #include "dbtool.h"
 
 #include "backupcommands.h"
+#include "deletedcommands.h"
 #include "exportcommand.h"
 #include "initcommand.h"
 #include "pgcommands.h"
@@ -140,6 +141,7 @@ QString usage()
                           "    --output FILE       into FILE (its owner's alone) instead\n"
                           "  report NAME FILE.pdf  run a report of the report project into a PDF file\n"
                           "%1\n"
+                          "%3\n"
                           "  use CONNECTION        work on a PostgreSQL server from now on\n"
                           "  use folder            work on the table files again\n"
                           "  copy --to CONNECTION [--replace]    copy the tables to a server\n"
@@ -147,7 +149,7 @@ QString usage()
                           "  --help                show this text\n"
                           "  --version             show the version\n"
                           "The database folder lies under $TIVELMAR_ROOT (now %2).")
-        .arg(backupcommands::usage(), databasefolder::root());
+        .arg(backupcommands::usage(), databasefolder::root(), deletedcommands::usage());
 }
 
 } // namespace
@@ -169,6 +171,8 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
     if (command == u"export" && arguments.size() >= 2)
         return exportCommand(databaseName, arguments, out, err);
     if (const std::optional<int> code = backupcommands::run(databaseName, arguments, out, err))
+        return *code;
+    if (const std::optional<int> code = deletedcommands::run(databaseName, arguments, out, err))
         return *code;
     if (const std::optional<int> code = runLocationCommand(arguments, out, err))
         return *code;

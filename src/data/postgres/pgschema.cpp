@@ -4,6 +4,7 @@
 #include "data/filecolumn.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
+#include "data/postgres/pgkeptrecords.h"
 #include "data/postgres/pgtable.h"
 #include "data/tablenotes.h"
 #include "data/tableschemas.h"
@@ -70,6 +71,7 @@ InitResult createTables(PgConnection &connection)
             }
             result.created.append(spec.tableName);
         }
+        pgkeptrecords::ensureTable(connection);
         describeTables(connection);
         connection.exec(QStringLiteral("COMMIT"), {}, QStringLiteral("Cannot make the tables"));
     } catch (...) {
@@ -105,16 +107,25 @@ BEGIN
     END LOOP;
 END
 $describe$)");
+    QList<tablenotes::ServerTable> tables;
     for (const TableSpec &spec : tableschemas::all()) {
-        QJsonObject columns{{PgTable::keyColumn(), tablenotes::forRecordKey()}};
+        tablenotes::ServerTable table{
+            spec.tableName, tablenotes::forTable(spec), {{PgTable::keyColumn(), tablenotes::forRecordKey()}}};
         for (const ColumnSpec &column : spec.columns)
-            columns.insert(column.name, tablenotes::forColumn(spec, column));
+            table.columns.append({column.name, tablenotes::forColumn(spec, column)});
+        tables.append(table);
+    }
+    tables.append(tablenotes::otherServerTables());
+    for (const tablenotes::ServerTable &table : std::as_const(tables)) {
+        QJsonObject columns;
+        for (const auto &[name, note] : table.columns)
+            columns.insert(name, note);
         const QJsonObject notes{
-            {QStringLiteral("table"), spec.tableName},
-            {QStringLiteral("note"), tablenotes::forTable(spec)},
+            {QStringLiteral("table"), table.name},
+            {QStringLiteral("note"), table.holds},
             {QStringLiteral("columns"), columns},
         };
-        const QString doing = QStringLiteral("Cannot describe the table %1").arg(spec.tableName);
+        const QString doing = QStringLiteral("Cannot describe the table %1").arg(table.name);
         connection.execOnce(QStringLiteral("SELECT set_config('tivelmar.notes', ?, false)"),
                             {QString::fromUtf8(QJsonDocument(notes).toJson(QJsonDocument::Compact))}, doing);
         connection.execOnce(describe, {}, doing);

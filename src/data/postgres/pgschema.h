@@ -29,7 +29,8 @@ InitResult createTables(PgConnection &connection);
 
 /// Writes each table's and field's description (tablenotes: what it holds, its kind in the
 /// program) as the server's COMMENT ON TABLE and COLUMN, for psql and the other tools that read
-/// the tables; a table missing or owned by another user is left as it is. Runs in the caller's
+/// the tables, the table of deleted records among them; a table missing or owned by another user
+/// is left as it is. Runs in the caller's
 /// transaction, if any. Throws EDBEngineError when the server refuses.
 void describeTables(PgConnection &connection);
 
