@@ -37,7 +37,7 @@ protected:
 private:
     RecordBar m_bar;
     FindBox::Settings m_findSettings;
-    FindBox *m_find = nullptr; // owned by the client area
+    FindBox *m_find = nullptr; // owned by its strip in the window
 };
 
 } // namespace tivelmar

@@ -30,7 +30,7 @@ protected:
 
 private:
     RecordBar m_bar;
-    FindBox *m_find = nullptr; // owned by the client area; made when the definition is loaded
+    FindBox *m_find = nullptr; // owned by its strip in the window; made when the definition is loaded
 };
 
 /// The program-wide instance (made at start, owned by the window set).
