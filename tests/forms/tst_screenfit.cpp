@@ -107,9 +107,21 @@ private slots:
 
         // Tab takes the focus to the last box, which comes into sight, and the bar stays.
         auto *last = form->component<QLineEdit>(lastBox);
-        for (int i = 0; i < 60 && QApplication::focusWidget() != last; ++i)
+        QStringList visited;
+        for (int i = 0; i < 60 && QApplication::focusWidget() != last; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.append(QApplication::focusWidget()->objectName());
+        }
         QCOMPARE(QApplication::focusWidget(), last);
+        // The bar left its place, not its place in the tab order.
+        if (name == u"student")
+            QCOMPARE(visited.mid(0, 8),
+                     (QStringList{"BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5", "BitBtn6", "BitBtnSalvar",
+                                  "DBEditCodigoAluno", "DBEditNomeAluno"}));
+        if (name == u"instructor")
+            QCOMPARE(visited, (QStringList{"DBEditNomeinstrutor", "DBEditFaixa", "DBEditDan", "DBEditFone",
+                                           "DBEditModalidade", "DBEditCiade", "DBEditCep", "DBEditUF",
+                                           "DBEditRua", "DBEditNumero"}));
         QVERIFY(caretInSight(last));
         for (TBitBtn *button : buttons)
             QVERIFY2(wholeInSight(button), qPrintable(button->text()));
