@@ -4,13 +4,24 @@
 #include "reports/reporterror.h"
 
 #include <QFileInfo>
-#include <cstdio>
 #include <sys/stat.h>
 
 namespace tivelmar {
 
 namespace {
 constexpr qsizetype bufferSize = 256 * 1024;
+// Objects an object stream holds: its index of them stays short, its data deflate well.
+constexpr size_t objectsPerPack = 1000;
+// An object in an object stream stands in the table of offsets as this, less its stream's
+// number times 1024 and its place in it.
+constexpr qint64 packedMark = -2;
+constexpr qint64 packSlots = 1024;
+
+void appendBigEndian(QByteArray &into, quint64 value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        into.append(char((value >> (8 * i)) & 0xff));
+}
 } // namespace
 
 PdfFile::PdfFile(const QString &path)
@@ -26,7 +37,7 @@ PdfFile::PdfFile(const QString &path)
         fail(QStringLiteral("its access could not be limited to its owner"));
     m_buffer.reserve(bufferSize + 64 * 1024);
     // The binary comment tells a reader that the file holds more than text.
-    write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+    write("%PDF-1.5\n%\xe2\xe3\xcf\xd3\n");
 }
 
 PdfFile::~PdfFile()
@@ -77,6 +88,41 @@ void PdfFile::writeObject(int number, const QByteArray &value)
     write("\nendobj\n");
 }
 
+void PdfFile::writePacked(int number, const QByteArray &value)
+{
+    m_packedObjects.emplace_back(number, m_packed.size());
+    m_packed.append(value);
+    m_packed.append('\n');
+    if (m_packedObjects.size() >= objectsPerPack - 1)
+        writePack();
+}
+
+void PdfFile::writePack()
+{
+    if (m_packedObjects.empty())
+        return;
+    settlePack();
+    const int stream = reserve();
+    QByteArray index;
+    for (size_t i = 0; i < m_packedObjects.size(); ++i) {
+        const auto &[number, place] = m_packedObjects[i];
+        index += QByteArray::number(number) + ' ' + QByteArray::number(place) + ' ';
+        m_offsets.at(size_t(number)) = packedMark - (qint64(stream) * packSlots + qint64(i));
+    }
+    m_packEntries = " /Type /ObjStm /N " + QByteArray::number(qulonglong(m_packedObjects.size())) +
+                    " /First " + QByteArray::number(index.size());
+    std::string data = std::move(m_packSpent);
+    data.assign(index.constData(), size_t(index.size()));
+    data.append(m_packed.constData(), size_t(m_packed.size()));
+    if (!m_packDeflater)
+        m_packDeflater = std::make_unique<Deflater>();
+    const size_t length = data.size();
+    m_packDeflater->start(std::move(data), length);
+    m_packNumber = stream;
+    m_packedObjects.clear();
+    m_packed.clear();
+}
+
 void PdfFile::writeStream(int number, const QByteArray &entries, QByteArrayView data)
 {
     if (!Deflater::deflate(data, m_deflated))
@@ -95,8 +141,19 @@ std::string PdfFile::writeStreamAside(int number, QByteArray entries, std::strin
     return std::move(m_spent);
 }
 
+void PdfFile::settlePack()
+{
+    if (m_packNumber == 0)
+        return;
+    const int number = std::exchange(m_packNumber, 0);
+    if (!m_packDeflater->wait(m_packDeflated, m_packSpent))
+        fail(QStringLiteral("its contents could not be compressed"));
+    writeDeflated(number, m_packEntries, m_packDeflated);
+}
+
 void PdfFile::settle()
 {
+    settlePack();
     if (m_asideNumber == 0)
         return;
     const int number = std::exchange(m_asideNumber, 0);
@@ -119,27 +176,42 @@ void PdfFile::writeDeflated(int number, const QByteArray &entries, QByteArrayVie
 
 void PdfFile::finish(int root, int info)
 {
+    writePack();
     settle();
     for (size_t number = 1; number < m_offsets.size(); ++number)
-        if (m_offsets[number] < 0)
+        if (m_offsets[number] == -1)
             fail(QStringLiteral("object %1 was never written").arg(number));
-    const qint64 table = m_written + m_buffer.size();
-    write("xref\n0 ");
-    write(QByteArray::number(qulonglong(m_offsets.size())));
-    write("\n0000000000 65535 f \n");
-    char entry[21];
+    // The cross-reference stream: for each object its kind (1 at an offset, 2 in an object
+    // stream), then the offset or the stream's number, then the place in that stream.
+    const int table = reserve();
+    m_offsets.at(size_t(table)) = m_written + m_buffer.size();
+    QByteArray entries;
+    entries.reserve(qsizetype(m_offsets.size()) * 7);
+    entries.append(char(0));
+    appendBigEndian(entries, 0, 4);
+    appendBigEndian(entries, 0xffff, 2);
     for (size_t number = 1; number < m_offsets.size(); ++number) {
-        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(m_offsets[number]));
-        write(QByteArrayView(entry, 20));
+        const qint64 offset = m_offsets[number];
+        if (offset >= 0) {
+            entries.append(char(1));
+            appendBigEndian(entries, quint64(offset), 4);
+            appendBigEndian(entries, 0, 2);
+        } else {
+            const qint64 packed = packedMark - offset;
+            entries.append(char(2));
+            appendBigEndian(entries, quint64(packed / packSlots), 4);
+            appendBigEndian(entries, quint64(packed % packSlots), 2);
+        }
     }
-    write("trailer\n<< /Size ");
-    write(QByteArray::number(qulonglong(m_offsets.size())));
-    write(" /Root ");
-    write(QByteArray::number(root));
-    write(" 0 R /Info ");
-    write(QByteArray::number(info));
-    write(" 0 R >>\nstartxref\n");
-    write(QByteArray::number(table));
+    if (m_offsets[size_t(table)] > 0xffffffffLL)
+        fail(QStringLiteral("it would be larger than 4 GB"));
+    writeStream(table,
+                " /Type /XRef /Size " + QByteArray::number(qulonglong(m_offsets.size())) +
+                    " /W [1 4 2] /Root " + QByteArray::number(root) + " 0 R /Info " +
+                    QByteArray::number(info) + " 0 R",
+                entries);
+    write("startxref\n");
+    write(QByteArray::number(m_offsets[size_t(table)]));
     write("\n%%EOF\n");
     flush();
     if (!m_file.commit())

@@ -12,9 +12,10 @@ namespace tivelmar {
 
 class Deflater;
 
-/// The objects of a PDF 1.4 file written straight to the file through a buffer: an object is
-/// given its number first (so that others can refer to it) and written whenever it is ready,
-/// the cross-reference table and trailer go at the end. The file is made under a temporary name
+/// The objects of a PDF 1.5 file written straight to the file through a buffer: an object is
+/// given its number first (so that others can refer to it) and written whenever it is ready;
+/// small objects that come by the thousand (the structure's elements) are packed into deflated
+/// object streams. The cross-reference stream goes at the end. The file is made under a temporary name
 /// beside its path and put in its place by finish(); without finish() it is removed. A new file
 /// is its owner's alone; one that is replaced keeps the access it had. Failures throw
 /// EReportError naming the path.
@@ -29,6 +30,11 @@ public:
     int reserve();
     /// Writes an object of the given number: its dictionary, array or other value as it stands.
     void writeObject(int number, const QByteArray &value);
+    /// Writes an object that is not a stream into an object stream, packed with others.
+    void writePacked(int number, const QByteArray &value);
+    /// Puts the objects packed so far in an object stream of their own now, deflated aside (on a
+    /// thread of its own) while the caller goes on.
+    void writePack();
     /// Writes a stream object: the dictionary's entries (without << >>, /Length and /Filter) and
     /// the data, deflated.
     void writeStream(int number, const QByteArray &entries, QByteArrayView data);
@@ -44,6 +50,7 @@ public:
 
 private:
     void settle();
+    void settlePack();
     void writeDeflated(int number, const QByteArray &entries, QByteArrayView deflated);
     void beginObject(int number);
     void write(QByteArrayView bytes);
@@ -60,6 +67,14 @@ private:
     QByteArray m_asideEntries;
     QByteArray m_asideDeflated;
     std::string m_spent;
+    // The object stream being filled: its objects' numbers and places, and their values.
+    std::vector<std::pair<int, qsizetype>> m_packedObjects;
+    QByteArray m_packed;
+    std::unique_ptr<Deflater> m_packDeflater;
+    int m_packNumber = 0; // the object stream being deflated aside, 0 when none
+    QByteArray m_packEntries;
+    QByteArray m_packDeflated;
+    std::string m_packSpent;
 };
 
 } // namespace tivelmar

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <algorithm>
+#include <charconv>
 
 namespace tivelmar {
 
@@ -71,7 +72,7 @@ struct PdfOutput::Private {
     }
 
     void tagPage(const std::vector<PdfContent::Tagged> &tagged, int page);
-    int element(const char *type, int parent, int page, int mcid, const QByteArray &more = {});
+    int element(const char *type, int parent, int page, int mcid, const char *more);
 
     PdfFile file;
     QSizeF pageSize;
@@ -97,15 +98,41 @@ struct PdfOutput::Private {
     QByteArray parentTree; // the number tree's pairs: a page's key, its array of elements
     int taggedPages = 0;
     bool titleSeen = false;
+    QByteArray scratch; // an element being written
 };
 
-int PdfOutput::Private::element(const char *type, int parent, int page, int mcid, const QByteArray &more)
+namespace {
+
+// Appends a number, or a reference to an object and a blank: written by the thousand, so
+// without a string of their own.
+void appendNumber(QByteArray &into, int number)
+{
+    char digits[16];
+    into.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+}
+
+void appendReference(QByteArray &into, int number)
+{
+    appendNumber(into, number);
+    into.append(" 0 R ");
+}
+
+} // namespace
+
+int PdfOutput::Private::element(const char *type, int parent, int page, int mcid, const char *more)
 {
     const int number = file.reserve();
-    QByteArray value = "<< /S /" + QByteArray(type) + " /P " + reference(parent);
-    if (mcid >= 0)
-        value += " /Pg " + reference(page) + " /K " + QByteArray::number(mcid);
-    file.writeObject(number, value + more + " >>");
+    scratch.clear();
+    scratch.append("<</S/").append(type).append("/P ");
+    appendReference(scratch, parent);
+    if (mcid >= 0) {
+        scratch.append("/Pg ");
+        appendReference(scratch, page);
+        scratch.append("/K ");
+        appendNumber(scratch, mcid);
+    }
+    scratch.append(more).append(">>");
+    file.writePacked(number, scratch);
     return number;
 }
 
@@ -121,6 +148,7 @@ void PdfOutput::Private::tagPage(const std::vector<PdfContent::Tagged> &tagged, 
     };
     int body = 0;
     QByteArray bodyRows;
+    QByteArray cells;
     for (size_t at = 0; at < tagged.size();) {
         const PdfContent::Tagged &first = tagged[at];
         size_t end = at;
@@ -128,49 +156,64 @@ void PdfOutput::Private::tagPage(const std::vector<PdfContent::Tagged> &tagged, 
             ++end;
         if (first.part == PagePart::ColumnHeader || first.part == PagePart::Row) {
             // A row of cells: the header's under the table's head, the others under the page's body.
+            const bool header = first.part == PagePart::ColumnHeader;
             int parent = 0;
-            if (first.part == PagePart::ColumnHeader) {
+            if (header) {
                 parent = file.reserve();
-                tableKids += reference(parent) + ' ';
+                appendReference(tableKids, parent);
             } else {
                 if (body == 0) {
                     body = file.reserve();
-                    tableKids += reference(body) + ' ';
+                    appendReference(tableKids, body);
                 }
                 parent = body;
             }
             const int row = file.reserve();
-            QByteArray cells;
+            cells = "<</S/TR/P ";
+            appendReference(cells, parent);
+            cells += "/K [";
             for (size_t i = at; i < end; ++i) {
-                const bool header = tagged[i].part == PagePart::ColumnHeader;
                 const int cell = element(header ? "TH" : "TD", row, page, tagged[i].mcid,
-                                         header ? " /A << /O /Table /Scope /Column >>" : QByteArray());
+                                         header ? "/A <</O/Table/Scope/Column>>" : "");
                 note(tagged[i].mcid, cell);
-                cells += reference(cell) + ' ';
+                appendReference(cells, cell);
             }
-            file.writeObject(row, "<< /S /TR /P " + reference(parent) + " /K [" + cells + "] >>");
-            if (first.part == PagePart::ColumnHeader)
-                file.writeObject(parent,
-                                 "<< /S /THead /P " + reference(table) + " /K [" + reference(row) + "] >>");
-            else
-                bodyRows += reference(row) + ' ';
+            file.writePacked(row, cells + "]>>");
+            if (header) {
+                QByteArray head = "<</S/THead/P ";
+                appendReference(head, table);
+                head += "/K ";
+                appendReference(head, row);
+                file.writePacked(parent, head + ">>");
+            } else {
+                appendReference(bodyRows, row);
+            }
         } else {
             for (size_t i = at; i < end; ++i) {
-                const int paragraph = element(tagged[i].heading ? "H1" : "P", document, page, tagged[i].mcid);
+                const int paragraph =
+                    element(tagged[i].heading ? "H1" : "P", document, page, tagged[i].mcid, "");
                 note(tagged[i].mcid, paragraph);
-                (first.part == PagePart::Summary ? afterTable : beforeTable) += reference(paragraph) + ' ';
+                appendReference(first.part == PagePart::Summary ? afterTable : beforeTable, paragraph);
             }
         }
         at = end;
     }
-    if (body != 0)
-        file.writeObject(body, "<< /S /TBody /P " + reference(table) + " /K [" + bodyRows + "] >>");
+    if (body != 0) {
+        QByteArray value = "<</S/TBody/P ";
+        appendReference(value, table);
+        file.writePacked(body, value + "/K [" + bodyRows + "]>>");
+    }
     QByteArray parents = "[";
-    for (const int number : byMcid)
-        parents += (number ? reference(number) : QByteArray("null")) + ' ';
+    for (const int number : byMcid) {
+        if (number)
+            appendReference(parents, number);
+        else
+            parents += "null ";
+    }
     const int array = file.reserve();
-    file.writeObject(array, parents + ']');
+    file.writePacked(array, parents + ']');
     parentTree += QByteArray::number(taggedPages) + ' ' + reference(array) + ' ';
+    file.writePack();
 }
 
 PdfOutput::PdfOutput(const QString &path, const QPageLayout &layout, const QSizeF &pageSize,
