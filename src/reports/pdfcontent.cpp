@@ -194,21 +194,25 @@ bool PdfContent::readsAsDrawn(const ReportPage &page, const ReportPage::Text &te
 
 void PdfContent::beginMarked(const char *tag, int mcid, const QString *actualText)
 {
-    std::string marked;
     if (mcid >= 0) {
-        marked += '/';
-        marked += tag;
-        marked += " <</MCID ";
-        marked += std::to_string(mcid);
-        marked += ">> BDC\n";
+        char *const start = room(48);
+        char *out = start;
+        *out++ = '/';
+        const size_t length = std::strlen(tag);
+        std::memcpy(out, tag, length);
+        out += length;
+        out = writeText(out, "<</MCID ");
+        out = std::to_chars(out, out + 12, mcid).ptr;
+        out = writeText(out, ">>BDC\n");
+        m_length += size_t(out - start);
     }
     if (actualText) {
         // Readers take a text's own reading from a span only.
-        marked += "/Span <</ActualText ";
-        putTextString(marked, *actualText);
-        marked += ">> BDC\n";
+        std::string span = "/Span<</ActualText ";
+        putTextString(span, *actualText);
+        span += ">>BDC\n";
+        putBytes(span);
     }
-    putBytes(marked);
 }
 
 void PdfContent::drawText(const ReportPage &page, const ReportPage::Text &text)
@@ -226,11 +230,21 @@ void PdfContent::drawText(const ReportPage &page, const ReportPage::Text &text)
     if (runs.empty())
         return;
     const bool asDrawn = readsAsDrawn(page, text);
+    // The texts of a part share one text object, each marked within it; a text drawn partly as
+    // shapes (which cannot be within a text object) is marked outside any.
+    const bool allText = std::all_of(runs.begin(), runs.end(), [&](const ReportPage::Run &run) {
+        return fontOf(page, run.font).embedded();
+    });
+    if (allText)
+        beginTextObject();
+    else
+        endTextObject();
     const QString &reading = text.reading.isNull() ? text.text : text.reading;
     beginMarked(tagOf(tag), tagged ? tag.mcid : -1, asDrawn ? nullptr : &reading);
     for (const ReportPage::Run &run : runs)
         drawRun(page, run);
-    endTextObject();
+    if (!allText)
+        endTextObject();
     if (!asDrawn)
         putBytes("EMC\n");
     if (tagged)

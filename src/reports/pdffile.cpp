@@ -4,6 +4,7 @@
 #include "reports/reporterror.h"
 
 #include <QFileInfo>
+#include <array>
 #include <sys/stat.h>
 
 namespace tivelmar {
@@ -17,10 +18,15 @@ constexpr size_t objectsPerPack = 1000;
 constexpr qint64 packedMark = -2;
 constexpr qint64 packSlots = 1024;
 
-void appendBigEndian(QByteArray &into, quint64 value, int bytes)
+// One entry of the cross-reference stream: its kind, 4 bytes of offset or stream, 2 of
+// generation or place.
+constexpr int entryBytes = 7;
+using Entry = std::array<quint8, entryBytes>;
+
+Entry entry(quint8 kind, quint64 field, quint64 place)
 {
-    for (int i = bytes - 1; i >= 0; --i)
-        into.append(char((value >> (8 * i)) & 0xff));
+    return {kind,          quint8(field >> 24), quint8(field >> 16), quint8(field >> 8),
+            quint8(field), quint8(place >> 8),  quint8(place)};
 }
 } // namespace
 
@@ -88,11 +94,11 @@ void PdfFile::writeObject(int number, const QByteArray &value)
     write("\nendobj\n");
 }
 
-void PdfFile::writePacked(int number, const QByteArray &value)
+void PdfFile::writePacked(int number, std::string_view value)
 {
-    m_packedObjects.emplace_back(number, m_packed.size());
+    m_packedObjects.emplace_back(number, qsizetype(m_packed.size()));
     m_packed.append(value);
-    m_packed.append('\n');
+    m_packed += '\n';
     if (m_packedObjects.size() >= objectsPerPack - 1)
         writePack();
 }
@@ -113,7 +119,7 @@ void PdfFile::writePack()
                     " /First " + QByteArray::number(index.size());
     std::string data = std::move(m_packSpent);
     data.assign(index.constData(), size_t(index.size()));
-    data.append(m_packed.constData(), size_t(m_packed.size()));
+    data.append(m_packed);
     if (!m_packDeflater)
         m_packDeflater = std::make_unique<Deflater>();
     const size_t length = data.size();
@@ -185,30 +191,32 @@ void PdfFile::finish(int root, int info)
     // stream), then the offset or the stream's number, then the place in that stream.
     const int table = reserve();
     m_offsets.at(size_t(table)) = m_written + m_buffer.size();
-    QByteArray entries;
-    entries.reserve(qsizetype(m_offsets.size()) * 7);
-    entries.append(char(0));
-    appendBigEndian(entries, 0, 4);
-    appendBigEndian(entries, 0xffff, 2);
-    for (size_t number = 1; number < m_offsets.size(); ++number) {
+    // Each entry goes as its difference from the one before (the PNG "up" predictor): entries
+    // of one object stream differ in their last byte only, and deflate to next to nothing.
+    QByteArray entries(qsizetype(m_offsets.size()) * (entryBytes + 1), Qt::Uninitialized);
+    Entry before{};
+    char *out = entries.data();
+    for (size_t number = 0; number < m_offsets.size(); ++number) {
         const qint64 offset = m_offsets[number];
-        if (offset >= 0) {
-            entries.append(char(1));
-            appendBigEndian(entries, quint64(offset), 4);
-            appendBigEndian(entries, 0, 2);
-        } else {
-            const qint64 packed = packedMark - offset;
-            entries.append(char(2));
-            appendBigEndian(entries, quint64(packed / packSlots), 4);
-            appendBigEndian(entries, quint64(packed % packSlots), 2);
-        }
+        Entry now;
+        if (number == 0)
+            now = entry(0, 0, 0xffff);
+        else if (offset >= 0)
+            now = entry(1, quint64(offset), 0);
+        else
+            now = entry(2, quint64((packedMark - offset) / packSlots),
+                        quint64((packedMark - offset) % packSlots));
+        *out++ = 2;
+        for (int i = 0; i < entryBytes; ++i)
+            *out++ = char(quint8(now[size_t(i)] - before[size_t(i)]));
+        before = now;
     }
     if (m_offsets[size_t(table)] > 0xffffffffLL)
         fail(QStringLiteral("it would be larger than 4 GB"));
     writeStream(table,
                 " /Type /XRef /Size " + QByteArray::number(qulonglong(m_offsets.size())) +
-                    " /W [1 4 2] /Root " + QByteArray::number(root) + " 0 R /Info " +
-                    QByteArray::number(info) + " 0 R",
+                    " /W [1 4 2] /DecodeParms << /Predictor 12 /Columns 7 >> /Root " +
+                    QByteArray::number(root) + " 0 R /Info " + QByteArray::number(info) + " 0 R",
                 entries);
     write("startxref\n");
     write(QByteArray::number(m_offsets[size_t(table)]));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tivelmar {
@@ -30,11 +31,9 @@ public:
     int reserve();
     /// Writes an object of the given number: its dictionary, array or other value as it stands.
     void writeObject(int number, const QByteArray &value);
-    /// Writes an object that is not a stream into an object stream, packed with others.
-    void writePacked(int number, const QByteArray &value);
-    /// Puts the objects packed so far in an object stream of their own now, deflated aside (on a
-    /// thread of its own) while the caller goes on.
-    void writePack();
+    /// Writes an object that is not a stream into an object stream, packed with others; a full
+    /// object stream is deflated aside (on a thread of its own) while the caller goes on.
+    void writePacked(int number, std::string_view value);
     /// Writes a stream object: the dictionary's entries (without << >>, /Length and /Filter) and
     /// the data, deflated.
     void writeStream(int number, const QByteArray &entries, QByteArrayView data);
@@ -51,6 +50,7 @@ public:
 private:
     void settle();
     void settlePack();
+    void writePack();
     void writeDeflated(int number, const QByteArray &entries, QByteArrayView deflated);
     void beginObject(int number);
     void write(QByteArrayView bytes);
@@ -69,7 +69,7 @@ private:
     std::string m_spent;
     // The object stream being filled: its objects' numbers and places, and their values.
     std::vector<std::pair<int, qsizetype>> m_packedObjects;
-    QByteArray m_packed;
+    std::string m_packed;
     std::unique_ptr<Deflater> m_packDeflater;
     int m_packNumber = 0; // the object stream being deflated aside, 0 when none
     QByteArray m_packEntries;

@@ -98,20 +98,20 @@ struct PdfOutput::Private {
     QByteArray parentTree; // the number tree's pairs: a page's key, its array of elements
     int taggedPages = 0;
     bool titleSeen = false;
-    QByteArray scratch; // an element being written
+    std::string scratch; // an element being written
 };
 
 namespace {
 
 // Appends a number, or a reference to an object and a blank: written by the thousand, so
 // without a string of their own.
-void appendNumber(QByteArray &into, int number)
+template <typename Bytes> void appendNumber(Bytes &into, int number)
 {
     char digits[16];
-    into.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    into.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, number).ptr - digits));
 }
 
-void appendReference(QByteArray &into, int number)
+template <typename Bytes> void appendReference(Bytes &into, int number)
 {
     appendNumber(into, number);
     into.append(" 0 R ");
@@ -148,7 +148,7 @@ void PdfOutput::Private::tagPage(const std::vector<PdfContent::Tagged> &tagged, 
     };
     int body = 0;
     QByteArray bodyRows;
-    QByteArray cells;
+    std::string cells;
     for (size_t at = 0; at < tagged.size();) {
         const PdfContent::Tagged &first = tagged[at];
         size_t end = at;
@@ -178,13 +178,15 @@ void PdfOutput::Private::tagPage(const std::vector<PdfContent::Tagged> &tagged, 
                 note(tagged[i].mcid, cell);
                 appendReference(cells, cell);
             }
-            file.writePacked(row, cells + "]>>");
+            cells += "]>>";
+            file.writePacked(row, cells);
             if (header) {
-                QByteArray head = "<</S/THead/P ";
+                std::string head = "<</S/THead/P ";
                 appendReference(head, table);
                 head += "/K ";
                 appendReference(head, row);
-                file.writePacked(parent, head + ">>");
+                head += ">>";
+                file.writePacked(parent, head);
             } else {
                 appendReference(bodyRows, row);
             }
@@ -199,21 +201,24 @@ void PdfOutput::Private::tagPage(const std::vector<PdfContent::Tagged> &tagged, 
         at = end;
     }
     if (body != 0) {
-        QByteArray value = "<</S/TBody/P ";
+        std::string value = "<</S/TBody/P ";
         appendReference(value, table);
-        file.writePacked(body, value + "/K [" + bodyRows + "]>>");
+        value += "/K [";
+        value.append(bodyRows.constData(), size_t(bodyRows.size()));
+        value += "]>>";
+        file.writePacked(body, value);
     }
-    QByteArray parents = "[";
+    std::string parents = "[";
     for (const int number : byMcid) {
         if (number)
             appendReference(parents, number);
         else
             parents += "null ";
     }
+    parents += ']';
     const int array = file.reserve();
-    file.writePacked(array, parents + ']');
+    file.writePacked(array, parents);
     parentTree += QByteArray::number(taggedPages) + ' ' + reference(array) + ' ';
-    file.writePack();
 }
 
 PdfOutput::PdfOutput(const QString &path, const QPageLayout &layout, const QSizeF &pageSize,
