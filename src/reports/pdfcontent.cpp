@@ -257,6 +257,7 @@ void PdfContent::beginTextObject()
         return;
     putBytes("BT\n");
     m_inText = true;
+    m_lineStretch = 0; // no line yet: a text object starts with the identity matrix
 }
 
 void PdfContent::endTextObject()
@@ -325,16 +326,29 @@ void PdfContent::drawRun(const ReportPage &page, const ReportPage::Run &run)
                 *out++ = ')';
             if (inLine)
                 out = writeText(out, "]TJ\n");
-            if (run.stretch == 1) {
-                *out++ = '1';
+            // Places as the file writes them, in hundredths: a move from one to the next is exact.
+            const double x = std::round(place.x() * 100) / 100;
+            const double y = std::round(place.y() * 100) / 100;
+            if (m_lineStretch == 1 && run.stretch == 1) {
+                // From the line before in the same text object, by a move: far shorter.
+                out = writeNumber(out, x - m_lineX);
+                *out++ = ' ';
+                out = writeNumber(out, m_lineY - y);
+                out = writeText(out, " Td[");
             } else {
-                out = std::to_chars(out, out + 16, run.stretch, std::chars_format::fixed, 5).ptr;
+                if (run.stretch == 1)
+                    *out++ = '1';
+                else
+                    out = std::to_chars(out, out + 16, run.stretch, std::chars_format::fixed, 5).ptr;
+                out = writeText(out, " 0 0 -1 ");
+                out = writeNumber(out, x);
+                *out++ = ' ';
+                out = writeNumber(out, y);
+                out = writeText(out, " Tm[");
             }
-            out = writeText(out, " 0 0 -1 ");
-            out = writeNumber(out, place.x());
-            *out++ = ' ';
-            out = writeNumber(out, place.y());
-            out = writeText(out, " Tm[");
+            m_lineX = x;
+            m_lineY = y;
+            m_lineStretch = run.stretch;
             inLine = true;
             inString = false;
             pen = place.x();

@@ -83,6 +83,10 @@ private:
     std::vector<PdfFont *> m_fonts;        // by the page's font, made at first use
     PdfFont *m_textFont = nullptr;         // the text state's font and size
     double m_textSize = 0;
+    // The start of the text object's last line, as written, and its stretch (0: none yet).
+    double m_lineX = 0;
+    double m_lineY = 0;
+    qreal m_lineStretch = 0;
     std::vector<Tagged> m_tagged;
 };
 

@@ -266,7 +266,7 @@ private slots:
         QTest::addColumn<int>("pages");
         QTest::addColumn<QStringList>("read");
         QTest::addColumn<QString>("shapedTitleFont");
-        // Words that ours gives back and Qt's writer loses (characters of a fallback font).
+        // Words that ours gives back and Qt's writer may lose (characters of a fallback font).
         QTest::addColumn<QStringList>("onlyOurs");
         QTest::newRow("accented Portuguese")
             << QList<QVariantList>{{QStringLiteral("João Conceição Ávila"), 61.5},
@@ -361,9 +361,11 @@ private slots:
         const QString all = words.join(QLatin1Char(' '));
         for (const QString &expected : read)
             QVERIFY2(all.contains(expected), qPrintable(all));
-        for (const QString &word : onlyOurs)
-            words.first().remove(word);
         QStringList theirWords = wordsOnPages(theirs);
+        for (const QString &word : onlyOurs) {
+            words.first().remove(word);
+            theirWords.first().remove(word); // Qt's writer keeps them or not, by the fallback font
+        }
         if (!shapedTitleFont.isEmpty()) {
             QVERIFY(!words.join(QString()).contains(QStringLiteral("Título")));
             theirWords.first().remove(QStringLiteral("Título da Lista "));
