@@ -164,6 +164,7 @@ PdfFont &PdfContent::fontOf(const ReportPage &page, int font)
     if (m_fontsOf != &page) {
         m_fontsOf = &page;
         m_fonts.assign(page.fonts().size(), nullptr);
+        m_tagged.reserve(page.texts().size());
     }
     PdfFont *&known = m_fonts.at(size_t(font));
     if (!known)

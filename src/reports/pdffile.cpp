@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <array>
+#include <charconv>
 #include <sys/stat.h>
 
 namespace tivelmar {
@@ -109,16 +110,20 @@ void PdfFile::writePack()
         return;
     settlePack();
     const int stream = reserve();
-    QByteArray index;
+    // The stream's index, each object's number and place, then the objects.
+    std::string data = std::move(m_packSpent);
+    data.clear();
+    char digits[24];
     for (size_t i = 0; i < m_packedObjects.size(); ++i) {
         const auto &[number, place] = m_packedObjects[i];
-        index += QByteArray::number(number) + ' ' + QByteArray::number(place) + ' ';
+        data.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, number).ptr - digits));
+        data += ' ';
+        data.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, place).ptr - digits));
+        data += ' ';
         m_offsets.at(size_t(number)) = packedMark - (qint64(stream) * packSlots + qint64(i));
     }
     m_packEntries = " /Type /ObjStm /N " + QByteArray::number(qulonglong(m_packedObjects.size())) +
-                    " /First " + QByteArray::number(index.size());
-    std::string data = std::move(m_packSpent);
-    data.assign(index.constData(), size_t(index.size()));
+                    " /First " + QByteArray::number(qulonglong(data.size()));
     data.append(m_packed);
     if (!m_packDeflater)
         m_packDeflater = std::make_unique<Deflater>();

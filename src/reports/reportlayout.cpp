@@ -165,6 +165,7 @@ ReportPage ReportGenerator::nextPage()
     ReportPage page;
     if (atEnd())
         return page;
+    page.reserve(m_lastRoom);
     const int pageNumber = m_pageIndex + 1;
     const QMarginsF margins = m_report.page.margins * unit;
     double top = margins.top();
@@ -182,6 +183,7 @@ ReportPage ReportGenerator::nextPage()
     const double footer = m_report.band(ReportBand::PageFooter).height * unit;
     layBand(page, ReportBand::PageFooter, pageSize().height() - margins.bottom() - footer, pageNumber);
     ++m_pageIndex;
+    m_lastRoom = page.room();
     if (atEnd())
         finish();
     return page;

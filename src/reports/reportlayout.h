@@ -79,6 +79,7 @@ private:
         QString text;
     };
     std::array<DateText, 4096> m_dateTexts;
+    ReportPage::Room m_lastRoom; // what the page before held
     int m_rowCount = 0;
     int m_rowsPrinted = 0;
     int m_pageIndex = 0;

@@ -4,6 +4,17 @@
 
 namespace tivelmar {
 
+void ReportPage::reserve(const Room &room)
+{
+    m_parts.reserve(room.parts);
+    m_texts.reserve(room.texts);
+    m_runs.reserve(room.runs);
+    m_glyphs.reserve(room.glyphs);
+    m_positions.reserve(room.glyphs);
+    m_chars.reserve(room.glyphs);
+    m_lines.reserve(room.lines);
+}
+
 void ReportPage::addText(const QString &text, bool plain, const QString &reading)
 {
     if (m_parts.empty())

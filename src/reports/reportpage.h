@@ -67,6 +67,17 @@ public:
         size_t boxes = 0;
     };
 
+    /// How much a page holds, and room made for as much: the pages of a report are much alike,
+    /// and a page made with room enough takes no memory piece by piece.
+    struct Room {
+        size_t parts = 0, texts = 0, runs = 0, glyphs = 0, lines = 0;
+    };
+    Room room() const
+    {
+        return {m_parts.size(), m_texts.size(), m_runs.size(), m_glyphs.size(), m_lines.size()};
+    }
+    void reserve(const Room &room);
+
     /// Starts a part of the page: what is added after belongs to it.
     void beginPart(PagePart kind)
     {
