@@ -121,7 +121,7 @@ template <typename Bytes> void appendReference(Bytes &into, int number)
 
 int PdfOutput::Private::element(const char *type, int parent, int page, int mcid, const char *more)
 {
-    const int number = file.reserve();
+    const int number = file.reservePacked();
     scratch.clear();
     scratch.append("<</S/").append(type).append("/P ");
     appendReference(scratch, parent);
@@ -159,16 +159,16 @@ void PdfOutput::Private::tagPage(const std::vector<PdfContent::Tagged> &tagged, 
             const bool header = first.part == PagePart::ColumnHeader;
             int parent = 0;
             if (header) {
-                parent = file.reserve();
+                parent = file.reservePacked();
                 appendReference(tableKids, parent);
             } else {
                 if (body == 0) {
-                    body = file.reserve();
+                    body = file.reservePacked();
                     appendReference(tableKids, body);
                 }
                 parent = body;
             }
-            const int row = file.reserve();
+            const int row = file.reservePacked();
             cells = "<</S/TR/P ";
             appendReference(cells, parent);
             cells += "/K [";
@@ -216,7 +216,7 @@ void PdfOutput::Private::tagPage(const std::vector<PdfContent::Tagged> &tagged, 
             parents += "null ";
     }
     parents += ']';
-    const int array = file.reserve();
+    const int array = file.reservePacked();
     file.writePacked(array, parents);
     parentTree += QByteArray::number(taggedPages) + ' ' + reference(array) + ' ';
 }
