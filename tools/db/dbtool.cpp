@@ -2,6 +2,7 @@
 
 #include "backupcommands.h"
 #include "csvwriter.h"
+#include "deletedcommands.h"
 #include "initcommand.h"
 #include "pgcommands.h"
 #include "reportcommand.h"
@@ -178,6 +179,7 @@ QString usage()
                           "  export TABLE          write a table as CSV on standard output\n"
                           "  report NAME FILE.pdf  run a report of the report project into a PDF file\n"
                           "%1\n"
+                          "%3\n"
                           "  use CONNECTION        work on a PostgreSQL server from now on\n"
                           "  use folder            work on the table files again\n"
                           "  copy --to CONNECTION [--replace]    copy the tables to a server\n"
@@ -185,7 +187,7 @@ QString usage()
                           "  --help                show this text\n"
                           "  --version             show the version\n"
                           "The database folder lies under $TIVELMAR_ROOT (now %2).")
-        .arg(backupcommands::usage(), databasefolder::root());
+        .arg(backupcommands::usage(), databasefolder::root(), deletedcommands::usage());
 }
 
 } // namespace
@@ -205,6 +207,8 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
     if (command == u"report")
         return reportCommand(arguments, out, err);
     if (const std::optional<int> code = backupcommands::run(databaseName, arguments, out, err))
+        return *code;
+    if (const std::optional<int> code = deletedcommands::run(databaseName, arguments, out, err))
         return *code;
     if (const std::optional<int> code = runLocationCommand(arguments, out, err))
         return *code;

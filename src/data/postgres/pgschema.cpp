@@ -4,6 +4,7 @@
 #include "data/filecolumn.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
+#include "data/postgres/pgkeptrecords.h"
 #include "data/postgres/pgtable.h"
 #include "data/tableschemas.h"
 
@@ -66,6 +67,7 @@ InitResult createTables(PgConnection &connection)
             }
             result.created.append(spec.tableName);
         }
+        pgkeptrecords::ensureTable(connection);
         connection.exec(QStringLiteral("COMMIT"), {}, QStringLiteral("Cannot make the tables"));
     } catch (...) {
         connection.execQuietly(QStringLiteral("ROLLBACK"));
