@@ -287,6 +287,15 @@ private slots:
             << QList<QVariantList>{{QStringLiteral("Kenji 日本 ☃ \U0001D11E Sato"), 60.0}} << 1
             << QStringList{QStringLiteral("Kenji 日本 ☃ \U0001D11E Sato")} << QString()
             << QStringList{QStringLiteral("日本 "), QStringLiteral("\U0001D11E ")};
+        // Drawn narrower by the painter as in the file: the preview shows what is written.
+        QTest::newRow("a name wider than its place")
+            << QList<QVariantList>{{QStringLiteral(
+                                        "Maria da Conceição Aparecida dos Santos Guimarães Albuquerque"),
+                                    61.0}}
+            << 1
+            << QStringList{QStringLiteral(
+                   "Maria da Conceição Aparecida dos Santos Guimarães Albuquerque 61,0")}
+            << QString() << QStringList();
         QTest::newRow("several pages")
             << fedRows(60) << 3
             << QStringList{QStringLiteral("Aluno 0001"), QStringLiteral("Aluno 0060"),

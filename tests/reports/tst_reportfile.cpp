@@ -4,17 +4,22 @@
 
 #include "fedsource.h"
 #include "pdftext.h"
+#include "reports/pagedrawing.h"
 #include "reports/pdfreport.h"
 #include "reports/projectreader.h"
+#include "reports/reportlayout.h"
 #include "testmain.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace tivelmar;
 using tivelmar::test::FedSource;
 using tivelmar::test::pdfInfo;
+using tivelmar::test::pdfPageImage;
 using tivelmar::test::toolOutput;
 
 namespace {
@@ -265,6 +270,52 @@ private slots:
         QCOMPARE(qRound(match.captured(2).toDouble()), 688); // the face's OS/2 table: 1409 of 2048
         QVERIFY(match.captured(1).toDouble() > 800);
         QVERIFY(match.captured(3).toInt() > 50 && match.captured(3).toInt() < 120);
+    }
+
+    // A name three times as wide as its place is drawn narrower to fill it, the same in the
+    // preview's painter as in the file: ink up to the place's right edge, none past it.
+    void aLongNameFillsItsPlaceInPreviewAndFile()
+    {
+        const QString name = QStringLiteral("Maria da Conceição Aparecida dos Santos Guimarães ") +
+                             QStringLiteral("Albuquerque Cavalcanti de Oliveira Sobrinha Neta ").repeated(2);
+        const ReportProject parsed = projectreader::parse(project(), QStringLiteral("t.rav"));
+        FedSource source(
+            {{QStringLiteral("Nome"), FieldKind::Text}, {QStringLiteral("Peso"), FieldKind::Number}},
+            {{name, QVariant()}});
+        ReportGenerator generator(parsed.reports.at(0), source, QLocale());
+        generator.start();
+        const ReportPage page = generator.nextPage();
+        generator.finish();
+        constexpr int dotsPerInch = 200;
+        const double dotsPerMillimetre = dotsPerInch / 25.4;
+        FedSource again(
+            {{QStringLiteral("Nome"), FieldKind::Text}, {QStringLiteral("Peso"), FieldKind::Number}},
+            {{name, QVariant()}});
+        const QString path = m_dir.filePath(QStringLiteral("long.pdf"));
+        QVERIFY(writeReportPdf(parsed.reports.at(0), again, path));
+        QVERIFY2(toolOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")})
+                     .simplified()
+                     .contains(name.simplified()),
+                 "the whole name is in the file");
+        const QImage file = pdfPageImage(path, 1, dotsPerInch);
+        QVERIFY(!file.isNull());
+        QImage preview(file.size(), QImage::Format_Grayscale8);
+        {
+            QPainter painter(&preview);
+            drawPage(painter, page, generator.pageSize(), QRectF(QPointF(0, 0), preview.size()));
+        }
+        // The row: 37 mm to 43 mm from the top; the name's place ends 90 mm from the left.
+        const auto darkIn = [&](const QImage &image, double fromMm, double toMm) {
+            int dark = 0;
+            for (int y = qRound(37 * dotsPerMillimetre); y < qRound(43 * dotsPerMillimetre); ++y)
+                for (int x = qRound(fromMm * dotsPerMillimetre); x < qRound(toMm * dotsPerMillimetre); ++x)
+                    dark += qGray(image.pixel(x, y)) < 128;
+            return dark;
+        };
+        for (const QImage &image : {preview, file}) {
+            QVERIFY(darkIn(image, 86, 90) > 20);
+            QCOMPARE(darkIn(image, 90.5, 99.5), 0);
+        }
     }
 };
 
