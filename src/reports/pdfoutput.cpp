@@ -123,12 +123,14 @@ int PdfOutput::Private::element(const char *type, int parent, int page, int mcid
 {
     const int number = file.reservePacked();
     scratch.clear();
+    // A reference ends with R, which the next key's slash delimits.
     scratch.append("<</S/").append(type).append("/P ");
-    appendReference(scratch, parent);
+    appendNumber(scratch, parent);
+    scratch.append(" 0 R");
     if (mcid >= 0) {
         scratch.append("/Pg ");
-        appendReference(scratch, page);
-        scratch.append("/K ");
+        appendNumber(scratch, page);
+        scratch.append(" 0 R/K ");
         appendNumber(scratch, mcid);
     }
     scratch.append(more).append(">>");
