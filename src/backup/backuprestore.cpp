@@ -5,6 +5,7 @@
 #include "backup/backupleftovers.h"
 #include "backup/backupstore.h"
 #include "backup/serverbackup.h"
+#include "backup/tablefilerestore.h"
 #include "backup/tablesnapshot.h"
 #include "data/databasefolder.h"
 #include "data/databaselocation.h"
@@ -15,7 +16,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
@@ -40,35 +40,7 @@ qint64 countRows(const QString &path, const TableSpec &spec)
     }
 }
 
-// A copy of the backup's file whose key sequence goes on after every key the current file gave
-// out, so that no record of the restored table is reached by the key of one deleted since.
-QString stagedCopy(const QString &backupFile, const QString &livePath, const TableSpec &spec,
-                   const QTemporaryDir &staging)
-{
-    const QString staged = staging.filePath(spec.fileName);
-    SqliteSnapshotSource::copyFile(backupFile, staged, true, -1);
-    qint64 liveHighest = 0;
-    if (QFileInfo::exists(livePath)) {
-        try {
-            SqliteConnection live(livePath, SqliteConnection::Mode::ReadOnly);
-            liveHighest = live.keyCounter(spec.tableName).value_or(0);
-        } catch (const Exception &) {
-            liveHighest = 0; // a damaged current file: its keys are unknown
-        }
-    }
-    SqliteConnection copy(staged, SqliteConnection::Mode::ReadWrite);
-    // A backup of a file of the earlier layout keeps no key counter: it gets its keys when it is
-    // first opened for writing.
-    if (const std::optional<qint64> copyHighest = copy.keyCounter(spec.tableName);
-        copyHighest && liveHighest > *copyHighest) {
-        copy.exec(QStringLiteral("BEGIN"));
-        copy.setKeyCounter(spec.tableName, liveHighest);
-        copy.exec(QStringLiteral("COMMIT"));
-    }
-    return staged;
-}
-
-// Table locks on the three files for the whole restore: nobody edits or inserts meanwhile.
+// Table locks on every table file for the whole restore: nobody edits or inserts meanwhile.
 class TableLocks {
 public:
     void lockAll(const QString &folder)
@@ -118,6 +90,17 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
     const std::shared_ptr<BackupFolderLock> held = store.hold();
     BackupStore::verify(*entry);
 
+    // A backup's file the program could not open is refused before anything is replaced.
+    for (const TableSpec &spec : tableschemas::all()) {
+        try {
+            tablefilerestore::checkOpensAsTheProgram(
+                QDir(entry->path).filePath(entry->table(spec.fileName)->fileName), spec);
+        } catch (const Exception &error) {
+            throw EBackupError(QStringLiteral("The backup %1 cannot be restored: %2; nothing was changed")
+                                   .arg(entry->name, error.message()));
+        }
+    }
+
     const DatabaseLocation location = DatabaseLocation::current();
     if (location.isServer())
         return servermodule::backup().restore(*location.server(), store, *entry);
@@ -149,31 +132,23 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
         }
     }
 
-    for (qsizetype i = 0; i < tableschemas::all().size(); ++i) {
-        const TableSpec &spec = tableschemas::all().at(i);
-        const QString path = livePath(folder, spec);
-        const QString source = QDir(entry->path).filePath(entry->table(spec.fileName)->fileName);
-        try {
-            const QTemporaryDir staging(QDir(store.folder()).filePath(backupleftovers::stagingTemplate()));
-            if (!staging.isValid())
-                throw EBackupError(QStringLiteral("Cannot write into %1").arg(store.folder()));
-            const QString staged = stagedCopy(source, path, spec, staging);
-            // One transaction on the file in use: other programs see the old table or the new one.
-            SqliteSnapshotSource::copyFile(staged, path, !QFileInfo::exists(path), -1);
-        } catch (const Exception &error) {
-            QStringList done;
-            for (qsizetype j = 0; j < i; ++j)
-                done.append(tableschemas::all().at(j).fileName);
-            throw EBackupError(QStringLiteral("%1 could not be replaced (%2); %3. The files as they were are "
-                                              "kept in the backup %4")
-                                   .arg(spec.fileName, error.message(),
-                                        done.isEmpty() ? QStringLiteral("nothing was changed")
-                                                       : QStringLiteral("%1 were restored already")
-                                                             .arg(done.join(QStringLiteral(", "))),
-                                        result.keptAs.name));
-        }
-        result.counts[i].after = countRows(path, spec);
+    QList<tablefilerestore::Replacement> files;
+    for (const TableSpec &spec : tableschemas::all()) {
+        const BackupTable *kept = result.keptAs.table(spec.fileName);
+        files.append({&spec, livePath(folder, spec),
+                      QDir(entry->path).filePath(entry->table(spec.fileName)->fileName),
+                      kept && kept->damaged});
     }
+    try {
+        tablefilerestore::replaceAll(files);
+    } catch (const Exception &error) {
+        throw EBackupError(
+            QStringLiteral("The table files could not be replaced (%1); nothing was changed. The "
+                           "files as they were are kept in the backup %2")
+                .arg(error.message(), result.keptAs.name));
+    }
+    for (qsizetype i = 0; i < files.size(); ++i)
+        result.counts[i].after = countRows(files.at(i).livePath, *files.at(i).spec);
     return result;
 }
 

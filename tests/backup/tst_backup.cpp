@@ -12,11 +12,13 @@
 #include "testdatabase.h"
 #include "testmain.h"
 
+#include "data/filecolumn.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -130,6 +132,7 @@ private slots:
     void backupAndRestoreKeepEveryValueAsStored_data();
     void backupAndRestoreKeepEveryValueAsStored();
     void restoreMakesADeletedDatabaseFolderAgain();
+    void restoreKilledAtAnyStepLeavesOneBackupsState();
     void restoreIsRefusedWhileARecordIsHeld_data();
     void restoreIsRefusedWhileARecordIsHeld();
     void damagedBackupIsNeverRestored_data();
@@ -505,6 +508,104 @@ void TestBackup::restoreMakesADeletedDatabaseFolderAgain()
     QCOMPARE(db.rowCount(QStringLiteral("Presenca.DB")), 0);
     QCOMPARE(BackupStore(backupsOf(db)).list().size(), 1); // there was nothing to keep
     QCOMPARE(runTool({QStringLiteral("check")}).code, 0);
+}
+
+namespace {
+
+// The one letter every record of a table file starts its name with ("A" or "B"), as a program
+// opening the file finds it; "mixed" when the file holds both.
+QString stateOf(const QString &path)
+{
+    test::SideConnection file(path, SqliteConnection::Mode::ReadWrite);
+    const QString table =
+        file.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                   "name NOT LIKE 'sqlite%'"))
+            .toString();
+    const QString column =
+        table == u"Instrutores" ? QStringLiteral("NomeInstrutor") : QStringLiteral("NomeAluno");
+    const QList<QVariantMap> letters = file.rows(
+        QStringLiteral("SELECT DISTINCT substr(%1, 1, 1) AS l FROM %2").arg(quoteIdentifier(column), table));
+    if (letters.size() != 1)
+        return QStringLiteral("mixed");
+    return letters.first().value(QStringLiteral("l")).toString();
+}
+
+void fillState(TestDatabase &db, const QString &letter, int count)
+{
+    for (const QString &file : {QStringLiteral("Alunos.DB"), QStringLiteral("Presenca.DB")})
+        db.exec(file, QStringLiteral("DELETE FROM %1").arg(file.section(u'.', 0, 0)));
+    db.exec(QStringLiteral("Instrutores.DB"), QStringLiteral("DELETE FROM Instrutores"));
+    for (int i = 1; i <= count; ++i) {
+        db.addRow(students,
+                  {{QStringLiteral("CodigoAluno"), i},
+                   {QStringLiteral("NomeAluno"), QStringLiteral("%1 aluno %2").arg(letter).arg(i)}});
+        db.addRow(QStringLiteral("Presenca.DB"),
+                  {{QStringLiteral("NomeAluno"), QStringLiteral("%1 aluno %2").arg(letter).arg(i)}});
+    }
+    db.addRow(QStringLiteral("Instrutores.DB"),
+              {{QStringLiteral("NomeInstrutor"), QString(letter + QStringLiteral(" sensei"))}});
+}
+
+} // namespace
+
+void TestBackup::restoreKilledAtAnyStepLeavesOneBackupsState()
+{
+    TestDatabase db;
+    fillState(db, QStringLiteral("A"), 3);
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const QString nameA = BackupStore(backupsOf(db)).list().value(0).name;
+    fillState(db, QStringLiteral("B"), 40);
+    // The files as they are before each restore, put back after each kill.
+    QTemporaryDir before;
+    const QStringList files{students, QStringLiteral("Instrutores.DB"), QStringLiteral("Presenca.DB")};
+    for (const QString &file : files)
+        QVERIFY(QFile::copy(db.filePath(file), QDir(before.path()).filePath(file)));
+
+    int kills = 0;
+    QSet<QString> seen;
+    for (int step = 1;; ++step) {
+        QVERIFY2(step < 5000, "the restore never ends");
+        for (const QString &name : entriesOf(backupsOf(db)))
+            if (name != nameA)
+                QVERIFY(QDir(QDir(backupsOf(db)).filePath(name)).removeRecursively());
+        for (const QString &entry : QDir(db.folder()).entryList(QDir::Files))
+            QVERIFY(QFile::remove(QDir(db.folder()).filePath(entry)));
+        for (const QString &file : files)
+            QVERIFY(QFile::copy(QDir(before.path()).filePath(file), db.filePath(file)));
+
+        // Killed at that write, sync or delete of a file in the database folder.
+        Helper restore({QStringLiteral("die-at"), QString::number(step), QStringLiteral("BancodeDados"),
+                        QStringLiteral("restore"), nameA});
+        QVERIFY(restore.waitForEnd(60'000));
+        const bool finished = restore.exitCode() == 0 && restore.errors().isEmpty();
+
+        // The check reads the files as they are, a journal left behind only a note.
+        const ToolOutcome checked = runTool({QStringLiteral("check")});
+        QVERIFY2(checked.code == 0, qPrintable(QStringLiteral("step %1: %2").arg(step).arg(checked.err)));
+        QStringList states;
+        for (const QString &file : files)
+            states.append(stateOf(db.filePath(file)));
+        QVERIFY2(states == QStringList(3, states.first()) && states.first() != u"mixed",
+                 qPrintable(QStringLiteral("step %1: %2").arg(step).arg(states.join(u' '))));
+        seen.insert(states.first());
+        QCOMPARE(db.rowCount(students), states.first() == u"A" ? 3 : 40);
+
+        // The next restore keeps one state as the files it replaces and puts the backup back.
+        const ToolOutcome again = runTool({QStringLiteral("restore"), nameA});
+        QVERIFY2(again.code == 0, qPrintable(again.err));
+        const BackupEntry kept = BackupStore(backupsOf(db)).list().last();
+        QCOMPARE(kept.kind, BackupKind::BeforeRestore);
+        for (const QString &file : files)
+            QCOMPARE(stateOf(QDir(kept.path).filePath(file)), states.first());
+        for (const QString &file : files)
+            QCOMPARE(stateOf(db.filePath(file)), QStringLiteral("A"));
+        if (finished)
+            break;
+        ++kills;
+    }
+    // Kills before and after the moment the restore counts as done.
+    QVERIFY2(kills > 20, qPrintable(QString::number(kills)));
+    QCOMPARE(seen, (QSet<QString>{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
 void TestBackup::restoreIsRefusedWhileARecordIsHeld_data()
