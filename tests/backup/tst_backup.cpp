@@ -16,8 +16,12 @@
 #include "data/tfield.h"
 #include "data/ttable.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
@@ -137,6 +141,8 @@ private slots:
     void restoreIsRefusedWhileARecordIsHeld();
     void damagedBackupIsNeverRestored_data();
     void damagedBackupIsNeverRestored();
+    void backupTheProgramCannotOpenIsRefused_data();
+    void backupTheProgramCannotOpenIsRefused();
     void backupsOfTheLastDayAreAllKept();
     void backupDatedAheadIsKeptAndNamedWithoutChangingTheRest();
     void leftoversOfDeadOperationsGoButNotThoseOfARunningOne();
@@ -693,6 +699,73 @@ void TestBackup::damagedBackupIsNeverRestored()
     QVERIFY2(restored.err.contains(message), qPrintable(restored.err));
     QCOMPARE(db.rowCount(students), 10);
     QCOMPARE(entriesOf(backupsOf(db)), QStringList{entry.name}); // no copy of the current files either
+}
+
+void TestBackup::backupTheProgramCannotOpenIsRefused_data()
+{
+    QTest::addColumn<QString>("doctoring");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a field dropped")
+        << "ALTER TABLE Alunos DROP COLUMN SexoAluno"
+        << "Alunos.DB does not open as the program opens it: lacks the field 'SexoAluno'";
+    QTest::newRow("a trigger") << "CREATE TRIGGER t AFTER INSERT ON Alunos BEGIN SELECT 1; END"
+                               << "holds a view or trigger (trigger t)";
+    QTest::newRow("a view") << "CREATE VIEW v AS SELECT 1"
+                            << "holds a view or trigger (view v)";
+    QTest::newRow("the index dropped") << "DROP INDEX IndexCodigoAluno"
+                                       << "lacks the index 'IndexCodigoAluno'";
+    QTest::newRow("a field of another kind")
+        << "ALTER TABLE Alunos DROP COLUMN PesoAluno\nALTER TABLE Alunos ADD COLUMN PesoAluno VARCHAR(10)"
+        << "has the field 'PesoAluno' of kind String, where the program expects Float";
+}
+
+void TestBackup::backupTheProgramCannotOpenIsRefused()
+{
+    QFETCH(QString, doctoring);
+    QFETCH(QString, message);
+    TestDatabase db;
+    addStudents(db, 1, 5);
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const BackupEntry entry = BackupStore(backupsOf(db)).list().value(0);
+    db.exec(students, QStringLiteral("DELETE FROM Alunos WHERE CodigoAluno > 2"));
+
+    // Changed by hand, and its manifest made to match: the backup checks out as sound.
+    const QString file = QDir(entry.path).filePath(students);
+    {
+        test::SideConnection doctored(file, SqliteConnection::Mode::ReadWrite);
+        for (const QString &statement : doctoring.split(u'\n'))
+            QVERIFY2(doctored.exec(statement), qPrintable(doctored.lastError()));
+    }
+    QFile manifestFile(QDir(entry.path).filePath(BackupStore::manifestFileName()));
+    QVERIFY(manifestFile.open(QIODevice::ReadOnly));
+    QJsonObject manifest = QJsonDocument::fromJson(manifestFile.readAll()).object();
+    manifestFile.close();
+    QJsonArray tables = manifest.value(u"tables").toArray();
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        QJsonObject table = tables.at(i).toObject();
+        if (table.value(u"file").toString() != students)
+            continue;
+        QFile content(file);
+        QVERIFY(content.open(QIODevice::ReadOnly));
+        table.insert(QStringLiteral("bytes"), double(content.size()));
+        table.insert(
+            QStringLiteral("blake2b"),
+            QString::fromLatin1(
+                QCryptographicHash::hash(content.readAll(), QCryptographicHash::Blake2b_256).toHex()));
+        tables.replace(i, table);
+    }
+    manifest.insert(QStringLiteral("tables"), tables);
+    QVERIFY(manifestFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    manifestFile.write(QJsonDocument(manifest).toJson());
+    manifestFile.close();
+    BackupStore::verify(BackupStore(backupsOf(db)).list().value(0));
+
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), entry.name});
+    QCOMPARE(restored.code, 1);
+    QVERIFY2(restored.err.contains(message), qPrintable(restored.err));
+    QVERIFY2(restored.err.contains(QStringLiteral("nothing was changed")), qPrintable(restored.err));
+    QCOMPARE(db.rowCount(students), 2);
+    QCOMPARE(entriesOf(backupsOf(db)), QStringList{entry.name}); // nothing replaced, nothing kept
 }
 
 void TestBackup::backupsOfTheLastDayAreAllKept()
