@@ -198,8 +198,9 @@ void TestDbTool::checkListsValuesThatDoNotFitTheirField()
     QFETCH(QVariant, stored);
     QFETCH(QString, says);
     TestDatabase db;
-    // Around the bad one, records whose values fit, at the edges of their kinds.
-    const QVariantMap sound{{QStringLiteral("NomeAluno"), QString(50, u'x')},
+    // Around the bad one, records whose values fit, at the edges of their kinds (50 characters
+    // that take 100 UTF-16 units).
+    const QVariantMap sound{{QStringLiteral("NomeAluno"), QStringLiteral("🥋").repeated(50)},
                             {QStringLiteral("SexoAluno"), QStringLiteral("Feminino")},
                             {QStringLiteral("PesoAluno"), 52},
                             {QStringLiteral("DataInicioAluno"), QStringLiteral("2024-02-29")}};
@@ -399,7 +400,7 @@ void TestDbTool::exportWritesMisfitsAsStoredAndListsThem()
     QFETCH(QString, says);
     TestDatabase db;
     const QVariantMap sound{{QStringLiteral("CodigoAluno"), 12},
-                            {QStringLiteral("NomeAluno"), QStringLiteral("Ana")},
+                            {QStringLiteral("NomeAluno"), QStringLiteral("🥋").repeated(50)},
                             {QStringLiteral("SexoAluno"), QStringLiteral("Feminino")},
                             {QStringLiteral("Fone1Aluno"), 1199990000.0},
                             {QStringLiteral("DataInicioAluno"), QStringLiteral("2024-02-29")}};

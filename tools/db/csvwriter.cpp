@@ -61,15 +61,13 @@ constexpr std::array<unsigned char, 256> cellMarks = [] {
     return marks;
 }();
 
-// UTF-16 code units of valid UTF-8 text: what a text field's size counts.
-qsizetype utf16Length(QByteArrayView text)
+// Characters as a field counts them: code points, an emoji one.
+qsizetype characterCount(QByteArrayView text)
 {
-    qsizetype units = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        units += !isContinuation(byte) + (byte >= 0xF0);
-    }
-    return units;
+    qsizetype characters = 0;
+    for (const char c : text)
+        characters += !isContinuation(static_cast<unsigned char>(c));
+    return characters;
 }
 
 QVariant asVariant(const StoredValue &value)
@@ -168,7 +166,7 @@ void CsvWriter::writeValue(const CsvColumn &column, const StoredValue &value, qi
     case FieldKind::Text:
         if (value.type == StoredValue::Type::Text) {
             const bool valid = value.bytes.isValidUtf8();
-            if (!valid || (value.bytes.size() > column.size && utf16Length(value.bytes) > column.size))
+            if (!valid || (value.bytes.size() > column.size && characterCount(value.bytes) > column.size))
                 listMisfit(column, value, key);
             writeText(value.bytes, valid);
             return;

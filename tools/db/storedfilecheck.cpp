@@ -87,7 +87,8 @@ QString misfit(const QVariant &stored, const QByteArray &bytes, FieldKind kind, 
         if (!QByteArrayView(bytes).isValidUtf8())
             return QStringLiteral("the text field holds bytes that are not UTF-8 text: '%1' (%2)")
                 .arg(shown(stored), QString::fromLatin1(bytes.toHex(' ')));
-        if (const qsizetype length = stored.toString().size(); length > size)
+        // Counted as the field counts them: an emoji is one character, though two UTF-16 units.
+        if (const qsizetype length = QStringView(stored.toString()).toUcs4().size(); length > size)
             return QStringLiteral("the text field of %1 characters holds %2: '%3'")
                 .arg(size)
                 .arg(length)
