@@ -279,18 +279,29 @@ private slots:
     void damagedTableFileBecomesReadOnlyWithOneNotice_data()
     {
         QTest::addColumn<bool>("writeWhileChecking");
-        QTest::newRow("check done before the first write") << false;
-        QTest::newRow("write asked while the check runs") << true;
+        QTest::addColumn<bool>("indexOutOfStep");
+        QTest::newRow("check done before the first write") << false << false;
+        QTest::newRow("write asked while the check runs") << true << false;
+        // Damage only the full check finds: every page sound, the index not what its rows say.
+        QTest::newRow("index out of step, check done") << false << true;
+        QTest::newRow("index out of step, write while checking") << true << true;
     }
 
     void damagedTableFileBecomesReadOnlyWithOneNotice()
     {
         QFETCH(bool, writeWhileChecking);
+        QFETCH(bool, indexOutOfStep);
         const QString path = QDir(m_folder).filePath(QStringLiteral("Alunos.DB"));
         execOnFile(path, QStringLiteral(
                              "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200) "
                              "INSERT INTO Alunos (CodigoAluno, NomeAluno) SELECT x, 'Aluno ' || x FROM n"));
-        {
+        if (indexOutOfStep) {
+            // The index's entries stay in ascending order while its definition says descending.
+            SqliteConnection outside(path, SqliteConnection::Mode::ReadWrite);
+            outside.exec(QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                                        "'CREATE INDEX \"IndexCodigoAluno\" ON \"Alunos\" (\"CodigoAluno\" "
+                                        "DESC)' WHERE name = 'IndexCodigoAluno'"));
+        } else {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
             file.seek(file.size() - 4096); // a page of students overwritten, as a failing disk does
