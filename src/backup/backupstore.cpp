@@ -4,6 +4,7 @@
 #include "backup/backupfolderlock.h"
 #include "backup/backupleftovers.h"
 #include "backup/tablesnapshot.h"
+#include "core/diskspace.h"
 #include "data/filemodes.h"
 #include "data/sqlite/sqliteconnection.h"
 #include "data/sqlite/tablefilecheck.h"
@@ -232,7 +233,8 @@ BackupEntry BackupStore::make(TableSnapshotSource &source, BackupKind kind, std:
         if (!manifest.open(QIODevice::WriteOnly) || manifest.write(QJsonDocument(content).toJson()) < 0 ||
             !manifest.flush())
             throw EBackupError(
-                QStringLiteral("Cannot write %1: %2").arg(manifest.fileName(), manifest.errorString()));
+                QStringLiteral("Cannot write %1: %2")
+                    .arg(manifest.fileName(), diskspace::writeFailure(manifest.fileName(), manifest.errorString())));
         manifest.close();
         // Every file, as the engines made it, is given the access the folder allows.
         filemodes::restrictTree(partial);

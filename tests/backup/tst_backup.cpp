@@ -16,12 +16,14 @@
 #include "data/tfield.h"
 #include "data/ttable.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
@@ -146,6 +148,8 @@ private slots:
     void backupsOfTheLastDayAreAllKept();
     void backupDatedAheadIsKeptAndNamedWithoutChangingTheRest();
     void leftoversOfDeadOperationsGoButNotThoseOfARunningOne();
+    void fullDiskIsNamed_data();
+    void fullDiskIsNamed();
     void recordsAreMadePrivateUnderAnOpenUmask_data();
     void recordsAreMadePrivateUnderAnOpenUmask();
 
@@ -887,6 +891,109 @@ void TestBackup::leftoversOfDeadOperationsGoButNotThoseOfARunningOne()
     QCOMPARE(runTool({QStringLiteral("restore"), first}).code, 0);
     QCOMPARE(allEntriesOf(backupsOf(db)), names(BackupStore(backupsOf(db)).list()));
     QCOMPARE(allEntriesOf(backupsOf(db)).size(), 3); // and the files it replaced
+}
+
+namespace {
+
+// A file system of its own, small, mounted on a temporary folder while the object lives; not
+// mounted when the system does not allow it.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString &size)
+    {
+        m_mounted =
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=") + size, QStringLiteral("tmpfs"), m_dir.path()}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_dir.path()});
+    }
+    bool mounted() const { return m_mounted; }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    /// Fills what is left with one file.
+    void fill() const
+    {
+        QFile filler(filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+void TestBackup::fullDiskIsNamed_data()
+{
+    QTest::addColumn<QString>("writing");
+    QTest::newRow("a backup") << "backup";
+    QTest::newRow("an export") << "export";
+    QTest::newRow("a report") << "report";
+    QTest::newRow("a post") << "post";
+}
+
+void TestBackup::fullDiskIsNamed()
+{
+    QFETCH(QString, writing);
+    const SmallDisk disk(QStringLiteral("1m"));
+    if (!disk.mounted())
+        QSKIP("this system does not let the test mount a small file system");
+    TestDatabase db;
+    QCOMPARE(runTool({QStringLiteral("init")}).code, 0);
+    fillStudents(db, 10'000);
+    QString said;
+    if (writing == u"backup") {
+        const ToolOutcome outcome =
+            runTool({QStringLiteral("backup"), disk.filePath(QStringLiteral("Backups"))});
+        QCOMPARE(outcome.code, 1);
+        said = outcome.err;
+    } else if (writing == u"export") {
+        QFile out(disk.filePath(QStringLiteral("alunos.csv")));
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QBuffer err;
+        err.open(QIODevice::WriteOnly);
+        QCOMPARE(dbtool::run({QStringLiteral("export"), QStringLiteral("Alunos")}, out, err), 1);
+        said = QString::fromUtf8(err.data());
+    } else if (writing == u"report") {
+        disk.fill(); // a report's pages deflate to less than the disk holds
+        const ToolOutcome outcome = runTool({QStringLiteral("report"), QStringLiteral("reportalunos"),
+                                             disk.filePath(QStringLiteral("alunos.pdf"))});
+        QCOMPARE(outcome.code, 1);
+        said = outcome.err;
+        QVERIFY(!QFileInfo::exists(disk.filePath(QStringLiteral("alunos.pdf")))); // nothing half-written
+    } else {
+        // The database itself on the small disk, filled to the last block.
+        qputenv("TIVELMAR_ROOT", disk.filePath(QStringLiteral("root")).toLocal8Bit());
+        QCOMPARE(runTool({QStringLiteral("init")}).code, 0);
+        disk.fill();
+        TTable table;
+        table.setObjectName(QStringLiteral("TableAlunos"));
+        table.setDatabaseName(db.databaseName());
+        table.setTableName(students);
+        table.open();
+        try {
+            for (int i = 0; i < 1000; ++i) { // what the last blocks still hold goes first
+                table.insert();
+                table.fieldByName(QStringLiteral("NomeAluno"))->setValue(QString(50, u'x'));
+                table.fieldByName(QStringLiteral("Complemento"))->setValue(QString(60, u'y'));
+                table.post();
+            }
+        } catch (const Exception &error) {
+            said = error.message();
+        }
+        table.close();
+        qputenv("TIVELMAR_ROOT", db.root().toLocal8Bit());
+    }
+    QVERIFY2(said.contains(QStringLiteral("no space left on the disk")), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("Unknown error")), qPrintable(said));
 }
 
 void TestBackup::recordsAreMadePrivateUnderAnOpenUmask_data()

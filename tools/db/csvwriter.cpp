@@ -1,10 +1,12 @@
 #include "csvwriter.h"
 
+#include "core/diskspace.h"
 #include "core/errors.h"
 #include "data/filecolumn.h"
 #include "storedfilecheck.h"
 
 #include <QDate>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QVariant>
 #include <array>
@@ -68,6 +70,14 @@ qsizetype characterCount(QByteArrayView text)
     for (const char c : text)
         characters += !isContinuation(static_cast<unsigned char>(c));
     return characters;
+}
+
+// Standard output may be a file on a disk that has filled up: said so in plain words.
+QString writeFailure(const QIODevice &out)
+{
+    if (const auto *file = qobject_cast<const QFileDevice *>(&out); file && file->handle() >= 0)
+        return diskspace::writeFailure(file->handle(), file->errorString());
+    return out.errorString();
 }
 
 QVariant asVariant(const StoredValue &value)
@@ -299,7 +309,7 @@ void CsvWriter::finish()
     if (m_used == 0)
         return;
     if (m_out.write(m_buffer.constData(), m_used) != m_used)
-        throw Exception(QStringLiteral("Cannot write the export: %1").arg(m_out.errorString()));
+        throw Exception(QStringLiteral("Cannot write the export: %1").arg(writeFailure(m_out)));
     m_used = 0;
 }
 
