@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <future>
+#include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -234,7 +235,8 @@ BackupEntry BackupStore::make(TableSnapshotSource &source, BackupKind kind, std:
             !manifest.flush())
             throw EBackupError(
                 QStringLiteral("Cannot write %1: %2")
-                    .arg(manifest.fileName(), diskspace::writeFailure(manifest.fileName(), manifest.errorString())));
+                    .arg(manifest.fileName(),
+                         diskspace::writeFailure(manifest.fileName(), manifest.errorString())));
         manifest.close();
         // Every file, as the engines made it, is given the access the folder allows.
         filemodes::restrictTree(partial);
@@ -279,6 +281,14 @@ BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSp
         return table;
     } catch (const EBackupStopped &) {
         throw;
+    } catch (const ESqliteError &error) {
+        const int code = error.code() & 0xff;
+        const bool damaged = code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+        if (!keepAsFound && damaged)
+            throw EBackupTableDamaged(error.message(), spec.fileName);
+        if (!keepAsFound)
+            throw;
+        table.problem = error.message();
     } catch (const Exception &error) {
         if (!keepAsFound)
             throw;
