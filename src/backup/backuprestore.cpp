@@ -11,11 +11,12 @@
 #include "data/databaselocation.h"
 #include "data/filemodes.h"
 #include "data/sqlite/recordlockfile.h"
-#include "data/sqlite/sqliteconnection.h"
 #include "data/tableschemas.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -26,18 +27,6 @@ namespace {
 QString livePath(const QString &folder, const TableSpec &spec)
 {
     return databasefolder::findEntry(folder, spec.fileName).value_or(QDir(folder).filePath(spec.fileName));
-}
-
-qint64 countRows(const QString &path, const TableSpec &spec)
-{
-    if (!QFileInfo::exists(path))
-        return -1;
-    try {
-        SqliteConnection file(path, SqliteConnection::Mode::ReadOnly);
-        return file.rowCount(spec.tableName);
-    } catch (const Exception &) {
-        return -1;
-    }
 }
 
 // Table locks on every table file for the whole restore: nobody edits or inserts meanwhile.
@@ -88,25 +77,48 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
     // From here to the end no backup or other restore writes into the backup folder, and what an
     // earlier restore left there when it died is cleared.
     const std::shared_ptr<BackupFolderLock> held = store.hold();
-    BackupStore::verify(*entry);
 
     // A backup's file the program could not open is refused before anything is replaced.
-    for (const TableSpec &spec : tableschemas::all()) {
-        try {
-            tablefilerestore::checkOpensAsTheProgram(
-                QDir(entry->path).filePath(entry->table(spec.fileName)->fileName), spec);
-        } catch (const Exception &error) {
-            throw EBackupError(QStringLiteral("The backup %1 cannot be restored: %2; nothing was changed")
-                                   .arg(entry->name, error.message()));
+    const auto backupFile = [&entry](const TableSpec &spec) {
+        const BackupTable *table = entry->table(spec.fileName);
+        return QDir(entry->path).filePath(table ? table->fileName : spec.fileName);
+    };
+    const auto checkOpens = [&] {
+        for (const TableSpec &spec : tableschemas::all()) {
+            try {
+                tablefilerestore::checkOpensAsTheProgram(backupFile(spec), spec);
+            } catch (const Exception &error) {
+                throw EBackupError(QStringLiteral("The backup %1 cannot be restored: %2; nothing was changed")
+                                       .arg(entry->name, error.message()));
+            }
         }
-    }
+    };
+    // The records' indexes are built anew from the records, so the quick check of every page and
+    // record is the check a backup needs here.
+    const auto verified = [&entry] { BackupStore::verify(*entry, {}, true); };
 
     const DatabaseLocation location = DatabaseLocation::current();
-    if (location.isServer())
+    if (location.isServer()) {
+        verified();
+        checkOpens();
         return servermodule::backup().restore(*location.server(), store, *entry);
+    }
 
     const QString folder =
         databasefolder::resolve(databaseName).value_or(databasefolder::mappedPath(databaseName));
+    // The backup is checked while the current files are kept: the two read different files.
+    std::future<void> verifying = std::async(std::launch::async, verified);
+    // Whatever goes wrong from here, the check's thread ends before the backup is let go.
+    const auto settled = qScopeGuard([&verifying] {
+        if (verifying.valid())
+            verifying.wait();
+    });
+    try {
+        checkOpens();
+    } catch (const EBackupError &) {
+        verifying.get(); // a damaged file is named as such first
+        throw;
+    }
     if (!filemodes::makeFolder(folder))
         throw EBackupError(QStringLiteral("Cannot make the database folder %1").arg(folder));
 
@@ -114,12 +126,8 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
     locks.lockAll(folder);
 
     bool anyLive = false;
-    for (const TableSpec &spec : tableschemas::all()) {
-        const QString path = livePath(folder, spec);
-        result.counts.append({spec.fileName, countRows(path, spec), -1});
-        anyLive = anyLive || QFileInfo::exists(path);
-    }
-
+    for (const TableSpec &spec : tableschemas::all())
+        anyLive = anyLive || QFileInfo::exists(livePath(folder, spec));
     if (anyLive) {
         SqliteSnapshotSource current(folder);
         try {
@@ -131,13 +139,21 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
                     .arg(error.message()));
         }
     }
+    try {
+        verifying.get();
+    } catch (...) {
+        // Nothing is replaced, so nothing needs keeping.
+        if (!result.keptAs.name.isEmpty())
+            backupleftovers::removeBackup(store.folder(), result.keptAs.name);
+        throw;
+    }
 
     QList<tablefilerestore::Replacement> files;
     for (const TableSpec &spec : tableschemas::all()) {
         const BackupTable *kept = result.keptAs.table(spec.fileName);
-        files.append({&spec, livePath(folder, spec),
-                      QDir(entry->path).filePath(entry->table(spec.fileName)->fileName),
-                      kept && kept->damaged});
+        files.append({&spec, livePath(folder, spec), backupFile(spec), kept && kept->damaged});
+        // The counts as the copies and the manifest have them: no file is read again to count.
+        result.counts.append({spec.fileName, kept ? kept->rows : -1, entry->rows(spec.fileName)});
     }
     try {
         tablefilerestore::replaceAll(files);
@@ -147,8 +163,6 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
                            "files as they were are kept in the backup %2")
                 .arg(error.message(), result.keptAs.name));
     }
-    for (qsizetype i = 0; i < files.size(); ++i)
-        result.counts[i].after = countRows(files.at(i).livePath, *files.at(i).spec);
     return result;
 }
 

@@ -95,9 +95,16 @@ void replaceOne(SqliteConnection &db, const QString &live, const QString &backup
     if (backupLayout.isEmpty())
         throw EBackupError(QStringLiteral("The backup's %1 holds no table").arg(spec.fileName));
     const QString table = backupLayout.first().section(u'\t', 0, 0);
+    // The indexes are built anew from the records: one out of step with its rows in the backup
+    // (which a backup's quick check does not see) is not brought back.
+    QStringList indexes;
+    for (const QString &object : backupLayout.mid(1))
+        indexes.append(inSchema(object.section(u'\t', 1), live));
     if (liveLayout == backupLayout) {
-        // The same layout: the table and its indexes stay where they are in the file (tools that
-        // take the file's first table find it first still), emptied at once.
+        // The same layout: the table stays where it is in the file (tools that take the file's
+        // first table find it first still), emptied at once.
+        for (const QString &object : liveLayout.mid(1))
+            db.exec(QStringLiteral("DROP INDEX %1.%2").arg(l, quoteIdentifier(object.section(u'\t', 0, 0))));
         db.exec(QStringLiteral("DELETE FROM %1.%2").arg(l, quoteIdentifier(table)));
     } else {
         QStringList drops;
@@ -113,13 +120,14 @@ void replaceOne(SqliteConnection &db, const QString &live, const QString &backup
         }
         for (const QString &drop : std::as_const(drops))
             db.exec(drop);
-        for (const QString &object : backupLayout)
-            db.exec(inSchema(object.section(u'\t', 1), live));
+        db.exec(inSchema(backupLayout.first().section(u'\t', 1), live));
     }
     if (hasSequence(db, live))
         db.exec(QStringLiteral("DELETE FROM %1.sqlite_sequence").arg(l));
-    // Same layout on both sides: SQLite copies the records and index entries as they are stored.
+    // Same layout on both sides: SQLite copies the records as they are stored.
     db.exec(QStringLiteral("INSERT INTO %1.%3 SELECT * FROM %2.%3").arg(l, b, quoteIdentifier(table)));
+    for (const QString &index : std::as_const(indexes))
+        db.exec(index);
     if (hasSequence(db, backup)) {
         db.exec(QStringLiteral("DELETE FROM %1.sqlite_sequence").arg(l));
         db.exec(QStringLiteral("INSERT INTO %1.sqlite_sequence SELECT * FROM %2.sqlite_sequence").arg(l, b));
