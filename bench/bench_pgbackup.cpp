@@ -30,7 +30,7 @@ using namespace tivelmar;
 namespace {
 
 int rowCount = 1'000'000;
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 const QString benchDatabase = QStringLiteral("tivelmar_bench_backup");
 
 // Every column of a table filled on the server: the fill is not what is measured.
@@ -98,7 +98,7 @@ void print(const Side &side, const Side *anchor)
 {
     std::printf("%-58s %9.2f %9.0f", side.name, side.median(), side.peakMegabytes);
     if (anchor)
-        std::printf(" %7.2f", side.median() / anchor->median());
+        std::printf(" %7.2f", bench::pairedRatio(side.seconds, anchor->seconds));
     std::printf("\n");
 }
 
@@ -195,20 +195,20 @@ int main(int argc, char *argv[])
         print(dumpAndRestore, nullptr);
         print(restore, &dumpAndRestore);
         std::printf("%-58s %27.2f\n", "  restore / pg_restore alone",
-                    restore.median() / restoredOnly.median());
+                    bench::pairedRatio(restore.seconds, restoredOnly.seconds));
         print(copyFrom, nullptr);
         print(copyTo, nullptr);
         const QString size = QStringLiteral("%1 students").arg(rowCount);
-        bench::printRatio(QStringLiteral("backup, PostgreSQL %1 / pg_dump -Fc").arg(size), backup.median(),
-                          dumped.median(), 1.3);
+        bench::printRatio(QStringLiteral("backup, PostgreSQL %1 / pg_dump -Fc").arg(size), backup.seconds,
+                          dumped.seconds, 1.3);
         bench::printRatio(QStringLiteral("backup, PostgreSQL %1, peak memory / pg_dump -Fc").arg(size),
                           backup.peakMegabytes, dumped.peakMegabytes, 0);
         bench::printRatio(
             QStringLiteral("restore, PostgreSQL %1 (its safety backup included) / pg_dump -Fc + pg_restore")
                 .arg(size),
-            restore.median(), dumpAndRestore.median(), 1.5);
+            restore.seconds, dumpAndRestore.seconds, 1.5);
         bench::printRatio(QStringLiteral("restore, PostgreSQL %1 / pg_restore --clean alone").arg(size),
-                          restore.median(), restoredOnly.median(), 0);
+                          restore.seconds, restoredOnly.seconds, 3);
         bench::printRatio(
             QStringLiteral("restore, PostgreSQL %1, peak memory / pg_dump -Fc + pg_restore").arg(size),
             restore.peakMegabytes, dumpAndRestore.peakMegabytes, 0);

@@ -19,6 +19,8 @@ namespace {
 
 // Other programs may be reading the files when the commit wants them alone.
 constexpr int lockPatienceMs = 30'000;
+// How much of each file is read through a memory map (SQLite's own limit is just under 2 GiB).
+constexpr qint64 mappedBytes = 2'000'000'000;
 
 QString problemOf(const QString &path, const TableSpec &spec)
 {
@@ -186,6 +188,12 @@ void replaceAll(const QList<Replacement> &files)
                 db.run(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(liveName(i)), {files.at(i).livePath});
             db.run(QStringLiteral("ATTACH DATABASE ?1 AS b%1").arg(i), {files.at(i).backupPath});
             db.exec(QStringLiteral("PRAGMA %1.synchronous = FULL").arg(liveName(i)));
+            // The old records stay whole in the backup kept before a restore: zeroing each freed
+            // page first (as Debian's SQLite does by default) would write the file twice over.
+            db.exec(QStringLiteral("PRAGMA %1.secure_delete = FAST").arg(liveName(i)));
+            // Read through a memory map: no system call per page of a file read end to end.
+            for (const QString &schema : {liveName(i), QStringLiteral("b%1").arg(i)})
+                db.exec(QStringLiteral("PRAGMA %1.mmap_size = %2").arg(schema).arg(mappedBytes));
             // Only a rollback journal takes part in a commit across files; a file another tool
             // put in WAL mode is brought back to it.
             db.exec(QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(liveName(i)));
