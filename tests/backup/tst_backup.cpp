@@ -451,6 +451,10 @@ void TestBackup::backupAndRestoreKeepEveryValueAsStored_data()
     QTest::newRow("tiny") << QVariant(1e-300) << QVariant(QStringLiteral("é").repeated(5000));
     QTest::newRow("smallest subnormal") << QVariant(5e-324) << QVariant(QStringLiteral("x"));
     QTest::newRow("blanks") << QVariant() << QVariant();
+    // Written by another tool: numbers no field shows, kept as they are.
+    QTest::newRow("infinity") << QVariant(qInf()) << QVariant(QStringLiteral("x"));
+    QTest::newRow("minus infinity") << QVariant(-qInf()) << QVariant(QStringLiteral("x"));
+    QTest::newRow("NaN as text") << QVariant(QStringLiteral("NaN")) << QVariant(QStringLiteral("x"));
     // Written by another tool: bytes that are not UTF-8, as text and as binary data.
     QTest::newRow("text that is not UTF-8") << QVariant(1.0) << QVariant(QByteArray::fromHex("4a6fff73e9"));
     QTest::newRow("a whole number") << QVariant(qint64(1) << 62) << QVariant(QByteArray("\x00\x01", 2));

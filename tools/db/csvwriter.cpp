@@ -194,12 +194,9 @@ void CsvWriter::writeValue(const CsvColumn &column, const StoredValue &value, qi
 void CsvWriter::writeNumber(const CsvColumn &column, double number, qint64 key)
 {
     if (!std::isfinite(number)) {
-        m_notes.append(
-            QStringLiteral("%1, record %2, field %3: the number is %4, which a spreadsheet cannot "
-                           "take; its cell is left empty")
-                .arg(m_fileName)
-                .arg(key)
-                .arg(column.name, number > 0 ? QStringLiteral("+infinity") : QStringLiteral("-infinity")));
+        // Written by another tool: written as it is stored, and listed.
+        listLine(column, key, storedfilecheck::misfit(QVariant(number), {}, column.kind, column.size));
+        writeText(storedfilecheck::nonFiniteName(number));
         return;
     }
     if (column.numberText) {
@@ -274,8 +271,12 @@ void CsvWriter::writeText(QByteArrayView utf8, bool validUtf8)
 
 void CsvWriter::listMisfit(const CsvColumn &column, const StoredValue &value, qint64 key)
 {
-    const QString why =
-        storedfilecheck::misfit(asVariant(value), value.bytes.toByteArray(), column.kind, column.size);
+    listLine(column, key,
+             storedfilecheck::misfit(asVariant(value), value.bytes.toByteArray(), column.kind, column.size));
+}
+
+void CsvWriter::listLine(const CsvColumn &column, qint64 key, const QString &why)
+{
     if (why.isEmpty())
         return;
     if (m_listed.size() < storedfilecheck::listedPerFile)

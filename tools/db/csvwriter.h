@@ -55,6 +55,7 @@ private:
     void writeText(QByteArrayView utf8, bool validUtf8 = false);
     void writeText(const QString &text);
     void listMisfit(const CsvColumn &column, const storage::StoredValue &value, qint64 key);
+    void listLine(const CsvColumn &column, qint64 key, const QString &why);
     void flushIfFull();
     // The next bytes of the buffer, which grows when a value does not fit.
     char *room(qsizetype bytes);
