@@ -55,6 +55,9 @@ QVariant forServer(const QVariant &stored, const ColumnSpec &column, qint64 key,
         return ok ? QVariant(number) : refuse(QStringLiteral("is not a number"));
     }
     case FieldKind::Date: {
+        // The server's own days without end, which another tool may have written: kept as they are.
+        if (const QString text = stored.toString(); text == u"infinity" || text == u"-infinity")
+            return text;
         const QDate date = QDate::fromString(stored.toString().left(10), Qt::ISODate);
         return date.isValid() ? QVariant(date.toString(Qt::ISODate))
                               : refuse(QStringLiteral("is not a date"));

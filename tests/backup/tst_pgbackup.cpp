@@ -75,6 +75,7 @@ private slots:
     void stoppedBackupLeavesNothingAndTheNextTakesANewMoment();
     void restoreAfterDeletingAStudentBringsItBack();
     void roundTripOfManyRecordsKeepsEveryValueAndIndex();
+    void valuesNoFieldShowsAreListedAndKeptByBackupAndRestore();
     void restoreMakesTheTablesOfAnEmptyServer();
     void restoreIsRefusedWhileADeskHoldsARecord_data();
     void restoreIsRefusedWhileADeskHoldsARecord();
@@ -253,6 +254,50 @@ void TestPgBackup::roundTripOfManyRecordsKeepsEveryValueAndIndex()
                                         "'\"IndexCodigoAluno\"'::regclass"))
                  .toBool(),
              true);
+}
+
+void TestPgBackup::valuesNoFieldShowsAreListedAndKeptByBackupAndRestore()
+{
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    addStudents(db, 1, 4);
+    // Written by another tool: days without end, numbers that are no numbers.
+    db.exec(
+        QStringLiteral("Alunos"),
+        QStringLiteral("UPDATE \"Alunos\" SET \"DataInicioAluno\" = 'infinity' WHERE \"CodigoAluno\" = 1"));
+    db.exec(QStringLiteral("Alunos"),
+            QStringLiteral("UPDATE \"Alunos\" SET \"DataInicioAluno\" = '-infinity', \"PesoAluno\" = 'NaN' "
+                           "WHERE \"CodigoAluno\" = 2"));
+    db.exec(QStringLiteral("Alunos"),
+            QStringLiteral("UPDATE \"Alunos\" SET \"PesoAluno\" = 'Infinity', "
+                           "\"AlturaAluno\" = '-Infinity' WHERE \"CodigoAluno\" = 3"));
+    PgTestServer &server = *db.server();
+    const QString fingerprint =
+        QStringLiteral("SELECT md5(string_agg(t::text, '|' ORDER BY tivelmar_key)) FROM \"Alunos\" t");
+    const QString before = server.scalar(fingerprint).toString();
+
+    const ToolOutcome checked = runTool({QStringLiteral("check")});
+    QCOMPARE(checked.code, 1);
+    for (const QString &line :
+         {QStringLiteral("field DataInicioAluno: the date field holds 'infinity', which is no date"),
+          QStringLiteral("field DataInicioAluno: the date field holds '-infinity', which is no date"),
+          QStringLiteral("field PesoAluno: the number field holds NaN"),
+          QStringLiteral("field PesoAluno: the number field holds Infinity"),
+          QStringLiteral("field AlturaAluno: the number field holds -Infinity")})
+        QVERIFY2(checked.err.contains(line), qPrintable(checked.err));
+    const ToolOutcome exported = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    QCOMPARE(exported.code, 1);
+    QVERIFY2(exported.err.contains(QStringLiteral("the number field holds NaN")), qPrintable(exported.err));
+    QVERIFY2(exported.err.contains(QStringLiteral("'infinity', which is no date")), qPrintable(exported.err));
+
+    const ToolOutcome made = runTool({QStringLiteral("backup")});
+    QVERIFY2(made.code == 0, qPrintable(made.err));
+    const BackupEntry backup = BackupStore(backupfolder::location(db.databaseName())).list().value(0);
+    db.exec(QStringLiteral("Alunos"), QStringLiteral("UPDATE \"Alunos\" SET \"PesoAluno\" = 1, "
+                                                     "\"AlturaAluno\" = 1, \"DataInicioAluno\" = NULL"));
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), backup.name});
+    QVERIFY2(restored.code == 0, qPrintable(restored.err));
+    QCOMPARE(server.scalar(fingerprint).toString(), before);
 }
 
 void TestPgBackup::restoreAfterDeletingAStudentBringsItBack()
