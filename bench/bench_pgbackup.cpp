@@ -4,7 +4,8 @@
 // are printed. Not a test.
 //   bench_pgbackup [ROWS]   with TIVELMAR_BENCH_PG (or TIVELMAR_TEST_PG) a libpq connection string
 //                           of a user that may create databases (tools/pgcluster.sh start prints one);
-//                           ROWS students (1,000,000 unless given) and twice as many attendance entries
+//                           ROWS students (1,000,000 unless given) and twice as many attendance entries;
+//   bench_pgbackup ROWS TOOL  times that build of tivelmar-db instead
 
 #include "backup/backupentry.h"
 #include "backup/backupfolder.h"
@@ -123,8 +124,10 @@ int main(int argc, char *argv[])
     const std::optional<ServerConnection> given = bench::benchServer("bench_pgbackup");
     if (!given)
         return 2;
-    const QString tool =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/db/tivelmar-db"));
+    // A second argument times another build of the tool.
+    const QString tool = argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                  : QDir(QCoreApplication::applicationDirPath())
+                                        .filePath(QStringLiteral("../tools/db/tivelmar-db"));
     const QString pgDump = postgresProgram(QStringLiteral("pg_dump"));
     const QString pgRestore = postgresProgram(QStringLiteral("pg_restore"));
     try {

@@ -70,17 +70,39 @@ bool hasSequence(SqliteConnection &db, const QString &schema)
                          .arg(quoteIdentifier(schema))) > 0;
 }
 
-// The file's table first, then its indexes: "<name>\t<statement>" each.
-QStringList layoutOf(SqliteConnection &db, const QString &schema)
+// A file's tables (its own, and the one keeping its deleted records) and its indexes, in the
+// order they were made: "<name>\t<statement>" each.
+struct Layout {
+    QStringList tables;
+    QStringList indexes;
+    bool operator==(const Layout &) const = default;
+};
+
+Layout layoutOf(SqliteConnection &db, const QString &schema)
 {
-    SqliteStatement objects(db, QStringLiteral("SELECT name, sql FROM %1.sqlite_master WHERE sql IS NOT NULL "
-                                               "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                                               "ORDER BY type <> 'table', rowid")
-                                    .arg(quoteIdentifier(schema)));
-    QStringList layout;
-    while (objects.step())
-        layout.append(objects.text(0) + u'\t' + objects.text(1));
+    SqliteStatement objects(
+        db, QStringLiteral("SELECT type, name, sql FROM %1.sqlite_master WHERE sql IS NOT NULL "
+                           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")
+                .arg(quoteIdentifier(schema)));
+    Layout layout;
+    while (objects.step()) {
+        const QString object = objects.text(1) + u'\t' + objects.text(2);
+        if (objects.text(0) == u"table")
+            layout.tables.append(object);
+        else if (objects.text(0) == u"index")
+            layout.indexes.append(object);
+    }
     return layout;
+}
+
+QString nameOf(const QString &object)
+{
+    return object.section(u'\t', 0, 0);
+}
+
+QString statementOf(const QString &object)
+{
+    return object.section(u'\t', 1);
 }
 
 // Inside the one transaction: the live schema's objects dropped, the backup's made and filled.
@@ -92,22 +114,19 @@ void replaceOne(SqliteConnection &db, const QString &live, const QString &backup
         hasSequence(db, live) ? db.number(QStringLiteral("SELECT max(seq) FROM %1.sqlite_sequence").arg(l))
                               : 0;
 
-    const QStringList liveLayout = layoutOf(db, live);
-    const QStringList backupLayout = layoutOf(db, backup);
-    if (backupLayout.isEmpty())
+    const Layout liveLayout = layoutOf(db, live);
+    const Layout backupLayout = layoutOf(db, backup);
+    if (backupLayout.tables.isEmpty())
         throw EBackupError(QStringLiteral("The backup's %1 holds no table").arg(spec.fileName));
-    const QString table = backupLayout.first().section(u'\t', 0, 0);
-    // The indexes are built anew from the records: one out of step with its rows in the backup
-    // (which a backup's quick check does not see) is not brought back.
-    QStringList indexes;
-    for (const QString &object : backupLayout.mid(1))
-        indexes.append(inSchema(object.section(u'\t', 1), live));
-    if (liveLayout == backupLayout) {
-        // The same layout: the table stays where it is in the file (tools that take the file's
-        // first table find it first still), emptied at once.
-        for (const QString &object : liveLayout.mid(1))
-            db.exec(QStringLiteral("DROP INDEX %1.%2").arg(l, quoteIdentifier(object.section(u'\t', 0, 0))));
-        db.exec(QStringLiteral("DELETE FROM %1.%2").arg(l, quoteIdentifier(table)));
+    // The indexes are dropped and built anew from the records: one out of step with its rows in
+    // the backup (which a backup's quick check does not see) is not brought back.
+    for (const QString &index : liveLayout.indexes)
+        db.exec(QStringLiteral("DROP INDEX %1.%2").arg(l, quoteIdentifier(nameOf(index))));
+    if (liveLayout.tables == backupLayout.tables) {
+        // The same tables: they stay where they are in the file (tools that take the file's first
+        // table find it first still), emptied at once.
+        for (const QString &table : liveLayout.tables)
+            db.exec(QStringLiteral("DELETE FROM %1.%2").arg(l, quoteIdentifier(nameOf(table))));
     } else {
         QStringList drops;
         {
@@ -122,14 +141,17 @@ void replaceOne(SqliteConnection &db, const QString &live, const QString &backup
         }
         for (const QString &drop : std::as_const(drops))
             db.exec(drop);
-        db.exec(inSchema(backupLayout.first().section(u'\t', 1), live));
+        for (const QString &table : backupLayout.tables)
+            db.exec(inSchema(statementOf(table), live));
     }
     if (hasSequence(db, live))
         db.exec(QStringLiteral("DELETE FROM %1.sqlite_sequence").arg(l));
     // Same layout on both sides: SQLite copies the records as they are stored.
-    db.exec(QStringLiteral("INSERT INTO %1.%3 SELECT * FROM %2.%3").arg(l, b, quoteIdentifier(table)));
-    for (const QString &index : std::as_const(indexes))
-        db.exec(index);
+    for (const QString &table : backupLayout.tables)
+        db.exec(QStringLiteral("INSERT INTO %1.%3 SELECT * FROM %2.%3")
+                    .arg(l, b, quoteIdentifier(nameOf(table))));
+    for (const QString &index : backupLayout.indexes)
+        db.exec(inSchema(statementOf(index), live));
     if (hasSequence(db, backup)) {
         db.exec(QStringLiteral("DELETE FROM %1.sqlite_sequence").arg(l));
         db.exec(QStringLiteral("INSERT INTO %1.sqlite_sequence SELECT * FROM %2.sqlite_sequence").arg(l, b));
