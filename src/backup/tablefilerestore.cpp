@@ -122,26 +122,27 @@ void replaceOne(SqliteConnection &db, const QString &live, const QString &backup
     // the backup (which a backup's quick check does not see) is not brought back.
     for (const QString &index : liveLayout.indexes)
         db.exec(QStringLiteral("DROP INDEX %1.%2").arg(l, quoteIdentifier(nameOf(index))));
-    if (liveLayout.tables == backupLayout.tables) {
-        // The same tables: they stay where they are in the file (tools that take the file's first
-        // table find it first still), emptied at once.
-        for (const QString &table : liveLayout.tables)
-            db.exec(QStringLiteral("DELETE FROM %1.%2").arg(l, quoteIdentifier(nameOf(table))));
-    } else {
-        QStringList drops;
-        {
-            SqliteStatement objects(db,
-                                    QStringLiteral("SELECT type, name FROM %1.sqlite_master WHERE type IN "
-                                                   "('table', 'view', 'trigger') AND name NOT LIKE "
-                                                   "'sqlite\\_%' ESCAPE '\\' ORDER BY type = 'table'")
+    // A table of the same statement on both sides stays where it is in the file (tools that take
+    // the file's first table find it first still), emptied at once; the others go, views and
+    // triggers with them, and the backup's are made.
+    QStringList drops;
+    {
+        SqliteStatement objects(db, QStringLiteral("SELECT type, name FROM %1.sqlite_master WHERE type IN "
+                                                   "('view', 'trigger') ORDER BY rowid")
                                         .arg(l));
-            while (objects.step())
-                drops.append(QStringLiteral("DROP %1 %2.%3")
-                                 .arg(objects.text(0).toUpper(), l, quoteIdentifier(objects.text(1))));
-        }
-        for (const QString &drop : std::as_const(drops))
-            db.exec(drop);
-        for (const QString &table : backupLayout.tables)
+        while (objects.step())
+            drops.append(QStringLiteral("DROP %1 %2.%3")
+                             .arg(objects.text(0).toUpper(), l, quoteIdentifier(objects.text(1))));
+    }
+    for (const QString &table : liveLayout.tables)
+        if (!backupLayout.tables.contains(table))
+            drops.append(QStringLiteral("DROP TABLE %1.%2").arg(l, quoteIdentifier(nameOf(table))));
+    for (const QString &drop : std::as_const(drops))
+        db.exec(drop);
+    for (const QString &table : backupLayout.tables) {
+        if (liveLayout.tables.contains(table))
+            db.exec(QStringLiteral("DELETE FROM %1.%2").arg(l, quoteIdentifier(nameOf(table))));
+        else
             db.exec(inSchema(statementOf(table), live));
     }
     if (hasSequence(db, live))
