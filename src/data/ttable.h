@@ -166,6 +166,9 @@ public:
 
 signals:
     void stateChanged();
+    /// The record is about to be written (Post, or the post of a move or Insert), after the bound
+    /// controls wrote their pending text: a handler may still set fields of it.
+    void beforePost();
 
 private:
     struct Private;
