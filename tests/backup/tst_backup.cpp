@@ -13,6 +13,7 @@
 #include "testmain.h"
 
 #include "data/filecolumn.h"
+#include "data/sqlite/tablefilecheck.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 
@@ -576,6 +577,7 @@ void TestBackup::restoreKilledAtAnyStepLeavesOneBackupsState()
         QVERIFY(QFile::copy(db.filePath(file), QDir(before.path()).filePath(file)));
 
     int kills = 0;
+    int withJournal = 0;
     QSet<QString> seen;
     for (int step = 1;; ++step) {
         QVERIFY2(step < 5000, "the restore never ends");
@@ -594,8 +596,14 @@ void TestBackup::restoreKilledAtAnyStepLeavesOneBackupsState()
         const bool finished = restore.exitCode() == 0 && restore.errors().isEmpty();
 
         // The check reads the files as they are, a journal left behind only a note.
+        const bool pending = std::any_of(files.begin(), files.end(), [&db](const QString &file) {
+            return tablefilecheck::hasPendingJournal(db.filePath(file));
+        });
+        withJournal += pending ? 1 : 0;
         const ToolOutcome checked = runTool({QStringLiteral("check")});
         QVERIFY2(checked.code == 0, qPrintable(QStringLiteral("step %1: %2").arg(step).arg(checked.err)));
+        QCOMPARE(checked.out.contains(QStringLiteral("has an unfinished change in its rollback journal")),
+                 pending);
         QStringList states;
         for (const QString &file : files)
             states.append(stateOf(db.filePath(file)));
@@ -619,6 +627,7 @@ void TestBackup::restoreKilledAtAnyStepLeavesOneBackupsState()
     }
     // Kills before and after the moment the restore counts as done.
     QVERIFY2(kills > 20, qPrintable(QString::number(kills)));
+    QVERIFY(withJournal > 0);
     QCOMPARE(seen, (QSet<QString>{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
