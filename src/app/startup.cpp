@@ -156,19 +156,9 @@ bool startUp(WindowSet &windows)
     }
 }
 
-void noticeDamagedTables(QObject *context)
+DamageNotices *noticeDamagedTables(QObject *context)
 {
-    // Queued: the verdict may be taken inside a write, which the box must not interrupt.
-    QObject::connect(
-        &EngineSession::instance(), &EngineSession::tableFileDamaged, context,
-        [](const QString &fileName, const QString &damage) {
-            showMessage(
-                QStringLiteral("O arquivo de dados está danificado e foi aberto somente para leitura; "
-                               "nada pode ser alterado nele. Restaure-o de uma cópia de segurança "
-                               "(tivelmar-db backups, tivelmar-db restore).\n\n%1: %2")
-                    .arg(fileName, damage));
-        },
-        Qt::QueuedConnection);
+    return new DamageNotices(context); // owned by the context
 }
 
 int runProgram(TApplication &app)
@@ -176,7 +166,7 @@ int runProgram(TApplication &app)
     // Every date, time and number text of the program follows the default locale.
     useRegionalSettings();
     registerComponents(app);
-    noticeDamagedTables(&app);
+    DamageNotices *notices = noticeDamagedTables(&app);
     try {
         if (!firststart::offerNewDatabase())
             return 1;
@@ -188,7 +178,8 @@ int runProgram(TApplication &app)
     if (!startUp(windows))
         return 1;
     windows.mainWindow()->showMainWindow();
-    const DailyBackup dailyBackup; // in the background; the program's end abandons it
+    DailyBackup dailyBackup; // in the background; the program's end abandons it
+    dailyBackup.setDamageNotices(notices);
     return app.exec();
 }
 

@@ -11,6 +11,8 @@
 
 #include "data/postgres/copytext.h"
 
+#include <cmath>
+
 namespace tivelmar {
 
 namespace {
@@ -142,9 +144,14 @@ void PgSnapshotSource::snapshot(const TableSpec &spec, const QString &targetPath
             QVariantList values;
             values.reserve(width);
             values.append(std::strtoll(fields.at(0).data(), nullptr, 10));
-            for (qsizetype i = 0; i < spec.columns.size(); ++i)
-                values.append(copytext::storedValue(fields.at(i + 1),
-                                                    spec.columns.at(i).kind == FieldKind::Number, true));
+            for (qsizetype i = 0; i < spec.columns.size(); ++i) {
+                QVariant value = copytext::storedValue(fields.at(i + 1),
+                                                       spec.columns.at(i).kind == FieldKind::Number, true);
+                // SQLite would keep a NaN as a blank: it goes into the file as the server writes it.
+                if (value.typeId() == QMetaType::Double && std::isnan(value.toDouble()))
+                    value = QStringLiteral("NaN");
+                values.append(std::move(value));
+            }
             rows.append(std::move(values));
             if (rows.size() >= m_rowsPerBatch) {
                 if (stop.stop_requested())

@@ -1,5 +1,6 @@
 #include "reports/pdffile.h"
 
+#include "core/diskspace.h"
 #include "reports/deflater.h"
 #include "reports/reporterror.h"
 
@@ -52,7 +53,8 @@ PdfFile::~PdfFile()
 
 void PdfFile::fail(const QString &why) const
 {
-    throw EReportError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(m_path, why));
+    throw EReportError(
+        QStringLiteral("The file \"%1\" cannot be written: %2").arg(m_path, diskspace::writeFailure(m_path, why)));
 }
 
 int PdfFile::reserve()

@@ -1,9 +1,11 @@
+#include "app/dailybackup.h"
 #include "app/startup.h"
 #include "app/unitpainelcontroles.h"
 #include "boxanswerer.h"
 #include "core/errors.h"
 #include "core/regionalsettings.h"
 #include "data/databasefolder.h"
+#include "data/databaselocation.h"
 #include "data/databasesetup.h"
 #include "data/enginesession.h"
 #include "data/tfield.h"
@@ -32,6 +34,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +72,7 @@ class TestApp : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_folder;
+    QTemporaryDir m_settings;
 
     void freshDatabase()
     {
@@ -146,6 +151,8 @@ class TestApp : public QObject {
 private slots:
     void initTestCase()
     {
+        // The user's settings of the tests' own, not the account's.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
         QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
         registerComponents(*TApplication::instance());
     }
@@ -287,18 +294,29 @@ private slots:
     void damagedTableFileBecomesReadOnlyWithOneNotice_data()
     {
         QTest::addColumn<bool>("writeWhileChecking");
-        QTest::newRow("check done before the first write") << false;
-        QTest::newRow("write asked while the check runs") << true;
+        QTest::addColumn<bool>("indexOutOfStep");
+        QTest::newRow("check done before the first write") << false << false;
+        QTest::newRow("write asked while the check runs") << true << false;
+        // Damage only the full check finds: every page sound, the index not what its rows say.
+        QTest::newRow("index out of step, check done") << false << true;
+        QTest::newRow("index out of step, write while checking") << true << true;
     }
 
     void damagedTableFileBecomesReadOnlyWithOneNotice()
     {
         QFETCH(bool, writeWhileChecking);
+        QFETCH(bool, indexOutOfStep);
         const QString path = QDir(m_folder).filePath(QStringLiteral("Alunos.DB"));
         execOnFile(path, QStringLiteral(
                              "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200) "
                              "INSERT INTO Alunos (CodigoAluno, NomeAluno) SELECT x, 'Aluno ' || x FROM n"));
-        {
+        if (indexOutOfStep) {
+            // The index's entries stay in ascending order while its definition says descending.
+            SqliteConnection outside(path, SqliteConnection::Mode::ReadWrite);
+            outside.exec(QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                                        "'CREATE INDEX \"IndexCodigoAluno\" ON \"Alunos\" (\"CodigoAluno\" "
+                                        "DESC)' WHERE name = 'IndexCodigoAluno'"));
+        } else {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
             file.seek(file.size() - 4096); // a page of students overwritten, as a failing disk does
@@ -387,6 +405,63 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!students->isReadOnly());
         QCOMPARE(answer.boxes().size(), boxes);
+    }
+
+    void damagedFileAtStartGivesItsNoticeThenTheBackupsFailure_data()
+    {
+        QTest::addColumn<bool>("backupFailsFirst");
+        QTest::newRow("the check's verdict first") << false;
+        QTest::newRow("the backup's failure first") << true;
+    }
+
+    void damagedFileAtStartGivesItsNoticeThenTheBackupsFailure()
+    {
+        QFETCH(bool, backupFailsFirst);
+        // Today's failure was not told yet.
+        DatabaseLocation::userSettingsToWrite()->remove(AutomaticBackup::failureKey());
+        const QString path = QDir(m_folder).filePath(QStringLiteral("Alunos.DB"));
+        execOnFile(path, QStringLiteral(
+                             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200) "
+                             "INSERT INTO Alunos (CodigoAluno, NomeAluno) SELECT x, 'Aluno ' || x FROM n"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(file.size() - 4096);
+            file.write(QByteArray(4096, '\xA5'));
+        }
+        EngineSession::instance().setHoldChecksUntilWrite(backupFailsFirst);
+        const auto release = qScopeGuard([] { EngineSession::instance().setHoldChecksUntilWrite(false); });
+        QObject noticing;
+        DamageNotices *notices = noticeDamagedTables(&noticing);
+        BoxAnswerer answer;
+        WindowSet windows;
+        QVERIFY(startUp(windows));
+        DailyBackup backup(0);
+        backup.setDamageNotices(notices);
+        QSignalSpy finished(&backup, &DailyBackup::finished);
+        QVERIFY(finished.wait(30'000));
+        QCOMPARE(finished.first().first().value<AutomaticBackup::Outcome::Kind>(),
+                 AutomaticBackup::Outcome::Kind::Failed);
+        if (backupFailsFirst) {
+            // Nothing said before the file's own verdict; a write asks for it.
+            QCoreApplication::processEvents();
+            QCOMPARE(answer.boxes().size(), 0);
+            auto *table =
+                qobject_cast<TTable *>(FormCadastroAluno->findComponent(QStringLiteral("TableAlunos")));
+            QVERIFY_THROWS_EXCEPTION(Exception, table->edit());
+        }
+        QTRY_COMPARE(answer.boxes().size(), 2);
+        const QString notice = answer.boxes().at(0).text;
+        const QString failure = answer.boxes().at(1).text;
+        QVERIFY2(notice.contains(QStringLiteral("somente para leitura")) && notice.contains(u"Alunos.DB"),
+                 qPrintable(notice));
+        QVERIFY2(failure.startsWith(QStringLiteral("A cópia de segurança diária não foi feita: o arquivo de "
+                                                   "dados Alunos.DB está danificado.")),
+                 qPrintable(failure));
+        QVERIFY2(!failure.contains(QStringLiteral("***")) && !failure.contains(QStringLiteral("SQLite")),
+                 qPrintable(failure));
+        QCoreApplication::processEvents();
+        QCOMPARE(answer.boxes().size(), 2);
     }
 
     void windowsAreMadeInOrderWithReferencesSet()

@@ -605,6 +605,20 @@ private slots:
         deep.replace(R"("size": "A4",)",
                      QByteArray(QByteArray(R"("deep": )") + QByteArray(40, '[') + QByteArray(40, ']') + ","));
         QTest::newRow("nested too deep") << deep << "at line 2 lists and objects stand more than 32 deep";
+        const auto withFilter = [&good](const QByteArray &filter) {
+            QByteArray named("\"name\": \"lista\", \"filter\": \"");
+            named += filter;
+            named += "\",";
+            return QByteArray(good).replace(QByteArray("\"name\": \"lista\","), named);
+        };
+        QTest::newRow("20,000 parentheses in a filter")
+            << withFilter(QByteArray(20'000, '(') + "CodigoAluno = 1" + QByteArray(20'000, ')'))
+            << "at reports[0] the filter has parentheses and NOT more than 64 deep inside each "
+               "other (at its character 65)";
+        QTest::newRow("NOT 16,000 times in a filter")
+            << withFilter(QByteArray("NOT ").repeated(16'000) + "CodigoAluno = 1")
+            << "the filter has parentheses and NOT more than 64 deep inside each other (at its character "
+               "257)";
         QTest::newRow("a text too long")
             << QByteArray(good).replace("Título da Lista", QByteArray(70'000, 'T'))
             << "a text at line 4 is 70000 bytes long";

@@ -16,6 +16,7 @@
 #include "data/tableschemas.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "settledfolder.h"
 #include "storedfilecheck.h"
 #include "toolout.h"
 #include "version.h"
@@ -90,6 +91,15 @@ CheckReport check(const QString &databaseName)
                                         .arg(databaseName, databasefolder::mappedPath(databaseName)));
         return report;
     }
+    // A file with an unfinished change is checked as the program's next open will find it.
+    const SettledFolder settled(*databasefolder::resolve(databaseName));
+    for (const QString &fileName : settled.pending())
+        report.notes.append(
+            QStringLiteral("%1 has an unfinished change in its rollback journal (a program or a "
+                           "restore was stopped): the program settles it when it next opens the "
+                           "file; checked as it will be then.")
+                .arg(fileName));
+    const QString checkedName = settled.pending().isEmpty() ? databaseName : settled.path();
     // The check only reads: no cursor of it gives a file of the earlier layout its record key.
     EngineSession &session = EngineSession::instance();
     const bool wasInspecting = session.inspectOnly();
@@ -103,7 +113,7 @@ CheckReport check(const QString &databaseName)
         const TableSpec *spec = tableschemas::find(cursor.fileName);
         if (!spec || failedFiles.contains(spec->fileName))
             continue;
-        auto table = startCursor(databaseName, cursor, *spec);
+        auto table = startCursor(checkedName, cursor, *spec);
         try {
             table->open();
             if (table->isReadOnly() && !readOnlyFiles.contains(spec->fileName)) {
@@ -113,11 +123,12 @@ CheckReport check(const QString &databaseName)
                                         .arg(spec->fileName));
             }
         } catch (const Exception &error) {
-            report.startProblems.append(QStringLiteral("%1: %2").arg(spec->fileName, error.message()));
+            report.startProblems.append(
+                settled.named(QStringLiteral("%1: %2").arg(spec->fileName, error.message())));
             failedFiles.insert(spec->fileName);
         }
     }
-    const QString folder = *databasefolder::resolve(databaseName);
+    const QString folder = settled.path();
     for (const TableSpec &spec : tableschemas::all()) {
         if (failedFiles.contains(spec.fileName))
             continue; // a file that does not open is already reported
@@ -126,6 +137,9 @@ CheckReport check(const QString &databaseName)
             continue;
         storedfilecheck::checkFile(*path, spec, report.damage, report.badValues, report.notes);
     }
+    for (QStringList *list : {&report.damage, &report.badValues, &report.notes})
+        for (QString &line : *list)
+            line = settled.named(line);
     return report;
 }
 

@@ -1,5 +1,6 @@
 #include "pgcommands.h"
 
+#include "storedfilecheck.h"
 #include "toolout.h"
 
 #include "core/errors.h"
@@ -29,6 +30,49 @@
 namespace tivelmar::dbtool {
 
 namespace {
+
+// Values another tool wrote that the server takes but no field shows: numbers that are NaN or
+// infinite, dates of 'infinity'. Named as check names them on table files.
+QStringList serverMisfits(PgConnection &server)
+{
+    QStringList lines;
+    for (const TableSpec &spec : tableschemas::all()) {
+        int listed = 0;
+        int unlisted = 0;
+        for (const ColumnSpec &column : spec.columns) {
+            if (column.kind == FieldKind::Text)
+                continue;
+            const QString quoted = quoteIdentifier(column.name);
+            const QString condition =
+                column.kind == FieldKind::Number
+                    ? QStringLiteral("%1 IN ('NaN'::float8, 'Infinity'::float8, '-Infinity'::float8)")
+                          .arg(quoted)
+                    : QStringLiteral("NOT isfinite(%1)").arg(quoted);
+            PgResult found = server.execOnce(
+                QStringLiteral("SELECT %1, %2::text FROM %3 WHERE %4 ORDER BY %1")
+                    .arg(quoteIdentifier(PgTable::keyColumn()), quoted, quoteIdentifier(spec.tableName),
+                         condition),
+                {}, QStringLiteral("Cannot read the table %1 on the server").arg(spec.tableName));
+            while (found.next()) {
+                if (listed == storedfilecheck::listedPerFile) {
+                    ++unlisted;
+                    continue;
+                }
+                ++listed;
+                const QString text = found.value(1).toString();
+                const QVariant stored = column.kind == FieldKind::Number
+                                            ? QVariant(copytext::number(text.toUtf8()))
+                                            : QVariant(text);
+                lines.append(
+                    storedfilecheck::badValueLine(spec.tableName, found.value(0).toLongLong(), column.name,
+                                                  storedfilecheck::misfit(stored, {}, column.kind, 0)));
+            }
+        }
+        if (unlisted > 0)
+            lines.append(storedfilecheck::unlistedLine(spec.tableName, unlisted));
+    }
+    return lines;
+}
 
 // A value of a table file as the server's column takes it; throws when it does not fit the kind.
 QVariant forServer(const QVariant &stored, const ColumnSpec &column, qint64 key)
@@ -329,13 +373,19 @@ std::optional<int> runLocationCommand(const QStringList &arguments, QIODevice &o
             PgConnection server(*location.server(), QStringLiteral("tivelmar-db"));
             server.open();
             QStringList notes;
-            const QStringList problems = pgschema::check(server, &notes);
+            QStringList problems = pgschema::check(server, &notes);
+            const QStringList misfits = problems.isEmpty() ? serverMisfits(server) : QStringList();
+            problems += misfits;
             for (const QString &note : std::as_const(notes))
                 writeLine(out, QStringLiteral("note: ") + note);
             for (const QString &problem : problems)
                 writeLine(err, QStringLiteral("problem: ") + problem);
-            if (problems.isEmpty())
+            if (problems.size() == misfits.size())
                 writeLine(out, QStringLiteral("All tables open on the server as the program opens them."));
+            if (!misfits.isEmpty())
+                writeLine(out,
+                          QStringLiteral("Some stored values do not fit their field (listed as problems); "
+                                         "the program still opens these tables."));
             return problems.isEmpty() ? 0 : 1;
         }
     } catch (const Exception &error) {
