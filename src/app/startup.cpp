@@ -10,6 +10,8 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "forms/unitfaixas.h"
+#include "forms/unitgraduacoes.h"
 #include "forms/unitmodalidades.h"
 #include "reports/reportcomponents.h"
 #include "toolkit/messageboxes.h"
@@ -63,6 +65,8 @@ void WindowSet::create()
     createWindow(FormModalidades, "FormModalidades");
     createWindow(FormCadastroInstrutor, "FormCadastroInstrutor");
     createWindow(FormPresenca, "FormPresenca");
+    createWindow(FormGraduacoes, "FormGraduacoes");
+    createWindow(FormFaixas, "FormFaixas");
     validate();
 }
 

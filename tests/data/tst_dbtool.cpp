@@ -8,6 +8,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 
@@ -81,15 +84,26 @@ void TestDbTool::initMakesTheFilesAndNeverOverwrites()
     {
         QFile edited(project);
         QVERIFY(edited.open(QIODevice::WriteOnly));
-        edited.write("{ \"reports\": [] }");
+        edited.write("{ \"reports\": [ { \"name\": \"meuRelatorio\" } ] }");
     }
     Outcome second = runTool({QStringLiteral("init")});
     QCOMPARE(second.code, 0);
     QCOMPARE(second.out.count("made "), 1);
     QCOMPARE(second.out.count("kept "), tableschemas::all().size()); // the other files and the project
+    // The project keeps its own reports and gains the one added to the program since.
+    QCOMPARE(second.out.count("added the report reportAptos"), 1);
     QFile kept(project);
     QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), QByteArray("{ \"reports\": [] }"));
+    const QByteArray upgraded = kept.readAll();
+    QStringList names;
+    for (const QJsonValue &report : QJsonDocument::fromJson(upgraded).object().value(u"reports").toArray())
+        names.append(report.toObject().value(u"name").toString());
+    QCOMPARE(names, (QStringList{QStringLiteral("meuRelatorio"), QStringLiteral("reportAptos")}));
+    kept.close();
+    const Outcome third = runTool({QStringLiteral("init")});
+    QCOMPARE(third.out.count("added the report"), 0);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), upgraded);
     QCOMPARE(db.rowCount(QStringLiteral("Alunos.DB")), 1);
     QVERIFY(QFile::exists(db.filePath(QStringLiteral("Presenca.DB"))));
 }
