@@ -3,6 +3,7 @@
 #include "data/storage/rowreader.h"
 #include "data/tfield.h"
 #include "dbcontrols/tdbcombobox.h"
+#include "forms/unitcadastroaluno.h"
 #include "forms/unitfaixas.h"
 #include "toolkit/tapplication.h"
 
@@ -43,6 +44,14 @@ void TFormGraduacoes::refreshBelts()
         if (const QString name = row.values.value(0).toString(); !name.isEmpty())
             names.append(name);
     m_belts->setItems(names);
+}
+
+void TFormGraduacoes::hideEvent(QHideEvent *event)
+{
+    TRecordForm::hideEvent(event);
+    TTable *students = FormCadastroAluno ? FormCadastroAluno->recordTable() : nullptr;
+    if (students && students->state() == TTable::State::Browse)
+        TApplication::guard([students] { students->refresh(); });
 }
 
 void TFormGraduacoes::BitBtnFaixasClick(QObject *)
