@@ -44,9 +44,10 @@ class TestGraduacoes : public QObject {
         if (!m_db->isAvailable())
             return false;
         m_db->addRow(QStringLiteral("Alunos"), {{"CodigoAluno", 7.0},
-                                                 {"NomeAluno", QStringLiteral("Ana Souza")},
-                                                 {"DataInicioAluno", QStringLiteral("2025-02-03")}});
-        m_db->addRow(QStringLiteral("Alunos"), {{"CodigoAluno", 8.0}, {"NomeAluno", QStringLiteral("Bruno Lima")}});
+                                                {"NomeAluno", QStringLiteral("Ana Souza")},
+                                                {"DataInicioAluno", QStringLiteral("2025-02-03")}});
+        m_db->addRow(QStringLiteral("Alunos"),
+                     {{"CodigoAluno", 8.0}, {"NomeAluno", QStringLiteral("Bruno Lima")}});
         m_db->addRow(QStringLiteral("Instrutores"), {{"NomeInstrutor", QStringLiteral("Sensei Kato")}});
         m_windows = std::make_unique<WindowSet>();
         m_windows->create();
@@ -94,7 +95,10 @@ class TestGraduacoes : public QObject {
         QTest::keyClicks(focused(), QStringLiteral("Exame"));
         QCOMPARE(press(FormGraduacoes, "BitBtnSalvar").text, RecordBar::savedMessage);
     }
-    QString storedBelt() { return m_db->value(QStringLiteral("Alunos"), 1, QStringLiteral("FaixaAluno")).toString(); }
+    QString storedBelt()
+    {
+        return m_db->value(QStringLiteral("Alunos"), 1, QStringLiteral("FaixaAluno")).toString();
+    }
     /// The belt the student window shows for Ana, opened afresh.
     QString shownBelt()
     {
@@ -164,7 +168,8 @@ private slots:
         press(FormGraduacoes, "BitBtn4");
         QCOMPARE(box(FormGraduacoes, "DBEditDataGraduacao")->text(), today());
         const QStringList order = {QStringLiteral("DBLookupComboBoxAluno"), QStringLiteral("DBComboBoxFaixa"),
-                                   QStringLiteral("DBEditDataGraduacao"), QStringLiteral("DBLookupComboBoxInstrutor"),
+                                   QStringLiteral("DBEditDataGraduacao"),
+                                   QStringLiteral("DBLookupComboBoxInstrutor"),
                                    QStringLiteral("DBEditObservacao")};
         for (const QString &name : order) {
             QWidget *expected = qobject_cast<QWidget *>(FormGraduacoes->findComponent(name));
@@ -181,17 +186,21 @@ private slots:
     {
         QVERIFY(startOn(QStringLiteral("sqlite")));
         // The academy puts Laranja before Vermelha.
-        m_db->exec(QStringLiteral("Faixas"), QStringLiteral("UPDATE \"Faixas\" SET \"Ordem\" = 3.5 WHERE \"Faixa\" = ?"),
+        m_db->exec(QStringLiteral("Faixas"),
+                   QStringLiteral("UPDATE \"Faixas\" SET \"Ordem\" = 3.5 WHERE \"Faixa\" = ?"),
                    {QStringLiteral("Laranja")});
         open(FormGraduacoes);
-        QCOMPARE(box<TDBComboBox>(FormGraduacoes, "DBComboBoxFaixa")->items(),
-                 (QStringList{"Branca", "Amarela", "Vermelha", "Laranja", "Verde", "Roxa", "Marrom", "Preta"}));
+        QCOMPARE(
+            box<TDBComboBox>(FormGraduacoes, "DBComboBoxFaixa")->items(),
+            (QStringList{"Branca", "Amarela", "Vermelha", "Laranja", "Verde", "Roxa", "Marrom", "Preta"}));
         FormGraduacoes->close();
-        m_db->exec(QStringLiteral("Faixas"), QStringLiteral("UPDATE \"Faixas\" SET \"Ordem\" = 2.5 WHERE \"Faixa\" = ?"),
+        m_db->exec(QStringLiteral("Faixas"),
+                   QStringLiteral("UPDATE \"Faixas\" SET \"Ordem\" = 2.5 WHERE \"Faixa\" = ?"),
                    {QStringLiteral("Laranja")});
         open(FormGraduacoes);
-        QCOMPARE(box<TDBComboBox>(FormGraduacoes, "DBComboBoxFaixa")->items(),
-                 (QStringList{"Branca", "Amarela", "Laranja", "Vermelha", "Verde", "Roxa", "Marrom", "Preta"}));
+        QCOMPARE(
+            box<TDBComboBox>(FormGraduacoes, "DBComboBoxFaixa")->items(),
+            (QStringList{"Branca", "Amarela", "Laranja", "Vermelha", "Verde", "Roxa", "Marrom", "Preta"}));
     }
 };
 
