@@ -302,7 +302,8 @@ class TestAccessibility : public QObject {
             open(&preview);
             return problemsIn(&preview);
         }
-        TForm *form = window == u"control panel" ? static_cast<TForm *>(FormControle) : registrationWindow(window);
+        TForm *form =
+            window == u"control panel" ? static_cast<TForm *>(FormControle) : registrationWindow(window);
         open(form);
         return problemsIn(form);
     }
@@ -364,9 +365,9 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         for (const char *window :
-             {"control panel", "student window", "instructor window", "attendance window", "promotions window",
-              "belts window", "output options",
-              "report status", "report preview", "message box", "confirmation box", "error box"})
+             {"control panel", "student window", "instructor window", "attendance window",
+              "promotions window", "belts window", "output options", "report status", "report preview",
+              "message box", "confirmation box", "error box"})
             QTest::newRow(window) << QString::fromLatin1(window);
     }
     void everyWindowReadsForAssistiveTechnology()
@@ -576,8 +577,8 @@ private slots:
     void registrationWindowsReachEveryBoxAndButtonByTabBothWays_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char *window :
-             {"student window", "instructor window", "attendance window", "promotions window", "belts window"})
+        for (const char *window : {"student window", "instructor window", "attendance window",
+                                   "promotions window", "belts window"})
             QTest::newRow(window) << QString::fromLatin1(window);
     }
     void registrationWindowsReachEveryBoxAndButtonByTabBothWays()

@@ -182,6 +182,42 @@ private slots:
         QCOMPARE(FormGraduacoes->recordTable()->state(), TTable::State::Browse);
     }
 
+    void ctrlFFindsAPromotionByTheStudentsNameOrCode_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("belt");
+        QTest::newRow("a name, letter case aside") << "BRUNO"
+                                                   << "Laranja";
+        QTest::newRow("a code") << "7"
+                                << "Verde";
+    }
+    void ctrlFFindsAPromotionByTheStudentsNameOrCode()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, belt);
+        QVERIFY(startOn(QStringLiteral("sqlite")));
+        m_db->addRow(QStringLiteral("Graduacoes"), {{"CodigoAluno", 7.0},
+                                                    {"NomeAluno", QStringLiteral("Ana Souza")},
+                                                    {"Faixa", QStringLiteral("Verde")}});
+        m_db->addRow(QStringLiteral("Graduacoes"), {{"CodigoAluno", 8.0},
+                                                    {"NomeAluno", QStringLiteral("Bruno Lima")},
+                                                    {"Faixa", QStringLiteral("Laranja")}});
+        m_db->addRow(
+            QStringLiteral("Graduacoes"),
+            {{"CodigoAluno", 9.0}, {"NomeAluno", QStringLiteral("Caio")}, {"Faixa", QStringLiteral("Roxa")}});
+        m_windows.reset(); // made again on the promotions just added
+        m_windows = std::make_unique<WindowSet>();
+        m_windows->create();
+        open(FormGraduacoes);
+        FormGraduacoes->recordTable()->last();
+        QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(focused(), FormGraduacoes->findBox()->textBox());
+        QTest::keyClicks(focused(), typed);
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QCOMPARE(FormGraduacoes->recordTable()->fieldByName(QStringLiteral("Faixa"))->displayText(), belt);
+        QCOMPARE(box<TDBComboBox>(FormGraduacoes, "DBComboBoxFaixa")->currentText(), belt);
+    }
+
     void theBeltListFollowsTheBeltsOrder()
     {
         QVERIFY(startOn(QStringLiteral("sqlite")));
