@@ -173,6 +173,8 @@ public:
         qint64 key;
         /// The record's field values by field name: as written, or as they were for a delete.
         QVariantMap values;
+        /// For an update, the values the record was read with; empty otherwise.
+        QVariantMap before = {};
     };
     /// What each write of this cursor (Post, or Delete of a stored record) also writes, inside
     /// the same transaction on the table, after the record itself; what it throws rolls the

@@ -161,6 +161,30 @@ private slots:
         QVERIFY(m_db->value(QStringLiteral("Alunos"), 2, QStringLiteral("FaixaAluno")).isNull());
     }
 
+    void aPromotionMovedToAnotherStudentLeavesTheFirstOnesHistory_data()
+    {
+        EngineTestDatabase::addEngineRows();
+    }
+    void aPromotionMovedToAnotherStudentLeavesTheFirstOnesHistory()
+    {
+        QFETCH(QString, engine);
+        if (!startOn(engine))
+            QSKIP(qPrintable(m_db->unavailableReason()));
+        open(FormGraduacoes);
+        promote(QStringLiteral("Ana"), QStringLiteral("Amarela"), QStringLiteral("10/01/2026"));
+        promote(QStringLiteral("Ana"), QStringLiteral("Vermelha"), QStringLiteral("10/07/2026"));
+        // The second was Bruno's: the desk changes its student.
+        press(FormGraduacoes, "BitBtn5");
+        QCOMPARE(focused(), box<TDBLookupComboBox>(FormGraduacoes, "DBLookupComboBoxAluno"));
+        QTest::keyClicks(focused(), QStringLiteral("Bru"));
+        QCOMPARE(press(FormGraduacoes, "BitBtnSalvar").text, RecordBar::savedMessage);
+        QCOMPARE(storedBelt(), QStringLiteral("Amarela"));
+        QCOMPARE(m_db->value(QStringLiteral("Alunos"), 2, QStringLiteral("FaixaAluno")).toString(),
+                 QStringLiteral("Vermelha"));
+        QCOMPARE(m_db->rows(QStringLiteral("Graduacoes")).at(1).value("NomeAluno").toString(),
+                 QStringLiteral("Bruno Lima"));
+    }
+
     void novoStartsOnTheStudentWithTodayAndTabFollowsTheBoxes()
     {
         QVERIFY(startOn(QStringLiteral("sqlite")));
