@@ -183,11 +183,9 @@ public:
 
 signals:
     void stateChanged();
-    /// A new record is about to be written (by Post or by a move that settles it): a handler may
-    /// still set its fields, such as the day it was entered.
-    void insertPosting();
-    /// A record in edit or insert is about to be written: a handler may still set its fields.
-    void posting();
+    /// The record is about to be written (Post, or the post of a move or Insert), after the bound
+    /// controls wrote their pending text: a handler may still set fields of it.
+    void beforePost();
     /// Insert has made a new blank record: values a handler sets now are its defaults, which do
     /// not count as a change (a new record left untouched is still dropped by a move).
     void newRecord();

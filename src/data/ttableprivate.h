@@ -287,9 +287,7 @@ struct TTable::Private {
             q->raise(QStringLiteral("Dataset not in edit or insert mode"));
         if (controlsFirst)
             writeControls();
-        emit q->posting();
-        if (state == State::Insert)
-            emit q->insertPosting();
+        emit q->beforePost();
         storage::WriteOutcome outcome = storage::WriteOutcome::Done;
         const qint64 key = engine([&] {
             if (state == State::Insert)

@@ -55,7 +55,7 @@ std::optional<Promotion> newest(storage::Table &promotions, double code)
 PromotionLedger::PromotionLedger(TTable &promotions)
     : m_promotions(&promotions)
 {
-    QObject::connect(&promotions, &TTable::posting, &promotions, [this] { copyStudentName(); });
+    QObject::connect(&promotions, &TTable::beforePost, &promotions, [this] { copyStudentName(); });
     promotions.setCompanionWrite([this](const TTable::Write &write) { written(write); });
 }
 

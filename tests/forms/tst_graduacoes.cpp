@@ -153,7 +153,8 @@ private slots:
         promotionsTable->first();
         while (promotionsTable->fieldByName(QStringLiteral("Faixa"))->displayText() != u"Vermelha")
             promotionsTable->next();
-        QCOMPARE(press(FormGraduacoes, "BitBtn6", QStringLiteral("&Yes")).text, RecordBar::deleteQuestion);
+        QCOMPARE(press(FormGraduacoes, "BitBtn6", QStringLiteral("&Yes")).text,
+                 RecordBar::deleteQuestion + QStringLiteral("\nCódigo 7: Ana Souza"));
         QCOMPARE(storedBelt(), QStringLiteral("Amarela"));
         QCOMPARE(shownBelt(), QStringLiteral("Amarela"));
         QCOMPARE(m_db->rowCount(QStringLiteral("Graduacoes")), 2);
