@@ -9,6 +9,7 @@
 #include "backup/tablesnapshot.h"
 #include "data/databasefolder.h"
 #include "data/databaselocation.h"
+#include "data/databasesetup.h"
 #include "data/filemodes.h"
 #include "data/sqlite/recordlockfile.h"
 #include "data/tableschemas.h"
@@ -85,6 +86,8 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
     };
     const auto checkOpens = [&] {
         for (const TableSpec &spec : tableschemas::all()) {
+            if (!entry->table(spec.fileName))
+                continue; // a table added since: the backup's verification tells whether it may lack it
             try {
                 tablefilerestore::checkOpensAsTheProgram(backupFile(spec), spec);
             } catch (const Exception &error) {
@@ -151,9 +154,14 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
     QList<tablefilerestore::Replacement> files;
     for (const TableSpec &spec : tableschemas::all()) {
         const BackupTable *kept = result.keptAs.table(spec.fileName);
-        files.append({&spec, livePath(folder, spec), backupFile(spec), kept && kept->damaged});
         // The counts as the copies and the manifest have them: no file is read again to count.
-        result.counts.append({spec.fileName, kept ? kept->rows : -1, entry->rows(spec.fileName)});
+        const qint64 before = kept ? kept->rows : -1;
+        if (!entry->table(spec.fileName)) { // a table added after the backup was taken stays as it is
+            result.counts.append({spec.fileName, before, before});
+            continue;
+        }
+        files.append({&spec, livePath(folder, spec), backupFile(spec), kept && kept->damaged});
+        result.counts.append({spec.fileName, before, entry->rows(spec.fileName)});
     }
     try {
         tablefilerestore::replaceAll(files);
@@ -163,6 +171,8 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
                            "files as they were are kept in the backup %2")
                 .arg(error.message(), result.keptAs.name));
     }
+    // A backup of an earlier layout is brought to the current one, as a start would.
+    databasesetup::upgradeLayout(databaseName);
     return result;
 }
 

@@ -109,9 +109,13 @@ void replaceTable(PgConnection &server, const TableSpec &spec, const QString &ba
     const QString table = quoteIdentifier(spec.tableName);
     const QString doing =
         QStringLiteral("Cannot put the records of %1 back on the server").arg(spec.tableName);
+    // A backup of an earlier layout lacks the fields added since: they stay blank.
     QStringList columns;
     for (const ColumnSpec &column : spec.columns)
-        columns.append(quoteIdentifier(column.name));
+        if (!column.addedLater ||
+            file.number(QStringLiteral("SELECT count(*) FROM pragma_table_info(?1) WHERE name = ?2"),
+                        {spec.tableName, column.name}) > 0)
+            columns.append(quoteIdentifier(column.name));
 
     {
         const qint64 serverHighest = PgSnapshotSource::highestKeyGiven(server, spec.tableName);
@@ -142,7 +146,7 @@ void replaceTable(PgConnection &server, const TableSpec &spec, const QString &ba
                         return false;
                     const qint64 key = read.number(0);
                     copytext::appendValue(buffer, key);
-                    for (qsizetype i = 0; i < spec.columns.size(); ++i) {
+                    for (qsizetype i = 0; i < columns.size(); ++i) { // added fields come last
                         buffer += '\t';
                         copytext::appendValue(buffer, forServer(read.value(int(i) + 1), spec.columns.at(i),
                                                                 key, spec.fileName));
@@ -180,6 +184,7 @@ RestoreResult restoreOnServer(const ServerConnection &connection, BackupStore &s
     server.open();
     server.allowBulkWork();
     const pgschema::InitResult made = pgschema::createTables(server);
+    pgschema::upgradeLayout(server);
 
     ServerTableLocks locks(connection);
     locks.lockAll();
@@ -202,6 +207,8 @@ RestoreResult restoreOnServer(const ServerConnection &connection, BackupStore &s
     try {
         server.exec(QStringLiteral("BEGIN"), {}, QStringLiteral("Cannot put the records back on the server"));
         for (const TableSpec &spec : tableschemas::all()) {
+            if (!entry.table(spec.fileName))
+                continue; // a table added after the backup was taken stays as it is
             replacing = spec.fileName;
             replaceTable(server, spec, QDir(entry.path).filePath(entry.table(spec.fileName)->fileName));
         }
@@ -219,7 +226,9 @@ RestoreResult restoreOnServer(const ServerConnection &connection, BackupStore &s
     // The counts as the copies and the manifest have them: no table is read again to count.
     for (const TableSpec &spec : tableschemas::all()) {
         const BackupTable *kept = result.keptAs.table(spec.fileName);
-        result.counts.append({spec.fileName, kept ? kept->rows : -1, entry.rows(spec.fileName)});
+        const qint64 before = kept ? kept->rows : -1;
+        result.counts.append(
+            {spec.fileName, before, entry.table(spec.fileName) ? entry.rows(spec.fileName) : before});
     }
     return result;
 }

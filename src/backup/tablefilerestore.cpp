@@ -34,8 +34,11 @@ QString problemOf(const QString &path, const TableSpec &spec)
         return QStringLiteral("holds the table %1, not %2").arg(table->tableName(), spec.tableName);
     for (const ColumnSpec &column : spec.columns) {
         const FileColumn *stored = table->column(column.name);
-        if (!stored)
+        if (!stored) {
+            if (column.addedLater)
+                continue; // a backup of an earlier layout: the upgrade after the restore adds it
             return QStringLiteral("lacks the field '%1'").arg(column.name);
+        }
         if (!filecolumns::binds(column.kind, stored->kind))
             return QStringLiteral("has the field '%1' of kind %2, where the program expects %3")
                 .arg(column.name, filecolumns::kindName(*stored), filecolumns::kindName(column.kind));

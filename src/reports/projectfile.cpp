@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 
 namespace tivelmar::projectfile {
@@ -60,6 +63,46 @@ WriteResult writeDefaultProject(const QString &projectFile)
         throw EReportError(QStringLiteral("The report project \"%1\" cannot be written: %2")
                                .arg(target, file.errorString()));
     return {target, true};
+}
+
+QStringList addMissingReports(const QString &projectFile)
+{
+    const std::optional<QString> existing = resolve(projectFile);
+    if (!existing)
+        return {};
+    QFile file(*existing);
+    QFile defaults(QStringLiteral(":/reports/RelatorioAlunos.rav"));
+    if (!file.open(QIODevice::ReadOnly) || !defaults.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject project = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    if (!project.value(u"reports").isArray())
+        return {};
+    QJsonArray reports = project.value(u"reports").toArray();
+    const auto holds = [&reports](const QString &name) {
+        for (const QJsonValue &report : std::as_const(reports))
+            if (report.toObject().value(u"name").toString().compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    QStringList added;
+    for (const QJsonValue &report :
+         QJsonDocument::fromJson(defaults.readAll()).object().value(u"reports").toArray()) {
+        const QString name = report.toObject().value(u"name").toString();
+        // Only reports that came after the first project: one a person removed stays removed.
+        if (name.compare(u"reportAptos", Qt::CaseInsensitive) == 0 && !holds(name)) {
+            reports.append(report);
+            added.append(name);
+        }
+    }
+    if (added.isEmpty())
+        return {};
+    project.insert(QStringLiteral("reports"), reports);
+    QSaveFile out(*existing);
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(project).toJson()) < 0 || !out.commit())
+        throw EReportError(QStringLiteral("The report project \"%1\" cannot be written: %2")
+                               .arg(*existing, out.errorString()));
+    return added;
 }
 
 } // namespace tivelmar::projectfile

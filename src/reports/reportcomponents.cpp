@@ -2,6 +2,7 @@
 
 #include "core/componentregistry.h"
 #include "reports/trvproject.h"
+#include "reports/trvreadinessconnection.h"
 #include "reports/trvtableconnection.h"
 
 namespace tivelmar {
@@ -10,6 +11,7 @@ void registerReportComponents(ComponentRegistry &registry)
 {
     registry.add<TRvProject>(QStringLiteral("TRvProject"));
     registry.add<TRvTableConnection>(QStringLiteral("TRvTableConnection"));
+    registry.add<TRvReadinessConnection>(QStringLiteral("TRvReadinessConnection"));
 }
 
 } // namespace tivelmar

@@ -13,6 +13,7 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "forms/unitgraduacoes.h"
 #include "forms/unitmodalidades.h"
 #include "programrun.h"
 #include "sideconnection.h"
@@ -55,9 +56,10 @@ void execOnFile(const QString &path, const QString &sql)
 /// The window definitions, in the order a start makes the windows.
 QStringList windowNames()
 {
-    return {QStringLiteral("FormControle"), QStringLiteral("FormCadastroAluno"),
+    return {QStringLiteral("FormControle"),    QStringLiteral("FormCadastroAluno"),
             QStringLiteral("FormModalidades"), QStringLiteral("FormCadastroInstrutor"),
-            QStringLiteral("FormPresenca")};
+            QStringLiteral("FormPresenca"),    QStringLiteral("FormGraduacoes"),
+            QStringLiteral("FormFaixas")};
 }
 
 QList<QAction *> menuEntries(QMenuBar *bar, int menu)
@@ -280,7 +282,7 @@ private slots:
                                 definitions.filePath(name + QStringLiteral(".json"))));
         WindowSet windows(definitions.path());
         QVERIFY(startUp(windows));
-        QCOMPARE(windows.windows().size(), size_t(5));
+        QCOMPARE(windows.windows().size(), size_t(windowNames().size()));
     }
 
     void startupFailureTextKeepsASinglePoint()
@@ -468,12 +470,16 @@ private slots:
     {
         WindowSet windows;
         windows.create();
-        QCOMPARE(windows.windows().size(), size_t(5));
+        QCOMPARE(windows.windows().size(), size_t(windowNames().size()));
         QCOMPARE(windows.mainWindow(), FormControle);
         const QStringList captions = {QString(175, QLatin1Char(' ')) +
                                           QStringLiteral("Centro de Treinamento Tivelmar"),
-                                      QStringLiteral("Cadastros de  Alunos"), QStringLiteral("Modalidades"),
-                                      QStringLiteral("Cadastro Instrutor"), QStringLiteral("Presença")};
+                                      QStringLiteral("Cadastros de  Alunos"),
+                                      QStringLiteral("Modalidades"),
+                                      QStringLiteral("Cadastro Instrutor"),
+                                      QStringLiteral("Presença"),
+                                      QStringLiteral("Graduações"),
+                                      QStringLiteral("Faixas")};
         for (size_t i = 0; i < size_t(captions.size()); ++i) {
             QCOMPARE(windows.windows()[i]->windowTitle(), captions[qsizetype(i)]);
             QVERIFY(!windows.windows()[i]->isVisible());
@@ -605,12 +611,18 @@ private slots:
         QCOMPARE(bar->actions()[0]->text(), QStringLiteral("&Cadastros"));
         QCOMPARE(bar->actions()[1]->text(), QStringLiteral("&Relatórios"));
         const QList<QAction *> entries = menuEntries(bar, 0);
-        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries.size(), 5);
         QVERIFY(entries[2]->isSeparator());
+        QCOMPARE(entries[3]->text(), QStringLiteral("&Presença"));
+        QCOMPARE(entries[4]->text(), QStringLiteral("&Graduações"));
+        QCOMPARE(menuEntries(bar, 1).size(), 3);
+        QCOMPARE(menuEntries(bar, 1)[2]->text(), QStringLiteral("&Aptos para Exame"));
         QCOMPARE(menuEntries(bar, 1)[1]->text(), QStringLiteral("R&elatório de Presença"));
 
-        const QList<QPair<QAction *, TForm *>> opens = {
-            {entries[0], FormCadastroAluno}, {entries[1], FormCadastroInstrutor}, {entries[3], FormPresenca}};
+        const QList<QPair<QAction *, TForm *>> opens = {{entries[0], FormCadastroAluno},
+                                                        {entries[1], FormCadastroInstrutor},
+                                                        {entries[3], FormPresenca},
+                                                        {entries[4], FormGraduacoes}};
         for (const auto &[entry, window] : opens) {
             bool modal = false;
             QTimer::singleShot(100, window, [&, window = window] {

@@ -9,6 +9,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,7 +85,8 @@ void TestDbTool::initMakesTheFilesAndNeverOverwrites()
     TestDatabase db(false);
     Outcome first = runTool({QStringLiteral("init")});
     QCOMPARE(first.code, 0);
-    QCOMPARE(first.out.count("made "), 4); // three table files and the report project
+    QCOMPARE(first.out.count("made "),
+             tableschemas::all().size() + 1); // the table files and the report project
     const QString project = db.root() + QStringLiteral("/D/Dirizazuvize/Fontes/RelatorioAlunos.rav");
     QVERIFY(QFile::exists(project));
     db.addRow(QStringLiteral("Alunos.DB"), {{QStringLiteral("NomeAluno"), QStringLiteral("Ana")}});
@@ -90,15 +94,26 @@ void TestDbTool::initMakesTheFilesAndNeverOverwrites()
     {
         QFile edited(project);
         QVERIFY(edited.open(QIODevice::WriteOnly));
-        edited.write("{ \"reports\": [] }");
+        edited.write("{ \"reports\": [ { \"name\": \"meuRelatorio\" } ] }");
     }
     Outcome second = runTool({QStringLiteral("init")});
     QCOMPARE(second.code, 0);
     QCOMPARE(second.out.count("made "), 1);
-    QCOMPARE(second.out.count("kept "), 3);
+    QCOMPARE(second.out.count("kept "), tableschemas::all().size()); // the other files and the project
+    // The project keeps its own reports and gains the one added to the program since.
+    QCOMPARE(second.out.count("added the report reportAptos"), 1);
     QFile kept(project);
     QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), QByteArray("{ \"reports\": [] }"));
+    const QByteArray upgraded = kept.readAll();
+    QStringList names;
+    for (const QJsonValue &report : QJsonDocument::fromJson(upgraded).object().value(u"reports").toArray())
+        names.append(report.toObject().value(u"name").toString());
+    QCOMPARE(names, (QStringList{QStringLiteral("meuRelatorio"), QStringLiteral("reportAptos")}));
+    kept.close();
+    const Outcome third = runTool({QStringLiteral("init")});
+    QCOMPARE(third.out.count("added the report"), 0);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), upgraded);
     QCOMPARE(db.rowCount(QStringLiteral("Alunos.DB")), 1);
     QVERIFY(QFile::exists(db.filePath(QStringLiteral("Presenca.DB"))));
 }
@@ -664,8 +679,10 @@ void TestDbTool::toolRunsAsProgram()
     QCOMPARE(tool({QStringLiteral("check")}).first, 0);
     const auto exported = tool({QStringLiteral("export"), QStringLiteral("Presenca.DB")});
     QCOMPARE(exported.first, 0);
-    QCOMPARE(exported.second,
-             QByteArray("\xEF\xBB\xBFNomeAluno;NomeInstrutor;DiaSemana;Modalidade;Mes;Complemento\r\n"));
+    QCOMPARE(
+        exported.second,
+        QByteArray(
+            "\xEF\xBB\xBFNomeAluno;NomeInstrutor;DiaSemana;Modalidade;Mes;Complemento;DataRegistro\r\n"));
 }
 
 namespace {

@@ -746,7 +746,7 @@ private slots:
         replaced.write("{ \"reports\": [] }");
         replaced.close();
         QVERIFY(project.selectReport(QStringLiteral("reportpresenca"), true));
-        QCOMPARE(project.project()->reports.size(), 2);
+        QCOMPARE(project.project()->reports.size(), 3); // the default project's reports, as first read
     }
 
     void copiesCollationAndRangesAreAppliedByUs_data()

@@ -16,6 +16,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -531,6 +534,32 @@ private slots:
         for (const char *expected : {"Relatório de Presença", "Aluna 1", "Aluna 4", "Sensei Kato", "Kumite",
                                      "quarta-feira", "dezembro", "treino extra", "Total de registros: 2"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    }
+
+    void aProjectFromBeforeTheReadinessReportGainsItAndTheMenuRunsIt()
+    {
+        // The project of an earlier version: the two first reports only.
+        QFile file(projectPath(*m_db));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonObject project = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QJsonArray reports = project.value(u"reports").toArray();
+        QCOMPARE(reports.last().toObject().value(u"name").toString(), QStringLiteral("reportAptos"));
+        reports.removeLast();
+        project.insert(QStringLiteral("reports"), reports);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(project).toJson());
+        file.close();
+
+        start();
+        const QString text = reportText(2, "aptos.pdf");
+        for (const char *expected : {"Aptos para Exame", "Faixa Amarela", "Aluna 1", "Vermelha",
+                                     "Faltam 32 aulas", "Total Amarela: 5 alunos, 0 aptos", "Aptos: 0"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray now = QJsonDocument::fromJson(file.readAll()).object().value(u"reports").toArray();
+        QCOMPARE(now.size(), 3);
+        QCOMPARE(now.last().toObject().value(u"name").toString(), QStringLiteral("reportAptos"));
     }
 
     void aMissingProjectShowsTheErrorBoxAndTheNextRequestTriesAgain()

@@ -91,6 +91,14 @@ public:
 
     /// Opens the write transaction; waits a while for other programs' writes, then throws.
     virtual std::unique_ptr<Transaction> begin() = 0;
+    /// Whether a transaction open on other is one on this table too (PostgreSQL: one session for
+    /// every table), so that a write here joins it instead of beginning its own. SQLite: each file
+    /// has its own.
+    virtual bool sharesTransactionsWith(const Table &other) const
+    {
+        (void)other;
+        return false;
+    }
     /// Inside a transaction: adds a record with these column values (others blank); returns its
     /// new key.
     virtual qint64 insert(const QStringList &columns, const QVariantList &values) = 0;
@@ -127,6 +135,10 @@ public:
     virtual ~Engine() = default;
     /// Throws EDBEngineError naming the database or table when it is missing or unusable.
     virtual std::shared_ptr<Table> openTable(const QString &databaseName, const QString &tableName) = 0;
+    /// Brings a database made by an earlier version to the program's layout (the tables and
+    /// fields added since), before its tables are opened; nothing when it is current. Throws
+    /// EDBEngineError when the change is refused.
+    virtual void upgradeLayout(const QString &databaseName) { (void)databaseName; }
 };
 
 } // namespace tivelmar::storage
