@@ -572,9 +572,11 @@ void TestBackup::restoreKilledAtAnyStepLeavesOneBackupsState()
     fillState(db, QStringLiteral("B"), 40);
     // The files as they are before each restore, put back after each kill.
     QTemporaryDir before;
-    const QStringList files{students, QStringLiteral("Instrutores.DB"), QStringLiteral("Presenca.DB")};
-    for (const QString &file : files)
+    const QStringList folderFiles = QDir(db.folder()).entryList(QDir::Files);
+    for (const QString &file : folderFiles)
         QVERIFY(QFile::copy(db.filePath(file), QDir(before.path()).filePath(file)));
+    // The tables whose records tell the two states apart.
+    const QStringList files{students, QStringLiteral("Instrutores.DB"), QStringLiteral("Presenca.DB")};
 
     int kills = 0;
     int withJournal = 0;
@@ -586,7 +588,7 @@ void TestBackup::restoreKilledAtAnyStepLeavesOneBackupsState()
                 QVERIFY(QDir(QDir(backupsOf(db)).filePath(name)).removeRecursively());
         for (const QString &entry : QDir(db.folder()).entryList(QDir::Files))
             QVERIFY(QFile::remove(QDir(db.folder()).filePath(entry)));
-        for (const QString &file : files)
+        for (const QString &file : folderFiles)
             QVERIFY(QFile::copy(QDir(before.path()).filePath(file), db.filePath(file)));
 
         // Killed at that write, sync or delete of a file in the database folder.
@@ -596,8 +598,9 @@ void TestBackup::restoreKilledAtAnyStepLeavesOneBackupsState()
         const bool finished = restore.exitCode() == 0 && restore.errors().isEmpty();
 
         // The check reads the files as they are, a journal left behind only a note.
-        const bool pending = std::any_of(files.begin(), files.end(), [&db](const QString &file) {
-            return tablefilecheck::hasPendingJournal(db.filePath(file));
+        const bool pending = std::any_of(folderFiles.begin(), folderFiles.end(), [&db](const QString &file) {
+            return file.endsWith(QStringLiteral(".DB")) &&
+                   tablefilecheck::hasPendingJournal(db.filePath(file));
         });
         withJournal += pending ? 1 : 0;
         const ToolOutcome checked = runTool({QStringLiteral("check")});

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QSet>
 #include <QSettings>
 #include <vector>
 
@@ -35,12 +36,20 @@ namespace {
 // infinite, dates of 'infinity'. Named as check names them on table files.
 QStringList serverMisfits(PgConnection &server)
 {
+    // A database of an earlier layout lacks what its next start adds: check only notes that.
+    QSet<QString> present;
+    PgResult columns = server.execOnce(
+        QStringLiteral("SELECT table_name || '.' || column_name FROM information_schema.columns "
+                       "WHERE table_schema = current_schema()"),
+        {}, QStringLiteral("Cannot read the fields of the tables on the server"));
+    while (columns.next())
+        present.insert(columns.value(0).toString());
     QStringList lines;
     for (const TableSpec &spec : tableschemas::all()) {
         int listed = 0;
         int unlisted = 0;
         for (const ColumnSpec &column : spec.columns) {
-            if (column.kind == FieldKind::Text)
+            if (column.kind == FieldKind::Text || !present.contains(spec.tableName + u'.' + column.name))
                 continue;
             const QString quoted = quoteIdentifier(column.name);
             const QString condition =
