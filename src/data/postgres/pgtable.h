@@ -41,6 +41,7 @@ public:
                                  const QStringList &expectedColumns,
                                  const QVariantList &expectedValues) override;
     storage::WriteOutcome remove(qint64 key) override;
+    void serializeWrites(const QString &topic) override;
     qint64 highestKeyGiven() override;
     std::unique_ptr<storage::RecordLocks> recordLocks() override;
 

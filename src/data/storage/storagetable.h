@@ -99,6 +99,11 @@ public:
                                 const QStringList &expectedColumns, const QVariantList &expectedValues) = 0;
     /// Inside a transaction: removes the record with that key (Done or Deleted).
     virtual WriteOutcome remove(qint64 key) = 0;
+    /// Inside a transaction: waits until no other program's transaction on the table holds topic,
+    /// then holds it until this transaction ends, so that what is read after it, and the writes
+    /// decided on that, cannot be raced by another desk doing the same. Nothing by default: an
+    /// engine whose write transactions already exclude each other (SQLite) needs no more.
+    virtual void serializeWrites(const QString &topic) { (void)topic; }
 
     /// The highest key the table has ever given, also to records deleted since (0 for none, or
     /// when the engine cannot tell). A copy to another engine starts its own keys after it, so
