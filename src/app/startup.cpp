@@ -10,6 +10,7 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "forms/unitchamada.h"
 #include "forms/unitmodalidades.h"
 #include "reports/reportcomponents.h"
 #include "toolkit/messageboxes.h"
@@ -63,6 +64,7 @@ void WindowSet::create()
     createWindow(FormModalidades, "FormModalidades");
     createWindow(FormCadastroInstrutor, "FormCadastroInstrutor");
     createWindow(FormPresenca, "FormPresenca");
+    createWindow(FormChamada, "FormChamada");
     validate();
 }
 

@@ -4,6 +4,7 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "forms/unitchamada.h"
 #include "reports/trvproject.h"
 #include "toolkit/localeformats.h"
 #include "toolkit/tapplication.h"
@@ -62,6 +63,11 @@ void TFormControle::Presena2Click(QObject *)
     FormPresenca->showModal();
 }
 
+void TFormControle::Chamada1Click(QObject *)
+{
+    FormChamada->showModal();
+}
+
 void TFormControle::runReport(const QString &name)
 {
     // While a report is being generated, a request brings that run forward and selects nothing.
@@ -82,6 +88,11 @@ void TFormControle::RelatrioAlunos1Click(QObject *)
 void TFormControle::RelatriodePresena1Click(QObject *)
 {
     runReport(QStringLiteral("reportPresenca"));
+}
+
+void TFormControle::AlunosAusentes1Click(QObject *)
+{
+    runReport(QStringLiteral("reportAusentes"));
 }
 
 void TFormControle::closeEvent(QCloseEvent *event)

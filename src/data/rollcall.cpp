@@ -124,6 +124,22 @@ RollCall::RollCall(TTable &attendance, TTable &students)
     , m_students(students)
 {}
 
+QStringList RollCall::modalitiesOf(TTable &instructors, const QString &instructor)
+{
+    storage::Table &table = storageOf(instructors);
+    return onCursor(instructors, [&] {
+        const std::unique_ptr<storage::RowReader> reader =
+            table.snapshotReader({{modalityName}, {}, equalTo(table, {instructorName}, {instructor})});
+        QStringList modalities;
+        eachRow(*reader, [&](const storage::Row &row) {
+            const QString modality = row.values.at(0).toString();
+            if (!modality.isEmpty() && !modalities.contains(modality))
+                modalities.append(modality);
+        });
+        return modalities;
+    });
+}
+
 QList<RollCallStudent> RollCall::regulars(const QString &instructor, const QString &modality,
                                           const QDate &today) const
 {

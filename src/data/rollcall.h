@@ -41,6 +41,10 @@ public:
 
     RollCall(TTable &attendance, TTable &students);
 
+    /// The modalities an instructor of that name teaches (one per record of the instructor
+    /// cursor's table bearing the name, blanks and repeats left out), in the table's order.
+    static QStringList modalitiesOf(TTable &instructors, const QString &instructor);
+
     /// The students with an entry of this instructor and modality stamped in the regularDays days
     /// up to today, in alphabetical order (letter case and accents aside); a name borne by several
     /// students gives each of them.

@@ -76,8 +76,18 @@ void TDBLookupComboBox::checkListField() const
         databaseError(QStringLiteral("Field '%1' not found").arg(column), name);
 }
 
+void TDBLookupComboBox::setKeyValue(const QString &text)
+{
+    if (dataSource())
+        return;
+    m_ownValue = text;
+    lookUp();
+}
+
 QString TDBLookupComboBox::value() const
 {
+    if (!dataSource())
+        return m_ownValue;
     const TField *field = m_link.field();
     return field ? field->displayText() : QString();
 }
@@ -139,6 +149,8 @@ void TDBLookupComboBox::showEvent(QShowEvent *event)
 
 bool TDBLookupComboBox::mayChange() const
 {
+    if (!dataSource())
+        return m_reader != nullptr;
     const TTable *table = m_link.table();
     if (!m_link.field() || !table || !table->isActive() || table->isReadOnly())
         return false;
@@ -149,6 +161,12 @@ bool TDBLookupComboBox::accept(const ListReader::Row &row, bool firstOfItsText)
 {
     if (!mayChange())
         return false;
+    if (!dataSource()) {
+        m_ownValue = row.text;
+        lookUp();
+        emit keyValueChanged(m_ownValue);
+        return true;
+    }
     if (!m_autoEdit.beginChange())
         return false;
     bool written = false;

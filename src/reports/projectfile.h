@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tivelmar::projectfile {
@@ -22,5 +23,11 @@ struct WriteResult {
 /// Writes the default project (the two reports of the program) at the mapped path, making its
 /// folder; never overwrites an existing file. Throws EReportError when it cannot be written.
 WriteResult writeDefaultProject(const QString &projectFile);
+
+/// Adds to an existing project file each report of the default project that it has no report of
+/// (by name, letter case not counting), after its own; its own reports stay as written. Returns
+/// the names added (none when the file is missing or complete). Throws EReportError when the file
+/// is not a project or cannot be written.
+QStringList addMissingReports(const QString &projectFile);
 
 } // namespace tivelmar::projectfile

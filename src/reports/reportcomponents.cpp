@@ -1,6 +1,7 @@
 #include "reports/reportcomponents.h"
 
 #include "core/componentregistry.h"
+#include "reports/trvabsenceconnection.h"
 #include "reports/trvproject.h"
 #include "reports/trvtableconnection.h"
 
@@ -10,6 +11,7 @@ void registerReportComponents(ComponentRegistry &registry)
 {
     registry.add<TRvProject>(QStringLiteral("TRvProject"));
     registry.add<TRvTableConnection>(QStringLiteral("TRvTableConnection"));
+    registry.add<TRvAbsenceConnection>(QStringLiteral("TRvAbsenceConnection"));
 }
 
 } // namespace tivelmar
