@@ -65,7 +65,8 @@ QList<TableSpec> makeSchemas()
     TableSpec attendance{QStringLiteral("Presenca.DB"),
                          QStringLiteral("Presenca"),
                          {text("NomeAluno", 50), text("NomeInstrutor", 40), text("DiaSemana", 30),
-                          text("Modalidade", 40), text("Mes", 50), text("Complemento", 70)},
+                          text("Modalidade", 40), text("Mes", 50), text("Complemento", 70),
+                          date("DataRegistro")},
                          {}};
     return {students, instructors, attendance};
 }
