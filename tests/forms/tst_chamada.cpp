@@ -1,0 +1,228 @@
+#include "app/startup.h"
+#include "boxanswerer.h"
+#include "enginetestdatabase.h"
+#include "otherprogram.h"
+#include "testmain.h"
+
+#include "dbcontrols/tdblookupcombobox.h"
+#include "forms/attendancechoices.h"
+#include "forms/rollcalllist.h"
+#include "forms/unitchamada.h"
+#include "toolkit/tapplication.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace tivelmar;
+using tivelmar::test::BoxAnswerer;
+using tivelmar::test::EngineTestDatabase;
+
+namespace {
+
+const QString students = QStringLiteral("Alunos");
+const QString instructors = QStringLiteral("Instrutores");
+const QString attendance = QStringLiteral("Presenca");
+const QStringList five{"Ana Lima", "Bruno Reis", "Carla Dias", "Davi Souza", "Érica Melo"};
+
+QString isoDaysAgo(int days)
+{
+    return QDate::currentDate().addDays(-days).toString(Qt::ISODate);
+}
+
+// Today's weekday as the attendance window writes it; empty on Sunday, which has no button.
+QString todaysWeekday()
+{
+    return attendancechoices::weekdays().value(QDate::currentDate().dayOfWeek() - 1);
+}
+
+} // namespace
+
+class TestChamada : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EngineTestDatabase> m_db;
+    std::unique_ptr<WindowSet> m_windows;
+
+    // Sensei Kato teaches Karatê; five students came to his class in the last weeks, one came
+    // 61 days ago, one came only to another instructor's class.
+    void addFixture()
+    {
+        m_db->addRow(instructors, {{"NomeInstrutor", "Sensei Kato"}, {"Modalidade", "Karatê"}});
+        m_db->addRow(instructors, {{"NomeInstrutor", "Sensei Ono"}, {"Modalidade", "Judô"}});
+        int code = 0;
+        for (const QString &name : five + QStringList{"Zeca Antigo", "Outra Turma"}) {
+            m_db->addRow(students, {{"CodigoAluno", double(++code)}, {"NomeAluno", name}});
+            const bool regular = code <= 5;
+            m_db->addRow(attendance, {{"NomeAluno", name},
+                                      {"NomeInstrutor", code == 7 ? "Sensei Ono" : "Sensei Kato"},
+                                      {"Modalidade", code == 7 ? "Judô" : "Karatê"},
+                                      {"DataRegistro", isoDaysAgo(regular ? 7 + code : 61)}});
+        }
+    }
+    void start()
+    {
+        m_windows = std::make_unique<WindowSet>();
+        m_windows->create();
+        FormChamada->show();
+        FormChamada->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FormChamada));
+    }
+    QWidget *focused() const { return QApplication::focusWidget(); }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(focused(), key, modifiers);
+    }
+    // The class chosen by keys alone: the instructor by typing, Tab through modality and weekday
+    // (Space chooses Monday on a Sunday), the month as it is, the complement typed; ends in the list.
+    void chooseClassByKeys(const QString &complement)
+    {
+        QCOMPARE(focused(), FormChamada->instructorBox());
+        QTest::keyClicks(focused(), QStringLiteral("Sensei K"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), FormChamada->modalityBox());
+        key(Qt::Key_Tab);
+        QVERIFY(FormChamada->weekdayButtons().contains(qobject_cast<QRadioButton *>(focused())));
+        if (todaysWeekday().isEmpty())
+            key(Qt::Key_Space);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), FormChamada->monthBox());
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), FormChamada->complementBox());
+        QTest::keyClicks(focused(), complement);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), FormChamada->studentList());
+    }
+    QString registerByKeys()
+    {
+        key(Qt::Key_Tab);
+        [&] { QCOMPARE(focused(), FormChamada->findBox()); }();
+        key(Qt::Key_Tab);
+        [&] { QCOMPARE(focused(), FormChamada->registerButton()); }();
+        BoxAnswerer answerer;
+        key(Qt::Key_Space);
+        QTest::qWaitFor([] { return !QApplication::activeModalWidget(); });
+        FormChamada->activateWindow();
+        QTest::qWaitForWindowActive(FormChamada);
+        return answerer.box().text;
+    }
+    QList<QVariantMap> entriesOfToday()
+    {
+        QList<QVariantMap> today;
+        for (const QVariantMap &row : m_db->rows(attendance))
+            if (row.value("DataRegistro").toString() == QDate::currentDate().toString(Qt::ISODate))
+                today.append(row);
+        return today;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
+        registerComponents(*TApplication::instance());
+    }
+    void initTestCase_data() { EngineTestDatabase::addEngineRows(); }
+    void init()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        m_db = std::make_unique<EngineTestDatabase>(engine);
+    }
+    void cleanup()
+    {
+        m_windows.reset();
+        m_db.reset();
+    }
+
+    void aRollCallOfFiveWritesEachOnceWithTheWindowsTexts()
+    {
+        TIVELMAR_REQUIRE_ENGINE(*m_db);
+        addFixture();
+        start();
+        chooseClassByKeys(QStringLiteral("Treino de kata"));
+        RollCallList *list = FormChamada->studentList();
+        QCOMPARE(list->count(), 5); // in name order, accents aside; neither the old nor the other class
+        for (int row = 0; row < 5; ++row)
+            QCOMPARE(list->item(row)->data(Qt::AccessibleTextRole).toString(), five.at(row));
+        key(Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(list->checkedNames(), five);
+        QCOMPARE(registerByKeys(), QStringLiteral("5 presenças registradas"));
+
+        const QString weekday = todaysWeekday().isEmpty() ? QStringLiteral("Segunda-Feira") : todaysWeekday();
+        const QString month = attendancechoices::months().at(QDate::currentDate().month() - 1);
+        const QList<QVariantMap> written = entriesOfToday();
+        QCOMPARE(written.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(written.at(i).value("NomeAluno").toString(), five.at(i));
+            QCOMPARE(written.at(i).value("NomeInstrutor").toString(), QStringLiteral("Sensei Kato"));
+            QCOMPARE(written.at(i).value("Modalidade").toString(), QStringLiteral("Karatê"));
+            QCOMPARE(written.at(i).value("DiaSemana").toString(), weekday);
+            QCOMPARE(written.at(i).value("Mes").toString(), month);
+            QCOMPARE(written.at(i).value("Complemento").toString(), QStringLiteral("Treino de kata"));
+        }
+        // Now every line is checked and greyed, and the same roll call again writes nothing.
+        for (int row = 0; row < 5; ++row) {
+            QCOMPARE(list->item(row)->checkState(), Qt::Checked);
+            QVERIFY(!(list->item(row)->flags() & Qt::ItemIsEnabled));
+        }
+        FormChamada->studentList()->setFocus();
+        QCOMPARE(registerByKeys(), QStringLiteral("0 presenças registradas"));
+        QCOMPARE(entriesOfToday().size(), 5);
+    }
+
+    void theListIsReadAsCheckBoxesWithTheirStatesAndCount()
+    {
+        TIVELMAR_REQUIRE_ENGINE(*m_db);
+        addFixture();
+        start();
+        chooseClassByKeys(QString());
+        // Space toggles the current line; the find box adds any other student, checked.
+        key(Qt::Key_Space);
+        key(Qt::Key_Tab);
+        QTest::keyClicks(focused(), QStringLiteral("zeca"));
+        key(Qt::Key_Return);
+        RollCallList *list = FormChamada->studentList();
+        QCOMPARE(list->count(), 6);
+        QCOMPARE(list->checkedNames(), (QStringList{"Ana Lima", "Zeca Antigo"}));
+        QAccessibleInterface *view = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(view);
+        QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Alunos"));
+        QCOMPARE(view->text(QAccessible::Description),
+                 QStringLiteral("6 alunos, 2 marcados, 0 já registrados"));
+        QCOMPARE(view->childCount(), 6);
+        QAccessibleInterface *first = view->child(0);
+        QCOMPARE(first->text(QAccessible::Name), QStringLiteral("Ana Lima"));
+        QVERIFY(first->state().checkable);
+        QVERIFY(first->state().checked);
+        QVERIFY(!view->child(1)->state().checked);
+    }
+
+    void twoProgramsCallingTheSameClassAtOnceWriteEachStudentOnce()
+    {
+        TIVELMAR_REQUIRE_ENGINE(*m_db);
+        const int classes = 15;
+        const int pupils = 8;
+        for (int i = 1; i <= pupils; ++i)
+            m_db->addRow(students,
+                         {{"CodigoAluno", double(i)}, {"NomeAluno", QStringLiteral("Aluno %1").arg(i)}});
+        const QStringList arguments{m_db->root(), QString::number(classes), QString::number(pupils)};
+        test::OtherProgram one(QStringLiteral(TIVELMAR_ROLLCALL_HELPER), arguments, m_db->environment());
+        test::OtherProgram two(QStringLiteral(TIVELMAR_ROLLCALL_HELPER), arguments, m_db->environment());
+        QCOMPARE(one.line(), QStringLiteral("ready"));
+        QCOMPARE(two.line(), QStringLiteral("ready"));
+        one.tell(QStringLiteral("go"));
+        two.tell(QStringLiteral("go"));
+        const QString saidOne = one.line(60000);
+        const QString saidTwo = two.line(60000);
+        QVERIFY2(saidOne.startsWith(u"wrote ") && saidTwo.startsWith(u"wrote "),
+                 qPrintable(saidOne + u'/' + saidTwo + one.errors() + two.errors()));
+        QCOMPARE(saidOne.mid(6).toInt() + saidTwo.mid(6).toInt(), classes * pupils);
+        QCOMPARE(m_db->rowCount(attendance), classes * pupils);
+    }
+};
+
+TIVELMAR_TEST_MAIN(TestChamada)
+#include "tst_chamada.moc"
