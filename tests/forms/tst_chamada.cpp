@@ -203,8 +203,8 @@ private slots:
     void twoProgramsCallingTheSameClassAtOnceWriteEachStudentOnce()
     {
         TIVELMAR_REQUIRE_ENGINE(*m_db);
-        const int classes = 15;
-        const int pupils = 8;
+        const int classes = 20;
+        const int pupils = 40;
         for (int i = 1; i <= pupils; ++i)
             m_db->addRow(students,
                          {{"CodigoAluno", double(i)}, {"NomeAluno", QStringLiteral("Aluno %1").arg(i)}});
@@ -221,6 +221,43 @@ private slots:
                  qPrintable(saidOne + u'/' + saidTwo + one.errors() + two.errors()));
         QCOMPARE(saidOne.mid(6).toInt() + saidTwo.mid(6).toInt(), classes * pupils);
         QCOMPARE(m_db->rowCount(attendance), classes * pupils);
+    }
+
+    // Deterministic on a server: another desk's roll call of the class is under way (it holds the
+    // class and has written one student); this desk's waits for it, then writes only the others.
+    void aRollCallWaitsForAnotherDesksOfTheSameClass()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        if (engine != u"postgresql")
+            QSKIP("on table files a write transaction holds the whole file");
+        TIVELMAR_REQUIRE_ENGINE(*m_db);
+        for (int i = 1; i <= 3; ++i)
+            m_db->addRow(students,
+                         {{"CodigoAluno", double(i)}, {"NomeAluno", QStringLiteral("Aluno %1").arg(i)}});
+        test::PgTestServer &desk = *m_db->server();
+        QVERIFY(desk.exec(QStringLiteral("BEGIN")));
+        QVERIFY2(
+            desk.exec(QStringLiteral("SELECT pg_advisory_xact_lock((to_regclass('\"Presenca\"')::oid::bigint "
+                                     "% 2147483648) * 4294967296 + hashtext('rollcall'))")),
+            qPrintable(desk.lastError()));
+        QVERIFY2(desk.exec(QStringLiteral("INSERT INTO \"Presenca\" (\"NomeAluno\", \"NomeInstrutor\", "
+                                          "\"DiaSemana\", \"Modalidade\", \"Mes\", \"DataRegistro\") "
+                                          "VALUES ('Aluno 1', 'Sensei', 'Segunda-Feira', 'Karate', 'Mes 1', "
+                                          "CURRENT_DATE)")),
+                 qPrintable(desk.lastError()));
+        test::OtherProgram other(QStringLiteral(TIVELMAR_ROLLCALL_HELPER),
+                                 {m_db->root(), QStringLiteral("1"), QStringLiteral("3")},
+                                 m_db->environment());
+        QCOMPARE(other.line(), QStringLiteral("ready"));
+        other.tell(QStringLiteral("go"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            desk.scalar(QStringLiteral(
+                            "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted"))
+                .toInt(),
+            1, 20000);
+        QVERIFY(desk.exec(QStringLiteral("COMMIT")));
+        QCOMPARE(other.line(), QStringLiteral("wrote 2"));
+        QCOMPARE(m_db->rowCount(attendance), 3);
     }
 };
 
