@@ -8,6 +8,7 @@
 #include "backup/tablesnapshot.h"
 #include "data/databasefolder.h"
 #include "data/databaselocation.h"
+#include "data/databasesetup.h"
 #include "data/filemodes.h"
 #include "data/sqlite/recordlockfile.h"
 #include "data/sqlite/sqliteconnection.h"
@@ -152,6 +153,10 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
     for (qsizetype i = 0; i < tableschemas::all().size(); ++i) {
         const TableSpec &spec = tableschemas::all().at(i);
         const QString path = livePath(folder, spec);
+        if (!entry->table(spec.fileName)) { // a table added after the backup was taken stays as it is
+            result.counts[i].after = result.counts[i].before;
+            continue;
+        }
         const QString source = QDir(entry->path).filePath(entry->table(spec.fileName)->fileName);
         try {
             const QTemporaryDir staging(QDir(store.folder()).filePath(backupleftovers::stagingTemplate()));
@@ -174,6 +179,8 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
         }
         result.counts[i].after = countRows(path, spec);
     }
+    // A backup of an earlier layout is brought to the current one, as a start would.
+    databasesetup::upgradeLayout(databaseName);
     return result;
 }
 

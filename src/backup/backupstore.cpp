@@ -338,7 +338,9 @@ void BackupStore::verify(const BackupEntry &entry, std::stop_token stop)
         return {};
     };
     for (const TableSpec &spec : tableschemas::all())
-        if (const QString problem = problemWith(spec); !problem.isEmpty())
+        if (spec.addedLater && !entry.table(spec.fileName))
+            continue; // taken before the table existed: a restore leaves it as it is
+        else if (const QString problem = problemWith(spec); !problem.isEmpty())
             throw EBackupError(
                 QStringLiteral("The backup %1 cannot be restored: %2").arg(entry.name, problem));
 }

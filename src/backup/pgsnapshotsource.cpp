@@ -48,13 +48,18 @@ void PgSnapshotSource::beginBackup()
     m_inTransaction = true;
     // The first statement fixes the snapshot that every table is read in.
     QStringList names;
-    for (const TableSpec &spec : tableschemas::all())
+    QStringList places;
+    QVariantList values;
+    for (const TableSpec &spec : tableschemas::all()) {
         names.append(spec.tableName);
+        places.append(QStringLiteral("lower(?)"));
+        values.append(spec.tableName);
+    }
     PgResult query = m_connection->execOnce(
-        QStringLiteral(
-            "SELECT c.oid, c.relname FROM pg_class c WHERE c.relkind IN ('r', 'p') "
-            "AND pg_table_is_visible(c.oid) AND lower(c.relname) IN (lower(?), lower(?), lower(?))"),
-        {names.value(0), names.value(1), names.value(2)}, doing);
+        QStringLiteral("SELECT c.oid, c.relname FROM pg_class c WHERE c.relkind IN ('r', 'p') "
+                       "AND pg_table_is_visible(c.oid) AND lower(c.relname) IN (%1)")
+            .arg(places.join(QStringLiteral(", "))),
+        values, doing);
     while (query.next()) {
         const QString name = query.value(1).toString();
         const QString key = name.toLower();

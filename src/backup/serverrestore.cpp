@@ -113,9 +113,13 @@ void replaceTable(PgConnection &server, const TableSpec &spec, const QString &ba
     const QString table = quoteIdentifier(spec.tableName);
     const QString doing =
         QStringLiteral("Cannot put the records of %1 back on the server").arg(spec.tableName);
+    // A backup of an earlier layout lacks the fields added since: they stay blank.
     QStringList columns;
     for (const ColumnSpec &column : spec.columns)
-        columns.append(quoteIdentifier(column.name));
+        if (!column.addedLater ||
+            file.number(QStringLiteral("SELECT count(*) FROM pragma_table_info(?1) WHERE name = ?2"),
+                        {spec.tableName, column.name}) > 0)
+            columns.append(quoteIdentifier(column.name));
 
     server.exec(QStringLiteral("BEGIN"), {}, doing);
     try {
@@ -147,7 +151,7 @@ void replaceTable(PgConnection &server, const TableSpec &spec, const QString &ba
                         return false;
                     const qint64 key = read.number(0);
                     copytext::appendValue(buffer, key);
-                    for (qsizetype i = 0; i < spec.columns.size(); ++i) {
+                    for (qsizetype i = 0; i < columns.size(); ++i) { // added fields come last
                         buffer += '\t';
                         copytext::appendValue(buffer, forServer(read.value(int(i) + 1), spec.columns.at(i),
                                                                 key, spec.fileName));
@@ -184,6 +188,7 @@ RestoreResult restoreOnServer(const ServerConnection &connection, BackupStore &s
     server.open();
     server.allowBulkWork();
     const pgschema::InitResult made = pgschema::createTables(server);
+    pgschema::upgradeLayout(server);
 
     ServerTableLocks locks(connection);
     locks.lockAll();
@@ -207,6 +212,10 @@ RestoreResult restoreOnServer(const ServerConnection &connection, BackupStore &s
 
     for (qsizetype i = 0; i < tableschemas::all().size(); ++i) {
         const TableSpec &spec = tableschemas::all().at(i);
+        if (!entry.table(spec.fileName)) { // a table added after the backup was taken stays as it is
+            result.counts[i].after = result.counts[i].before;
+            continue;
+        }
         try {
             replaceTable(server, spec, QDir(entry.path).filePath(entry.table(spec.fileName)->fileName));
         } catch (const Exception &error) {

@@ -166,6 +166,9 @@ public:
 
 signals:
     void stateChanged();
+    /// A new record is about to be written (by Post or by a move that settles it): a handler may
+    /// still set its fields, such as the day it was entered.
+    void insertPosting();
 
 private:
     struct Private;

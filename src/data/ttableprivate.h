@@ -259,6 +259,8 @@ struct TTable::Private {
             q->raise(QStringLiteral("Dataset not in edit or insert mode"));
         if (controlsFirst)
             writeControls();
+        if (state == State::Insert)
+            emit q->insertPosting();
         storage::WriteOutcome outcome = storage::WriteOutcome::Done;
         const qint64 key = engine([&] {
             if (state == State::Insert)

@@ -1,5 +1,9 @@
 #include "forms/unitcadastropresenca.h"
 
+#include "data/tfield.h"
+
+#include <QDate>
+
 namespace tivelmar {
 
 TFormPresenca *FormPresenca = nullptr;
@@ -13,6 +17,10 @@ void TFormPresenca::loaded()
 {
     TForm::loaded();
     m_bar.bind();
+    // Each entry keeps the day it was entered, for counting classes since a promotion.
+    connect(m_bar.table(), &TTable::insertPosting, this, [table = m_bar.table()] {
+        table->fieldByName(QStringLiteral("DataRegistro"))->setValue(QDate::currentDate());
+    });
     // Made once the window has its font, so that its text box is laid out in that font alone.
     m_find = new FindBox(*this, {QStringLiteral("TablePresenca"), QStringLiteral("NomeAluno"), QString()});
     m_find->bind();

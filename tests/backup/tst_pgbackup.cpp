@@ -346,7 +346,9 @@ void TestPgBackup::restoreMakesTheTablesOfAnEmptyServer()
     const BackupStore store(backupfolder::location(db.databaseName()));
     const QString name = store.list().value(0).name;
     // A new database on the server (the old one lost, or another server).
-    db.exec(QStringLiteral("Alunos"), QStringLiteral("DROP TABLE \"Alunos\", \"Instrutores\", \"Presenca\""));
+    db.exec(
+        QStringLiteral("Alunos"),
+        QStringLiteral("DROP TABLE \"Alunos\", \"Instrutores\", \"Presenca\", \"Faixas\", \"Graduacoes\""));
 
     const ToolOutcome restored = runTool({QStringLiteral("restore"), name});
     QCOMPARE(restored.code, 0);

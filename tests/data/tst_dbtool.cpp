@@ -72,7 +72,8 @@ void TestDbTool::initMakesTheFilesAndNeverOverwrites()
     TestDatabase db(false);
     Outcome first = runTool({QStringLiteral("init")});
     QCOMPARE(first.code, 0);
-    QCOMPARE(first.out.count("made "), 4); // three table files and the report project
+    QCOMPARE(first.out.count("made "),
+             tableschemas::all().size() + 1); // the table files and the report project
     const QString project = db.root() + QStringLiteral("/D/Dirizazuvize/Fontes/RelatorioAlunos.rav");
     QVERIFY(QFile::exists(project));
     db.addRow(QStringLiteral("Alunos.DB"), {{QStringLiteral("NomeAluno"), QStringLiteral("Ana")}});
@@ -85,7 +86,7 @@ void TestDbTool::initMakesTheFilesAndNeverOverwrites()
     Outcome second = runTool({QStringLiteral("init")});
     QCOMPARE(second.code, 0);
     QCOMPARE(second.out.count("made "), 1);
-    QCOMPARE(second.out.count("kept "), 3);
+    QCOMPARE(second.out.count("kept "), tableschemas::all().size()); // the other files and the project
     QFile kept(project);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("{ \"reports\": [] }"));
@@ -488,8 +489,10 @@ void TestDbTool::toolRunsAsProgram()
     QCOMPARE(tool({QStringLiteral("check")}).first, 0);
     const auto exported = tool({QStringLiteral("export"), QStringLiteral("Presenca.DB")});
     QCOMPARE(exported.first, 0);
-    QCOMPARE(exported.second,
-             QByteArray("\xEF\xBB\xBFNomeAluno;NomeInstrutor;DiaSemana;Modalidade;Mes;Complemento\r\n"));
+    QCOMPARE(
+        exported.second,
+        QByteArray(
+            "\xEF\xBB\xBFNomeAluno;NomeInstrutor;DiaSemana;Modalidade;Mes;Complemento;DataRegistro\r\n"));
 }
 
 namespace {

@@ -48,6 +48,8 @@ constexpr StartCursor startCursors[] = {
     {QLatin1StringView("Tableconexaoinstrutor"), QLatin1StringView("Instrutores.DB"), {}, false},
 };
 
+// The cursor declares the fields of the first layout: those added since are looked at apart, as
+// the layout upgrade brings them at the next start.
 std::unique_ptr<TTable> startCursor(const QString &databaseName, const StartCursor &cursor,
                                     const TableSpec &spec)
 {
@@ -59,6 +61,8 @@ std::unique_ptr<TTable> startCursor(const QString &databaseName, const StartCurs
     if (!cursor.declaresFields)
         return table;
     for (const ColumnSpec &column : spec.columns) {
+        if (column.addedLater)
+            continue;
         TField *field = nullptr;
         switch (column.kind) {
         case FieldKind::Number:
@@ -76,6 +80,34 @@ std::unique_ptr<TTable> startCursor(const QString &databaseName, const StartCurs
         field->setObjectName(table->objectName() + QString(column.name).remove(u'-'));
     }
     return table;
+}
+
+// What a start adds to a database of an earlier layout: told, since the check itself changes nothing.
+void noteLaterLayout(const QString &databaseName, QStringList &notes, QSet<QString> &absentFiles)
+{
+    const QString folder = *databasefolder::resolve(databaseName);
+    for (const TableSpec &spec : tableschemas::all()) {
+        const std::optional<QString> path = databasefolder::findEntry(folder, spec.fileName);
+        if (!path) {
+            if (spec.addedLater) {
+                notes.append(QStringLiteral("%1 is not there yet: the program makes it at its next start.")
+                                 .arg(spec.fileName));
+                absentFiles.insert(spec.fileName);
+            }
+            continue;
+        }
+        try {
+            const std::shared_ptr<storage::Table> table =
+                EngineSession::instance().openTable(databaseName, spec.fileName);
+            for (const ColumnSpec &column : spec.columns)
+                if (column.addedLater && !table->column(column.name))
+                    notes.append(
+                        QStringLiteral("%1 has no field %2 yet: the program adds it at its next start.")
+                            .arg(spec.fileName, column.name));
+        } catch (const Exception &) {
+            // A file that does not open is named by the start's cursors.
+        }
+    }
 }
 
 } // namespace
@@ -98,6 +130,7 @@ CheckReport check(const QString &databaseName)
     // there, the check goes on with the other files.
     QSet<QString> failedFiles;
     QSet<QString> readOnlyFiles;
+    noteLaterLayout(databaseName, report.notes, failedFiles);
     for (const StartCursor &cursor : startCursors) {
         const TableSpec *spec = tableschemas::find(cursor.fileName);
         if (!spec || failedFiles.contains(spec->fileName))

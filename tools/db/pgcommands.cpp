@@ -229,6 +229,8 @@ int copy(const QStringList &arguments, QIODevice &out)
     server.open();
     server.allowBulkWork();
     if (toServer) {
+        // A folder of an earlier layout is brought to the program's first, as a start would.
+        databasesetup::upgradeLayout(databasesetup::programDatabaseName());
         for (const TableSpec &spec : tableschemas::all())
             if (!QFileInfo::exists(folderPath(spec)))
                 throw EDBEngineError(
@@ -236,14 +238,21 @@ int copy(const QStringList &arguments, QIODevice &out)
                         .arg(folderPath(spec)));
         pgschema::createTables(server);
     } else {
+        pgschema::upgradeLayout(server);
         const QStringList problems = pgschema::check(server);
         if (!problems.isEmpty())
             throw EDBEngineError(problems.join(QStringLiteral("; ")));
         databasesetup::createDatabase(databasesetup::programDatabaseName());
+        databasesetup::upgradeLayout(databasesetup::programDatabaseName());
     }
     // Refuse before anything is copied, so a refused copy leaves every table as it was.
+    // A table that starts with records of its own (the belt rules) holds settings, not records: the
+    // copy always puts the source's in their place.
+    const auto replaces = [replace](const TableSpec &spec) { return replace || !spec.initialRows.isEmpty(); };
     if (!replace) {
         for (const TableSpec &spec : tableschemas::all()) {
+            if (replaces(spec))
+                continue;
             const qint64 held = toServer ? serverCount(server, spec) : fileCount(spec);
             if (held > 0)
                 throw EDBEngineError(
@@ -272,9 +281,9 @@ int copy(const QStringList &arguments, QIODevice &out)
     }
     for (const TableSpec &spec : tableschemas::all()) {
         if (toServer)
-            copyTableToServer(server, spec, replace, out);
+            copyTableToServer(server, spec, replaces(spec), out);
         else
-            copyTableToFolder(server, spec, replace, out);
+            copyTableToFolder(server, spec, replaces(spec), out);
     }
     return 0;
 }

@@ -26,6 +26,12 @@ struct InitResult {
 /// Throws EDBEngineError when the server refuses (a user without the right to create tables).
 InitResult createTables(PgConnection &connection);
 
+/// Brings a database made by an earlier version to the program's layout: makes each table added
+/// since (with its first records) and gives each table the fields added since, in one transaction;
+/// a missing table of the first layout is left for the start to name. Returns what it changed
+/// (nothing when it is current). Throws EDBEngineError when the server refuses.
+QStringList upgradeLayout(PgConnection &connection);
+
 /// What a start would trip over on the server, one line each (empty when nothing); notes gets
 /// what does not stop a start (a table the user may only read).
 QStringList check(PgConnection &connection, QStringList *notes = nullptr);

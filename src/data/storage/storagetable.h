@@ -122,6 +122,10 @@ public:
     virtual ~Engine() = default;
     /// Throws EDBEngineError naming the database or table when it is missing or unusable.
     virtual std::shared_ptr<Table> openTable(const QString &databaseName, const QString &tableName) = 0;
+    /// Brings a database made by an earlier version to the program's layout (the tables and
+    /// fields added since), before its tables are opened; nothing when it is current. Throws
+    /// EDBEngineError when the change is refused.
+    virtual void upgradeLayout(const QString &databaseName) { (void)databaseName; }
 };
 
 } // namespace tivelmar::storage
