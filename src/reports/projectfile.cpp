@@ -38,6 +38,13 @@ QJsonArray reportsOf(const QByteArray &text, const QString &path)
     return document.object().value(u"reports").toArray();
 }
 
+// The reports the program gained after its first project files were written: a file without
+// one is from before it. A report of the first ones that a file lacks was taken out on purpose.
+QStringList laterReports()
+{
+    return {QStringLiteral("reportAusentes")};
+}
+
 bool holdsReport(const QJsonArray &reports, const QString &name)
 {
     return std::any_of(reports.begin(), reports.end(), [&](const QJsonValue &report) {
@@ -52,7 +59,8 @@ QByteArray withReports(const QByteArray &text, const QJsonArray &own, const QJso
     const qsizetype close = text.lastIndexOf(']');
     QByteArray spliced = text.left(close).trimmed();
     for (const QJsonValue &report : added)
-        spliced += (spliced.endsWith('[') ? "\n" : ",\n") + QJsonDocument(report.toObject()).toJson().trimmed();
+        spliced +=
+            (spliced.endsWith('[') ? "\n" : ",\n") + QJsonDocument(report.toObject()).toJson().trimmed();
     spliced += "\n  " + text.mid(close);
     QJsonArray expected = own;
     for (const QJsonValue &report : added)
@@ -114,8 +122,8 @@ QStringList addMissingReports(const QString &projectFile)
         return {};
     QFile existing(*path);
     if (!existing.open(QIODevice::ReadOnly))
-        throw EReportError(
-            QStringLiteral("The report project \"%1\" cannot be read: %2").arg(*path, existing.errorString()));
+        throw EReportError(QStringLiteral("The report project \"%1\" cannot be read: %2")
+                               .arg(*path, existing.errorString()));
     const QByteArray text = existing.readAll();
     existing.close();
     const QJsonArray own = reportsOf(text, *path);
@@ -123,7 +131,7 @@ QStringList addMissingReports(const QString &projectFile)
     QStringList names;
     for (const QJsonValue &report : reportsOf(defaultProjectText(), QStringLiteral(":/reports"))) {
         const QString name = report.toObject().value(u"name").toString();
-        if (!holdsReport(own, name)) {
+        if (laterReports().contains(name) && !holdsReport(own, name)) {
             added.append(report);
             names.append(name);
         }

@@ -24,8 +24,9 @@ struct WriteResult {
 /// folder; never overwrites an existing file. Throws EReportError when it cannot be written.
 WriteResult writeDefaultProject(const QString &projectFile);
 
-/// Adds to an existing project file each report of the default project that it has no report of
-/// (by name, letter case not counting), after its own; its own reports stay as written. Returns
+/// Adds to an existing project file each report that the program's default project gained after
+/// its first version and that the file has no report of (by name, letter case not counting),
+/// after its own reports, which stay as written. Returns
 /// the names added (none when the file is missing or complete). Throws EReportError when the file
 /// is not a project or cannot be written.
 QStringList addMissingReports(const QString &projectFile);

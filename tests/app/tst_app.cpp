@@ -11,6 +11,7 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "forms/unitchamada.h"
 #include "forms/unitmodalidades.h"
 #include "programrun.h"
 #include "sideconnection.h"
@@ -50,9 +51,9 @@ void execOnFile(const QString &path, const QString &sql)
 /// The window definitions, in the order a start makes the windows.
 QStringList windowNames()
 {
-    return {QStringLiteral("FormControle"), QStringLiteral("FormCadastroAluno"),
+    return {QStringLiteral("FormControle"),    QStringLiteral("FormCadastroAluno"),
             QStringLiteral("FormModalidades"), QStringLiteral("FormCadastroInstrutor"),
-            QStringLiteral("FormPresenca")};
+            QStringLiteral("FormPresenca"),    QStringLiteral("FormChamada")};
 }
 
 QList<QAction *> menuEntries(QMenuBar *bar, int menu)
@@ -265,7 +266,7 @@ private slots:
                                 definitions.filePath(name + QStringLiteral(".json"))));
         WindowSet windows(definitions.path());
         QVERIFY(startUp(windows));
-        QCOMPARE(windows.windows().size(), size_t(5));
+        QCOMPARE(windows.windows().size(), size_t(6));
     }
 
     void startupFailureTextKeepsASinglePoint()
@@ -385,7 +386,7 @@ private slots:
     {
         WindowSet windows;
         windows.create();
-        QCOMPARE(windows.windows().size(), size_t(5));
+        QCOMPARE(windows.windows().size(), size_t(6));
         QCOMPARE(windows.mainWindow(), FormControle);
         const QStringList captions = {QString(175, QLatin1Char(' ')) +
                                           QStringLiteral("Centro de Treinamento Tivelmar"),
@@ -522,12 +523,25 @@ private slots:
         QCOMPARE(bar->actions()[0]->text(), QStringLiteral("&Cadastros"));
         QCOMPARE(bar->actions()[1]->text(), QStringLiteral("&Relatórios"));
         const QList<QAction *> entries = menuEntries(bar, 0);
-        QCOMPARE(entries.size(), 4);
+        // The specified entries keep their places; the menu gains entries after them.
+        QVERIFY(entries.size() >= 4);
         QVERIFY(entries[2]->isSeparator());
         QCOMPARE(menuEntries(bar, 1)[1]->text(), QStringLiteral("R&elatório de Presença"));
+        const auto named = [](const QList<QAction *> &menu, const QString &caption) -> QAction * {
+            for (QAction *entry : menu)
+                if (entry->text().remove(u'&') == caption)
+                    return entry;
+            return nullptr;
+        };
+        QAction *rollCall = named(entries, QStringLiteral("Chamada"));
+        QVERIFY(rollCall);
+        QCOMPARE(entries.last(), rollCall);
+        QVERIFY(named(menuEntries(bar, 1), QStringLiteral("Alunos Ausentes")));
 
-        const QList<QPair<QAction *, TForm *>> opens = {
-            {entries[0], FormCadastroAluno}, {entries[1], FormCadastroInstrutor}, {entries[3], FormPresenca}};
+        const QList<QPair<QAction *, TForm *>> opens = {{entries[0], FormCadastroAluno},
+                                                        {entries[1], FormCadastroInstrutor},
+                                                        {entries[3], FormPresenca},
+                                                        {rollCall, FormChamada}};
         for (const auto &[entry, window] : opens) {
             bool modal = false;
             QTimer::singleShot(100, window, [&, window = window] {

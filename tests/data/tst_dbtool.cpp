@@ -8,6 +8,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 
@@ -87,9 +90,16 @@ void TestDbTool::initMakesTheFilesAndNeverOverwrites()
     QCOMPARE(second.code, 0);
     QCOMPARE(second.out.count("made "), 1);
     QCOMPARE(second.out.count("kept "), tableschemas::all().size()); // the other files and the project
+    // The project keeps what it holds; only the reports made after the first project files are added.
     QFile kept(project);
     QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), QByteArray("{ \"reports\": [] }"));
+    QStringList names;
+    for (const QJsonValue &report :
+         QJsonDocument::fromJson(kept.readAll()).object().value(u"reports").toArray())
+        names.append(report.toObject().value(u"name").toString());
+    QVERIFY2(names.contains(QStringLiteral("reportAusentes")), qPrintable(names.join(u',')));
+    QVERIFY(!names.contains(QStringLiteral("reportalunos")) &&
+            !names.contains(QStringLiteral("reportPresenca")));
     QCOMPARE(db.rowCount(QStringLiteral("Alunos.DB")), 1);
     QVERIFY(QFile::exists(db.filePath(QStringLiteral("Presenca.DB"))));
 }
