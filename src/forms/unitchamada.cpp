@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 namespace tivelmar {
 
@@ -85,7 +86,11 @@ void TFormChamada::makeControls()
     labelFor(area, QStringLiteral("A&dicionar aluno (nome ou código, Enter)"), m_find, {16, 462, 380, 13});
     connect(m_find, &QLineEdit::returnPressed, this, &TFormChamada::addFromFind);
 
-    m_register = new QPushButton(QStringLiteral("&Registrar presença"), area);
+    m_register = new QPushButton(QStringLiteral("Registrar presença"), area);
+    m_register->setToolTip(QStringLiteral("Alt+R"));
+    // From anywhere in the window, so that a class is written without leaving the list.
+    auto *registerKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_R), this);
+    connect(registerKey, &QShortcut::activated, m_register, &QPushButton::click);
     m_register->setGeometry(404, 472, 180, 30);
     connect(m_register, &QPushButton::clicked, this, &TFormChamada::registerPresence);
 

@@ -14,9 +14,11 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace tivelmar;
 using tivelmar::test::BoxAnswerer;
@@ -221,6 +223,56 @@ private slots:
                  qPrintable(saidOne + u'/' + saidTwo + one.errors() + two.errors()));
         QCOMPARE(saidOne.mid(6).toInt() + saidTwo.mid(6).toInt(), classes * pupils);
         QCOMPARE(m_db->rowCount(attendance), classes * pupils);
+    }
+
+    // A class of 20 by the keyboard alone: the instructor's first letter, Tab to the list through
+    // the boxes as they stand (a Sunday also chooses a weekday), Ctrl+A, Alt+R, Enter on the box.
+    void aClassOfTwentyIsCalledWithNineKeys()
+    {
+        TIVELMAR_REQUIRE_ENGINE(*m_db);
+        m_db->addRow(instructors, {{"NomeInstrutor", "Sensei Kato"}, {"Modalidade", "Karatê"}});
+        for (int i = 1; i <= 20; ++i) {
+            const QString name = QStringLiteral("Aluno %1").arg(i, 2, 10, QChar(u'0'));
+            m_db->addRow(students, {{"CodigoAluno", double(i)}, {"NomeAluno", name}});
+            m_db->addRow(attendance, {{"NomeAluno", name},
+                                      {"NomeInstrutor", "Sensei Kato"},
+                                      {"Modalidade", "Karatê"},
+                                      {"DataRegistro", isoDaysAgo(7)}});
+        }
+        start();
+        int keys = 0;
+        const auto press = [&](Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            ++keys;
+            QTest::keyClick(focused(), pressed, modifiers);
+        };
+        press(Qt::Key_S);
+        QCOMPARE(FormChamada->instructorBox()->keyValue(), QStringLiteral("Sensei Kato"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        if (todaysWeekday().isEmpty())
+            press(Qt::Key_Space);
+        for (int i = 0; i < 3; ++i)
+            press(Qt::Key_Tab);
+        QCOMPARE(focused(), FormChamada->studentList());
+        press(Qt::Key_A, Qt::ControlModifier);
+        // The box that says how many were written is answered with Enter, as a person does.
+        QString said;
+        QTimer enter;
+        enter.setInterval(5);
+        connect(&enter, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !said.isEmpty())
+                return;
+            said = box->text();
+            ++keys;
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        enter.start();
+        press(Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(said, QStringLiteral("20 presenças registradas"));
+        QCOMPARE(entriesOfToday().size(), 20);
+        QCOMPARE(keys, todaysWeekday().isEmpty() ? 10 : 9);
     }
 
     // Deterministic on a server: another desk's roll call of the class is under way (it holds the
