@@ -14,7 +14,8 @@ constexpr int codeRole = Qt::UserRole + 1;
 
 constexpr Qt::ItemFlags changeable = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
 // A greyed line still takes the focus, so that the keyboard and a screen reader reach it.
-constexpr Qt::ItemFlags fixed = Qt::ItemIsSelectable;
+constexpr Qt::ItemFlags fixed = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+const QString enteredText = QStringLiteral("já registrado hoje");
 
 QString lineText(const RollCallStudent &student)
 {
@@ -99,6 +100,8 @@ void RollCallList::markEntered(const QSet<QString> &names)
                 continue;
             line->setFlags(entered ? fixed : changeable);
             line->setCheckState(entered ? Qt::Checked : Qt::Unchecked);
+            // A screen reader tells the greyed line apart by its description.
+            line->setData(Qt::AccessibleDescriptionRole, entered ? enteredText : QString());
         }
     }
     viewport()->update();

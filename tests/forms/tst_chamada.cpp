@@ -179,6 +179,14 @@ private slots:
     {
         TIVELMAR_REQUIRE_ENGINE(*m_db);
         addFixture();
+        // Carla is already entered for this class today, by the attendance window or another desk.
+        const QString weekday = todaysWeekday().isEmpty() ? QStringLiteral("Segunda-Feira") : todaysWeekday();
+        m_db->addRow(attendance, {{"NomeAluno", "Carla Dias"},
+                                  {"NomeInstrutor", "Sensei Kato"},
+                                  {"Modalidade", "Karatê"},
+                                  {"DiaSemana", weekday},
+                                  {"Mes", attendancechoices::months().at(QDate::currentDate().month() - 1)},
+                                  {"DataRegistro", isoDaysAgo(0)}});
         start();
         chooseClassByKeys(QString());
         // Space toggles the current line; the find box adds any other student, checked.
@@ -193,13 +201,26 @@ private slots:
         QVERIFY(view);
         QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Alunos"));
         QCOMPARE(view->text(QAccessible::Description),
-                 QStringLiteral("6 alunos, 2 marcados, 0 já registrados"));
+                 QStringLiteral("6 alunos, 2 marcados, 1 já registrados"));
         QCOMPARE(view->childCount(), 6);
         QAccessibleInterface *first = view->child(0);
         QCOMPARE(first->text(QAccessible::Name), QStringLiteral("Ana Lima"));
         QVERIFY(first->state().checkable);
         QVERIFY(first->state().checked);
         QVERIFY(!view->child(1)->state().checked);
+        QAccessibleInterface *entered = view->child(2);
+        QCOMPARE(entered->text(QAccessible::Name), QStringLiteral("Carla Dias"));
+        QVERIFY(entered->state().checked);
+        QCOMPARE(entered->text(QAccessible::Description), QStringLiteral("já registrado hoje"));
+        QVERIFY(view->child(0)->text(QAccessible::Description).isEmpty());
+        // Ctrl+A leaves the greyed line alone, and a register writes the others only.
+        list->setFocus();
+        key(Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(list->checkedNames().size(), 5);
+        if (const QString folder = qEnvironmentVariable("TIVELMAR_SCREENSHOT_DIR"); !folder.isEmpty())
+            QVERIFY(FormChamada->grab().save(folder + QStringLiteral("/chamada.png")));
+        QCOMPARE(registerByKeys(), QStringLiteral("5 presenças registradas"));
+        QCOMPARE(entriesOfToday().size(), 6);
     }
 
     void twoProgramsCallingTheSameClassAtOnceWriteEachStudentOnce()
