@@ -14,6 +14,7 @@
 #include "toolkit/tbitbtn.h"
 
 #include <QAction>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -521,6 +522,39 @@ private slots:
         for (const char *expected : {"Relatório de Presença", "Aluna 1", "Aluna 4", "Sensei Kato", "Kumite",
                                      "quarta-feira", "dezembro", "treino extra", "Total de registros: 2"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    }
+
+    void theAbsenceListFromTheMenuListsTheAwayAndClosesItsTable()
+    {
+        addStudent(1, QStringLiteral("Aluna Presente"));
+        addStudent(2, QStringLiteral("Aluna Sumida"));
+        m_db->addRow(QStringLiteral("Presenca.DB"),
+                     {{QStringLiteral("NomeAluno"), QStringLiteral("Aluna Presente")},
+                      {QStringLiteral("DataRegistro"), QDate::currentDate().toString(Qt::ISODate)}});
+        m_db->addRow(
+            QStringLiteral("Presenca.DB"),
+            {{QStringLiteral("NomeAluno"), QStringLiteral("Aluna Sumida")},
+             {QStringLiteral("DataRegistro"), QDate::currentDate().addDays(-40).toString(Qt::ISODate)}});
+        start();
+        QAction *absences = nullptr;
+        for (QAction *action : FormControle->menuBar()->actions().at(1)->menu()->actions())
+            if (action->text().remove(u'&') == u"Alunos Ausentes")
+                absences = action;
+        QVERIFY(absences);
+        auto *table = FormControle->component<TTable>(QStringLiteral("TablePresencaAusentes"));
+        {
+            RunAnswerer answer(RunAnswerer::Choice::File, outPath("ausentes.pdf"));
+            absences->trigger();
+        }
+        QVERIFY(!table->isActive());
+        QVERIFY(students()->isActive());
+        const QString text = pdfPages(outPath("ausentes.pdf")).value(0);
+        QVERIFY2(text.contains(QStringLiteral("Alunos Ausentes")), qPrintable(text));
+        // Her line: the day she last came and the days since.
+        const QString lastCame = QDate::currentDate().addDays(-40).toString(QStringLiteral("dd/MM/yyyy"));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Aluna Sumida +2 %1 +40 ").arg(lastCame))),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Aluna Presente")));
     }
 
     void aMissingProjectShowsTheErrorBoxAndTheNextRequestTriesAgain()
