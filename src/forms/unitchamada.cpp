@@ -188,6 +188,11 @@ void TFormChamada::addFromFind()
 
 void TFormChamada::registerPresence()
 {
+    if (m_instructor->keyValue().isEmpty()) {
+        showMessage(QStringLiteral("Escolha o instrutor da turma."));
+        m_instructor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     TApplication::guard([this] {
         const int written =
             m_rollCall->registerPresence(lesson(), m_list->checkedNames(), QDate::currentDate());

@@ -223,6 +223,23 @@ private slots:
         QCOMPARE(entriesOfToday().size(), 6);
     }
 
+    void withoutAnInstructorNothingIsWrittenAndTheFocusGoesThere()
+    {
+        TIVELMAR_REQUIRE_ENGINE(*m_db);
+        addFixture();
+        start();
+        FormChamada->findBox()->setFocus();
+        QTest::keyClicks(focused(), QStringLiteral("ana"));
+        key(Qt::Key_Return);
+        QCOMPARE(FormChamada->studentList()->checkedNames(), QStringList{"Ana Lima"});
+        BoxAnswerer answerer;
+        key(Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(answerer.answered());
+        QCOMPARE(answerer.box().text, QStringLiteral("Escolha o instrutor da turma."));
+        QCOMPARE(entriesOfToday().size(), 0);
+        QCOMPARE(FormChamada->focusWidget(), FormChamada->instructorBox());
+    }
+
     void twoProgramsCallingTheSameClassAtOnceWriteEachStudentOnce()
     {
         TIVELMAR_REQUIRE_ENGINE(*m_db);
