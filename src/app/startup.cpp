@@ -11,6 +11,8 @@
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
 #include "forms/unitchamada.h"
+#include "forms/unitfaixas.h"
+#include "forms/unitgraduacoes.h"
 #include "forms/unitmodalidades.h"
 #include "reports/reportcomponents.h"
 #include "toolkit/messageboxes.h"
@@ -64,6 +66,8 @@ void WindowSet::create()
     createWindow(FormModalidades, "FormModalidades");
     createWindow(FormCadastroInstrutor, "FormCadastroInstrutor");
     createWindow(FormPresenca, "FormPresenca");
+    createWindow(FormGraduacoes, "FormGraduacoes");
+    createWindow(FormFaixas, "FormFaixas");
     createWindow(FormChamada, "FormChamada");
     validate();
 }

@@ -5,6 +5,8 @@
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
 #include "forms/unitchamada.h"
+#include "forms/unitfaixas.h"
+#include "forms/unitgraduacoes.h"
 #include "reports/trvproject.h"
 #include "toolkit/localeformats.h"
 #include "toolkit/tapplication.h"
@@ -63,6 +65,11 @@ void TFormControle::Presena2Click(QObject *)
     FormPresenca->showModal();
 }
 
+void TFormControle::Graduacoes1Click(QObject *)
+{
+    FormGraduacoes->showModal();
+}
+
 void TFormControle::Chamada1Click(QObject *)
 {
     FormChamada->showModal();
@@ -90,6 +97,11 @@ void TFormControle::RelatriodePresena1Click(QObject *)
     runReport(QStringLiteral("reportPresenca"));
 }
 
+void TFormControle::AptosparaExame1Click(QObject *)
+{
+    runReport(QStringLiteral("reportAptos"));
+}
+
 void TFormControle::AlunosAusentes1Click(QObject *)
 {
     runReport(QStringLiteral("reportAusentes"));
@@ -104,7 +116,9 @@ void TFormControle::closeEvent(QCloseEvent *event)
         mayEnd = pendingrecords::settleBeforeEnd(
             {FormCadastroAluno ? FormCadastroAluno->recordTable() : nullptr,
              FormCadastroInstrutor ? FormCadastroInstrutor->recordTable() : nullptr,
-             FormPresenca ? FormPresenca->recordTable() : nullptr});
+             FormPresenca ? FormPresenca->recordTable() : nullptr,
+             FormGraduacoes ? FormGraduacoes->recordTable() : nullptr,
+             FormFaixas ? FormFaixas->recordTable() : nullptr});
     });
     if (!mayEnd) {
         event->ignore();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QVariantMap>
+#include <functional>
+
 #include "core/component.h"
 #include "data/storage/storagerow.h"
 
@@ -164,11 +167,28 @@ public:
     /// Raises "<name>: <text>" as EDatabaseError.
     [[noreturn]] void raise(const QString &text) const;
 
+    /// A write of this cursor, as a companion write is told it.
+    struct Write {
+        enum class Kind { Insert, Update, Delete } kind;
+        qint64 key;
+        /// The record's field values by field name: as written, or as they were for a delete.
+        QVariantMap values;
+    };
+    /// What each write of this cursor (Post, or Delete of a stored record) also writes, inside
+    /// the same transaction on the table, after the record itself; what it throws rolls the
+    /// write back and propagates. Empty for none.
+    void setCompanionWrite(std::function<void(const Write &)> write);
+
 signals:
     void stateChanged();
     /// A new record is about to be written (by Post or by a move that settles it): a handler may
     /// still set its fields, such as the day it was entered.
     void insertPosting();
+    /// A record in edit or insert is about to be written: a handler may still set its fields.
+    void posting();
+    /// Insert has made a new blank record: values a handler sets now are its defaults, which do
+    /// not count as a change (a new record left untouched is still dropped by a move).
+    void newRecord();
 
 private:
     struct Private;

@@ -55,6 +55,7 @@ struct TTable::Private {
     // The record being edited (as read at Edit, for the check at Post) or inserted.
     std::optional<storage::Row> editBase;
     QVariantList buffer;
+    std::function<void(const TTable::Write &)> companion; // what each write also writes, inside it
     QSet<int> changed;
 
     int disableCount = 0;
@@ -253,19 +254,38 @@ struct TTable::Private {
         setState(State::Browse);
     }
 
+    // The companion write of a write, told the record's values (the buffer's, or a deleted row's).
+    recordwriter::AlsoInside companionFor(TTable::Write::Kind kind,
+                                          const std::optional<storage::Row> &gone = {}) const
+    {
+        if (!companion)
+            return {};
+        QVariantMap values;
+        for (int i = 0; i < binding.fields().size(); ++i) {
+            const TField *field = binding.fields().at(i);
+            values.insert(field->fieldName(),
+                          gone ? filecolumns::fromStorage(gone->values.value(i), field->kind())
+                               : buffer.value(i));
+        }
+        return [this, kind, values](qint64 key) { companion({kind, key, values}); };
+    }
+
     void postRecord(bool controlsFirst)
     {
         if (state != State::Edit && state != State::Insert)
             q->raise(QStringLiteral("Dataset not in edit or insert mode"));
         if (controlsFirst)
             writeControls();
+        emit q->posting();
         if (state == State::Insert)
             emit q->insertPosting();
         storage::WriteOutcome outcome = storage::WriteOutcome::Done;
         const qint64 key = engine([&] {
             if (state == State::Insert)
-                return recordwriter::insertRecord(*table, binding, buffer);
-            outcome = recordwriter::updateRecord(*table, binding, buffer, changed, *editBase);
+                return recordwriter::insertRecord(*table, binding, buffer,
+                                                  companionFor(TTable::Write::Kind::Insert));
+            outcome = recordwriter::updateRecord(*table, binding, buffer, changed, *editBase,
+                                                 companionFor(TTable::Write::Kind::Update));
             return editBase->key;
         });
         if (outcome != storage::WriteOutcome::Done)

@@ -17,7 +17,8 @@ namespace tivelmar {
 class LookupListModel;
 class LookupPopup;
 /// A data-bound lookup box: its field takes the text of a row chosen from the rows of a list
-/// cursor (ListSource), written at once. It shows the value only when a row of the list bears it
+/// cursor (ListSource), written at once; with a KeyField other than the ListField it takes the
+/// row's key field instead and shows its list field. It shows the value only when a row of the list bears it
 /// exactly; the stored value is never changed by a look-up. The list pops up on a click or
 /// Alt+Down; Up and Down on the closed box step to the neighbouring row; typing searches the
 /// rows by prefix, case not counting, with a pause of more than two seconds starting a new
@@ -88,8 +89,13 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    /// The list cursor's column the box shows and writes.
+    /// The list cursor's column the box shows (and writes, unless keyed).
     QString listColumn() const;
+    /// Whether the box writes another field of the row than it shows (KeyField "CodigoAluno",
+    /// ListField "NomeAluno": the code is stored, the name shown).
+    bool keyed() const;
+    /// The list's row for the field's value now: by key when keyed, else by text.
+    std::optional<ListReader::Row> currentRow() const;
     /// Throws "<window>.<name>: ..." when the list column is not one field the list cursor presents.
     void checkListField() const;
     void lookUp();

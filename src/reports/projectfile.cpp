@@ -29,12 +29,11 @@ QByteArray defaultProjectText()
     return source.readAll();
 }
 
-QJsonArray reportsOf(const QByteArray &text, const QString &path)
+std::optional<QJsonArray> reportsOf(const QByteArray &text)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(text);
     if (!document.isObject() || !document.object().value(u"reports").isArray())
-        throw EReportError(QStringLiteral("The report project \"%1\" is not a report project").arg(path));
+        return std::nullopt;
     return document.object().value(u"reports").toArray();
 }
 
@@ -42,7 +41,7 @@ QJsonArray reportsOf(const QByteArray &text, const QString &path)
 // one is from before it. A report of the first ones that a file lacks was taken out on purpose.
 QStringList laterReports()
 {
-    return {QStringLiteral("reportAusentes")};
+    return {QStringLiteral("reportAptos"), QStringLiteral("reportAusentes")};
 }
 
 bool holdsReport(const QJsonArray &reports, const QString &name)
@@ -126,12 +125,15 @@ QStringList addMissingReports(const QString &projectFile)
                                .arg(*path, existing.errorString()));
     const QByteArray text = existing.readAll();
     existing.close();
-    const QJsonArray own = reportsOf(text, *path);
+    // A file that is no project gets nothing: its reader says what is wrong when it is used.
+    const std::optional<QJsonArray> own = reportsOf(text);
+    if (!own)
+        return {};
     QJsonArray added;
     QStringList names;
-    for (const QJsonValue &report : reportsOf(defaultProjectText(), QStringLiteral(":/reports"))) {
+    for (const QJsonValue &report : reportsOf(defaultProjectText()).value_or(QJsonArray())) {
         const QString name = report.toObject().value(u"name").toString();
-        if (laterReports().contains(name) && !holdsReport(own, name)) {
+        if (laterReports().contains(name) && !holdsReport(*own, name)) {
             added.append(report);
             names.append(name);
         }
@@ -140,7 +142,7 @@ QStringList addMissingReports(const QString &projectFile)
         return {};
     // Written under a temporary name and renamed: the file keeps its permissions.
     QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(withReports(text, own, added)) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(withReports(text, *own, added)) < 0 || !file.commit())
         throw EReportError(
             QStringLiteral("The report project \"%1\" cannot be written: %2").arg(*path, file.errorString()));
     return names;

@@ -3,6 +3,7 @@
 #include "core/componentregistry.h"
 #include "reports/trvabsenceconnection.h"
 #include "reports/trvproject.h"
+#include "reports/trvreadinessconnection.h"
 #include "reports/trvtableconnection.h"
 
 namespace tivelmar {
@@ -11,6 +12,7 @@ void registerReportComponents(ComponentRegistry &registry)
 {
     registry.add<TRvProject>(QStringLiteral("TRvProject"));
     registry.add<TRvTableConnection>(QStringLiteral("TRvTableConnection"));
+    registry.add<TRvReadinessConnection>(QStringLiteral("TRvReadinessConnection"));
     registry.add<TRvAbsenceConnection>(QStringLiteral("TRvAbsenceConnection"));
 }
 

@@ -12,6 +12,7 @@
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
 #include "forms/unitchamada.h"
+#include "forms/unitgraduacoes.h"
 #include "forms/unitmodalidades.h"
 #include "programrun.h"
 #include "sideconnection.h"
@@ -53,7 +54,8 @@ QStringList windowNames()
 {
     return {QStringLiteral("FormControle"),    QStringLiteral("FormCadastroAluno"),
             QStringLiteral("FormModalidades"), QStringLiteral("FormCadastroInstrutor"),
-            QStringLiteral("FormPresenca"),    QStringLiteral("FormChamada")};
+            QStringLiteral("FormPresenca"),    QStringLiteral("FormGraduacoes"),
+            QStringLiteral("FormFaixas"),      QStringLiteral("FormChamada")};
 }
 
 QList<QAction *> menuEntries(QMenuBar *bar, int menu)
@@ -266,7 +268,7 @@ private slots:
                                 definitions.filePath(name + QStringLiteral(".json"))));
         WindowSet windows(definitions.path());
         QVERIFY(startUp(windows));
-        QCOMPARE(windows.windows().size(), size_t(6));
+        QCOMPARE(windows.windows().size(), size_t(windowNames().size()));
     }
 
     void startupFailureTextKeepsASinglePoint()
@@ -386,12 +388,16 @@ private slots:
     {
         WindowSet windows;
         windows.create();
-        QCOMPARE(windows.windows().size(), size_t(6));
+        QCOMPARE(windows.windows().size(), size_t(windowNames().size()));
         QCOMPARE(windows.mainWindow(), FormControle);
         const QStringList captions = {QString(175, QLatin1Char(' ')) +
                                           QStringLiteral("Centro de Treinamento Tivelmar"),
-                                      QStringLiteral("Cadastros de  Alunos"), QStringLiteral("Modalidades"),
-                                      QStringLiteral("Cadastro Instrutor"), QStringLiteral("Presença")};
+                                      QStringLiteral("Cadastros de  Alunos"),
+                                      QStringLiteral("Modalidades"),
+                                      QStringLiteral("Cadastro Instrutor"),
+                                      QStringLiteral("Presença"),
+                                      QStringLiteral("Graduações"),
+                                      QStringLiteral("Faixas")};
         for (size_t i = 0; i < size_t(captions.size()); ++i) {
             QCOMPARE(windows.windows()[i]->windowTitle(), captions[qsizetype(i)]);
             QVERIFY(!windows.windows()[i]->isVisible());
@@ -523,9 +529,12 @@ private slots:
         QCOMPARE(bar->actions()[0]->text(), QStringLiteral("&Cadastros"));
         QCOMPARE(bar->actions()[1]->text(), QStringLiteral("&Relatórios"));
         const QList<QAction *> entries = menuEntries(bar, 0);
-        // The specified entries keep their places; the menu gains entries after them.
-        QVERIFY(entries.size() >= 4);
+        QCOMPARE(entries.size(), 6);
         QVERIFY(entries[2]->isSeparator());
+        QCOMPARE(entries[3]->text(), QStringLiteral("&Presença"));
+        QCOMPARE(entries[4]->text(), QStringLiteral("&Graduações"));
+        QCOMPARE(menuEntries(bar, 1).size(), 4);
+        QCOMPARE(menuEntries(bar, 1)[2]->text(), QStringLiteral("&Aptos para Exame"));
         QCOMPARE(menuEntries(bar, 1)[1]->text(), QStringLiteral("R&elatório de Presença"));
         const auto named = [](const QList<QAction *> &menu, const QString &caption) -> QAction * {
             for (QAction *entry : menu)
@@ -541,6 +550,7 @@ private slots:
         const QList<QPair<QAction *, TForm *>> opens = {{entries[0], FormCadastroAluno},
                                                         {entries[1], FormCadastroInstrutor},
                                                         {entries[3], FormPresenca},
+                                                        {entries[4], FormGraduacoes},
                                                         {rollCall, FormChamada}};
         for (const auto &[entry, window] : opens) {
             bool modal = false;

@@ -84,22 +84,28 @@ void TestDbTool::initMakesTheFilesAndNeverOverwrites()
     {
         QFile edited(project);
         QVERIFY(edited.open(QIODevice::WriteOnly));
-        edited.write("{ \"reports\": [] }");
+        edited.write("{ \"reports\": [ { \"name\": \"meuRelatorio\" } ] }");
     }
     Outcome second = runTool({QStringLiteral("init")});
     QCOMPARE(second.code, 0);
     QCOMPARE(second.out.count("made "), 1);
     QCOMPARE(second.out.count("kept "), tableschemas::all().size()); // the other files and the project
-    // The project keeps what it holds; only the reports made after the first project files are added.
+    // The project keeps its own reports and gains those added to the program since.
+    QCOMPARE(second.out.count("added the report reportAptos"), 1);
+    QCOMPARE(second.out.count("added the report reportAusentes"), 1);
     QFile kept(project);
     QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray upgraded = kept.readAll();
     QStringList names;
-    for (const QJsonValue &report :
-         QJsonDocument::fromJson(kept.readAll()).object().value(u"reports").toArray())
+    for (const QJsonValue &report : QJsonDocument::fromJson(upgraded).object().value(u"reports").toArray())
         names.append(report.toObject().value(u"name").toString());
-    QVERIFY2(names.contains(QStringLiteral("reportAusentes")), qPrintable(names.join(u',')));
-    QVERIFY(!names.contains(QStringLiteral("reportalunos")) &&
-            !names.contains(QStringLiteral("reportPresenca")));
+    QCOMPARE(names, (QStringList{QStringLiteral("meuRelatorio"), QStringLiteral("reportAptos"),
+                                 QStringLiteral("reportAusentes")}));
+    kept.close();
+    const Outcome third = runTool({QStringLiteral("init")});
+    QCOMPARE(third.out.count("added the report"), 0);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), upgraded);
     QCOMPARE(db.rowCount(QStringLiteral("Alunos.DB")), 1);
     QVERIFY(QFile::exists(db.filePath(QStringLiteral("Presenca.DB"))));
 }

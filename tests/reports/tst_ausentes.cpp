@@ -118,7 +118,8 @@ private slots:
         // A project written before the list existed: its two reports, nothing else.
         QFile original(QStringLiteral(":/reports/RelatorioAlunos.rav"));
         QVERIFY(original.open(QIODevice::ReadOnly));
-        QJsonObject project = QJsonDocument::fromJson(original.readAll()).object();
+        const QByteArray defaults = original.readAll();
+        QJsonObject project = QJsonDocument::fromJson(defaults).object();
         QJsonArray reports = project.value(u"reports").toArray();
         while (reports.size() > 2)
             reports.removeLast();
@@ -139,7 +140,10 @@ private slots:
         file.close();
         // The older reports stay as written; the list is added after them, once.
         QVERIFY(now.startsWith(older.left(older.lastIndexOf(']')).trimmed()));
-        QCOMPARE(QJsonDocument::fromJson(now).object().value(u"reports").toArray().size(), 3);
+        const QJsonArray upgraded = QJsonDocument::fromJson(now).object().value(u"reports").toArray();
+        QCOMPARE(upgraded.size(),
+                 QJsonDocument::fromJson(defaults).object().value(u"reports").toArray().size());
+        QCOMPARE(upgraded.last().toObject().value(u"name").toString(), QStringLiteral("reportAusentes"));
         const test::ProgramRun again = test::runToEnd(tool, {QStringLiteral("init")}, db.environment());
         QVERIFY(!again.out.contains("added the report"));
 

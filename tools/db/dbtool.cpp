@@ -46,6 +46,11 @@ constexpr StartCursor startCursors[] = {
     {QLatin1StringView("TablePresenca"), QLatin1StringView("Presenca.DB"), {}, true},
     {QLatin1StringView("TableConexaoAluno"), QLatin1StringView("Alunos.DB"), {}, true},
     {QLatin1StringView("Tableconexaoinstrutor"), QLatin1StringView("Instrutores.DB"), {}, false},
+    {QLatin1StringView("TableGraduacoes"), QLatin1StringView("Graduacoes.DB"), {}, true},
+    {QLatin1StringView("TableListaAlunos"), QLatin1StringView("Alunos.DB"), {}, false},
+    {QLatin1StringView("TableListaInstrutores"), QLatin1StringView("Instrutores.DB"), {}, false},
+    {QLatin1StringView("TableListaFaixas"), QLatin1StringView("Faixas.DB"), {}, false},
+    {QLatin1StringView("TableFaixas"), QLatin1StringView("Faixas.DB"), {}, true},
 };
 
 // The cursor declares the fields of the first layout: those added since are looked at apart, as

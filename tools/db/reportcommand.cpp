@@ -9,6 +9,7 @@
 #include "reports/pdfreport.h"
 #include "reports/projectfile.h"
 #include "reports/projectreader.h"
+#include "reports/readinesssource.h"
 #include "reports/reporterror.h"
 #include "reports/tableconnection.h"
 
@@ -83,6 +84,12 @@ int reportCommand(const QStringList &arguments, QIODevice &out, QIODevice &err)
         }
         const ReportDefinition &report = project.reports.at(chosen);
         const QString target = QDir::current().absoluteFilePath(arguments.at(2));
+        if (report.connection.compare(u"RvTableConnectionAptos", Qt::CaseInsensitive) == 0) {
+            ReadinessSource readiness(databasesetup::programDatabaseName());
+            writeReportPdf(report, readiness, target);
+            writeLine(out, QStringLiteral("wrote %1").arg(target));
+            return 0;
+        }
         if (report.connection.compare(u"RvTableConnectionAusentes", Qt::CaseInsensitive) == 0) {
             writeAbsences(report, target);
             writeLine(out, QStringLiteral("wrote %1").arg(target));
@@ -114,10 +121,9 @@ void initReportProject(QIODevice &out)
         projectfile::writeDefaultProject(projectfile::programProjectFile());
     writeLine(out, result.written ? QStringLiteral("made %1").arg(result.path)
                                   : QStringLiteral("kept %1 (it exists already)").arg(result.path));
-    if (result.written)
-        return;
-    for (const QString &name : projectfile::addMissingReports(projectfile::programProjectFile()))
-        writeLine(out, QStringLiteral("added the report %1 to %2").arg(name, result.path));
+    if (!result.written)
+        for (const QString &name : projectfile::addMissingReports(projectfile::programProjectFile()))
+            writeLine(out, QStringLiteral("added the report %1 to %2").arg(name, result.path));
 }
 
 } // namespace tivelmar::dbtool

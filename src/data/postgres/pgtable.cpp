@@ -291,6 +291,12 @@ std::unique_ptr<storage::Transaction> PgTable::begin()
     return std::make_unique<PgTransaction>(*this);
 }
 
+bool PgTable::sharesTransactionsWith(const storage::Table &other) const
+{
+    const auto *table = dynamic_cast<const PgTable *>(&other);
+    return table && table->m_engine == m_engine;
+}
+
 void PgTable::requireTransaction(const char *operation) const
 {
     if (!m_engine->transactionOpen())

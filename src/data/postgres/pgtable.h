@@ -36,6 +36,7 @@ public:
     quint64 changeToken() override;
 
     std::unique_ptr<storage::Transaction> begin() override;
+    bool sharesTransactionsWith(const storage::Table &other) const override;
     qint64 insert(const QStringList &columns, const QVariantList &values) override;
     storage::WriteOutcome update(qint64 key, const QStringList &columns, const QVariantList &values,
                                  const QStringList &expectedColumns,

@@ -90,6 +90,14 @@ public:
 
     /// Opens the write transaction; waits a while for other programs' writes, then throws.
     virtual std::unique_ptr<Transaction> begin() = 0;
+    /// Whether a transaction open on other is one on this table too (PostgreSQL: one session for
+    /// every table), so that a write here joins it instead of beginning its own. SQLite: each file
+    /// has its own.
+    virtual bool sharesTransactionsWith(const Table &other) const
+    {
+        (void)other;
+        return false;
+    }
     /// Inside a transaction: adds a record with these column values (others blank); returns its
     /// new key.
     virtual qint64 insert(const QStringList &columns, const QVariantList &values) = 0;
