@@ -68,6 +68,9 @@ public:
         m_timer.setInterval(5);
         connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
         m_timer.start();
+        // A short report may show and hide its status window between two ticks: its showing
+        // is caught as it happens.
+        qApp->installEventFilter(this);
     }
 
     int optionsSeen = 0;
@@ -79,6 +82,14 @@ public:
     std::function<void(ReportPreviewDialog &)> onPreview;
     std::function<void()> whileGenerating;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == u"ReportStatus")
+            statusSeen = true;
+        return false;
+    }
+
 private:
     void tick()
     {
@@ -86,9 +97,8 @@ private:
         for (QWidget *window : QApplication::topLevelWidgets())
             if (window->objectName() == u"ReportStatus" && window->isVisible())
                 status = window;
-        if (status && !statusSeen) {
+        if (status)
             statusSeen = true;
-        }
         // Once a page is made, the report has begun reading its rows.
         const auto *progress = status ? status->findChild<QProgressBar *>() : nullptr;
         if (progress && progress->value() >= 1 && !generatingSeen) {

@@ -43,6 +43,8 @@ public:
                                  const QVariantList &expectedValues) override;
     storage::WriteOutcome remove(qint64 key) override;
     void serializeWrites(const QString &topic) override;
+    QList<storage::DeletedRecord> deletedRecords(const QStringList &columns) override;
+    void undelete(qint64 key) override;
     qint64 highestKeyGiven() override;
     std::unique_ptr<storage::RecordLocks> recordLocks() override;
 
