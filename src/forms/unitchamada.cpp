@@ -81,9 +81,9 @@ void TFormChamada::makeControls()
     labelFor(area, QStringLiteral("A&lunos (Espaço marca, Ctrl+A marca todos)"), m_list, {16, 186, 400, 13});
 
     m_find = new QLineEdit(area);
-    m_find->setGeometry(16, 478, 380, 21);
+    m_find->setGeometry(16, 478, 300, 21);
     m_find->setAccessibleName(QStringLiteral("Adicionar aluno"));
-    labelFor(area, QStringLiteral("A&dicionar aluno (nome ou código, Enter)"), m_find, {16, 462, 380, 13});
+    labelFor(area, QStringLiteral("A&dicionar aluno (nome ou código, Enter)"), m_find, {16, 462, 300, 13});
     connect(m_find, &QLineEdit::returnPressed, this, &TFormChamada::addFromFind);
 
     m_register = new QPushButton(QStringLiteral("Registrar presença"), area);
@@ -91,8 +91,12 @@ void TFormChamada::makeControls()
     // From anywhere in the window, so that a class is written without leaving the list.
     auto *registerKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_R), this);
     connect(registerKey, &QShortcut::activated, m_register, &QPushButton::click);
-    m_register->setGeometry(404, 472, 180, 30);
+    m_register->setGeometry(324, 472, 160, 30);
     connect(m_register, &QPushButton::clicked, this, &TFormChamada::registerPresence);
+
+    m_close = new QPushButton(QStringLiteral("Sair"), area);
+    m_close->setGeometry(492, 472, 92, 30);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
 
     m_status = new QLabel(area);
     m_status->setGeometry(16, 508, 568, 18);
@@ -122,7 +126,7 @@ void TFormChamada::placeTabOrder()
 {
     QList<QWidget *> order{m_instructor, m_modality};
     order += QList<QWidget *>(m_weekdays.cbegin(), m_weekdays.cend());
-    order += {m_month, m_complement, m_list, m_find, m_register};
+    order += {m_month, m_complement, m_list, m_find, m_register, m_close};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 }

@@ -24,7 +24,7 @@ class TTable;
 /// the last 60 days, then any other added through the find box; "Registrar presença" writes one
 /// attendance entry per checked student in one transaction and says how many. A student already
 /// entered for the class today is greyed and never written twice. The weekday and the month are
-/// today's at each opening, and the focus opens on the instructor box.
+/// today's at each opening, and the focus opens on the instructor box. "Sair" closes it.
 class TFormChamada : public TForm {
     Q_OBJECT
 public:
@@ -39,6 +39,7 @@ public:
     RollCallList *studentList() const { return m_list; }
     QLineEdit *findBox() const { return m_find; }
     QPushButton *registerButton() const { return m_register; }
+    QPushButton *closeButton() const { return m_close; }
     QLabel *statusLine() const { return m_status; }
     /// The class as the window's boxes tell it now.
     RollCallClass lesson() const;
@@ -70,6 +71,7 @@ private:
     RollCallList *m_list = nullptr;
     QLineEdit *m_find = nullptr;
     QPushButton *m_register = nullptr;
+    QPushButton *m_close = nullptr;
     QLabel *m_status = nullptr;
 };
 

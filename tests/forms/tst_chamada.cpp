@@ -221,6 +221,12 @@ private slots:
             QVERIFY(FormChamada->grab().save(folder + QStringLiteral("/chamada.png")));
         QCOMPARE(registerByKeys(), QStringLiteral("5 presenças registradas"));
         QCOMPARE(entriesOfToday().size(), 6);
+        // The tab order ends on "Sair", which closes the window.
+        FormChamada->registerButton()->setFocus();
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), FormChamada->closeButton());
+        key(Qt::Key_Space);
+        QVERIFY(!FormChamada->isVisible());
     }
 
     void withoutAnInstructorNothingIsWrittenAndTheFocusGoesThere()

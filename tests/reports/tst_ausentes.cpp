@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,8 +73,14 @@ void openOn(TTable &table, const char *name, const char *file, const EngineTestD
 class TestAusentes : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_config; // the user's settings of this test alone
+
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QStringLiteral("pt_BR"))); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
     void initTestCase_data() { EngineTestDatabase::addEngineRows(); }
 
     void listsTheLongAbsentNeverSeenFirstAndUnstampedApart()
@@ -165,6 +173,39 @@ private slots:
                 text.indexOf(QStringLiteral("Vinte e Dois Dias")));
         QVERIFY(text.indexOf(QStringLiteral("Vinte e Dois Dias")) < text.indexOf(QStringLiteral("Sem Data")));
         QVERIFY(text.contains(QStringLiteral("Total de alunos ausentes: 3")));
+    }
+
+    void theDaysComeFromTheSettings()
+    {
+        QFETCH_GLOBAL(QString, engine);
+        EngineTestDatabase db(engine);
+        TIVELMAR_REQUIRE_ENGINE(db);
+        addFixture(db);
+        QCOMPARE(AbsenceSource::configuredDays(), AbsenceSource::defaultDays);
+        {
+            QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tivelmar"),
+                               QStringLiteral("tivelmar"));
+            settings.setValue(QStringLiteral("Relatorios/DiasAusencia"), 19);
+        }
+        const auto unset = qScopeGuard([] {
+            QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tivelmar"),
+                      QStringLiteral("tivelmar"))
+                .remove(QStringLiteral("Relatorios"));
+        });
+        QCOMPARE(AbsenceSource::configuredDays(), 19);
+        const QString tool = QStringLiteral(TIVELMAR_DB_TOOL);
+        QCOMPARE(test::runToEnd(tool, {QStringLiteral("init")}, db.environment()).exitCode, 0);
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("ausentes.pdf"));
+        QCOMPARE(test::runToEnd(tool, {QStringLiteral("report"), QStringLiteral("reportAusentes"), pdf},
+                                db.environment())
+                     .exitCode,
+                 0);
+        const QString text = test::pdfPages(pdf).join(u'\n');
+        // 20 and 21 days away are more than 19: listed now.
+        QVERIFY(text.contains(QStringLiteral("Vinte Dias ")));
+        QVERIFY(text.contains(QStringLiteral("Vinte e Um Dias")));
+        QVERIFY(text.contains(QStringLiteral("Total de alunos ausentes: 5")));
     }
 };
 
