@@ -207,13 +207,19 @@ std::optional<RollCallStudent> RollCall::findStudent(const QString &text) const
 
 int RollCall::registerPresence(const RollCallClass &lesson, const QStringList &names, const QDate &day)
 {
-    if (m_attendance.isReadOnly())
-        m_attendance.raise(QStringLiteral("Cannot modify a read-only dataset"));
     storage::Table &attendance = storageOf(m_attendance);
+    // As the window's cursor does before a write: a file still being checked is waited for, and
+    // one found damaged (or a table that may only be read) refuses.
+    onCursor(m_attendance, [&] { attendance.awaitCheck(); });
+    if (attendance.isReadOnly()) {
+        const QString reason = attendance.readOnlyReason();
+        m_attendance.raise(reason.isEmpty()
+                               ? QStringLiteral("Cannot modify a read-only dataset")
+                               : QStringLiteral("Cannot modify a read-only dataset: %1").arg(reason));
+    }
     const QStringList columns{studentName, instructorName, weekdayName, modalityName,
                               monthName,   complementName, stampName};
     return onCursor(m_attendance, [&] {
-        attendance.awaitCheck();
         // The lock the attendance window holds while a new entry is pending: maintenance that
         // holds the whole table keeps this out, as it keeps the window's inserts out.
         CursorLocks locks;

@@ -246,6 +246,25 @@ private slots:
         QCOMPARE(FormChamada->focusWidget(), FormChamada->instructorBox());
     }
 
+    void aTableThatMayOnlyBeReadRefusesTheRollCallWhole()
+    {
+        TIVELMAR_REQUIRE_ENGINE(*m_db);
+        addFixture();
+        const int before = m_db->rowCount(attendance);
+        m_db->makeReadOnly(attendance);
+        start();
+        chooseClassByKeys(QString());
+        key(Qt::Key_A, Qt::ControlModifier);
+        BoxAnswerer answerer;
+        key(Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(answerer.answered());
+        QVERIFY2(answerer.box().text.startsWith(
+                     QStringLiteral("TablePresencaChamada: Cannot modify a read-only dataset")),
+                 qPrintable(answerer.box().text));
+        QCOMPARE(answerer.box().icon, QMessageBox::Critical);
+        QCOMPARE(m_db->rowCount(attendance), before);
+    }
+
     void twoProgramsCallingTheSameClassAtOnceWriteEachStudentOnce()
     {
         TIVELMAR_REQUIRE_ENGINE(*m_db);
