@@ -44,9 +44,10 @@ class TestGraduacoes : public QObject {
         if (!m_db->isAvailable())
             return false;
         m_db->addRow(QStringLiteral("Alunos"), {{"CodigoAluno", 7.0},
-                                                 {"NomeAluno", QStringLiteral("Ana Souza")},
-                                                 {"DataInicioAluno", QStringLiteral("2025-02-03")}});
-        m_db->addRow(QStringLiteral("Alunos"), {{"CodigoAluno", 8.0}, {"NomeAluno", QStringLiteral("Bruno Lima")}});
+                                                {"NomeAluno", QStringLiteral("Ana Souza")},
+                                                {"DataInicioAluno", QStringLiteral("2025-02-03")}});
+        m_db->addRow(QStringLiteral("Alunos"),
+                     {{"CodigoAluno", 8.0}, {"NomeAluno", QStringLiteral("Bruno Lima")}});
         m_db->addRow(QStringLiteral("Instrutores"), {{"NomeInstrutor", QStringLiteral("Sensei Kato")}});
         m_windows = std::make_unique<WindowSet>();
         m_windows->create();
@@ -94,7 +95,10 @@ class TestGraduacoes : public QObject {
         QTest::keyClicks(focused(), QStringLiteral("Exame"));
         QCOMPARE(press(FormGraduacoes, "BitBtnSalvar").text, RecordBar::savedMessage);
     }
-    QString storedBelt() { return m_db->value(QStringLiteral("Alunos"), 1, QStringLiteral("FaixaAluno")).toString(); }
+    QString storedBelt()
+    {
+        return m_db->value(QStringLiteral("Alunos"), 1, QStringLiteral("FaixaAluno")).toString();
+    }
     /// The belt the student window shows for Ana, opened afresh.
     QString shownBelt()
     {
@@ -164,7 +168,8 @@ private slots:
         press(FormGraduacoes, "BitBtn4");
         QCOMPARE(box(FormGraduacoes, "DBEditDataGraduacao")->text(), today());
         const QStringList order = {QStringLiteral("DBLookupComboBoxAluno"), QStringLiteral("DBComboBoxFaixa"),
-                                   QStringLiteral("DBEditDataGraduacao"), QStringLiteral("DBLookupComboBoxInstrutor"),
+                                   QStringLiteral("DBEditDataGraduacao"),
+                                   QStringLiteral("DBLookupComboBoxInstrutor"),
                                    QStringLiteral("DBEditObservacao")};
         for (const QString &name : order) {
             QWidget *expected = qobject_cast<QWidget *>(FormGraduacoes->findComponent(name));
@@ -177,21 +182,61 @@ private slots:
         QCOMPARE(FormGraduacoes->recordTable()->state(), TTable::State::Browse);
     }
 
+    void ctrlFFindsAPromotionByTheStudentsNameOrCode_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("belt");
+        QTest::newRow("a name, letter case aside") << "BRUNO"
+                                                   << "Laranja";
+        QTest::newRow("a code") << "7"
+                                << "Verde";
+    }
+    void ctrlFFindsAPromotionByTheStudentsNameOrCode()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, belt);
+        QVERIFY(startOn(QStringLiteral("sqlite")));
+        m_db->addRow(QStringLiteral("Graduacoes"), {{"CodigoAluno", 7.0},
+                                                    {"NomeAluno", QStringLiteral("Ana Souza")},
+                                                    {"Faixa", QStringLiteral("Verde")}});
+        m_db->addRow(QStringLiteral("Graduacoes"), {{"CodigoAluno", 8.0},
+                                                    {"NomeAluno", QStringLiteral("Bruno Lima")},
+                                                    {"Faixa", QStringLiteral("Laranja")}});
+        m_db->addRow(
+            QStringLiteral("Graduacoes"),
+            {{"CodigoAluno", 9.0}, {"NomeAluno", QStringLiteral("Caio")}, {"Faixa", QStringLiteral("Roxa")}});
+        m_windows.reset(); // made again on the promotions just added
+        m_windows = std::make_unique<WindowSet>();
+        m_windows->create();
+        open(FormGraduacoes);
+        FormGraduacoes->recordTable()->last();
+        QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(focused(), FormGraduacoes->findBox()->textBox());
+        QTest::keyClicks(focused(), typed);
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QCOMPARE(FormGraduacoes->recordTable()->fieldByName(QStringLiteral("Faixa"))->displayText(), belt);
+        QCOMPARE(box<TDBComboBox>(FormGraduacoes, "DBComboBoxFaixa")->currentText(), belt);
+    }
+
     void theBeltListFollowsTheBeltsOrder()
     {
         QVERIFY(startOn(QStringLiteral("sqlite")));
         // The academy puts Laranja before Vermelha.
-        m_db->exec(QStringLiteral("Faixas"), QStringLiteral("UPDATE \"Faixas\" SET \"Ordem\" = 3.5 WHERE \"Faixa\" = ?"),
+        m_db->exec(QStringLiteral("Faixas"),
+                   QStringLiteral("UPDATE \"Faixas\" SET \"Ordem\" = 3.5 WHERE \"Faixa\" = ?"),
                    {QStringLiteral("Laranja")});
         open(FormGraduacoes);
-        QCOMPARE(box<TDBComboBox>(FormGraduacoes, "DBComboBoxFaixa")->items(),
-                 (QStringList{"Branca", "Amarela", "Vermelha", "Laranja", "Verde", "Roxa", "Marrom", "Preta"}));
+        QCOMPARE(
+            box<TDBComboBox>(FormGraduacoes, "DBComboBoxFaixa")->items(),
+            (QStringList{"Branca", "Amarela", "Vermelha", "Laranja", "Verde", "Roxa", "Marrom", "Preta"}));
         FormGraduacoes->close();
-        m_db->exec(QStringLiteral("Faixas"), QStringLiteral("UPDATE \"Faixas\" SET \"Ordem\" = 2.5 WHERE \"Faixa\" = ?"),
+        m_db->exec(QStringLiteral("Faixas"),
+                   QStringLiteral("UPDATE \"Faixas\" SET \"Ordem\" = 2.5 WHERE \"Faixa\" = ?"),
                    {QStringLiteral("Laranja")});
         open(FormGraduacoes);
-        QCOMPARE(box<TDBComboBox>(FormGraduacoes, "DBComboBoxFaixa")->items(),
-                 (QStringList{"Branca", "Amarela", "Laranja", "Vermelha", "Verde", "Roxa", "Marrom", "Preta"}));
+        QCOMPARE(
+            box<TDBComboBox>(FormGraduacoes, "DBComboBoxFaixa")->items(),
+            (QStringList{"Branca", "Amarela", "Laranja", "Vermelha", "Verde", "Roxa", "Marrom", "Preta"}));
     }
 };
 

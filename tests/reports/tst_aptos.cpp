@@ -44,8 +44,9 @@ class TestAptos : public QObject {
                                              {"FaixaAluno", belt},
                                              {"DataInicioAluno", QStringLiteral("2026-01-01")}});
         if (!promoted.isEmpty())
-            db.addRow(QStringLiteral("Graduacoes"),
-                      {{"CodigoAluno", code}, {"NomeAluno", name}, {"Faixa", belt}, {"DataGraduacao", promoted}});
+            db.addRow(
+                QStringLiteral("Graduacoes"),
+                {{"CodigoAluno", code}, {"NomeAluno", name}, {"Faixa", belt}, {"DataGraduacao", promoted}});
         for (const QString &day : dated)
             db.addRow(QStringLiteral("Presenca"), {{"NomeAluno", name}, {"DataRegistro", day}});
         for (int i = 0; i < undated; ++i)
@@ -87,16 +88,17 @@ private slots:
         EngineTestDatabase db(engine);
         TIVELMAR_REQUIRE_ENGINE(db);
         // From Branca, Amarela asks 3 months and 24 classes.
-        addStudent(db, 1, QStringLiteral("Exata Lima"), QStringLiteral("Branca"), QStringLiteral("2026-10-04"),
-                   days(QStringLiteral("2026-10-04"), 24));
+        addStudent(db, 1, QStringLiteral("Exata Lima"), QStringLiteral("Branca"),
+                   QStringLiteral("2026-10-04"), days(QStringLiteral("2026-10-04"), 24));
         addStudent(db, 2, QStringLiteral("Uma Aula"), QStringLiteral("Branca"), QStringLiteral("2026-10-01"),
                    days(QStringLiteral("2026-10-01"), 23) + days(QStringLiteral("2026-09-29"), 2));
         addStudent(db, 3, QStringLiteral("Um Mês"), QStringLiteral("Branca"), QStringLiteral("2026-10-05"),
                    days(QStringLiteral("2026-10-05"), 30));
         addStudent(db, 4, QStringLiteral("Ávila Antes"), QStringLiteral("Branca"), {}, {}, 40);
-        addStudent(db, 5, QStringLiteral("Caio Reis"), QStringLiteral("Amarela"), QStringLiteral("2026-01-01"),
-                   days(QStringLiteral("2026-02-01"), 40));
-        addStudent(db, 6, QStringLiteral("Caio Reis"), QStringLiteral("Amarela"), QStringLiteral("2026-01-01"), {});
+        addStudent(db, 5, QStringLiteral("Caio Reis"), QStringLiteral("Amarela"),
+                   QStringLiteral("2026-01-01"), days(QStringLiteral("2026-02-01"), 40));
+        addStudent(db, 6, QStringLiteral("Caio Reis"), QStringLiteral("Amarela"),
+                   QStringLiteral("2026-01-01"), {});
         addStudent(db, 7, QStringLiteral("Sem Faixa"), QString(), {}, days(QStringLiteral("2026-10-01"), 5));
 
         const ReportProject project = projectreader::read(QStringLiteral(TIVELMAR_DEFAULT_PROJECT));

@@ -17,6 +17,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -565,6 +568,35 @@ private slots:
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Aluna Sumida +2 %1 +40 ").arg(lastCame))),
                  qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("Aluna Presente")));
+    }
+
+    void aProjectFromBeforeTheReadinessReportGainsItAndTheMenuRunsIt()
+    {
+        // The project of an earlier version: without the readiness report.
+        QFile file(projectPath(*m_db));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonObject project = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QJsonArray reports = project.value(u"reports").toArray();
+        const qsizetype all = reports.size();
+        for (qsizetype i = reports.size() - 1; i >= 0; --i)
+            if (reports.at(i).toObject().value(u"name").toString() == u"reportAptos")
+                reports.removeAt(i);
+        QCOMPARE(reports.size(), all - 1);
+        project.insert(QStringLiteral("reports"), reports);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(project).toJson());
+        file.close();
+
+        start();
+        const QString text = reportText(2, "aptos.pdf");
+        for (const char *expected : {"Aptos para Exame", "Faixa Amarela", "Aluna 1", "Vermelha",
+                                     "Faltam 32 aulas", "Total Amarela: 5 alunos, 0 aptos", "Aptos: 0"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray now = QJsonDocument::fromJson(file.readAll()).object().value(u"reports").toArray();
+        QCOMPARE(now.size(), all);
+        QCOMPARE(now.last().toObject().value(u"name").toString(), QStringLiteral("reportAptos"));
     }
 
     void aMissingProjectShowsTheErrorBoxAndTheNextRequestTriesAgain()
