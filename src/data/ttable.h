@@ -181,6 +181,9 @@ public:
 
 signals:
     void stateChanged();
+    /// The record is about to be written (Post, or the post of a move or Insert), after the bound
+    /// controls wrote their pending text: a handler may still set fields of it.
+    void beforePost();
     /// A new record is about to be written (by Post or by a move that settles it): a handler may
     /// still set its fields, such as the day it was entered.
     void insertPosting();

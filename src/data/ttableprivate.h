@@ -276,6 +276,7 @@ struct TTable::Private {
             q->raise(QStringLiteral("Dataset not in edit or insert mode"));
         if (controlsFirst)
             writeControls();
+        emit q->beforePost();
         emit q->posting();
         if (state == State::Insert)
             emit q->insertPosting();

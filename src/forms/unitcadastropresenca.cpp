@@ -1,6 +1,7 @@
 #include "forms/unitcadastropresenca.h"
 
 #include "data/tfield.h"
+#include "forms/recordkeys.h"
 
 #include <QDate>
 
@@ -10,13 +11,17 @@ TFormPresenca *FormPresenca = nullptr;
 
 TFormPresenca::TFormPresenca(QWidget *parent)
     : TForm(parent)
-    , m_bar(*this, {QStringLiteral("TablePresenca"), QStringLiteral("DBLookupComboBoxAluno"), false, false})
-{}
+    , m_bar(*this,
+            {QStringLiteral("TablePresenca"), QStringLiteral("DBLookupComboBoxAluno"), false, false, {}, {}})
+{
+    new RecordKeys(*this, m_bar);
+}
 
 void TFormPresenca::loaded()
 {
     TForm::loaded();
     m_bar.bind();
+    keepBarVisible(component<QWidget>(QStringLiteral("Panel2")));
     // Each entry keeps the day it was entered, for counting classes since a promotion.
     connect(m_bar.table(), &TTable::insertPosting, this, [table = m_bar.table()] {
         table->fieldByName(QStringLiteral("DataRegistro"))->setValue(QDate::currentDate());

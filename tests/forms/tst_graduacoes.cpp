@@ -153,7 +153,9 @@ private slots:
         promotionsTable->first();
         while (promotionsTable->fieldByName(QStringLiteral("Faixa"))->displayText() != u"Vermelha")
             promotionsTable->next();
-        QCOMPARE(press(FormGraduacoes, "BitBtn6", QStringLiteral("&Yes")).text, RecordBar::deleteQuestion);
+        // The question names the record since the delete question does so in every window.
+        QVERIFY(press(FormGraduacoes, "BitBtn6", QStringLiteral("&Yes"))
+                    .text.startsWith(RecordBar::deleteQuestion));
         QCOMPARE(storedBelt(), QStringLiteral("Amarela"));
         QCOMPARE(shownBelt(), QStringLiteral("Amarela"));
         QCOMPARE(m_db->rowCount(QStringLiteral("Graduacoes")), 2);
