@@ -7,11 +7,11 @@
 #include "forms/rollcalllist.h"
 #include "toolkit/messageboxes.h"
 #include "toolkit/tapplication.h"
+#include "toolkit/tgroupbox.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDate>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,7 +105,8 @@ void TFormChamada::makeControls()
 
 QWidget *TFormChamada::makeWeekdays(QWidget *parent)
 {
-    auto *group = new QGroupBox(QStringLiteral("   Dias da semana   "), parent);
+    auto *group = new TGroupBox(parent); // read as one grouping, named by its trimmed caption
+    group->setCaption(QStringLiteral("   Dias da semana   "));
     m_weekdayGroup = new QButtonGroup(group);
     const QStringList days = attendancechoices::weekdays();
     for (int i = 0; i < days.size(); ++i) {

@@ -229,6 +229,29 @@ private slots:
         QVERIFY(!FormChamada->isVisible());
     }
 
+    void tabRunsThroughTheWindowInOrderBothWays()
+    {
+        TIVELMAR_REQUIRE_ENGINE(*m_db);
+        addFixture();
+        start();
+        QWidget *weekday = FormChamada->weekdayButtons().value(QDate::currentDate().dayOfWeek() - 1);
+        if (todaysWeekday().isEmpty())
+            weekday = FormChamada->weekdayButtons().constFirst(); // none checked: the first is the stop
+        const QList<QWidget *> order{
+            FormChamada->instructorBox(), FormChamada->modalityBox(),    weekday,
+            FormChamada->monthBox(),      FormChamada->complementBox(),  FormChamada->studentList(),
+            FormChamada->findBox(),       FormChamada->registerButton(), FormChamada->closeButton()};
+        QCOMPARE(focused(), order.constFirst());
+        for (qsizetype i = 1; i <= order.size(); ++i) {
+            key(Qt::Key_Tab);
+            QCOMPARE(focused(), order.at(i % order.size()));
+        }
+        for (qsizetype i = order.size() - 1; i >= 0; --i) {
+            key(Qt::Key_Tab, Qt::ShiftModifier);
+            QCOMPARE(focused(), order.at(i));
+        }
+    }
+
     void withoutAnInstructorNothingIsWrittenAndTheFocusGoesThere()
     {
         TIVELMAR_REQUIRE_ENGINE(*m_db);
