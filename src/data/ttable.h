@@ -173,6 +173,8 @@ public:
         qint64 key;
         /// The record's field values by field name: as written, or as they were for a delete.
         QVariantMap values;
+        /// For an update, the values the record was read with; empty otherwise.
+        QVariantMap before = {};
     };
     /// What each write of this cursor (Post, or Delete of a stored record) also writes, inside
     /// the same transaction on the table, after the record itself; what it throws rolls the
@@ -184,11 +186,6 @@ signals:
     /// The record is about to be written (Post, or the post of a move or Insert), after the bound
     /// controls wrote their pending text: a handler may still set fields of it.
     void beforePost();
-    /// A new record is about to be written (by Post or by a move that settles it): a handler may
-    /// still set its fields, such as the day it was entered.
-    void insertPosting();
-    /// A record in edit or insert is about to be written: a handler may still set its fields.
-    void posting();
     /// Insert has made a new blank record: values a handler sets now are its defaults, which do
     /// not count as a change (a new record left untouched is still dropped by a move).
     void newRecord();

@@ -254,20 +254,31 @@ struct TTable::Private {
         setState(State::Browse);
     }
 
-    // The companion write of a write, told the record's values (the buffer's, or a deleted row's).
+    // The companion write of a write, told the record's values (the buffer's, or a deleted row's)
+    // and, for an update, the values it was read with.
     recordwriter::AlsoInside companionFor(TTable::Write::Kind kind,
                                           const std::optional<storage::Row> &gone = {}) const
     {
         if (!companion)
             return {};
+        const auto byName = [this](const storage::Row &row) {
+            QVariantMap values;
+            for (int i = 0; i < binding.fields().size(); ++i) {
+                const TField *field = binding.fields().at(i);
+                values.insert(field->fieldName(),
+                              filecolumns::fromStorage(row.values.value(i), field->kind()));
+            }
+            return values;
+        };
         QVariantMap values;
-        for (int i = 0; i < binding.fields().size(); ++i) {
-            const TField *field = binding.fields().at(i);
-            values.insert(field->fieldName(),
-                          gone ? filecolumns::fromStorage(gone->values.value(i), field->kind())
-                               : buffer.value(i));
-        }
-        return [this, kind, values](qint64 key) { companion({kind, key, values}); };
+        for (int i = 0; i < binding.fields().size(); ++i)
+            values.insert(binding.fields().at(i)->fieldName(), buffer.value(i));
+        QVariantMap before;
+        if (gone)
+            values = byName(*gone);
+        else if (kind == TTable::Write::Kind::Update && editBase)
+            before = byName(*editBase);
+        return [this, kind, values, before](qint64 key) { companion({kind, key, values, before}); };
     }
 
     void postRecord(bool controlsFirst)
@@ -277,9 +288,6 @@ struct TTable::Private {
         if (controlsFirst)
             writeControls();
         emit q->beforePost();
-        emit q->posting();
-        if (state == State::Insert)
-            emit q->insertPosting();
         storage::WriteOutcome outcome = storage::WriteOutcome::Done;
         const qint64 key = engine([&] {
             if (state == State::Insert)

@@ -55,7 +55,7 @@ std::optional<Promotion> newest(storage::Table &promotions, double code)
 PromotionLedger::PromotionLedger(TTable &promotions)
     : m_promotions(&promotions)
 {
-    QObject::connect(&promotions, &TTable::posting, &promotions, [this] { copyStudentName(); });
+    QObject::connect(&promotions, &TTable::beforePost, &promotions, [this] { copyStudentName(); });
     promotions.setCompanionWrite([this](const TTable::Write &write) { written(write); });
 }
 
@@ -77,30 +77,47 @@ void PromotionLedger::copyStudentName()
 
 void PromotionLedger::written(const TTable::Write &write)
 {
+    const auto dateIn = [](const QVariantMap &values) {
+        return values.value(QStringLiteral("DataGraduacao")).toDate();
+    };
     const QVariant code = write.values.value(QStringLiteral("CodigoAluno"));
-    if (code.isNull())
-        return;
-    storage::Table &promotions = *m_promotions->storageTable();
-    const std::optional<Promotion> now = newest(promotions, code.toDouble());
-    if (!now)
-        return; // a student's only promotion deleted: the belt stays as it was
-    if (write.kind == TTable::Write::Kind::Delete) {
-        const Promotion gone{write.key, {}, write.values.value(QStringLiteral("DataGraduacao")).toDate()};
-        if (!newerThan(gone, *now))
-            return; // an older one went: the newest still stands
-    } else if (now->key != write.key) {
-        return; // an older promotion: the belt follows the newest only
-    }
+    if (!code.isNull())
+        if (const std::optional<QString> belt = beltAfter(
+                code.toDouble(), write.key, write.kind == TTable::Write::Kind::Delete, dateIn(write.values)))
+            writeBelt(code.toDouble(), *belt);
+    // A promotion moved to another student has left the first one's history.
+    const QVariant before = write.before.value(QStringLiteral("CodigoAluno"));
+    if (!before.isNull() && before != code)
+        if (const std::optional<QString> belt =
+                beltAfter(before.toDouble(), write.key, true, dateIn(write.before)))
+            writeBelt(before.toDouble(), *belt);
+}
 
+std::optional<QString> PromotionLedger::beltAfter(double code, qint64 key, bool removed,
+                                                  const QDate &removedDate)
+{
+    const std::optional<Promotion> now = newest(*m_promotions->storageTable(), code);
+    if (!now)
+        return std::nullopt; // a student's only promotion gone: the belt stays as it was
+    if (removed) {
+        if (!newerThan({key, {}, removedDate}, *now))
+            return std::nullopt; // an older one went: the newest still stands
+    } else if (now->key != key) {
+        return std::nullopt; // an older promotion: the belt follows the newest only
+    }
+    return now->belt;
+}
+
+void PromotionLedger::writeBelt(double code, const QString &belt)
+{
     const std::shared_ptr<storage::Table> students =
         EngineSession::instance().openTable(m_promotions->databaseName(), QStringLiteral("Alunos.DB"));
     // On a server both tables are in the promotion's transaction; a table file has its own.
     const std::unique_ptr<storage::Transaction> own =
-        students->sharesTransactionsWith(promotions) ? nullptr : students->begin();
-    for (const storage::Row &student :
-         rowsWithCode(*students, {QStringLiteral("FaixaAluno")}, code.toDouble()))
+        students->sharesTransactionsWith(*m_promotions->storageTable()) ? nullptr : students->begin();
+    for (const storage::Row &student : rowsWithCode(*students, {QStringLiteral("FaixaAluno")}, code))
         students->update(student.key, {QStringLiteral("FaixaAluno")},
-                         {now->belt.isEmpty() ? QVariant() : QVariant(now->belt)}, {}, {});
+                         {belt.isEmpty() ? QVariant() : QVariant(belt)}, {}, {});
     if (own)
         own->commit();
 }

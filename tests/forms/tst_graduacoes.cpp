@@ -153,14 +153,37 @@ private slots:
         promotionsTable->first();
         while (promotionsTable->fieldByName(QStringLiteral("Faixa"))->displayText() != u"Vermelha")
             promotionsTable->next();
-        // The question names the record since the delete question does so in every window.
-        QVERIFY(press(FormGraduacoes, "BitBtn6", QStringLiteral("&Yes"))
-                    .text.startsWith(RecordBar::deleteQuestion));
+        QCOMPARE(press(FormGraduacoes, "BitBtn6", QStringLiteral("&Yes")).text,
+                 RecordBar::deleteQuestion + QStringLiteral("\nCódigo 7: Ana Souza"));
         QCOMPARE(storedBelt(), QStringLiteral("Amarela"));
         QCOMPARE(shownBelt(), QStringLiteral("Amarela"));
         QCOMPARE(m_db->rowCount(QStringLiteral("Graduacoes")), 2);
         // The other student was never touched.
         QVERIFY(m_db->value(QStringLiteral("Alunos"), 2, QStringLiteral("FaixaAluno")).isNull());
+    }
+
+    void aPromotionMovedToAnotherStudentLeavesTheFirstOnesHistory_data()
+    {
+        EngineTestDatabase::addEngineRows();
+    }
+    void aPromotionMovedToAnotherStudentLeavesTheFirstOnesHistory()
+    {
+        QFETCH(QString, engine);
+        if (!startOn(engine))
+            QSKIP(qPrintable(m_db->unavailableReason()));
+        open(FormGraduacoes);
+        promote(QStringLiteral("Ana"), QStringLiteral("Amarela"), QStringLiteral("10/01/2026"));
+        promote(QStringLiteral("Ana"), QStringLiteral("Vermelha"), QStringLiteral("10/07/2026"));
+        // The second was Bruno's: the desk changes its student.
+        press(FormGraduacoes, "BitBtn5");
+        QCOMPARE(focused(), box<TDBLookupComboBox>(FormGraduacoes, "DBLookupComboBoxAluno"));
+        QTest::keyClicks(focused(), QStringLiteral("Bru"));
+        QCOMPARE(press(FormGraduacoes, "BitBtnSalvar").text, RecordBar::savedMessage);
+        QCOMPARE(storedBelt(), QStringLiteral("Amarela"));
+        QCOMPARE(m_db->value(QStringLiteral("Alunos"), 2, QStringLiteral("FaixaAluno")).toString(),
+                 QStringLiteral("Vermelha"));
+        QCOMPARE(m_db->rows(QStringLiteral("Graduacoes")).at(1).value("NomeAluno").toString(),
+                 QStringLiteral("Bruno Lima"));
     }
 
     void novoStartsOnTheStudentWithTodayAndTabFollowsTheBoxes()
