@@ -129,7 +129,8 @@ int layOutOnly()
     while (!generator.atEnd()) {
         const ReportPage page = generator.nextPage();
         for (const ReportPage::Text &text : page.texts())
-            glyphs += text.glyphs.size();
+            for (const ReportPage::Run &run : page.runs(text))
+                glyphs += qsizetype(page.glyphs(run).size());
     }
     generator.finish();
     return glyphs > 0 ? 0 : 1;
