@@ -11,6 +11,7 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "forms/unitchamada.h"
 #include "forms/unitfaixas.h"
 #include "forms/unitgraduacoes.h"
 #include "forms/unitmodalidades.h"
@@ -68,6 +69,7 @@ void WindowSet::create()
     createWindow(FormPresenca, "FormPresenca");
     createWindow(FormGraduacoes, "FormGraduacoes");
     createWindow(FormFaixas, "FormFaixas");
+    createWindow(FormChamada, "FormChamada");
     validate();
 }
 

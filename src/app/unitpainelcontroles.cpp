@@ -4,6 +4,7 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "forms/unitchamada.h"
 #include "forms/unitfaixas.h"
 #include "forms/unitgraduacoes.h"
 #include "reports/trvproject.h"
@@ -69,6 +70,11 @@ void TFormControle::Graduacoes1Click(QObject *)
     FormGraduacoes->showModal();
 }
 
+void TFormControle::Chamada1Click(QObject *)
+{
+    FormChamada->showModal();
+}
+
 void TFormControle::runReport(const QString &name)
 {
     // While a report is being generated, a request brings that run forward and selects nothing.
@@ -94,6 +100,11 @@ void TFormControle::RelatriodePresena1Click(QObject *)
 void TFormControle::AptosparaExame1Click(QObject *)
 {
     runReport(QStringLiteral("reportAptos"));
+}
+
+void TFormControle::AlunosAusentes1Click(QObject *)
+{
+    runReport(QStringLiteral("reportAusentes"));
 }
 
 void TFormControle::closeEvent(QCloseEvent *event)

@@ -92,8 +92,18 @@ void TDBLookupComboBox::checkListField() const
             databaseError(QStringLiteral("Field '%1' not found").arg(field), name);
 }
 
+void TDBLookupComboBox::setKeyValue(const QString &text)
+{
+    if (dataSource())
+        return;
+    m_ownValue = text;
+    lookUp();
+}
+
 QString TDBLookupComboBox::value() const
 {
+    if (!dataSource())
+        return m_ownValue;
     const TField *field = m_link.field();
     return field ? field->displayText() : QString();
 }
@@ -156,6 +166,8 @@ void TDBLookupComboBox::showEvent(QShowEvent *event)
 
 bool TDBLookupComboBox::mayChange() const
 {
+    if (!dataSource())
+        return m_reader != nullptr;
     const TTable *table = m_link.table();
     if (!m_link.field() || !table || !table->isActive() || table->isReadOnly())
         return false;
@@ -166,6 +178,12 @@ bool TDBLookupComboBox::accept(const ListReader::Row &row, bool firstOfItsText)
 {
     if (!mayChange())
         return false;
+    if (!dataSource()) {
+        m_ownValue = row.text;
+        lookUp();
+        emit keyValueChanged(m_ownValue);
+        return true;
+    }
     if (!m_autoEdit.beginChange())
         return false;
     bool written = false;

@@ -24,11 +24,11 @@ struct WriteResult {
 /// folder; never overwrites an existing file. Throws EReportError when it cannot be written.
 WriteResult writeDefaultProject(const QString &projectFile);
 
-/// Adds to an existing project file, at the end of its reports, each report added to the default
-/// project since its first version ("reportAptos") that it lacks by name;
-/// the reports it holds stay as they are. Returns the names added; nothing for a file that is
-/// missing, is no project (its reader says why) or lacks none. Throws EReportError when the file
-/// cannot be written.
+/// Adds to an existing project file, after its own reports, each report added to the default
+/// project since its first version ("reportAptos", "reportAusentes") that it lacks by name
+/// (letter case not counting); the rest of the file stays as written. Returns the names added;
+/// nothing for a file that is missing, is no project (its reader says why) or lacks none. Throws
+/// EReportError when the file cannot be read or written.
 QStringList addMissingReports(const QString &projectFile);
 
 } // namespace tivelmar::projectfile

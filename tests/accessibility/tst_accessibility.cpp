@@ -13,6 +13,7 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "forms/unitchamada.h"
 #include "forms/unitfaixas.h"
 #include "forms/unitgraduacoes.h"
 #include "reports/outputoptionsdialog.h"
@@ -313,6 +314,7 @@ class TestAccessibility : public QObject {
                : window == u"instructor window" ? static_cast<TForm *>(FormCadastroInstrutor)
                : window == u"promotions window" ? static_cast<TForm *>(FormGraduacoes)
                : window == u"belts window"      ? static_cast<TForm *>(FormFaixas)
+               : window == u"roll call window"  ? static_cast<TForm *>(FormChamada)
                                                 : static_cast<TForm *>(FormPresenca);
     }
     /// The window's widgets that Tab can reach: visible, enabled, taking the focus by Tab.
@@ -366,8 +368,8 @@ private slots:
         QTest::addColumn<QString>("window");
         for (const char *window :
              {"control panel", "student window", "instructor window", "attendance window",
-              "promotions window", "belts window", "output options", "report status", "report preview",
-              "message box", "confirmation box", "error box"})
+              "promotions window", "belts window", "roll call window", "output options", "report status",
+              "report preview", "message box", "confirmation box", "error box"})
             QTest::newRow(window) << QString::fromLatin1(window);
     }
     void everyWindowReadsForAssistiveTechnology()

@@ -13,6 +13,7 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "forms/unitchamada.h"
 #include "forms/unitgraduacoes.h"
 #include "forms/unitmodalidades.h"
 #include "programrun.h"
@@ -59,7 +60,7 @@ QStringList windowNames()
     return {QStringLiteral("FormControle"),    QStringLiteral("FormCadastroAluno"),
             QStringLiteral("FormModalidades"), QStringLiteral("FormCadastroInstrutor"),
             QStringLiteral("FormPresenca"),    QStringLiteral("FormGraduacoes"),
-            QStringLiteral("FormFaixas")};
+            QStringLiteral("FormFaixas"),      QStringLiteral("FormChamada")};
 }
 
 QList<QAction *> menuEntries(QMenuBar *bar, int menu)
@@ -611,18 +612,29 @@ private slots:
         QCOMPARE(bar->actions()[0]->text(), QStringLiteral("&Cadastros"));
         QCOMPARE(bar->actions()[1]->text(), QStringLiteral("&Relatórios"));
         const QList<QAction *> entries = menuEntries(bar, 0);
-        QCOMPARE(entries.size(), 5);
+        QCOMPARE(entries.size(), 6);
         QVERIFY(entries[2]->isSeparator());
         QCOMPARE(entries[3]->text(), QStringLiteral("&Presença"));
         QCOMPARE(entries[4]->text(), QStringLiteral("&Graduações"));
-        QCOMPARE(menuEntries(bar, 1).size(), 3);
+        QCOMPARE(menuEntries(bar, 1).size(), 4);
         QCOMPARE(menuEntries(bar, 1)[2]->text(), QStringLiteral("&Aptos para Exame"));
         QCOMPARE(menuEntries(bar, 1)[1]->text(), QStringLiteral("R&elatório de Presença"));
+        const auto named = [](const QList<QAction *> &menu, const QString &caption) -> QAction * {
+            for (QAction *entry : menu)
+                if (entry->text().remove(u'&') == caption)
+                    return entry;
+            return nullptr;
+        };
+        QAction *rollCall = named(entries, QStringLiteral("Chamada"));
+        QVERIFY(rollCall);
+        QCOMPARE(entries.last(), rollCall);
+        QVERIFY(named(menuEntries(bar, 1), QStringLiteral("Alunos Ausentes")));
 
         const QList<QPair<QAction *, TForm *>> opens = {{entries[0], FormCadastroAluno},
                                                         {entries[1], FormCadastroInstrutor},
                                                         {entries[3], FormPresenca},
-                                                        {entries[4], FormGraduacoes}};
+                                                        {entries[4], FormGraduacoes},
+                                                        {rollCall, FormChamada}};
         for (const auto &[entry, window] : opens) {
             bool modal = false;
             QTimer::singleShot(100, window, [&, window = window] {

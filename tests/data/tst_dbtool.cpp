@@ -100,15 +100,17 @@ void TestDbTool::initMakesTheFilesAndNeverOverwrites()
     QCOMPARE(second.code, 0);
     QCOMPARE(second.out.count("made "), 1);
     QCOMPARE(second.out.count("kept "), tableschemas::all().size()); // the other files and the project
-    // The project keeps its own reports and gains the one added to the program since.
+    // The project keeps its own reports and gains those added to the program since.
     QCOMPARE(second.out.count("added the report reportAptos"), 1);
+    QCOMPARE(second.out.count("added the report reportAusentes"), 1);
     QFile kept(project);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     const QByteArray upgraded = kept.readAll();
     QStringList names;
     for (const QJsonValue &report : QJsonDocument::fromJson(upgraded).object().value(u"reports").toArray())
         names.append(report.toObject().value(u"name").toString());
-    QCOMPARE(names, (QStringList{QStringLiteral("meuRelatorio"), QStringLiteral("reportAptos")}));
+    QCOMPARE(names, (QStringList{QStringLiteral("meuRelatorio"), QStringLiteral("reportAptos"),
+                                 QStringLiteral("reportAusentes")}));
     kept.close();
     const Outcome third = runTool({QStringLiteral("init")});
     QCOMPARE(third.out.count("added the report"), 0);

@@ -733,6 +733,8 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(TIVELMAR_DEFAULT_PROJECT), placed));
         QVERIFY(project.selectReport(QStringLiteral("REPORTPRESENCA"), true));
         QCOMPARE(project.activeReport()->name, QStringLiteral("reportPresenca"));
+        const qsizetype reportsRead = project.project()->reports.size();
+        QVERIFY(reportsRead >= 2);
         QVERIFY(!project.selectReport(QStringLiteral("reportInstrutores"), true));
         QCOMPARE(project.activeReport()->name, QStringLiteral("reportPresenca"));
         QVERIFY(project.selectReport(QStringLiteral("Relatório de Alunos"), true));
@@ -746,7 +748,7 @@ private slots:
         replaced.write("{ \"reports\": [] }");
         replaced.close();
         QVERIFY(project.selectReport(QStringLiteral("reportpresenca"), true));
-        QCOMPARE(project.project()->reports.size(), 3); // the default project's reports, as first read
+        QCOMPARE(project.project()->reports.size(), reportsRead);
     }
 
     void copiesCollationAndRangesAreAppliedByUs_data()

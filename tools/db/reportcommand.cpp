@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "data/databasesetup.h"
 #include "data/ttable.h"
+#include "reports/absencesource.h"
 #include "reports/pdfreport.h"
 #include "reports/projectfile.h"
 #include "reports/projectreader.h"
@@ -12,6 +13,7 @@
 #include "reports/reporterror.h"
 #include "reports/tableconnection.h"
 
+#include <QDate>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIODevice>
@@ -39,6 +41,22 @@ ReportProject readProgramProject()
         throw EReportError(QStringLiteral("The following reporting project does not exist:\n\"%1\"")
                                .arg(QDir::toNativeSeparators(projectfile::mappedPath(projectFile))));
     return projectreader::read(*path);
+}
+
+// The absence list measures the students against the attendance entries, both read as the
+// program's connection reads them.
+void writeAbsences(const ReportDefinition &report, const QString &target)
+{
+    TTable students;
+    students.setObjectName(QStringLiteral("TableAlunos"));
+    TTable attendance;
+    attendance.setObjectName(QStringLiteral("TablePresenca"));
+    for (auto [table, file] : {std::pair{&students, "Alunos.DB"}, std::pair{&attendance, "Presenca.DB"}}) {
+        table->setDatabaseName(databasesetup::programDatabaseName());
+        table->setTableName(QString::fromLatin1(file));
+    }
+    AbsenceSource source(&students, &attendance, AbsenceSource::configuredDays(), QDate::currentDate());
+    writeReportPdf(report, source, target);
 }
 
 } // namespace
@@ -76,6 +94,11 @@ int reportCommand(const QStringList &arguments, QIODevice &out, QIODevice &err)
         if (report.connection.compare(u"RvTableConnectionAptos", Qt::CaseInsensitive) == 0) {
             ReadinessSource readiness(databasesetup::programDatabaseName());
             writeReportPdf(report, readiness, target);
+            writeLine(out, QStringLiteral("wrote %1").arg(target));
+            return 0;
+        }
+        if (report.connection.compare(u"RvTableConnectionAusentes", Qt::CaseInsensitive) == 0) {
+            writeAbsences(report, target);
             writeLine(out, QStringLiteral("wrote %1").arg(target));
             return 0;
         }

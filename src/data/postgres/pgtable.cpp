@@ -422,6 +422,17 @@ void PgTable::undelete(qint64 key)
     transaction->commit();
 }
 
+void PgTable::serializeWrites(const QString &topic)
+{
+    requireTransaction("hold the writes of");
+    // A transaction's advisory lock on one bigint: a key space of its own, apart from the record
+    // locks' pairs of integers, and let go by the server when the transaction ends either way.
+    m_engine->session().exec(
+        QStringLiteral("SELECT pg_advisory_xact_lock((?::bigint % 2147483648) * 4294967296 + hashtext(?))"),
+        {qint64(m_oid), topic},
+        QStringLiteral("Cannot wait for the other desks' saves to %1").arg(location()));
+}
+
 qint64 PgTable::highestKeyGiven()
 {
     PgConnection &connection = m_engine->session();

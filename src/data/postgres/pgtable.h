@@ -42,6 +42,7 @@ public:
                                  const QStringList &expectedColumns,
                                  const QVariantList &expectedValues) override;
     storage::WriteOutcome remove(qint64 key) override;
+    void serializeWrites(const QString &topic) override;
     QList<storage::DeletedRecord> deletedRecords(const QStringList &columns) override;
     void undelete(qint64 key) override;
     qint64 highestKeyGiven() override;

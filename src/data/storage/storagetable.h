@@ -110,6 +110,11 @@ public:
     /// the record as it was, in the same transaction, for deletedRecordDays days, and purges the
     /// records kept longer.
     virtual WriteOutcome remove(qint64 key) = 0;
+    /// Inside a transaction: waits until no other program's transaction on the table holds topic,
+    /// then holds it until this transaction ends, so that what is read after it, and the writes
+    /// decided on that, cannot be raced by another desk doing the same. Nothing by default: an
+    /// engine whose write transactions already exclude each other (SQLite) needs no more.
+    virtual void serializeWrites(const QString &topic) { (void)topic; }
     /// The records deleted from the table in the last deletedRecordDays days, oldest first, with
     /// the values of those columns (the table's own names).
     virtual QList<DeletedRecord> deletedRecords(const QStringList &columns) = 0;
