@@ -48,7 +48,7 @@ public:
     /// The content: the first length() bytes of the memory handed out (the rest is room).
     size_t length() const { return m_length; }
     std::string takeBytes() { return std::move(m_bytes); }
-    std::vector<Tagged> takeTagged() { return std::move(m_tagged); }
+    const std::vector<Tagged> &tagged() const { return m_tagged; }
 
 private:
     PdfFont &fontOf(const ReportPage &page, int font);

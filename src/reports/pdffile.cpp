@@ -184,17 +184,22 @@ QByteArray PdfFile::crossReferences(int table)
     if (deflateInit(&zip, 1) != Z_OK)
         fail(QStringLiteral("its contents could not be compressed"));
     QByteArray deflated;
-    std::vector<char> chunk;
+    // Rows of the predictor's tag and an entry's differences, deflated a chunk at a time.
+    constexpr size_t rowBytes = entryBytes + 1;
+    std::array<quint8, 8192 * rowBytes> chunk;
+    size_t filled = 0;
     Entry before{};
     const auto add = [&](const Entry &now, bool last) {
-        chunk.push_back(2);
-        for (int i = 0; i < entryBytes; ++i)
-            chunk.push_back(char(quint8(now[size_t(i)] - before[size_t(i)])));
+        quint8 *const row = chunk.data() + filled;
+        row[0] = 2;
+        for (size_t i = 0; i < entryBytes; ++i)
+            row[i + 1] = quint8(now[i] - before[i]);
         before = now;
-        if (chunk.size() < 64 * 1024 && !last)
+        filled += rowBytes;
+        if (filled < chunk.size() && !last)
             return;
-        zip.next_in = reinterpret_cast<Bytef *>(chunk.data());
-        zip.avail_in = uInt(chunk.size());
+        zip.next_in = chunk.data();
+        zip.avail_in = uInt(filled);
         int status = Z_OK;
         do {
             char out[16 * 1024];
@@ -203,7 +208,7 @@ QByteArray PdfFile::crossReferences(int table)
             status = deflate(&zip, last ? Z_FINISH : Z_NO_FLUSH);
             deflated.append(out, qsizetype(sizeof out - zip.avail_out));
         } while (zip.avail_out == 0 || (last && status != Z_STREAM_END));
-        chunk.clear();
+        filled = 0;
     };
     // Object streams are handed over as they are complete, not in the order of their numbers.
     std::sort(m_packed.begin(), m_packed.end(),

@@ -110,10 +110,10 @@ void PdfOutput::addPage(const ReportPage &page)
     drawPage(content, page);
     const int contents = d->file.reserve();
     const int pageObject = d->file.reserve();
-    std::vector<PdfContent::Tagged> tagged = content.takeTagged();
+    const std::vector<PdfContent::Tagged> &tagged = content.tagged();
     d->titleSeen =
         d->titleSeen || std::any_of(tagged.begin(), tagged.end(), [](const auto &t) { return t.heading; });
-    const int key = d->structure->addPage(std::move(tagged), pageObject);
+    const int key = d->structure->addPage(tagged, pageObject);
     QByteArray structure;
     if (key >= 0)
         structure = " /StructParents " + QByteArray::number(key);

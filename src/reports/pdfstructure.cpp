@@ -61,17 +61,18 @@ void PdfStructure::stopThread()
     m_thread.join();
 }
 
-int PdfStructure::addPage(std::vector<PdfContent::Tagged> tagged, int page)
+int PdfStructure::addPage(std::span<const PdfContent::Tagged> tagged, int page)
 {
     if (tagged.empty())
         return -1;
     const int key = m_keys++;
     std::unique_lock lock(m_mutex);
-    m_room.wait(lock, [this] { return m_waiting.size() < mostWaiting || m_failure; });
+    m_room.wait(lock, [this] { return m_waiting.pages.size() < mostWaiting || m_failure; });
     if (m_failure)
         std::rethrow_exception(m_failure);
-    m_waiting.push_back({std::move(tagged), page, key});
-    const bool wake = m_waiting.size() >= pagesAtOnce;
+    m_waiting.texts.insert(m_waiting.texts.end(), tagged.begin(), tagged.end());
+    m_waiting.pages.push_back({tagged.size(), page, key});
+    const bool wake = m_waiting.pages.size() >= pagesAtOnce;
     lock.unlock();
     if (wake)
         m_work.notify_one();
@@ -80,29 +81,34 @@ int PdfStructure::addPage(std::vector<PdfContent::Tagged> tagged, int page)
 
 void PdfStructure::run()
 {
-    std::vector<Page> taken;
+    Pages taken;
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
-            m_work.wait(lock,
-                        [this] { return m_waiting.size() >= pagesAtOnce || m_finishing || m_stopping; });
+            m_work.wait(
+                lock, [this] { return m_waiting.pages.size() >= pagesAtOnce || m_finishing || m_stopping; });
             if (m_stopping)
                 return;
-            if (m_waiting.empty())
+            if (m_waiting.pages.empty())
                 break; // finishing, every page taken
-            taken.swap(m_waiting);
+            std::swap(taken, m_waiting);
         }
         m_room.notify_one();
         try {
-            for (const Page &page : taken)
-                tagPage(page);
+            const std::span<const PdfContent::Tagged> texts(taken.texts);
+            size_t from = 0;
+            for (const Pages::Page &entry : taken.pages) {
+                tagPage(texts.subspan(from, entry.texts), entry.page, entry.key);
+                from += entry.texts;
+            }
         } catch (...) {
             const std::lock_guard lock(m_mutex);
             m_failure = std::current_exception();
             m_room.notify_one();
             return;
         }
-        taken.clear();
+        taken.texts.clear();
+        taken.pages.clear();
     }
     try {
         m_streams.finish();
@@ -130,9 +136,8 @@ int PdfStructure::element(const char *type, int parent, int page, int mcid, cons
     return number;
 }
 
-void PdfStructure::tagPage(const Page &page)
+void PdfStructure::tagPage(std::span<const PdfContent::Tagged> tagged, int page, int key)
 {
-    const std::vector<PdfContent::Tagged> &tagged = page.tagged;
     m_byMcid.clear(); // each marked content's element, for the parent tree
     const auto note = [&](int mcid, int number) {
         if (mcid < 0)
@@ -167,7 +172,7 @@ void PdfStructure::tagPage(const Page &page)
             appendReference(m_cells, parent);
             m_cells += "/K [";
             for (size_t i = at; i < end; ++i) {
-                const int cell = element(header ? "TH" : "TD", row, page.page, tagged[i].mcid,
+                const int cell = element(header ? "TH" : "TD", row, page, tagged[i].mcid,
                                          header ? "/A <</O/Table/Scope/Column>>" : "");
                 note(tagged[i].mcid, cell);
                 appendReference(m_cells, cell);
@@ -187,7 +192,7 @@ void PdfStructure::tagPage(const Page &page)
         } else {
             for (size_t i = at; i < end; ++i) {
                 const int paragraph =
-                    element(tagged[i].heading ? "H1" : "P", m_document, page.page, tagged[i].mcid, "");
+                    element(tagged[i].heading ? "H1" : "P", m_document, page, tagged[i].mcid, "");
                 note(tagged[i].mcid, paragraph);
                 appendReference(first.part == PagePart::Summary ? m_afterTable : m_beforeTable, paragraph);
             }
@@ -212,7 +217,7 @@ void PdfStructure::tagPage(const Page &page)
     m_cells += ']';
     const int array = m_streams.reserve();
     m_streams.write(array, m_cells);
-    appendNumber(m_parentTree, page.key);
+    appendNumber(m_parentTree, key);
     m_parentTree += ' ';
     appendReference(m_parentTree, array);
 }

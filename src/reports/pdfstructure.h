@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,21 +32,27 @@ public:
 
     /// The structure tree root, for the catalog.
     int root() const { return m_root; }
-    /// Takes a page's tagged texts in their content's order (empty: the page adds nothing);
-    /// page is its page object. Answers the page's key in the parent tree, -1 for none.
-    int addPage(std::vector<PdfContent::Tagged> tagged, int page);
+    /// Takes a page's tagged texts in their content's order (none: the page adds nothing); page
+    /// is its page object. Answers the page's key in the parent tree, -1 for none.
+    int addPage(std::span<const PdfContent::Tagged> tagged, int page);
     /// Writes the tree's top once every page's elements are in the file.
     void finish();
 
 private:
-    struct Page {
-        std::vector<PdfContent::Tagged> tagged;
-        int page = 0;
-        int key = 0;
+    /// Pages waiting or taken: their texts one after the other, so that the memory of both
+    /// threads is filled again, never given from one to the other.
+    struct Pages {
+        struct Page {
+            size_t texts = 0; // of the texts, from where the page before ends
+            int page = 0;
+            int key = 0;
+        };
+        std::vector<PdfContent::Tagged> texts;
+        std::vector<Page> pages;
     };
 
     void run();
-    void tagPage(const Page &page);
+    void tagPage(std::span<const PdfContent::Tagged> tagged, int page, int key);
     int element(const char *type, int parent, int page, int mcid, const char *more);
     void stopThread();
 
@@ -69,7 +76,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_work; // pages to take, or the end
     std::condition_variable m_room; // the pages waiting were taken
-    std::vector<Page> m_waiting;
+    Pages m_waiting;
     bool m_finishing = false;
     bool m_stopping = false;
     std::exception_ptr m_failure;
