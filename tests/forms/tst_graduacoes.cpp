@@ -1,6 +1,8 @@
 #include "app/startup.h"
 #include "boxanswerer.h"
+#include "data/databasefolder.h"
 #include "data/enginesession.h"
+#include "data/storage/storagetable.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "dbcontrols/tdbcombobox.h"
@@ -11,11 +13,13 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitfaixas.h"
 #include "forms/unitgraduacoes.h"
+#include "otherprogram.h"
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -184,6 +188,78 @@ private slots:
                  QStringLiteral("Vermelha"));
         QCOMPARE(m_db->rows(QStringLiteral("Graduacoes")).at(1).value("NomeAluno").toString(),
                  QStringLiteral("Bruno Lima"));
+    }
+
+    // Killed at each write, sync or delete of the table files in turn while it saves (or deletes)
+    // the newest promotion: after every kill the student's belt and the history agree, as they
+    // were before or as they are after.
+    void aKillMidwayLeavesTheBeltAndTheHistoryTogether_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<int>("promotionsBefore");
+        QTest::newRow("the newest saved") << QStringList{"promote", "Vermelha", "2026-07-10"} << 1;
+        QTest::newRow("the newest deleted") << QStringList{"delete", "Vermelha"} << 2;
+    }
+    void aKillMidwayLeavesTheBeltAndTheHistoryTogether()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(int, promotionsBefore);
+        const QString first = QStringLiteral("Amarela");
+        const QString second = QStringLiteral("Vermelha");
+        const QString beltBefore = promotionsBefore == 1 ? first : second;
+        const QString beltAfter = promotionsBefore == 1 ? second : first;
+        const int promotionsAfter = 3 - promotionsBefore;
+        QSet<QString> seen;
+        int kills = 0;
+        int bothJournals = 0;
+        for (int step = 1;; ++step) {
+            QVERIFY2(step < 500, "the save never ends");
+            m_db.reset(); // it puts the root back as it found it
+            m_db = std::make_unique<EngineTestDatabase>(QStringLiteral("sqlite"));
+            m_db->addRow(QStringLiteral("Alunos"), {{"CodigoAluno", 7.0},
+                                                    {"NomeAluno", QStringLiteral("Ana Souza")},
+                                                    {"FaixaAluno", beltBefore}});
+            const QStringList dates{QStringLiteral("2026-01-10"), QStringLiteral("2026-07-10")};
+            for (int i = 0; i < promotionsBefore; ++i)
+                m_db->addRow(QStringLiteral("Graduacoes"), {{"CodigoAluno", 7.0},
+                                                            {"NomeAluno", QStringLiteral("Ana Souza")},
+                                                            {"Faixa", i == 0 ? first : second},
+                                                            {"DataGraduacao", dates.at(i)}});
+            test::OtherProgram save(QStringLiteral(TIVELMAR_PROMOTION_HELPER),
+                                    QStringList{m_db->root(), QString::number(step)} + command,
+                                    m_db->environment());
+            QVERIFY(save.waitForEnd(20000));
+            const bool finished = save.line() == u"done";
+            const QDir folder(*databasefolder::resolve(m_db->databaseName()));
+            const bool journals = QFile::exists(folder.filePath(QStringLiteral("Alunos.DB-journal"))) &&
+                                  QFile::exists(folder.filePath(QStringLiteral("Graduacoes.DB-journal")));
+            bothJournals += journals ? 1 : 0;
+            // The program's next open settles what the kill left, file by file.
+            for (const QString &file : {QStringLiteral("Graduacoes.DB"), QStringLiteral("Alunos.DB")})
+                EngineSession::instance().openTable(m_db->databaseName(), file);
+            EngineSession::reset();
+            const QString belt = storedBelt();
+            const int promotions = m_db->rowCount(QStringLiteral("Graduacoes"));
+            const QString state =
+                QStringLiteral("step %1: the belt %2 with %3 promotions%4")
+                    .arg(step)
+                    .arg(belt)
+                    .arg(promotions)
+                    .arg(journals ? QStringLiteral(", killed with both journals") : QString());
+            QVERIFY2((belt == beltBefore && promotions == promotionsBefore) ||
+                         (belt == beltAfter && promotions == promotionsAfter),
+                     qPrintable(state));
+            QVERIFY2(!finished || belt == beltAfter, qPrintable(state + save.errors()));
+            seen.insert(belt);
+            if (finished)
+                break;
+            ++kills;
+        }
+        // Kills before and after the moment the save counts as done, some in the middle of its
+        // commit across the two files.
+        QVERIFY2(kills > 10, qPrintable(QString::number(kills)));
+        QVERIFY(bothJournals > 0);
+        QCOMPARE(seen, (QSet<QString>{beltBefore, beltAfter}));
     }
 
     void novoStartsOnTheStudentWithTodayAndTabFollowsTheBoxes()

@@ -106,6 +106,15 @@ public:
     /// when its expectedColumns still hold expectedValues (raw as read; blank matches blank).
     virtual WriteOutcome update(qint64 key, const QStringList &columns, const QVariantList &values,
                                 const QStringList &expectedColumns, const QVariantList &expectedValues) = 0;
+    /// Inside a transaction of this table: update() of the record with that key of other (a table
+    /// of the same database), written in this transaction, so that its commit is other's too: both
+    /// written or neither, also when the program dies midway. The default joins other when the two
+    /// share transactions and refuses otherwise. SQLite: other's file is attached to this table's
+    /// connection until the transaction ends, and the files commit as one.
+    virtual WriteOutcome updateAlongside(const std::shared_ptr<Table> &other, qint64 key,
+                                         const QStringList &columns, const QVariantList &values,
+                                         const QStringList &expectedColumns = {},
+                                         const QVariantList &expectedValues = {});
     /// Inside a transaction: removes the record with that key (Done or Deleted). The engine keeps
     /// the record as it was, in the same transaction, for deletedRecordDays days, and purges the
     /// records kept longer.
