@@ -69,6 +69,22 @@ void TTable::refresh()
     d->recordChanged();
 }
 
+void TTable::undelete(qint64 key)
+{
+    d->checkActive();
+    checkBrowseMode();
+    d->checkWritable();
+    d->engine([&] {
+        d->table->undelete(key, [this, key] {
+            if (!d->companion)
+                return;
+            if (const std::optional<storage::Row> back = d->position.reader()->byKey(key))
+                d->companionFor(Write::Kind::Insert, back)(key);
+        });
+    });
+    refresh();
+}
+
 TTable::State TTable::state() const
 {
     return d->state;

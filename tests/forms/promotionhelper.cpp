@@ -10,7 +10,7 @@
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "dyingvfs.h"
-#include "forms/promotionledger.h"
+#include "data/promotionledger.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 
 using namespace tivelmar;
@@ -188,6 +189,59 @@ private slots:
                  QStringLiteral("Vermelha"));
         QCOMPARE(m_db->rows(QStringLiteral("Graduacoes")).at(1).value("NomeAluno").toString(),
                  QStringLiteral("Bruno Lima"));
+    }
+
+    // The database tool puts a deleted promotion back; one that is the newest again is the belt again.
+    void aPromotionPutBackByTheToolCountsAgain_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("beltWhileDeleted");
+        for (const char *engine : {"sqlite", "postgresql"}) {
+            QTest::addRow("%s, the newest", engine) << engine << "Vermelha"
+                                                    << "Amarela";
+            QTest::addRow("%s, an older one", engine) << engine << "Amarela"
+                                                      << "Vermelha";
+        }
+    }
+    void aPromotionPutBackByTheToolCountsAgain()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, deleted);
+        QFETCH(QString, beltWhileDeleted);
+        if (!startOn(engine))
+            QSKIP(qPrintable(m_db->unavailableReason()));
+        m_db->exec(QStringLiteral("Alunos"),
+                   QStringLiteral("UPDATE \"Alunos\" SET \"FaixaAluno\" = 'Vermelha'"));
+        QMap<QString, qint64> keys;
+        for (const auto &[belt, date] :
+             {std::pair{"Amarela", "2026-01-10"}, std::pair{"Vermelha", "2026-07-10"}})
+            keys.insert(
+                QString::fromLatin1(belt),
+                m_db->addRow(QStringLiteral("Graduacoes"), {{"CodigoAluno", 7.0},
+                                                            {"NomeAluno", QStringLiteral("Ana Souza")},
+                                                            {"Faixa", QString::fromLatin1(belt)},
+                                                            {"DataGraduacao", QString::fromLatin1(date)}}));
+        m_windows.reset(); // made again on the promotions just added
+        m_windows = std::make_unique<WindowSet>();
+        m_windows->create();
+        open(FormGraduacoes);
+        TTable *promotions = FormGraduacoes->recordTable();
+        promotions->first();
+        while (promotions->fieldByName(QStringLiteral("Faixa"))->displayText() != deleted)
+            promotions->next();
+        press(FormGraduacoes, "BitBtn6", QStringLiteral("&Yes"));
+        QCOMPARE(storedBelt(), beltWhileDeleted);
+
+        QProcess tool;
+        tool.setProcessEnvironment(m_db->environment());
+        tool.start(
+            QStringLiteral(TIVELMAR_DB_TOOL),
+            {QStringLiteral("undelete"), QStringLiteral("Graduacoes"), QString::number(keys.value(deleted))});
+        QVERIFY(tool.waitForFinished(30000));
+        QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+        QCOMPARE(m_db->rowCount(QStringLiteral("Graduacoes")), 2);
+        QCOMPARE(storedBelt(), QStringLiteral("Vermelha"));
     }
 
     // Killed at each write, sync or delete of the table files in turn while it saves (or deletes)

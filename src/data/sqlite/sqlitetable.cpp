@@ -552,10 +552,12 @@ QList<storage::DeletedRecord> SqliteTable::deletedRecords(const QStringList &col
     return records;
 }
 
-void SqliteTable::undelete(qint64 key)
+void SqliteTable::undelete(qint64 key, const std::function<void()> &alsoInside)
 {
     const std::unique_ptr<storage::Transaction> transaction = begin();
     keptrecords::putBack(*m_connection, m_tableName, key, described());
+    if (alsoInside)
+        alsoInside();
     transaction->commit();
 }
 

@@ -85,7 +85,7 @@ public:
                                           const QVariantList &expectedValues) override;
     storage::WriteOutcome remove(qint64 key) override;
     QList<storage::DeletedRecord> deletedRecords(const QStringList &columns) override;
-    void undelete(qint64 key) override;
+    void undelete(qint64 key, const std::function<void()> &alsoInside) override;
     std::unique_ptr<storage::RecordLocks> recordLocks() override;
     qint64 highestKeyGiven() override;
 

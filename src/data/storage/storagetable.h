@@ -128,9 +128,10 @@ public:
     /// the values of those columns (the table's own names).
     virtual QList<DeletedRecord> deletedRecords(const QStringList &columns) = 0;
     /// Puts the kept record with that key back as it was, under its own key, in a transaction of
-    /// its own. Throws EDBEngineError saying why when a record with that key is in the table
-    /// already or no deleted record of that key is kept.
-    virtual void undelete(qint64 key) = 0;
+    /// its own, in which alsoInside then runs (what it throws rolls the whole back). Throws
+    /// EDBEngineError saying why when a record with that key is in the table already or no
+    /// deleted record of that key is kept.
+    virtual void undelete(qint64 key, const std::function<void()> &alsoInside = {}) = 0;
 
     /// The highest key the table has ever given, also to records deleted since (0 for none, or
     /// when the engine cannot tell). A copy to another engine starts its own keys after it, so

@@ -1,4 +1,4 @@
-#include "forms/promotionledger.h"
+#include "data/promotionledger.h"
 
 #include "data/enginesession.h"
 #include "data/filecolumn.h"
