@@ -1,16 +1,18 @@
 // The program killed midway through a save in the promotions' crash test: on the database under
-// ROOT, through the promotions window's cursor and its ledger, it saves a promotion of student 7
-// or deletes the student's promotion of that belt, and says "done". STEP > 0 kills it (as
-// `kill -9` does) at that write, sync, truncate or delete of a file in the database folder.
+// ROOT, through the promotions window's cursor and its ledger, it saves a promotion of student 7,
+// deletes the student's promotion of that belt or puts a deleted one back, and says "done".
+// STEP > 0 kills it (as `kill -9` does) at that write, sync, truncate or delete of a file in the
+// database folder.
 //
 //   promotionhelper ROOT STEP promote BELT YYYY-MM-DD
 //   promotionhelper ROOT STEP delete BELT
+//   promotionhelper ROOT STEP undelete KEY
 
 #include "core/errors.h"
+#include "data/promotionledger.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "dyingvfs.h"
-#include "data/promotionledger.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -24,9 +26,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const QString command = arguments.value(3);
-    if (!(command == u"promote" && arguments.size() == 6) &&
-        !(command == u"delete" && arguments.size() == 5)) {
-        std::fprintf(stderr, "usage: promotionhelper ROOT STEP promote BELT YYYY-MM-DD | delete BELT\n");
+    const bool oneArgument = (command == u"delete" || command == u"undelete") && arguments.size() == 5;
+    if (!(command == u"promote" && arguments.size() == 6) && !oneArgument) {
+        std::fprintf(
+            stderr,
+            "usage: promotionhelper ROOT STEP promote BELT YYYY-MM-DD | delete BELT | undelete KEY\n");
         return 2;
     }
     qputenv("TIVELMAR_ROOT", QFile::encodeName(arguments.at(1)));
@@ -40,21 +44,23 @@ int main(int argc, char *argv[])
         promotions.setTableName(QStringLiteral("Graduacoes.DB"));
         promotions.open();
         PromotionLedger ledger(promotions);
-        const QString belt = arguments.at(4);
+        const QString argument = arguments.at(4);
         if (command == u"promote") {
             promotions.insert();
             promotions.fieldByName(QStringLiteral("CodigoAluno"))->setValue(7.0);
-            promotions.fieldByName(QStringLiteral("Faixa"))->setValue(belt);
+            promotions.fieldByName(QStringLiteral("Faixa"))->setValue(argument);
             promotions.fieldByName(QStringLiteral("DataGraduacao"))
                 ->setValue(QDate::fromString(arguments.at(5), Qt::ISODate));
             promotions.post();
+        } else if (command == u"undelete") {
+            promotions.undelete(argument.toLongLong());
         } else {
             promotions.first();
             while (!promotions.eof() &&
-                   promotions.fieldByName(QStringLiteral("Faixa"))->displayText() != belt)
+                   promotions.fieldByName(QStringLiteral("Faixa"))->displayText() != argument)
                 promotions.next();
             if (promotions.eof())
-                throw EDatabaseError(QStringLiteral("No promotion to %1").arg(belt));
+                throw EDatabaseError(QStringLiteral("No promotion to %1").arg(argument));
             promotions.deleteRecord();
         }
     } catch (const Exception &error) {

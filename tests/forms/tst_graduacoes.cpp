@@ -249,15 +249,21 @@ private slots:
     // were before or as they are after.
     void aKillMidwayLeavesTheBeltAndTheHistoryTogether_data()
     {
+        QTest::addColumn<QStringList>("preparation"); // run to its end first
         QTest::addColumn<QStringList>("command");
         QTest::addColumn<int>("promotionsBefore");
-        QTest::newRow("the newest saved") << QStringList{"promote", "Vermelha", "2026-07-10"} << 1;
-        QTest::newRow("the newest deleted") << QStringList{"delete", "Vermelha"} << 2;
+        QTest::newRow("the newest saved")
+            << QStringList() << QStringList{"promote", "Vermelha", "2026-07-10"} << 1;
+        QTest::newRow("the newest deleted") << QStringList() << QStringList{"delete", "Vermelha"} << 2;
+        QTest::newRow("the newest put back")
+            << QStringList{"delete", "Vermelha"} << QStringList{"undelete", "2"} << 1;
     }
     void aKillMidwayLeavesTheBeltAndTheHistoryTogether()
     {
+        QFETCH(QStringList, preparation);
         QFETCH(QStringList, command);
         QFETCH(int, promotionsBefore);
+        const int fixture = promotionsBefore + (preparation.isEmpty() ? 0 : 1);
         const QString first = QStringLiteral("Amarela");
         const QString second = QStringLiteral("Vermelha");
         const QString beltBefore = promotionsBefore == 1 ? first : second;
@@ -272,13 +278,20 @@ private slots:
             m_db = std::make_unique<EngineTestDatabase>(QStringLiteral("sqlite"));
             m_db->addRow(QStringLiteral("Alunos"), {{"CodigoAluno", 7.0},
                                                     {"NomeAluno", QStringLiteral("Ana Souza")},
-                                                    {"FaixaAluno", beltBefore}});
+                                                    {"FaixaAluno", fixture == 1 ? first : second}});
             const QStringList dates{QStringLiteral("2026-01-10"), QStringLiteral("2026-07-10")};
-            for (int i = 0; i < promotionsBefore; ++i)
+            for (int i = 0; i < fixture; ++i)
                 m_db->addRow(QStringLiteral("Graduacoes"), {{"CodigoAluno", 7.0},
                                                             {"NomeAluno", QStringLiteral("Ana Souza")},
                                                             {"Faixa", i == 0 ? first : second},
                                                             {"DataGraduacao", dates.at(i)}});
+            if (!preparation.isEmpty()) {
+                test::OtherProgram prepare(QStringLiteral(TIVELMAR_PROMOTION_HELPER),
+                                           QStringList{m_db->root(), QStringLiteral("0")} + preparation,
+                                           m_db->environment());
+                QVERIFY(prepare.waitForEnd(20000));
+                QCOMPARE(prepare.line(), QStringLiteral("done"));
+            }
             test::OtherProgram save(QStringLiteral(TIVELMAR_PROMOTION_HELPER),
                                     QStringList{m_db->root(), QString::number(step)} + command,
                                     m_db->environment());
