@@ -244,6 +244,35 @@ private slots:
         QCOMPARE(storedBelt(), QStringLiteral("Vermelha"));
     }
 
+    // Another desk promotes a student while this one edits the student: the belt is not undone by
+    // this desk's save, which is refused as a change made meanwhile.
+    void aStudentEditedMeanwhileKeepsTheBeltAnotherDeskSaved_data() { EngineTestDatabase::addEngineRows(); }
+    void aStudentEditedMeanwhileKeepsTheBeltAnotherDeskSaved()
+    {
+        QFETCH(QString, engine);
+        if (!startOn(engine))
+            QSKIP(qPrintable(m_db->unavailableReason()));
+        open(FormCadastroAluno);
+        press(FormCadastroAluno, "BitBtn5");
+        TDBEdit *nameBox = box(FormCadastroAluno, "DBEditNomeAluno");
+        QTest::mouseClick(nameBox, Qt::LeftButton);
+        QTest::keyClick(nameBox, Qt::Key_End);
+        QTest::keyClicks(nameBox, QStringLiteral(" Lima"));
+        test::OtherProgram desk(QStringLiteral(TIVELMAR_PROMOTION_HELPER),
+                                {m_db->root(), QStringLiteral("0"), QStringLiteral("promote"),
+                                 QStringLiteral("Vermelha"), QStringLiteral("2026-07-10")},
+                                m_db->environment());
+        QVERIFY(desk.waitForEnd(20000));
+        QVERIFY2(desk.line() == u"done", qPrintable(desk.errors()));
+        const test::SeenBox refused = press(FormCadastroAluno, "BitBtnSalvar");
+        QVERIFY2(refused.text.contains(QStringLiteral("foi alterado por outro usuário ou programa")),
+                 qPrintable(refused.text));
+        QCOMPARE(storedBelt(), QStringLiteral("Vermelha"));
+        QCOMPARE(m_db->value(QStringLiteral("Alunos"), 1, QStringLiteral("NomeAluno")).toString(),
+                 QStringLiteral("Ana Souza"));
+        QCOMPARE(box(FormCadastroAluno, "DBEdit3")->text(), QStringLiteral("Vermelha"));
+    }
+
     // Killed at each write, sync or delete of the table files in turn while it saves (or deletes)
     // the newest promotion: after every kill the student's belt and the history agree, as they
     // were before or as they are after.
