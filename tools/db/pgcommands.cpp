@@ -9,6 +9,7 @@
 #include "data/filecolumn.h"
 #include "data/postgres/copytext.h"
 #include "data/postgres/pgconnection.h"
+#include "data/postgres/pgfolding.h"
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgschema.h"
 #include "data/postgres/pgtable.h"
@@ -276,6 +277,9 @@ int copy(const QStringList &arguments, QIODevice &out)
         else
             copyTableToFolder(server, spec, replace, out);
     }
+    if (toServer) // the indexes are made over the copied rows, not kept up row by row
+        for (const QString &made : pgfolding::makeIndexes(server).made)
+            writeLine(out, QStringLiteral("made %1").arg(made));
     return 0;
 }
 
@@ -317,6 +321,7 @@ std::optional<int> runLocationCommand(const QStringList &arguments, QIODevice &o
             server.open();
             QStringList notes;
             const QStringList problems = pgschema::check(server, &notes);
+            notes += pgfolding::missingIndexes(server);
             for (const QString &note : std::as_const(notes))
                 writeLine(out, QStringLiteral("note: ") + note);
             for (const QString &problem : problems)

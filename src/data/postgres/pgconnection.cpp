@@ -468,7 +468,7 @@ PgResult PgConnection::run(const QString &sql, const QVariantList &values, const
         fail(doing, failure);
     }
     const BusyGuard busy(*this);
-    if (values.isEmpty() && !prepare) {
+    if (values.isEmpty() && !prepare && !binary) {
         if (!PQsendQuery(m_conn, sql.toUtf8().constData()))
             fail(doing, sessionFailure());
         return collect(doing);
@@ -509,6 +509,11 @@ PgResult PgConnection::exec(const QString &sql, const QVariantList &values, cons
 PgResult PgConnection::execBinary(const QString &sql, const QVariantList &values, const QString &doing)
 {
     return run(sql, values, doing, true, true);
+}
+
+PgResult PgConnection::execBinaryOnce(const QString &sql, const QString &doing)
+{
+    return run(sql, {}, doing, false, true);
 }
 
 PgResult PgConnection::execOnce(const QString &sql, const QVariantList &values, const QString &doing)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/storage/rowreader.h"
+#include "data/postgres/pgresult.h"
 #include "data/storage/storagerow.h"
 
 #include <QHash>
@@ -16,7 +17,9 @@ class PgTable;
 /// a known position ("after this one" split into segments that each use the order's index), so
 /// the table's size does not matter and no cursor stays open on the server between calls.
 /// Blanks sort first (NULLS FIRST); text compares by code point (COLLATE "C"). It reads on the
-/// engine's session, or on a session of its own (a snapshot's transaction), which it owns.
+/// engine's session, or on a session of its own (a snapshot's transaction), which it owns; there a
+/// read from the first row on is one ordered stream (a cursor of the transaction) that the
+/// following reads after its last row go on with.
 class PgRowReader : public storage::RowReader {
 public:
     PgRowReader(PgTable &table, storage::ReadSpec spec, std::unique_ptr<PgConnection> own = {});
@@ -46,6 +49,10 @@ private:
     QList<storage::Row> afterUnbuffered(const storage::Row &from, int count);
     QList<storage::Row> beforeUnbuffered(const storage::Row &from, int count);
     QList<Segment> beforeSegments(const storage::Row &from) const;
+    QList<storage::Row> rowsOf(PgResult result) const;
+    QList<storage::Row> streamFirst(int count);
+    QList<storage::Row> streamNext(int count);
+    bool streamGoesOnFrom(const storage::Row &from) const;
     QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
                              int count, qint64 offset = 0);
     qint64 countWhere(const QString &where, const QVariantList &values);
@@ -81,6 +88,15 @@ private:
         int span = 0; // how far the last read went ahead
     };
     ReadAhead m_ahead;
+
+    struct Stream {
+        bool open = false;
+        bool ended = false;
+        qint64 lastKey = 0; // of the last row handed out
+        QVariantList lastOrder;
+        QList<storage::Row> rows; // fetched, not handed out yet
+    };
+    Stream m_stream;
 };
 
 } // namespace tivelmar

@@ -4,6 +4,7 @@
 #include "data/postgres/copytext.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
+#include "data/postgres/pgfolding.h"
 #include "data/postgres/pgrecordlocks.h"
 #include "data/postgres/pgrowreader.h"
 
@@ -152,8 +153,7 @@ PgTable::PgTable(std::shared_ptr<PgEngine> engine, const QString &name)
                 m_indexes.last().second.append(second);
         } else {
             m_readOnly = first != u"true" || second == u"on";
-            m_foldingCollation = rows.value(3).toLongLong() != 0 ? QStringLiteral("\"und-x-icu\"")
-                                                                 : QStringLiteral("\"default\"");
+            m_foldingCollation = pgfolding::collation(rows.value(3).toLongLong() != 0);
         }
     }
     if (m_oid == 0)
