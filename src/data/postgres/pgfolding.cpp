@@ -65,14 +65,15 @@ ServerState serverState(PgConnection &connection)
 {
     ServerState state;
     PgResult rows = connection.execOnce(
-        QStringLiteral("SELECT 'c', (EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'und-x-icu'))::text "
-                       "UNION ALL SELECT 'x', (EXISTS (SELECT 1 FROM pg_extension WHERE extname = 'pg_trgm'))::text "
-                       "UNION ALL SELECT 's', (EXISTS (SELECT 1 FROM pg_available_extensions "
-                       "WHERE name = 'pg_trgm'))::text "
-                       "UNION ALL SELECT 'i', c.relname::text FROM pg_class c WHERE c.relkind = 'i' "
-                       "AND pg_table_is_visible(c.oid) AND c.relname LIKE 'tivelmar\\_%' "
-                       "UNION ALL SELECT 't', c.relname::text FROM pg_class c WHERE c.relkind IN ('r', 'p') "
-                       "AND pg_table_is_visible(c.oid)"),
+        QStringLiteral(
+            "SELECT 'c', (EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'und-x-icu'))::text "
+            "UNION ALL SELECT 'x', (EXISTS (SELECT 1 FROM pg_extension WHERE extname = 'pg_trgm'))::text "
+            "UNION ALL SELECT 's', (EXISTS (SELECT 1 FROM pg_available_extensions "
+            "WHERE name = 'pg_trgm'))::text "
+            "UNION ALL SELECT 'i', c.relname::text FROM pg_class c WHERE c.relkind = 'i' "
+            "AND pg_table_is_visible(c.oid) AND c.relname LIKE 'tivelmar\\_%' "
+            "UNION ALL SELECT 't', c.relname::text FROM pg_class c WHERE c.relkind IN ('r', 'p') "
+            "AND pg_table_is_visible(c.oid)"),
         {}, QStringLiteral("Cannot read the indexes on the server"));
     while (rows.next()) {
         const QString kind = rows.value(0).toString();
@@ -102,11 +103,58 @@ QString collation(bool serverHasIcu)
     return serverHasIcu ? QStringLiteral("\"und-x-icu\"") : QStringLiteral("\"default\"");
 }
 
+namespace {
+
+// translate() looks each character of the text up in its list from the start: the letters,
+// digits and blank come first, mapped to themselves, then the accented letters Portuguese names
+// use most, then the rest. The same mapping as the program's own lists, a few times cheaper.
+struct Translation {
+    QString from;
+    QString to;
+};
+
+const Translation &translation()
+{
+    static const Translation lists = [] {
+        const QString from = textfold::translatedFrom();
+        const QString to = textfold::translatedTo();
+        Translation made;
+        made.from = made.to = QStringLiteral("abcdefghijklmnopqrstuvwxyz 0123456789");
+        const QString common = QStringLiteral("áãçéêíóôõúâàü");
+        for (const QChar c : common) {
+            const qsizetype at = from.indexOf(c);
+            if (at >= 0 && at < to.size()) {
+                made.from += c;
+                made.to += to.at(at);
+            }
+        }
+        for (qsizetype i = 0; i < from.size(); ++i) {
+            const QChar c = from.at(i);
+            if (i < to.size() && common.contains(c))
+                continue;
+            made.from += c; // past the end of to: dropped
+            if (i < to.size())
+                made.to += to.at(i);
+        }
+        return made;
+    }();
+    return lists;
+}
+
+} // namespace
+
+QString foldedValue(const QString &text, const QString &collation)
+{
+    return QStringLiteral("translate(lower(%1 COLLATE %2), %3, %4)")
+        .arg(text, collation, literal(translation().from), literal(translation().to));
+}
+
 QString folded(const QString &quotedColumn, const QString &collation)
 {
-    // The two character lists are the program's own constants, the same on every desk.
-    return QStringLiteral("translate(lower(%1 COLLATE %2), %3, %4)")
-        .arg(quotedColumn, collation, literal(textfold::translatedFrom()), literal(textfold::translatedTo()));
+    // A text of plain ASCII (as many names are) has nothing to translate.
+    return QStringLiteral(
+               "(CASE WHEN octet_length(%1) = char_length(%1) THEN lower(%1 COLLATE %2) ELSE %3 END)")
+        .arg(quotedColumn, collation, foldedValue(quotedColumn, collation));
 }
 
 QString orderFolded(const QString &quotedColumn, const QString &collation)
@@ -151,7 +199,8 @@ IndexResult makeIndexes(PgConnection &connection)
         try {
             connection.execOnce(definition(index, state.collation), {},
                                 QStringLiteral("Cannot make the index %1").arg(name));
-            result.made.append(QStringLiteral("the index %1 on %2").arg(name, QLatin1StringView(index.table)));
+            result.made.append(
+                QStringLiteral("the index %1 on %2").arg(name, QLatin1StringView(index.table)));
         } catch (const Exception &error) {
             result.notes.append(error.message());
         }
@@ -174,8 +223,9 @@ QStringList missingIndexes(PgConnection &connection)
         notes.append(QStringLiteral("%1: the index %2 is missing, so %3 reads the whole table; "
                                     "'tivelmar-db init' makes it")
                          .arg(QLatin1StringView(index.table), name,
-                              index.kind == SearchIndex::Trigram ? QStringLiteral("a find")
-                                                                 : QStringLiteral("a report in alphabetical order")));
+                              index.kind == SearchIndex::Trigram
+                                  ? QStringLiteral("a find")
+                                  : QStringLiteral("a report in alphabetical order")));
     }
     return notes;
 }

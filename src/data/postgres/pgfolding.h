@@ -18,6 +18,8 @@ QString collation(bool serverHasIcu);
 /// The column's text with letter case and accents aside (the table files' folding): lower() for
 /// letter case, then each accented letter to its base letter, combining marks dropped.
 QString folded(const QString &quotedColumn, const QString &collation);
+/// The same for a value the text stands for once in the SQL (a '?' mark).
+QString foldedValue(const QString &text, const QString &collation);
 /// The same, as the alphabetical order compares it (by code point).
 QString orderFolded(const QString &quotedColumn, const QString &collation);
 /// The month the column names (1 to 12, 13 for any other text, blank for a blank).

@@ -61,6 +61,12 @@ PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec, std::unique_ptr
     for (const QString &column : std::as_const(m_spec.columns))
         select.append(selected(column));
     m_selectList = select.join(QStringLiteral(", "));
+    // A stream goes on by its own place, not by the order's values: it need not compute them for
+    // each row (the folded name is the costly part of a row).
+    QStringList streamSelect = select;
+    for (qsizetype i = 1; i <= m_order.size(); ++i)
+        streamSelect[i] = QStringLiteral("NULL::text");
+    m_streamSelectList = streamSelect.join(QStringLiteral(", "));
     m_condition = m_spec.condition.sql;
 }
 
@@ -243,7 +249,7 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
     return rowsOf(connection.execBinary(sql, bound, readFailure()));
 }
 
-QList<storage::Row> PgRowReader::rowsOf(PgResult result) const
+QList<storage::Row> PgRowReader::rowsOf(PgResult result, bool orderValues) const
 {
     const int orderCount = int(m_order.size());
     const int valueCount = int(m_spec.columns.size());
@@ -255,9 +261,11 @@ QList<storage::Row> PgRowReader::rowsOf(PgResult result) const
     for (int r = 0; r < rowCount; ++r) {
         storage::Row row;
         row.key = page->cell(r, 0).toLongLong();
-        row.orderValues.reserve(orderCount);
-        for (int i = 0; i < orderCount; ++i)
-            row.orderValues.append(PgTable::rawValue(page->cell(r, 1 + i)));
+        if (orderValues) {
+            row.orderValues.reserve(orderCount);
+            for (int i = 0; i < orderCount; ++i)
+                row.orderValues.append(PgTable::rawValue(page->cell(r, 1 + i)));
+        }
         row.values = storage::RowValues(page, r, valueCount); // dates come as text already
         rows.append(std::move(row));
     }
@@ -274,11 +282,12 @@ QList<storage::Row> PgRowReader::streamFirst(int count)
 {
     PgConnection &connection = *m_own;
     if (m_stream.open)
-        connection.execOnce(QStringLiteral("CLOSE %1").arg(QLatin1StringView(streamCursor)), {}, readFailure());
+        connection.execOnce(QStringLiteral("CLOSE %1").arg(QLatin1StringView(streamCursor)), {},
+                            readFailure());
     m_stream = {};
     QVariantList bound;
     const QString sql = QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR SELECT %2 FROM %3")
-                            .arg(QLatin1StringView(streamCursor), m_selectList, m_table.quotedTable()) +
+                            .arg(QLatin1StringView(streamCursor), m_streamSelectList, m_table.quotedTable()) +
                         whereClause({}, {}, bound) + QStringLiteral(" ORDER BY ") + orderBy(0, false);
     connection.execOnce(sql, bound, readFailure());
     m_stream.open = true;
@@ -289,8 +298,11 @@ QList<storage::Row> PgRowReader::streamNext(int count)
 {
     while (m_stream.rows.size() < count && !m_stream.ended) {
         const int wanted = qMax(count, streamBatch);
-        QList<storage::Row> batch = rowsOf(m_own->execBinaryOnce(
-            QStringLiteral("FETCH %1 FROM %2").arg(wanted).arg(QLatin1StringView(streamCursor)), readFailure()));
+        QList<storage::Row> batch =
+            rowsOf(m_own->execBinaryOnce(
+                       QStringLiteral("FETCH %1 FROM %2").arg(wanted).arg(QLatin1StringView(streamCursor)),
+                       readFailure()),
+                   false);
         m_stream.ended = batch.size() < wanted;
         m_stream.rows += std::move(batch);
     }
@@ -301,6 +313,17 @@ QList<storage::Row> PgRowReader::streamNext(int count)
         m_stream.lastOrder = rows.last().orderValues;
     }
     return rows;
+}
+
+storage::Row PgRowReader::withOrderValues(const storage::Row &from)
+{
+    // A row of the stream came without its order's values; a read by position needs them.
+    if (m_order.isEmpty() || from.orderValues.size() == m_order.size() || !m_stream.open)
+        return from;
+    std::optional<storage::Row> found = byKey(from.key);
+    if (!found)
+        throw EDBEngineError(QStringLiteral("%1: the record read is not in the snapshot").arg(readFailure()));
+    return *found;
 }
 
 bool PgRowReader::streamGoesOnFrom(const storage::Row &from) const
@@ -341,7 +364,7 @@ QList<storage::Row> PgRowReader::after(const storage::Row &from, int count)
 {
     if (m_own && streamGoesOnFrom(from))
         return streamNext(count);
-    return readingAhead(from, true, count);
+    return readingAhead(withOrderValues(from), true, count);
 }
 
 QList<storage::Row> PgRowReader::readingAhead(const storage::Row &from, bool forward, int count)
@@ -388,7 +411,7 @@ QList<storage::Row> PgRowReader::afterUnbuffered(const storage::Row &from, int c
 
 QList<storage::Row> PgRowReader::before(const storage::Row &from, int count)
 {
-    return readingAhead(from, false, count);
+    return readingAhead(withOrderValues(from), false, count);
 }
 
 QList<storage::Row> PgRowReader::beforeUnbuffered(const storage::Row &from, int count)
@@ -510,7 +533,8 @@ std::optional<storage::Row> PgRowReader::firstWithPrefix(const QString &column, 
     const QString quoted = m_table.quoted(column);
     // A text that starts with the prefix, letter case aside, starts with it folded too: that range
     // of the folded order's index holds every candidate, and a prefix nobody has reads nothing.
-    const QString foldedPrefix = QStringLiteral("(%1 COLLATE \"C\")").arg(folded(QStringLiteral("?::text")));
+    const QString foldedPrefix = QStringLiteral("(%1 COLLATE \"C\")")
+                                     .arg(pgfolding::foldedValue(QStringLiteral("?::text"), collation));
     const QString where =
         QStringLiteral("%1 >= %2 AND %1 < (%2 || chr(1114111)) AND "
                        "lower(%3 COLLATE %4) LIKE lower(?::text COLLATE %4) || '%' ESCAPE '\\'")

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/storage/rowreader.h"
 #include "data/postgres/pgresult.h"
+#include "data/storage/rowreader.h"
 #include "data/storage/storagerow.h"
 
 #include <QHash>
@@ -49,10 +49,11 @@ private:
     QList<storage::Row> afterUnbuffered(const storage::Row &from, int count);
     QList<storage::Row> beforeUnbuffered(const storage::Row &from, int count);
     QList<Segment> beforeSegments(const storage::Row &from) const;
-    QList<storage::Row> rowsOf(PgResult result) const;
+    QList<storage::Row> rowsOf(PgResult result, bool orderValues = true) const;
     QList<storage::Row> streamFirst(int count);
     QList<storage::Row> streamNext(int count);
     bool streamGoesOnFrom(const storage::Row &from) const;
+    storage::Row withOrderValues(const storage::Row &from);
     QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
                              int count, qint64 offset = 0);
     qint64 countWhere(const QString &where, const QVariantList &values);
@@ -72,6 +73,7 @@ private:
     storage::ReadSpec m_spec;
     QStringList m_order; // quoted order columns
     QString m_selectList;
+    QString m_streamSelectList; // without the order's values
     QString m_condition;
     QString m_readFailure;
 
