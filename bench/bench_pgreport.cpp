@@ -153,8 +153,8 @@ QString serverCollation(const QString &server)
     PgConnection session(ServerConnection::parse(server), QStringLiteral("bench"));
     session.open();
     PgResult found = session.execOnce(
-        QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'und-x-icu')"));
-    return pgfolding::collation(found.next() && found.value(0).toBool());
+        QStringLiteral("SELECT (EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'und-x-icu'))::int"));
+    return pgfolding::collation(found.next() && found.value(0).toInt() == 1);
 }
 
 // Fills the table on the server, with the search indexes made afterwards by init (as an older

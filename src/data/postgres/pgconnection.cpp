@@ -511,9 +511,9 @@ PgResult PgConnection::execBinary(const QString &sql, const QVariantList &values
     return run(sql, values, doing, true, true);
 }
 
-PgResult PgConnection::execBinaryOnce(const QString &sql, const QString &doing)
+PgResult PgConnection::execBinaryOnce(const QString &sql, const QVariantList &values, const QString &doing)
 {
-    return run(sql, {}, doing, false, true);
+    return run(sql, values, doing, false, true);
 }
 
 PgResult PgConnection::execOnce(const QString &sql, const QVariantList &values, const QString &doing)

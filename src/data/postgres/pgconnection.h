@@ -53,8 +53,8 @@ public:
     /// The same, prepared, with the rows in the server's binary form (PgResult::fromBinary): numbers
     /// come without a round through their text. Every column must be of a type fromBinary reads.
     PgResult execBinary(const QString &sql, const QVariantList &values, const QString &doing);
-    /// The same, never prepared (a cursor's FETCH).
-    PgResult execBinaryOnce(const QString &sql, const QString &doing);
+    /// The same, never prepared (a cursor's FETCH; a search, which the server plans for its values).
+    PgResult execBinaryOnce(const QString &sql, const QVariantList &values, const QString &doing);
     /// The same as exec, never prepared (statements run once: the catalogue, maintenance).
     PgResult execOnce(const QString &sql, const QVariantList &values = {}, const QString &doing = {});
     /// Runs a statement without values and without an answer worth reading; never throws (a

@@ -246,6 +246,10 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
     // Prepared once per session: a walk repeats the same few statements with other values. A
     // snapshot reader reads on its own session.
     PgConnection &connection = m_own ? *m_own : m_table.engine().session();
+    // A search is planned for its own text each time: a plan made for any text (a prepared
+    // statement's, after a few runs) reads a whole large table for a text nobody has.
+    if (m_searching)
+        return rowsOf(connection.execBinaryOnce(sql, bound, readFailure()));
     return rowsOf(connection.execBinary(sql, bound, readFailure()));
 }
 
@@ -301,7 +305,7 @@ QList<storage::Row> PgRowReader::streamNext(int count)
         QList<storage::Row> batch =
             rowsOf(m_own->execBinaryOnce(
                        QStringLiteral("FETCH %1 FROM %2").arg(wanted).arg(QLatin1StringView(streamCursor)),
-                       readFailure()),
+                       {}, readFailure()),
                    false);
         m_stream.ended = batch.size() < wanted;
         m_stream.rows += std::move(batch);
@@ -474,6 +478,22 @@ QString PgRowReader::folded(const QString &quoted) const
 
 namespace {
 
+// Marks the reads of a search while it runs.
+class SearchScope {
+public:
+    explicit SearchScope(bool &flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~SearchScope() { m_flag = false; }
+    SearchScope(const SearchScope &) = delete;
+    SearchScope &operator=(const SearchScope &) = delete;
+
+private:
+    bool &m_flag;
+};
+
 // The text for LIKE with its own wildcards taken as they are.
 QString likeEscaped(QString text)
 {
@@ -497,6 +517,7 @@ std::optional<storage::Row> PgRowReader::findNext(const std::optional<storage::R
         match = QStringLiteral("(%1 OR %2 = ?)").arg(match, m_table.quoted(find.numberColumn));
         values.append(*find.number);
     }
+    const SearchScope searching(m_searching);
     QList<storage::Row> rows;
     if (from) {
         // The rows after from, as a walk reads them, but only those that match.
@@ -539,6 +560,7 @@ std::optional<storage::Row> PgRowReader::firstWithPrefix(const QString &column, 
         QStringLiteral("%1 >= %2 AND %1 < (%2 || chr(1114111)) AND "
                        "lower(%3 COLLATE %4) LIKE lower(?::text COLLATE %4) || '%' ESCAPE '\\'")
             .arg(pgfolding::orderFolded(quoted, collation), foldedPrefix, quoted, collation);
+    const SearchScope searching(m_searching);
     QList<storage::Row> rows = read(where, {prefix, prefix, pattern}, orderBy(0, false), 1);
     return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
 }

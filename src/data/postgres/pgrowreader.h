@@ -99,6 +99,7 @@ private:
         QList<storage::Row> rows; // fetched, not handed out yet
     };
     Stream m_stream;
+    bool m_searching = false; // the reads are a search's: planned for their values
 };
 
 } // namespace tivelmar
