@@ -1,7 +1,7 @@
 // Times the windows' find (TTable::findNext, as the find box calls it) and a lookup box's search
 // keystroke (ListReader::findPrefix) over 1,000,000 students on a PostgreSQL server, against libpq
 // running the plain queries that answer them: for the find, the query on the folded name that the
-// server's trigram index serves, from the current record's key on, then from the start when
+// server's trigram index answers, from the current record's key on, then from the start when
 // nothing follows; for the keystroke, the first name in table order that begins with the typed
 // text, letter case aside (lower() LIKE). The sides take turns, round by round; each ratio is the
 // median of the rounds' own ratios. Not a test.
@@ -81,8 +81,11 @@ public:
         const QString select =
             QStringLiteral("SELECT %1 FROM \"Alunos\" WHERE %2 LIKE $1 ")
                 .arg(names.join(u','), pgfolding::folded(QStringLiteral("\"NomeAluno\""), collation));
-        m_after = (select + QStringLiteral("AND tivelmar_key > $2 ORDER BY tivelmar_key LIMIT 1")).toUtf8();
-        m_start = (select + QStringLiteral("ORDER BY tivelmar_key LIMIT 1")).toUtf8();
+        // The query the trigram index answers: its order kept off the key's index ("+ 0"), which
+        // the server would otherwise walk up to the first match.
+        m_after =
+            (select + QStringLiteral("AND tivelmar_key > $2 ORDER BY tivelmar_key + 0 LIMIT 1")).toUtf8();
+        m_start = (select + QStringLiteral("ORDER BY tivelmar_key + 0 LIMIT 1")).toUtf8();
         m_prefix = QByteArray("SELECT tivelmar_key, \"NomeAluno\" FROM \"Alunos\" WHERE "
                               "lower(\"NomeAluno\") LIKE lower($1) || '%' ORDER BY tivelmar_key LIMIT 1");
     }

@@ -94,8 +94,6 @@ QStringList printedFields(const ReportDefinition &report)
 }
 
 // The report's query as a person would write it for psql: its fields, the month's filter, its order.
-// psql runs it with sorting off, so that the server answers it by the order's index as the report's
-// stream does (left to itself, the planner sorts and computes the folded name of every row).
 QString plainQuery(const ReportDefinition &report, const QString &table, const QString &collation,
                    const QString &where)
 {
@@ -133,8 +131,7 @@ Timing measure(const QString &server, const QString &report, const QString &quer
         return bench::timedMs(
             bench::runChild(QStringLiteral("psql"),
                             {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-o"),
-                             QStringLiteral("/dev/null"), QStringLiteral("-c"),
-                             QStringLiteral("SET enable_sort = off"), QStringLiteral("-c"), query, server}),
+                             QStringLiteral("/dev/null"), QStringLiteral("-c"), query, server}),
             peak);
     };
     const auto folder = [&] {

@@ -134,7 +134,12 @@ public:
                                      .arg(connection.m_server.describe()));
         connection.m_busy = true;
     }
-    ~BusyGuard() { m_connection.m_busy = false; }
+    ~BusyGuard()
+    {
+        m_connection.m_busy = false;
+        if (m_connection.m_closeWhenDone)
+            m_connection.drop();
+    }
     BusyGuard(const BusyGuard &) = delete;
     BusyGuard &operator=(const BusyGuard &) = delete;
 
@@ -150,7 +155,7 @@ PgConnection::PgConnection(ServerConnection server, QString purpose)
 
 PgConnection::~PgConnection()
 {
-    close();
+    drop();
 }
 
 qint64 PgConnection::deadline() const
@@ -265,12 +270,14 @@ QString PgConnection::connectOnce()
 
 void PgConnection::open(int lockTimeoutMs)
 {
-    m_lockTimeoutMs = lockTimeoutMs;
-    close();
+    // The guard first: a wait of this session under way refuses the new connection instead of
+    // having its connection freed under it.
     const BusyGuard busy(*this);
+    m_lockTimeoutMs = lockTimeoutMs;
+    drop();
     const QString refused = connectOnce();
     if (!refused.isEmpty()) {
-        close();
+        drop();
         throw EDBEngineError(refused);
     }
 }
@@ -282,6 +289,18 @@ void PgConnection::reopen()
 
 void PgConnection::close()
 {
+    // Asked from inside a wait of this session (a timer, a queued call): the session goes once
+    // the statement under way is done, never under the libpq calls that wait on it.
+    if (m_busy) {
+        m_closeWhenDone = true;
+        return;
+    }
+    drop();
+}
+
+void PgConnection::drop()
+{
+    m_closeWhenDone = false;
     m_prepared.clear();
     if (m_conn) {
         PQfinish(m_conn);
@@ -404,10 +423,10 @@ void PgConnection::timedOut(const QString &doing)
             while (pg_result *result = PQgetResult(m_conn))
                 PQclear(result);
         } else {
-            close();
+            drop();
         }
     } else {
-        close();
+        drop();
     }
     Failure failure;
     failure.timedOut = true;
@@ -445,7 +464,7 @@ void PgConnection::fail(const QString &doingText, const Failure &failure)
                                  .arg(failure.lost ? QStringLiteral("The next action connects again.")
                                                    : QStringLiteral("The server was asked to stop it.")));
     if (failure.lost) {
-        close(); // the next action connects again
+        drop(); // the next action connects again
         const QString why = failure.code == u"57P01" || failure.code == u"57P02"
                                 ? QStringLiteral("the server was stopped or restarted")
                                 : failure.text;
@@ -556,7 +575,7 @@ void PgConnection::copyOut(const QString &sql, const QString &doing,
             row(QByteArrayView(buffer, length));
         } catch (...) {
             PQfreemem(buffer);
-            close(); // the copy cannot be stopped halfway on the session
+            drop(); // the copy cannot be stopped halfway on the session
             throw;
         }
         PQfreemem(buffer);

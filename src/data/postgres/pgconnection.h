@@ -35,6 +35,8 @@ public:
     void open(int lockTimeoutMs = 2000);
     /// Drops the session (the server releases its locks) and connects again.
     void reopen();
+    /// Drops the session; asked while a statement of it waits (from a timer or a queued call that
+    /// the wait let run), the session goes once that statement is done.
     void close();
     bool isOpen() const;
     const ServerConnection &server() const { return m_server; }
@@ -93,6 +95,7 @@ private:
     class BusyGuard;
 
     QString connectOnce(); // the refusal in plain words, empty when connected
+    void drop();           // closes at once
     // Sends nothing; waits for the answer under way and returns its last result.
     PgResult collect(const QString &doing);
     PgResult run(const QString &sql, const QVariantList &values, const QString &doing, bool prepare,
@@ -112,6 +115,7 @@ private:
     int m_lockTimeoutMs = 2000;
     int m_answerTimeoutMs = 5000;
     bool m_busy = false;
+    bool m_closeWhenDone = false; // close() was asked during a wait
     bool m_lastLost = false;
     bool m_lastTimedOut = false;
     QHash<QString, Prepared> m_prepared;

@@ -154,7 +154,9 @@ QString PgRowReader::orderBy(int from, bool descending) const
     QStringList terms;
     for (int i = from; i < m_order.size(); ++i)
         terms.append(m_order.at(i) + direction);
+    // "+ 0": the same order, which the key's index cannot give (see findNext).
     terms.append(quoteIdentifier(PgTable::keyColumn()) +
+                 (m_unorderedKey ? QStringLiteral(" + 0") : QString()) +
                  (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
     return terms.join(QStringLiteral(", "));
 }
@@ -481,10 +483,10 @@ namespace {
 // Marks the reads of a search while it runs.
 class SearchScope {
 public:
-    explicit SearchScope(bool &flag)
+    explicit SearchScope(bool &flag, bool on = true)
         : m_flag(flag)
     {
-        m_flag = true;
+        m_flag = on;
     }
     ~SearchScope() { m_flag = false; }
     SearchScope(const SearchScope &) = delete;
@@ -518,6 +520,11 @@ std::optional<storage::Row> PgRowReader::findNext(const std::optional<storage::R
         values.append(*find.number);
     }
     const SearchScope searching(m_searching);
+    // The server cannot tell how many rows a text matches: left to itself it walks the order's
+    // index up to the first match, which for a text few rows hold reads most of a large table.
+    // A bounded count of the matches says which way is short: few, and the reads are not let
+    // walk the key's index (the trigram index finds the few, then they are sorted).
+    const SearchScope fewMatches(m_unorderedKey, fewRowsMatch(match, values));
     QList<storage::Row> rows;
     if (from) {
         // The rows after from, as a walk reads them, but only those that match.
@@ -538,6 +545,21 @@ std::optional<storage::Row> PgRowReader::findNext(const std::optional<storage::R
     if (rows.isEmpty())
         rows = read(match, values, orderBy(0, false), 1);
     return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
+}
+
+bool PgRowReader::fewRowsMatch(const QString &match, const QVariantList &values)
+{
+    constexpr int many = 1000;
+    QVariantList bound;
+    const QString sql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1%2 LIMIT %3) AS matching")
+                            .arg(m_table.quotedTable(), whereClause(match, values, bound))
+                            .arg(many);
+    PgConnection &connection = m_own ? *m_own : m_table.engine().session();
+    PgResult counted = connection.execBinaryOnce(sql, bound, readFailure());
+    return PQntuples(counted.handle()) == 1 &&
+           PgResult::fromBinary(PQgetvalue(counted.handle(), 0, 0), PQgetlength(counted.handle(), 0, 0),
+                                PQftype(counted.handle(), 0))
+                   .toLongLong() < many;
 }
 
 std::optional<storage::Row> PgRowReader::firstWithPrefix(const QString &column, const QString &prefix)

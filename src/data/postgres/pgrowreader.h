@@ -54,6 +54,7 @@ private:
     QList<storage::Row> streamNext(int count);
     bool streamGoesOnFrom(const storage::Row &from) const;
     storage::Row withOrderValues(const storage::Row &from);
+    bool fewRowsMatch(const QString &match, const QVariantList &values);
     QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
                              int count, qint64 offset = 0);
     qint64 countWhere(const QString &where, const QVariantList &values);
@@ -99,7 +100,8 @@ private:
         QList<storage::Row> rows; // fetched, not handed out yet
     };
     Stream m_stream;
-    bool m_searching = false; // the reads are a search's: planned for their values
+    bool m_searching = false;    // the reads are a search's: planned for their values
+    bool m_unorderedKey = false; // the key's order is not read from its index
 };
 
 } // namespace tivelmar

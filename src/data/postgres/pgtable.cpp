@@ -271,8 +271,9 @@ std::unique_ptr<storage::RowReader> PgTable::snapshotReader(const storage::ReadS
     own->open();
     const QString doing = QStringLiteral("Cannot read %1").arg(location());
     own->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), {}, doing);
-    // The first statement fixes the snapshot, now rather than at the first read.
-    own->exec(QStringLiteral("SELECT 1"), {}, doing);
+    // The first statement fixes the snapshot, now rather than at the first read. A snapshot is
+    // read to its end: its stream is planned for all of its rows, not for the first few.
+    own->exec(QStringLiteral("SELECT set_config('cursor_tuple_fraction', '1', true)"), {}, doing);
     return std::make_unique<PgRowReader>(*this, spec, std::move(own));
 }
 

@@ -1,5 +1,7 @@
 #include "data/postgres/socketwait.h"
 
+#include "core/eventwait.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -44,6 +46,8 @@ bool onApplicationThread()
 // Runs the event loop without user input until the timer ends it or stop() says to.
 void runEvents(QDeadlineTimer deadline, const std::function<bool()> &stop, QObject *wakeUp)
 {
+    // What the loop runs meanwhile knows that a statement waits (see EventWait).
+    const EventWait waiting;
     QEventLoop loop;
     if (wakeUp)
         QObject::connect(static_cast<QSocketNotifier *>(wakeUp), &QSocketNotifier::activated, &loop,

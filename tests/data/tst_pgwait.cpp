@@ -1,0 +1,148 @@
+// What runs while a statement waits for the server on the program's thread (timers, queued calls,
+// error boxes) never reaches the waiting connection: a close asked meanwhile comes after the
+// statement, a statement asked meanwhile is refused, a box opens once the wait is over.
+
+#include "boxanswerer.h"
+#include "core/errors.h"
+#include "core/eventwait.h"
+#include "data/postgres/pgconnection.h"
+#include "failureof.h"
+#include "pgtestserver.h"
+#include "testmain.h"
+#include "toolkit/tapplication.h"
+
+#include <QTest>
+#include <QTimer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace tivelmar;
+
+namespace {
+
+// A server that takes connections (the system does, into its queue) and never says a word.
+class SilentListener {
+public:
+    SilentListener()
+        : m_socket(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
+            ::listen(m_socket, 4) == 0 &&
+            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    SilentListener(const SilentListener &) = delete;
+    SilentListener &operator=(const SilentListener &) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_socket;
+    int m_port = 0;
+};
+
+} // namespace
+
+class TestPgWait : public QObject {
+    Q_OBJECT
+
+private slots:
+    void closeAskedDuringAConnectComesAfterIt();
+    void timerAndQueuedCallDuringAStatementWaitTheirTurn();
+    void errorBoxDuringAWaitOpensAfterIt();
+};
+
+void TestPgWait::closeAskedDuringAConnectComesAfterIt()
+{
+    // The connect waits its bound for a server that never answers.
+    SilentListener silent;
+    QVERIFY(silent.port() > 0);
+    PgConnection connection(ServerConnection::parse(
+        QStringLiteral(
+            "host=127.0.0.1 port=%1 dbname=tivelmar user=tivelmar connect_timeout=1 sslmode=disable")
+            .arg(silent.port())));
+    int closesAsked = 0;
+    QTimer::singleShot(100, this, [&] {
+        ++closesAsked;
+        connection.close();
+    });
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            ++closesAsked;
+            connection.close();
+        },
+        Qt::QueuedConnection);
+    const QString failure = test::failureOf([&] { connection.open(); });
+    QCOMPARE(closesAsked, 2); // both came during the wait
+    QVERIFY2(failure.contains(u"no answer within 1 s"), qPrintable(failure));
+    QVERIFY2(!failure.contains(u"NULL"), qPrintable(failure));
+    QVERIFY(!connection.isOpen());
+}
+
+void TestPgWait::timerAndQueuedCallDuringAStatementWaitTheirTurn()
+{
+    test::PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    PgConnection connection(server.connection());
+    connection.open();
+    QStringList refusals;
+    bool closedDuringTheWait = false;
+    QTimer timer;
+    timer.setInterval(20);
+    connect(&timer, &QTimer::timeout, this,
+            [&] { refusals.append(test::failureOf([&] { connection.exec(QStringLiteral("SELECT 1")); })); });
+    timer.start();
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            connection.close();
+            closedDuringTheWait = !connection.isOpen();
+        },
+        Qt::QueuedConnection);
+    PgResult answer = connection.exec(QStringLiteral("SELECT pg_sleep(0.4), 42"));
+    timer.stop();
+    QVERIFY(answer.next());
+    QCOMPARE(answer.value(1).toInt(), 42);
+    QVERIFY(!refusals.isEmpty());
+    for (const QString &refusal : std::as_const(refusals))
+        QVERIFY2(refusal.contains(u"still waiting for the answer to another action"), qPrintable(refusal));
+    // The close asked during the wait came once the statement had its answer.
+    QVERIFY(!closedDuringTheWait);
+    QVERIFY(!connection.isOpen());
+}
+
+void TestPgWait::errorBoxDuringAWaitOpensAfterIt()
+{
+    test::PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    PgConnection connection(server.connection());
+    connection.open();
+    test::BoxAnswerer answerer;
+    int boxesDuringTheWait = -1;
+    QTimer::singleShot(50, this, [&] {
+        TApplication::guard([] { throw EDBEngineError(QStringLiteral("Cannot do it: a failure")); });
+        boxesDuringTheWait = int(answerer.boxes().size());
+    });
+    QTimer::singleShot(300, this, [&] {
+        if (boxesDuringTheWait >= 0)
+            boxesDuringTheWait = int(answerer.boxes().size());
+    });
+    connection.exec(QStringLiteral("SELECT pg_sleep(0.5)"));
+    QCOMPARE(boxesDuringTheWait, 0);
+    QTRY_VERIFY(answerer.answered());
+    QCOMPARE(answerer.box().text, QStringLiteral("Cannot do it: a failure."));
+}
+
+TIVELMAR_TEST_MAIN(TestPgWait)
+#include "tst_pgwait.moc"
