@@ -19,6 +19,10 @@ struct Postponed {
 struct WaitState {
     int depth = 0;
     QList<Postponed> postponed;
+    QObject *inputTarget = nullptr;
+    QList<std::function<void()>> cancellers;
+    std::function<void(const QString &)> longWaitListener;
+    bool longWaitShown = false;
 };
 
 WaitState &state()
@@ -46,6 +50,8 @@ EventWait::~EventWait()
 {
     if (!m_counted || --state().depth > 0)
         return;
+    if (std::exchange(state().longWaitShown, false) && state().longWaitListener)
+        state().longWaitListener(QString());
     // The actions held back run from the event loop, after the statement's caller has its answer.
     const QList<Postponed> due = std::exchange(state().postponed, {});
     for (const Postponed &item : due)
@@ -66,6 +72,50 @@ void EventWait::whenDone(QObject *context, std::function<void()> action)
         return;
     }
     state().postponed.append({context, std::move(action)});
+}
+
+EventWait::InputTo::InputTo(QObject *window)
+    : m_previous(std::exchange(state().inputTarget, window))
+{}
+
+EventWait::InputTo::~InputTo()
+{
+    state().inputTarget = m_previous;
+}
+
+QObject *EventWait::inputTarget()
+{
+    return state().inputTarget;
+}
+
+EventWait::Cancellable::Cancellable(std::function<void()> stop)
+{
+    state().cancellers.append(std::move(stop));
+}
+
+EventWait::Cancellable::~Cancellable()
+{
+    state().cancellers.removeLast();
+}
+
+void EventWait::cancel()
+{
+    const QList<std::function<void()>> stops = state().cancellers;
+    for (const auto &stop : stops)
+        stop();
+}
+
+void EventWait::setLongWaitListener(std::function<void(const QString &)> listener)
+{
+    state().longWaitListener = std::move(listener);
+}
+
+void EventWait::noteLongWait(const QString &what)
+{
+    if (!active() || !state().longWaitListener)
+        return;
+    state().longWaitShown = true;
+    state().longWaitListener(what);
 }
 
 } // namespace tivelmar

@@ -47,9 +47,20 @@ TApplication::TApplication(int &argc, char **argv)
     substituteWindowsFonts();
     QAccessible::installFactory(&containerAccessible);
     QAccessible::installFactory(&namedComboAccessible);
+    // A long wait for the server (it works on the statement) shows the busy pointer until it ends.
+    EventWait::setLongWaitListener([shown = false](const QString &what) mutable {
+        if (!what.isEmpty() && !shown)
+            setOverrideCursor(Qt::BusyCursor);
+        else if (what.isEmpty() && shown)
+            restoreOverrideCursor();
+        shown = !what.isEmpty();
+    });
 }
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication()
+{
+    EventWait::setLongWaitListener({});
+}
 
 TApplication *TApplication::instance()
 {

@@ -8,9 +8,12 @@
 #include "data/postgres/pgconnection.h"
 #include "failureof.h"
 #include "pgtestserver.h"
+#include "programrun.h"
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <arpa/inet.h>
@@ -60,6 +63,9 @@ private slots:
     void closeAskedDuringAConnectComesAfterIt();
     void timerAndQueuedCallDuringAStatementWaitTheirTurn();
     void errorBoxDuringAWaitOpensAfterIt();
+    void longStatementOnALiveServerWaitsPastTheBound();
+    void cancelStopsTheStatementOnTheServer();
+    void reportHeldByASlowServerIsWrittenPastTheBound();
 };
 
 void TestPgWait::closeAskedDuringAConnectComesAfterIt()
@@ -142,6 +148,81 @@ void TestPgWait::errorBoxDuringAWaitOpensAfterIt()
     QCOMPARE(boxesDuringTheWait, 0);
     QTRY_VERIFY(answerer.answered());
     QCOMPARE(answerer.box().text, QStringLiteral("Cannot do it: a failure."));
+}
+
+void TestPgWait::longStatementOnALiveServerWaitsPastTheBound()
+{
+    test::PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    ServerConnection bounded = server.connection();
+    bounded.answerTimeoutSeconds = 1;
+    PgConnection connection(bounded);
+    connection.open();
+    QStringList shown;
+    EventWait::setLongWaitListener([&](const QString &what) { shown.append(what); });
+    // Three times the bound: the server is alive and at work, so the statement is waited for.
+    PgResult answer = connection.exec(QStringLiteral("SELECT pg_sleep(3), 7"), {},
+                                      QStringLiteral("Cannot read the long list"));
+    EventWait::setLongWaitListener({});
+    QVERIFY(answer.next());
+    QCOMPARE(answer.value(1).toInt(), 7);
+    // The wait was shown as a long one, and its end too.
+    QVERIFY(shown.size() >= 2);
+    QCOMPARE(shown.first(), QStringLiteral("Cannot read the long list"));
+    QCOMPARE(shown.last(), QString());
+}
+
+void TestPgWait::cancelStopsTheStatementOnTheServer()
+{
+    test::PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    PgConnection connection(server.connection());
+    connection.open();
+    const PgResult pid = connection.exec(QStringLiteral("SELECT pg_backend_pid()"));
+    QTimer::singleShot(300, this, [] { EventWait::cancel(); });
+    const QString failure = test::failureOf([&] {
+        connection.exec(QStringLiteral("SELECT pg_sleep(30)"), {}, QStringLiteral("Cannot make the report"));
+    });
+    QVERIFY2(failure.startsWith(u"Cannot make the report: stopped at the desk's request"),
+             qPrintable(failure));
+    // The session stays, and the server is no longer at the statement.
+    PgResult after = connection.exec(QStringLiteral("SELECT 5"));
+    QVERIFY(after.next());
+    QCOMPARE(after.value(0).toInt(), 5);
+    QCOMPARE(server
+                 .scalar(QStringLiteral("SELECT state FROM pg_stat_activity WHERE pid = ?"),
+                         {const_cast<PgResult &>(pid).next() ? pid.value(0) : QVariant()})
+                 .toString(),
+             QStringLiteral("idle"));
+}
+
+void TestPgWait::reportHeldByASlowServerIsWrittenPastTheBound()
+{
+    test::PgTestServer server;
+    TIVELMAR_REQUIRE_SERVER(server);
+    QVERIFY(server.exec(QStringLiteral("INSERT INTO \"Alunos\" (\"CodigoAluno\", \"NomeAluno\") "
+                                       "VALUES (1, 'Ana Lenta'), (2, 'Bia Lenta')")));
+    // Every row the desk reads costs the server a second and a half: each statement of the report
+    // takes longer than the bound of one second.
+    ServerConnection desk = server.addRole(QStringLiteral("desk_slow"), QStringLiteral("s3nha"), false);
+    QVERIFY(server.exec(QStringLiteral("ALTER TABLE \"Alunos\" ENABLE ROW LEVEL SECURITY")));
+    QVERIFY(
+        server.exec(QStringLiteral("CREATE POLICY slow ON \"Alunos\" USING (pg_sleep(1.5) IS NOT NULL)")));
+    desk.answerTimeoutSeconds = 1;
+    QTemporaryDir root;
+    QProcessEnvironment environment = test::environmentWithoutScreen();
+    environment.insert(QStringLiteral("TIVELMAR_ROOT"), root.path());
+    environment.insert(QStringLiteral("TIVELMAR_DATABASE"), desk.connectionString());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const test::ProgramRun init =
+        test::runToEnd(QStringLiteral(TIVELMAR_DB_TOOL), {QStringLiteral("init")}, environment);
+    QVERIFY2(init.exitCode == 0, init.err.constData());
+    const QString pdf = root.filePath(QStringLiteral("alunos.pdf"));
+    const test::ProgramRun report =
+        test::runToEnd(QStringLiteral(TIVELMAR_DB_TOOL),
+                       {QStringLiteral("report"), QStringLiteral("reportalunos"), pdf}, environment);
+    QVERIFY2(report.exitCode == 0, report.err.constData());
+    QVERIFY(QFileInfo(pdf).size() > 0);
 }
 
 TIVELMAR_TEST_MAIN(TestPgWait)

@@ -1,6 +1,7 @@
 #include "data/postgres/pgconnection.h"
 
 #include "core/errors.h"
+#include "core/eventwait.h"
 #include "data/postgres/socketwait.h"
 
 #include <QDeadlineTimer>
@@ -215,7 +216,8 @@ QString PgConnection::connectOnce()
     for (const auto &[keyword, value] : m_server.options)
         if (keyword == u"connect_timeout")
             connectSeconds = qMax(1, value.toInt());
-    const QDeadlineTimer until(qint64(connectSeconds) * 1000);
+    const QDeadlineTimer until(m_connectBoundMs > 0 ? qint64(m_connectBoundMs)
+                                                    : qint64(connectSeconds) * 1000);
     m_conn = [&] {
         const CLocaleScope english;
         return PQconnectStartParams(keywordPointers.data(), valuePointers.data(), 0);
@@ -365,17 +367,78 @@ PgConnection::Failure PgConnection::failureOf(pg_result *result)
     return failure;
 }
 
+int PgConnection::silenceBoundMs() const
+{
+    return qMax(250, m_answerTimeoutMs / 2);
+}
+
+void PgConnection::waitForAnswer(const QString &doing)
+{
+    // The bound asks whether the server is alive, not whether the statement is done: after half
+    // the bound without a word, a second session asks the server whether this session's
+    // statement is still at work. It is: the wait goes on (shown as a long one). No answer to
+    // that either within the other half: the server is named as not answering.
+    const EventWait waiting; // one wait, however many turns it takes
+    QDeadlineTimer silence(silenceBoundMs());
+    while (!socketwait::wait(PQsocket(m_conn), false, silence)) {
+        if (!serverWorksOnIt())
+            timedOut(doing);
+        EventWait::noteLongWait(doing.isEmpty() ? QStringLiteral("The database server is working") : doing);
+        silence = QDeadlineTimer(silenceBoundMs());
+    }
+}
+
+bool PgConnection::serverWorksOnIt()
+{
+    const int pid = PQbackendPID(m_conn);
+    if (m_isProbe || pid <= 0)
+        return false;
+    try {
+        if (!m_probe) {
+            m_probe = std::make_unique<PgConnection>(m_server, QStringLiteral("tivelmar-probe"));
+            m_probe->m_isProbe = true;
+            m_probe->m_connectBoundMs = silenceBoundMs();
+            m_probe->setAnswerTimeoutMs(silenceBoundMs());
+        }
+        if (!m_probe->isOpen())
+            m_probe->open();
+        PgResult state = m_probe->execOnce(QStringLiteral("SELECT state FROM pg_stat_activity WHERE pid = ?"),
+                                           {pid}, QStringLiteral("Cannot ask the server how it does"));
+        return state.next() && state.value(0).toString() == u"active";
+    } catch (const Exception &) {
+        m_probe.reset();
+        return false;
+    }
+}
+
+void PgConnection::askToStop()
+{
+    if (!m_busy || !m_conn)
+        return;
+    // The request waits for the server, so it goes from a thread of its own; the statement then
+    // ends with the server's "canceling statement" and the session stays.
+    if (PGcancel *cancel = PQgetCancel(m_conn)) {
+        m_stopAsked = true;
+        std::thread([cancel] {
+            char error[256];
+            PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+        }).detach();
+    }
+}
+
 PgResult PgConnection::collect(const QString &doing)
 {
     const QDeadlineTimer until(deadline());
     flush(doing, until);
+    // Long work may be stopped by the person (EventWait::cancel): on the server too.
+    const EventWait::Cancellable stoppable([this] { askToStop(); });
     PgResult last;
     std::optional<Failure> failure;
     while (true) {
         // The answer is waited for before it is read: no read that can only find nothing yet.
         while (PQisBusy(m_conn)) {
-            if (!socketwait::wait(PQsocket(m_conn), false, until))
-                timedOut(doing);
+            waitForAnswer(doing);
             if (!PQconsumeInput(m_conn))
                 fail(doing, sessionFailure());
         }
@@ -405,6 +468,13 @@ PgResult PgConnection::collect(const QString &doing)
 
 void PgConnection::timedOut(const QString &doing)
 {
+    if (m_isProbe) { // a question about another session: no more waiting on this one
+        drop();
+        Failure failure;
+        failure.timedOut = true;
+        failure.lost = true;
+        fail(doing, failure);
+    }
     // Ask the server to stop the statement: a server that is only slow says so at once and the
     // session stays. The request waits for the server, so it goes from a thread of its own.
     if (PGcancel *cancel = PQgetCancel(m_conn)) {
@@ -437,6 +507,8 @@ void PgConnection::timedOut(const QString &doing)
 QString PgConnection::describe(const Failure &failure) const
 {
     const QString &code = failure.code;
+    if (code == u"57014" && m_stopAsked)
+        return QStringLiteral("stopped at the desk's request; nothing of it was kept");
     if (code == u"42501")
         return QStringLiteral("the database user has no right to do this (%1)").arg(failure.text);
     if (code == u"55P03")
@@ -478,6 +550,7 @@ void PgConnection::fail(const QString &doingText, const Failure &failure)
 PgResult PgConnection::run(const QString &sql, const QVariantList &values, const QString &doing, bool prepare,
                            bool binary)
 {
+    m_stopAsked = false;
     m_lastLost = false;
     m_lastTimedOut = false;
     if (!isOpen()) {
@@ -557,12 +630,12 @@ void PgConnection::copyOut(const QString &sql, const QString &doing,
     if (!started.handle() || PQresultStatus(started.handle()) != PGRES_COPY_OUT)
         throw EDBEngineError(QStringLiteral("%1: the server did not start the copy").arg(doing));
     const BusyGuard busy(*this);
+    const EventWait::Cancellable stoppable([this] { askToStop(); });
     while (true) {
         char *buffer = nullptr;
         int length = PQgetCopyData(m_conn, &buffer, 1);
         if (length == 0) {
-            if (!socketwait::wait(PQsocket(m_conn), false, QDeadlineTimer(deadline())))
-                timedOut(doing);
+            waitForAnswer(doing);
             if (!PQconsumeInput(m_conn))
                 fail(doing, sessionFailure());
             continue;
