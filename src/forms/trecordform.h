@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/findbox.h"
+#include "forms/noticeline.h"
 #include "forms/recordbar.h"
 #include "toolkit/tform.h"
 
@@ -39,7 +40,8 @@ private:
 
     RecordBar m_bar;
     FindBox::Settings m_findSettings;
-    FindBox *m_find = nullptr; // owned by the client area
+    FindBox *m_find = nullptr;      // owned by the client area
+    NoticeLine *m_notice = nullptr; // owned by the client area
     QList<QKeyCombination> m_recordKeys;
 };
 
