@@ -7,6 +7,7 @@
 #include "core/eventwait.h"
 #include "data/postgres/pgconnection.h"
 #include "failureof.h"
+#include "owncluster.h"
 #include "pgtestserver.h"
 #include "programrun.h"
 #include "testmain.h"
@@ -17,9 +18,11 @@
 #include <QTest>
 #include <QTimer>
 #include <arpa/inet.h>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace tivelmar;
 
@@ -66,6 +69,7 @@ private slots:
     void longStatementOnALiveServerWaitsPastTheBound();
     void cancelStopsTheStatementOnTheServer();
     void reportHeldByASlowServerIsWrittenPastTheBound();
+    void serverWithoutFreeConnectionsIsNamedInWords();
 };
 
 void TestPgWait::closeAskedDuringAConnectComesAfterIt()
@@ -223,6 +227,31 @@ void TestPgWait::reportHeldByASlowServerIsWrittenPastTheBound()
                        {QStringLiteral("report"), QStringLiteral("reportalunos"), pdf}, environment);
     QVERIFY2(report.exitCode == 0, report.err.constData());
     QVERIFY(QFileInfo(pdf).size() > 0);
+}
+
+void TestPgWait::serverWithoutFreeConnectionsIsNamedInWords()
+{
+    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
+        QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
+    test::OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT));
+    QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
+    {
+        PgConnection admin(ServerConnection::parse(cluster.connectionString()));
+        admin.open();
+        // Three of the five are the superuser's: two desks fill the server.
+        admin.execOnce(QStringLiteral("ALTER SYSTEM SET max_connections = 5"));
+    }
+    QVERIFY(cluster.restart());
+    test::PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    const ServerConnection desk = server.addRole(QStringLiteral("desk_many"), QStringLiteral("s3nha"), true);
+    std::vector<std::unique_ptr<PgConnection>> desks;
+    QString refused;
+    for (int i = 0; i < 4 && refused.isEmpty(); ++i) {
+        desks.push_back(std::make_unique<PgConnection>(desk));
+        refused = test::failureOf([&] { desks.back()->open(); });
+    }
+    QVERIFY2(refused.contains(u"accepts no more connections: raise max_connections"), qPrintable(refused));
 }
 
 TIVELMAR_TEST_MAIN(TestPgWait)

@@ -253,6 +253,17 @@ QString PgConnection::connectOnce()
         return QStringLiteral("The database server asks for a password (%1) and none is given: put it in "
                               "~/.pgpass or the file PGPASSFILE names")
             .arg(where);
+    // Every slot taken: each desk holds one connection, and one more while it runs a report.
+    if (text.contains(QStringLiteral("too many clients already")) ||
+        text.contains(QStringLiteral("remaining connection slots are reserved")))
+        return QStringLiteral("The database server (%1) accepts no more connections: raise max_connections "
+                              "in its postgresql.conf (one per desk, and one more for each report running)")
+            .arg(where);
+    if (text.contains(QStringLiteral("too many connections for")))
+        return QStringLiteral("The database server (%1) accepts no more connections for this database or "
+                              "user: raise its connection limit (one per desk, and one more for each report "
+                              "running)")
+            .arg(where);
     if (text.contains(QStringLiteral("does not exist")) && text.contains(QStringLiteral("database")))
         return QStringLiteral("The database server has no such database (%1): %2")
             .arg(where, firstLine(text));
