@@ -199,8 +199,12 @@ QString PgConnection::connectOnce()
             add(keyword, value);
     // The session's settings travel with the login: no statement after it.
     add("client_encoding", QStringLiteral("UTF8"));
+    // The server's side of the link: a desk whose network went silent loses its session, and so its
+    // record locks, within 40 s (keepalives after 10 s idle, 5 s apart, 4 unanswered; 30 s for data
+    // sent and never acknowledged), not after the system's two hours.
     add("options", QStringLiteral("-c DateStyle=ISO -c client_min_messages=warning -c lock_timeout=%1 "
-                                  "-c statement_timeout=0 -c extra_float_digits=1")
+                                  "-c statement_timeout=0 -c extra_float_digits=1 -c tcp_keepalives_idle=10 "
+                                  "-c tcp_keepalives_interval=5 -c tcp_keepalives_count=4 -c tcp_user_timeout=30000")
                        .arg(qMax(1, m_lockTimeoutMs)));
     std::vector<const char *> keywordPointers;
     std::vector<const char *> valuePointers;
