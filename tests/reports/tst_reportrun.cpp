@@ -67,6 +67,16 @@ public:
         m_timer.setInterval(5);
         connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
         m_timer.start();
+        // A short report's status window may come and go between two ticks: its showing is seen.
+        qApp->installEventFilter(this);
+    }
+    ~RunAnswerer() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == u"ReportStatus")
+            statusSeen = true;
+        return false;
     }
 
     int optionsSeen = 0;
