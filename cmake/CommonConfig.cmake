@@ -19,7 +19,9 @@ function(tivelmar_add_test name)
     target_compile_options(${name} PRIVATE -UQT_NO_CAST_FROM_ASCII -UQT_NO_CAST_TO_ASCII)
     add_test(NAME ${name} COMMAND ${name})
     # Tests choose their database themselves: no user setting or TIVELMAR_DATABASE of the machine reaches them.
+    # The screen is a desk's usual one (the platform's own is 800 pixels square), so that every
+    # window opens at its designed size.
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TIVELMAR_DATABASE=;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/screens/desk.json;TIVELMAR_DATABASE=;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config"
         TIMEOUT 300)
 endfunction()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the Debian package from build/ and checks it as a desk meets it: lintian finds no error,
-# the desktop entry and metainfo are valid, nothing in it points into the source or build tree,
+# Makes the Debian package from build/ and checks it as a desk meets it: lintian finds no error and
+# no hardening tag, the desktop entry and metainfo are valid, nothing in it points into the source
+# or build tree,
 # its Depends are met by Debian's packages, and the programs unpacked from it alone make a
 # database and a report.
 set -euo pipefail
@@ -11,7 +12,15 @@ rm -f build/tivelmar_*.deb
 (cd build && cpack -G DEB)
 deb=$(ls build/tivelmar_*.deb)
 dpkg-deb --info "$deb"
-lintian --fail-on error "$deb"
+# -I shows the informational tags too, among them the hardening ones: the programs are built with
+# Debian's flags (cmake/DebianBuildFlags.cmake) and stripped of their compilers' notes, so any
+# such tag is a fault of the build.
+lintian_tags=$(lintian -I --fail-on error "$deb") || { echo "$lintian_tags"; exit 1; }
+echo "$lintian_tags"
+if grep -E 'hardening-|binary-has-unneeded-section' <<<"$lintian_tags"; then
+    echo "lintian finds the package not hardened (tags above)" >&2
+    exit 1
+fi
 
 work=$(mktemp -d /tmp/tivelmar-package.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -49,4 +58,4 @@ if [ "$(head -c 5 "$work/run/out.pdf")" != "%PDF-" ]; then
     echo "the installed tool wrote no PDF" >&2
     exit 1
 fi
-echo "Package $deb: lintian finds no error; the installed tool made a database and a report."
+echo "Package $deb: lintian finds no error and no hardening tag; the installed tool made a database and a report."

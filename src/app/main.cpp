@@ -11,8 +11,9 @@ namespace {
 constexpr char helpText[] =
     "usage: tivelmar\n"
     "The records program of the Tivelmar academy: students, instructors, attendance and reports.\n"
-    "It takes no arguments. The table files lie under $TIVELMAR_ROOT (by default\n"
-    "~/.local/share/tivelmar); TIVELMAR_DATABASE or ~/.config/tivelmar/tivelmar.conf put them on a\n"
+    "It takes no arguments and needs a graphical session. The table files lie under $TIVELMAR_ROOT\n"
+    "(by default ~/.local/share/tivelmar); when that folder does not exist, the first start offers\n"
+    "to make them there. TIVELMAR_DATABASE or ~/.config/tivelmar/tivelmar.conf put them on a\n"
     "PostgreSQL server instead. The database tool tivelmar-db makes, checks and copies them.\n"
     "  --help     show this text\n"
     "  --version  show the version\n"

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/dailybackup.h"
+#include "app/firststart.h"
 #include "app/unitpainelcontroles.h"
 #include "core/errors.h"
 #include "core/regionalsettings.h"
@@ -117,7 +118,7 @@ void registerComponents(TApplication &app)
     registerReportComponents(app.registry());
 }
 
-QString startupFailureText(const std::exception &error, const QString &programFile)
+QString startupFailureText(const std::exception &error, const QString &programFile, const QString &hint)
 {
     const auto *own = dynamic_cast<const Exception *>(&error);
     const QString className = own ? QString::fromLatin1(own->className()) : QStringLiteral("Exception");
@@ -125,15 +126,19 @@ QString startupFailureText(const std::exception &error, const QString &programFi
     if (!message.endsWith(QLatin1Char('.')))
         message += QLatin1Char('.');
     const auto address = reinterpret_cast<quintptr>(own ? own->address() : &error);
-    return QStringLiteral("Exception %1 in module %2 at %3.\n%4\n")
-        .arg(className, QFileInfo(programFile).fileName(),
-             QString::number(address, 16).toUpper().rightJustified(16, QLatin1Char('0')), message);
+    const QString text =
+        QStringLiteral("Exception %1 in module %2 at %3.\n%4\n")
+            .arg(className, QFileInfo(programFile).fileName(),
+                 QString::number(address, 16).toUpper().rightJustified(16, QLatin1Char('0')), message);
+    return hint.isEmpty() ? text : text + hint + u'\n';
 }
 
 void showStartupFailure(const std::exception &error)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                    startupFailureText(error, QCoreApplication::applicationFilePath()), QMessageBox::Ok);
+    QMessageBox box(
+        QMessageBox::Critical, QStringLiteral("Application Error"),
+        startupFailureText(error, QCoreApplication::applicationFilePath(), firststart::missingDatabaseHint()),
+        QMessageBox::Ok);
     box.setObjectName(QStringLiteral("ApplicationErrorBox"));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
@@ -172,6 +177,13 @@ int runProgram(TApplication &app)
     useRegionalSettings();
     registerComponents(app);
     noticeDamagedTables(&app);
+    try {
+        if (!firststart::offerNewDatabase())
+            return 1;
+    } catch (const std::exception &error) {
+        showStartupFailure(error);
+        return 1;
+    }
     WindowSet windows;
     if (!startUp(windows))
         return 1;

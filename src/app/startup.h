@@ -49,10 +49,12 @@ private:
 void registerComponents(TApplication &app);
 
 /// The box shown when start-up fails: "Application Error", the error icon, OK, and
-/// "Exception <class> in module <program> at <address>.\n<message>[.]\n". Returns when dismissed.
+/// "Exception <class> in module <program> at <address>.\n<message>[.]\n", followed by the line
+/// naming the database tool's commands when the database folder or a table file is missing
+/// (firststart::missingDatabaseHint()). Returns when dismissed.
 void showStartupFailure(const std::exception &error);
-/// The text of that box.
-QString startupFailureText(const std::exception &error, const QString &programFile);
+/// The text of that box; hint, when not empty, is its last line.
+QString startupFailureText(const std::exception &error, const QString &programFile, const QString &hint = {});
 
 /// Makes the windows; when that fails, shows the start-up failure box, destroys the windows made
 /// so far and answers false.
@@ -64,7 +66,8 @@ bool startUp(WindowSet &windows);
 /// verdict (at the latest when a write asks for it).
 void noticeDamagedTables(QObject *context);
 
-/// Start-up, message loop and end: 0 after a normal end, 1 when start-up failed.
+/// Start-up, message loop and end: 0 after a normal end, 1 when start-up failed or the offer of a
+/// new database (firststart::offerNewDatabase()) was declined.
 int runProgram(TApplication &app);
 
 } // namespace tivelmar

@@ -4,7 +4,9 @@
 #include "backup/tablefilewriter.h"
 #include "data/filecolumn.h"
 #include "data/postgres/pgconnection.h"
+#include "data/postgres/pgkeptrecords.h"
 #include "data/postgres/pgtable.h"
+#include "data/sqlite/sqliteconnection.h"
 #include "data/tableschemas.h"
 
 #include "data/postgres/copytext.h"
@@ -155,6 +157,18 @@ void PgSnapshotSource::snapshot(const TableSpec &spec, const QString &targetPath
         throw EBackupStopped();
     writer.add(std::move(rows));
     writer.finish(highestKeyGiven(*m_connection, table.name));
+    // The deleted records the server keeps for the table, as of the same moment, go into its file.
+    const QList<keptrecords::KeptRow> kept =
+        pgkeptrecords::read(*m_connection, table.name, spec.columns, true);
+    if (!kept.isEmpty()) {
+        QStringList names;
+        for (const ColumnSpec &column : spec.columns)
+            names.append(column.name);
+        SqliteConnection file(targetPath, SqliteConnection::Mode::ReadWrite);
+        file.exec(QStringLiteral("BEGIN"));
+        keptrecords::replace(file, spec.tableName, names, kept);
+        file.exec(QStringLiteral("COMMIT"));
+    }
 }
 
 void PgSnapshotSource::copyAsFound(const TableSpec &spec, const QString &targetPath)

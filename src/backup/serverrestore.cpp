@@ -7,6 +7,7 @@
 #include "data/postgres/copytext.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
+#include "data/postgres/pgkeptrecords.h"
 #include "data/postgres/pgschema.h"
 #include "data/postgres/pgtable.h"
 #include "data/sqlite/sqliteconnection.h"
@@ -165,6 +166,11 @@ void replaceTable(PgConnection &server, const TableSpec &spec, const QString &ba
         if (!sequence.isEmpty() && highest > 0)
             server.execOnce(QStringLiteral("SELECT setval(?::regclass, ?, true)"), {sequence, highest},
                             doing);
+        // The deleted records the backup kept are kept again, in the same transaction.
+        QStringList names;
+        for (const ColumnSpec &column : spec.columns)
+            names.append(column.name);
+        pgkeptrecords::replace(server, spec.tableName, spec.columns, keptrecords::read(file, names, true));
         server.execOnce(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {spec.tableName}, doing);
         server.exec(QStringLiteral("COMMIT"), {}, doing);
     } catch (...) {

@@ -66,6 +66,8 @@ void FieldBinding::bind(TTable &cursor, const storage::Table &table)
         m_fields.at(i)->m_cursor = &cursor;
         m_fields.at(i)->m_boundIndex = i;
         m_fields.at(i)->setDigits(codedigits::forField(cursor.tableName(), m_fields.at(i)->fieldName()));
+        m_fields.at(i)->setPunctuatedCode(
+            codedigits::isPunctuatedCode(cursor.tableName(), m_fields.at(i)->fieldName()));
     }
 }
 

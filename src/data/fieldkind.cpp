@@ -191,6 +191,19 @@ bool isNumberCharacter(QChar c, const QLocale &locale)
            c == decimalSeparator(locale);
 }
 
+std::optional<QChar> decimalSeparatorFor(QChar typed, const QLocale &locale)
+{
+    const QChar separator = decimalSeparator(locale);
+    if ((typed == u'.' && separator == u',') || (typed == u',' && separator == u'.'))
+        return separator;
+    return std::nullopt;
+}
+
+bool isCodePunctuation(QChar c)
+{
+    return c == u' ' || c == u'.' || c == u'-' || c == u'/' || c == u'(' || c == u')';
+}
+
 QString formatDate(const QDate &date, const QLocale &locale)
 {
     if (!date.isValid())

@@ -36,6 +36,13 @@ int formatNumberFixed(double value, char decimalSeparator, char *buffer);
 std::optional<double> parseNumber(const QString &text, const QLocale &locale);
 /// Whether a number box takes this character while typing.
 bool isNumberCharacter(QChar c, const QLocale &locale);
+/// The locale's decimal separator for a typed point where the locale's is a comma, and for a
+/// typed comma where it is a point (the keypad's decimal key gives one or the other); nullopt
+/// for any other character.
+std::optional<QChar> decimalSeparatorFor(QChar typed, const QLocale &locale);
+/// The punctuation people write codes with (blank, ".", "-", "/", "(", ")"), which a box on a
+/// punctuated code drops.
+bool isCodePunctuation(QChar c);
 
 /// The locale's short date format ("dd/MM/yyyy" in pt_BR).
 QString formatDate(const QDate &date, const QLocale &locale);

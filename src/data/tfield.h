@@ -31,6 +31,10 @@ public:
     /// general format. Set when the cursor binds its fields (codedigits).
     int digits() const { return m_digits; }
     void setDigits(int digits) { m_digits = digits; }
+    /// Whether the field holds a code people write with punctuation (a CEP, CPF, RG or
+    /// telephone), which its box drops as it is typed. Set when the cursor binds its fields.
+    bool isPunctuatedCode() const { return m_punctuatedCode; }
+    void setPunctuatedCode(bool code) { m_punctuatedCode = code; }
 
     /// The current record's value: double, QString or QDate; a null QVariant when blank.
     QVariant value() const;
@@ -56,6 +60,7 @@ private:
     QString m_fieldName;
     int m_size = 0;
     int m_digits = 0;
+    bool m_punctuatedCode = false;
 };
 
 class TFloatField : public TField {

@@ -172,6 +172,9 @@ public:
 
 signals:
     void stateChanged();
+    /// The record is about to be written (Post, or the post of a move or Insert), after the bound
+    /// controls wrote their pending text: a handler may still set fields of it.
+    void beforePost();
     /// A short line for the window's status bar (the record shown was deleted elsewhere).
     void notice(const QString &text);
 

@@ -263,6 +263,7 @@ struct TTable::Private {
             q->raise(QStringLiteral("Dataset not in edit or insert mode"));
         if (controlsFirst)
             writeControls();
+        emit q->beforePost();
         storage::WriteOutcome outcome = storage::WriteOutcome::Done;
         const qint64 key = engine([&] {
             if (state == State::Insert)

@@ -1,5 +1,6 @@
 #include "dbcontrols/autoedit.h"
 
+#include "data/fieldkind.h"
 #include "data/tfield.h"
 #include "dbcontrols/fielddatalink.h"
 #include "toolkit/tapplication.h"
@@ -10,6 +11,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <functional>
 
@@ -113,16 +115,63 @@ bool AutoEdit::filterKey(QKeyEvent &event)
         return false;
     if (changesText(event, *m_text)) {
         const TField *field = m_link.field();
-        const bool typed = typesCharacter(event) && event.text().size() == 1;
-        if (field && typed && !field->isValidChar(event.text().at(0))) {
-            QApplication::beep();
-            return true;
-        }
+        // Ctrl+V may come with its letter as text: a shortcut, not a typed character.
+        const bool typed =
+            typesCharacter(event) && event.text().size() == 1 && !(event.modifiers() & shortcutModifiers);
+        if (field && typed)
+            if (const std::optional<bool> handled = typeCharacter(*field, event.text().at(0)))
+                return *handled;
         return !beginChange();
     }
     // Alt+X is an access key or nothing, never an "x" in the box (the platform's line edit types
     // characters that come with Alt). Access keys are matched before the key reaches the box.
     return isShortcutCharacter(event);
+}
+
+std::optional<bool> AutoEdit::typeCharacter(const TField &field, QChar typed)
+{
+    if (field.isPunctuatedCode() && fieldtext::isCodePunctuation(typed))
+        return true; // "78045-000" is typed as it is written: only its digits are kept
+    if (field.kind() == FieldKind::Number)
+        if (const std::optional<QChar> separator = fieldtext::decimalSeparatorFor(typed, QLocale()))
+            return typeDecimalSeparator(*separator);
+    if (!field.isValidChar(typed)) {
+        QApplication::beep();
+        return true;
+    }
+    return std::nullopt;
+}
+
+bool AutoEdit::typeDecimalSeparator(QChar separator)
+{
+    QString kept = m_text->text();
+    if (m_text->hasSelectedText())
+        kept.remove(m_text->selectionStart(), m_text->selectedText().size());
+    if (kept.contains(separator)) {
+        QApplication::beep();
+        return true;
+    }
+    if (beginChange())
+        m_text->insert(QString(separator));
+    return true;
+}
+
+void AutoEdit::dropCodePunctuation()
+{
+    const QString text = m_text->text();
+    const int caret = m_text->cursorPosition();
+    QString kept;
+    int keptCaret = caret;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!fieldtext::isCodePunctuation(text.at(i)))
+            kept.append(text.at(i));
+        else if (i < caret)
+            --keptCaret;
+    }
+    if (kept == text)
+        return;
+    m_text->setText(kept);
+    m_text->setCursorPosition(keptCaret);
 }
 
 bool AutoEdit::eventFilter(QObject *watched, QEvent *event)
@@ -195,6 +244,9 @@ void AutoEdit::textEdited()
 {
     if (!m_link.field())
         return;
+    // Pasted or dropped punctuation of a code goes as typed punctuation does.
+    if (m_link.field()->isPunctuatedCode())
+        dropCodePunctuation();
     if (m_link.isEditing()) {
         m_link.setModified();
         return;

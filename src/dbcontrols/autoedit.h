@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <optional>
 
 class QContextMenuEvent;
 class QKeyEvent;
@@ -11,6 +12,7 @@ class QWidget;
 namespace tivelmar {
 
 class FieldDataLink;
+class TField;
 
 /// The automatic edit of one data-bound control, the one path by which every change the user
 /// makes reaches it: the change first asks the data source for edit state, and goes ahead only
@@ -46,6 +48,12 @@ protected:
 
 private:
     bool filterKey(QKeyEvent &event);
+    /// A typed character the field handles itself: true when consumed (dropped, refused with a
+    /// beep, or typed as the locale's decimal separator), nullopt when it types as it is.
+    std::optional<bool> typeCharacter(const TField &field, QChar typed);
+    /// Types the separator unless the text left after the selection already holds one (a beep).
+    bool typeDecimalSeparator(QChar separator);
+    void dropCodePunctuation();
     void showContextMenu(const QContextMenuEvent &event);
     void textEdited();
 

@@ -24,7 +24,16 @@ void BoundTextControl::bind()
 void BoundTextControl::showField()
 {
     const TField *field = m_link.field();
-    m_access.setText(field ? field->displayText() : QString());
+    if (field && field->isNull() && m_blankText)
+        m_access.setText(m_blankText());
+    else
+        m_access.setText(field ? field->displayText() : QString());
+}
+
+void BoundTextControl::showFieldUnlessModified()
+{
+    if (!m_link.isModified())
+        showField();
 }
 
 void BoundTextControl::writeField()
@@ -40,12 +49,6 @@ bool BoundTextControl::keyPress(QKeyEvent &event)
     m_link.reset();
     m_access.selectAll();
     return true;
-}
-
-void BoundTextControl::setPendingText(const QString &text)
-{
-    m_access.setText(text);
-    m_link.setModified();
 }
 
 void BoundTextControl::focusIn(int reason)

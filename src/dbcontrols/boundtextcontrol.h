@@ -46,8 +46,11 @@ public:
     bool beginChange() { return m_autoEdit.beginChange(); }
     /// The control changed the text on the user's request, in edit state.
     void textChanged() { m_link.setModified(); }
-    /// Shows text as if typed, without asking for edit state.
-    void setPendingText(const QString &text);
+    /// What the control shows while its field is blank (nothing unless set): a default that the
+    /// record does not hold, so showing it changes nothing.
+    void setBlankText(std::function<QString()> blankText) { m_blankText = std::move(blankText); }
+    /// Shows the field again unless the control holds a value not yet written.
+    void showFieldUnlessModified();
 
     void focusIn(int reason);
     void focusOut(int reason);
@@ -62,6 +65,7 @@ private:
 
     QWidget &m_control;
     Access m_access;
+    std::function<QString()> m_blankText;
     FieldDataLink m_link;
     AutoEdit m_autoEdit{m_link};
 };

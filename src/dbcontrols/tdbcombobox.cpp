@@ -13,7 +13,11 @@ namespace tivelmar {
 TDBComboBox::TDBComboBox(QWidget *parent)
     : QComboBox(parent)
     , m_style(std::make_unique<CompactComboStyle>())
-    , m_bound(*this, {[this] { return currentText(); }, [this](const QString &value) { setEditText(value); },
+    , m_bound(*this, {[this] { return textToStore(); },
+                      [this](const QString &value) {
+                          m_completed.clear();
+                          setEditText(value);
+                      },
                       [this] { lineEdit()->selectAll(); }})
 {
     // Boxes as narrow as a two-letter state need the room the usual drop-down button takes.
@@ -85,6 +89,31 @@ void TDBComboBox::keyPressEvent(QKeyEvent *event)
     if (steps && !(event->modifiers() & Qt::AltModifier) && !m_bound.beginChange())
         return;
     QComboBox::keyPressEvent(event);
+    noteCompletion();
+}
+
+void TDBComboBox::noteCompletion()
+{
+    // The completion shows the typed letters as typed and selects the rest of the item after them.
+    const QLineEdit *edit = lineEdit();
+    const QString text = edit->text();
+    if (edit->hasSelectedText() && edit->selectionStart() + edit->selectedText().size() == text.size()) {
+        const int found = findText(text, Qt::MatchFixedString);
+        if (found >= 0) {
+            m_completed = itemText(found);
+            return;
+        }
+    }
+    if (text.compare(m_completed, Qt::CaseInsensitive) != 0)
+        m_completed.clear();
+}
+
+QString TDBComboBox::textToStore() const
+{
+    // A text chosen by completion is the item itself ("mar" completed to "março" stores "Março");
+    // any other text is stored as typed.
+    const QString text = currentText();
+    return !m_completed.isEmpty() && text.compare(m_completed, Qt::CaseInsensitive) == 0 ? m_completed : text;
 }
 
 void TDBComboBox::focusInEvent(QFocusEvent *event)

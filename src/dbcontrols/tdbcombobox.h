@@ -14,7 +14,8 @@ class CompactComboStyle;
 
 /// A data-bound combo box with an editable text and a drop-down list of items; typed text is
 /// completed from the list. It shows its field's text unchanged (also when not in the list) and
-/// stores the text it holds, cut to the field's size.
+/// stores the text it holds, cut to the field's size; a text chosen by completion is stored as the
+/// list's item, in the item's letter case.
 class TDBComboBox : public QComboBox, public Component, public PendingEditor {
     Q_OBJECT
     Q_MOC_INCLUDE("data/tdatasource.h")
@@ -48,9 +49,14 @@ protected:
 
 private:
     void pick(int index);
+    /// Notes the item that completion filled in after a key, if any.
+    void noteCompletion();
+    QString textToStore() const;
+
     std::unique_ptr<CompactComboStyle> m_style;
     BoundTextControl m_bound;
     QString m_announced; // the text last told to assistive technology
+    QString m_completed; // the item the shown text was completed to, until the text changes
 };
 
 } // namespace tivelmar

@@ -30,8 +30,10 @@ public:
     /// The same check once every window is loaded (the cursor may be declared after the box).
     void validate() override { m_bound.link().checkField(); }
 
-    /// Shows the text as a value not yet written, without changing the cursor's state.
-    void setPendingText(const QString &text) { m_bound.setPendingText(text); }
+    /// What the box shows while its field is blank: a default the record does not hold.
+    void setBlankText(std::function<QString()> blankText) { m_bound.setBlankText(std::move(blankText)); }
+    /// Shows the field again unless the box holds a value not yet written.
+    void showFieldUnlessModified() { m_bound.showFieldUnlessModified(); }
     bool isModified() const { return m_bound.link().isModified(); }
     void commitPending() override;
 

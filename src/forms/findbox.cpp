@@ -6,19 +6,23 @@
 #include "toolkit/tapplication.h"
 #include "toolkit/tform.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QShortcut>
-#include <QVBoxLayout>
+#include <QToolBar>
+#include <algorithm>
 
 namespace tivelmar {
 
 const QString FindBox::notFoundMessage = QStringLiteral("Nenhum registro encontrado");
 
 FindBox::FindBox(TForm &window, Settings settings)
-    : QFrame(window.clientArea())
+    : QFrame(nullptr)
     , m_window(window)
+    , m_strip(new QToolBar(&window))
     , m_settings(std::move(settings))
     , m_text(new QLineEdit(this))
     , m_status(new QLabel(this))
@@ -27,9 +31,10 @@ FindBox::FindBox(TForm &window, Settings settings)
     setObjectName(QStringLiteral("FindBox"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(2);
+    // Text and answer side by side: the strip keeps its height whatever the answer.
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(8);
     m_text->setObjectName(QStringLiteral("FindText"));
     m_text->setAccessibleName(QStringLiteral("Localizar"));
     m_text->setPlaceholderText(QStringLiteral("Localizar"));
@@ -40,9 +45,15 @@ FindBox::FindBox(TForm &window, Settings settings)
     m_status->setObjectName(QStringLiteral("FindStatus"));
     layout->addWidget(m_text);
     layout->addWidget(m_status);
+    layout->addStretch(1);
     showStatus({});
-    hide();
-    window.clientArea()->installEventFilter(this);
+    m_strip->setObjectName(QStringLiteral("FindStrip"));
+    m_strip->setMovable(false);
+    m_strip->setFloatable(false);
+    m_strip->toggleViewAction()->setVisible(false); // no menu of strips on a right click
+    m_strip->addWidget(this);
+    window.addToolBar(Qt::TopToolBarArea, m_strip);
+    m_strip->hide();
 
     connect(m_text, &QLineEdit::returnPressed, this, [this] { TApplication::guard([this] { findNext(); }); });
     connect(m_text, &QLineEdit::textEdited, this, [this] { showStatus({}); });
@@ -53,7 +64,7 @@ FindBox::FindBox(TForm &window, Settings settings)
     next->setContext(Qt::WindowShortcut);
     connect(next, &QShortcut::activated, this, [this] {
         TApplication::guard([this] {
-            if (isHidden())
+            if (!isOpen())
                 openBox();
             findNext();
         });
@@ -67,18 +78,16 @@ void FindBox::bind()
 
 void FindBox::openBox()
 {
-    if (isHidden()) {
+    if (!isOpen()) {
         QWidget *focused = m_window.focusWidget();
         m_focusBefore = focused && focused != m_text ? focused : nullptr;
         showStatus({});
-        place();
-        show();
-        raise();
+        showStrip(true);
     }
     try {
         m_window.focusControl(m_text);
     } catch (...) {
-        hide();
+        showStrip(false);
         throw;
     }
     m_text->selectAll();
@@ -94,13 +103,12 @@ bool FindBox::findNext()
         find.number = fieldtext::parseNumber(text, QLocale());
     const bool found = m_table->findNext(find);
     showStatus(found ? QString() : notFoundMessage);
-    place();
     return found;
 }
 
 void FindBox::closeBox()
 {
-    hide();
+    showStrip(false);
     if (m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->isEnabled())
         m_focusBefore->setFocus(Qt::OtherFocusReason);
     m_focusBefore = nullptr;
@@ -119,11 +127,35 @@ QString FindBox::statusText() const
     return m_status->isVisible() ? m_status->text() : QString();
 }
 
-void FindBox::place()
+bool FindBox::isOpen() const
 {
-    adjustSize();
-    const QWidget *area = parentWidget();
-    move(qMax(0, area->width() - width() - 8), 2);
+    return !m_strip->isHidden();
+}
+
+void FindBox::showStrip(bool shown)
+{
+    if (shown == isOpen())
+        return;
+    // The window grows by the strip, so that its controls keep their room; a window that fills
+    // its screen already gives the strip its controls' room instead (they scroll if they must).
+    const bool mayGrow = !(m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (!shown) {
+        m_strip->hide();
+        if (m_grownBy > 0)
+            m_window.resize(m_window.width(), m_window.height() - m_grownBy);
+        m_grownBy = 0;
+        return;
+    }
+    m_strip->show();
+    if (!mayGrow)
+        return;
+    const int wanted = m_strip->sizeHint().height();
+    const QScreen *screen = m_window.screen();
+    const int room =
+        screen ? screen->availableGeometry().bottom() - m_window.frameGeometry().bottom() : wanted;
+    m_grownBy = std::clamp(room, 0, wanted);
+    if (m_grownBy > 0)
+        m_window.resize(m_window.width(), m_window.height() + m_grownBy);
 }
 
 bool FindBox::eventFilter(QObject *watched, QEvent *event)
@@ -133,8 +165,6 @@ bool FindBox::eventFilter(QObject *watched, QEvent *event)
         closeBox();
         return true;
     }
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
-        place();
     return QFrame::eventFilter(watched, event);
 }
 

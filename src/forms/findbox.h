@@ -6,14 +6,16 @@
 
 class QLabel;
 class QLineEdit;
+class QToolBar;
 
 namespace tivelmar {
 
 class TForm;
 class TTable;
 
-/// The find box of a registration window ("Localizar"): Ctrl+F opens it over the window's top
-/// right corner, without moving any of the window's controls; Enter or F3 goes to the next record
+/// The find box of a registration window ("Localizar"): Ctrl+F opens it as a strip above the
+/// window's controls, which covers none of them (the window grows by the strip while it is open,
+/// where the screen has the room); Enter or F3 goes to the next record
 /// whose name holds the typed text, letter case and accents aside, or whose code equals the typed
 /// number, going on from the first record after the last; Escape closes it and gives the focus
 /// back. A find settles a pending edit or insert first and moves the window's cursor as a step
@@ -27,7 +29,7 @@ public:
         QString textField;   ///< the name searched ("NomeAluno")
         QString numberField; ///< the code a typed number is compared with; empty for none
     };
-    /// Made hidden over the window's client area, with the window's Ctrl+F and F3.
+    /// Made hidden in a strip of the window, with the window's Ctrl+F and F3.
     FindBox(TForm &window, Settings settings);
 
     /// Looks up the table once the window's definition is loaded.
@@ -42,7 +44,9 @@ public:
     void closeBox();
 
     QLineEdit *textBox() const { return m_text; }
-    /// The line under the text: empty, or notFoundMessage.
+    /// Whether the box is open.
+    bool isOpen() const;
+    /// The line beside the text: empty, or notFoundMessage.
     QString statusText() const;
 
     static const QString notFoundMessage;
@@ -51,12 +55,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void place();
-    /// Shows the line under the text (none when empty); a screen reader reads it as the text
+    void showStrip(bool shown);
+    /// Shows the line beside the text (none when empty); a screen reader reads it as the text
     /// box's description, told as it changes.
     void showStatus(const QString &line);
 
     TForm &m_window;
+    QToolBar *m_strip; // owned by the window
+    int m_grownBy = 0; // what the window grew by when the strip opened
     Settings m_settings;
     QPointer<TTable> m_table;
     QPointer<QWidget> m_focusBefore;

@@ -1,5 +1,6 @@
 #include "forms/recordbar.h"
 
+#include "data/tfield.h"
 #include "data/ttable.h"
 #include "toolkit/messageboxes.h"
 #include "toolkit/tform.h"
@@ -64,9 +65,23 @@ void RecordBar::edit()
 void RecordBar::remove()
 {
     focusFirstControl();
-    if (m_settings.askBeforeDelete && !confirm(deleteQuestion))
+    // No is the default: an Enter meant for something else never deletes.
+    if (m_settings.askBeforeDelete && !confirm(deleteQuestionForRecord(), Answer::No))
         return;
     m_table->deleteRecord();
+}
+
+QString RecordBar::deleteQuestionForRecord() const
+{
+    const auto shown = [this](const QString &field) {
+        const TField *found = field.isEmpty() ? nullptr : m_table->findField(field);
+        return found ? found->displayText() : QString();
+    };
+    const QString code = shown(m_settings.codeField);
+    const QString name = shown(m_settings.nameField);
+    if (code.isEmpty() && name.isEmpty())
+        return deleteQuestion;
+    return deleteQuestion + u'\n' + QStringLiteral("Código %1: %2").arg(code, name);
 }
 
 void RecordBar::save()

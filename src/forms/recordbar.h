@@ -22,6 +22,8 @@ public:
         QString firstControl; ///< gets the focus at the start of every action but closing
         bool askBeforeDelete; ///< "Você deseja excluir o registro   ? " before Delete
         bool confirmSave;     ///< " Registro Salvo com sucesso" after a successful Post
+        QString codeField;    ///< with nameField, names the record in the delete question
+        QString nameField;
     };
     RecordBar(TForm &window, Settings settings);
 
@@ -43,6 +45,9 @@ public:
     TTable *table() const { return m_table; }
 
     static const QString deleteQuestion;
+    /// The delete question for the current record: deleteQuestion, then a line with its code and
+    /// name ("Código 2: Ana Souza"), left out when both are blank.
+    QString deleteQuestionForRecord() const;
     static const QString savedMessage;
 
 private:

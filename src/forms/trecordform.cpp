@@ -1,49 +1,27 @@
 #include "forms/trecordform.h"
 
-#include "toolkit/tapplication.h"
-
-#include <QApplication>
-#include <QKeyEvent>
-#include <QShortcut>
+#include "forms/recordkeys.h"
 
 namespace tivelmar {
 
 TRecordForm::TRecordForm(const QString &table, const QString &firstControl, const FindBox::Settings &find,
                          QWidget *parent)
     : TForm(parent)
-    , m_bar(*this, {table, firstControl, true, true})
+    , m_bar(*this, {table, firstControl, true, true, find.numberField, find.textField})
     , m_findSettings(find)
 {
-    addRecordKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp), &RecordBar::prior);
-    addRecordKey(QKeySequence(Qt::CTRL | Qt::Key_PageDown), &RecordBar::next);
-    addRecordKey(QKeySequence(Qt::CTRL | Qt::Key_Home), &RecordBar::first);
-    addRecordKey(QKeySequence(Qt::CTRL | Qt::Key_End), &RecordBar::last);
-    // An edit box claims Ctrl+Home and Ctrl+End for its caret; in this window they step records.
-    qApp->installEventFilter(this);
-}
-
-bool TRecordForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
-        static_cast<QWidget *>(watched)->window() == this &&
-        m_recordKeys.contains(static_cast<QKeyEvent *>(event)->keyCombination()))
-        return true; // not claimed: the window's shortcut takes the key
-    return TForm::eventFilter(watched, event);
-}
-
-void TRecordForm::addRecordKey(const QKeySequence &keys, void (RecordBar::*action)())
-{
-    m_recordKeys.append(keys[0]);
-    auto *shortcut = new QShortcut(keys, this);
-    shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this,
-            [this, action] { TApplication::guard([this, action] { (m_bar.*action)(); }); });
+    auto *keys = new RecordKeys(*this, m_bar);
+    keys->add(QKeySequence(Qt::CTRL | Qt::Key_PageUp), &RecordBar::prior);
+    keys->add(QKeySequence(Qt::CTRL | Qt::Key_PageDown), &RecordBar::next);
+    keys->add(QKeySequence(Qt::CTRL | Qt::Key_Home), &RecordBar::first);
+    keys->add(QKeySequence(Qt::CTRL | Qt::Key_End), &RecordBar::last);
 }
 
 void TRecordForm::loaded()
 {
     TForm::loaded();
     m_bar.bind();
+    keepBarVisible(component<QWidget>(QStringLiteral("Panel1")));
     // Made once the window has its font, so that its text box is laid out in that font alone.
     m_find = new FindBox(*this, m_findSettings);
     m_find->bind();

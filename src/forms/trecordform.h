@@ -10,7 +10,8 @@ namespace tivelmar {
 /// A registration window with the full record button bar ("Anterior", "Sair", "Avançar", "Novo",
 /// "Alterar", "Excluir", "Salvar"): the handlers of its seven buttons, which ask before deleting
 /// and confirm a save. Ctrl+PgUp, Ctrl+PgDn, Ctrl+Home and Ctrl+End step to the previous, next,
-/// first and last record as the bar's buttons do; Ctrl+F opens the find box.
+/// first and last record as the bar's buttons do, Ctrl+S and Ctrl+N save and start a new record
+/// (RecordKeys); Ctrl+F opens the find box.
 class TRecordForm : public TForm {
     Q_OBJECT
 public:
@@ -33,16 +34,12 @@ public slots:
 
 protected:
     void loaded() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void addRecordKey(const QKeySequence &keys, void (RecordBar::*action)());
-
     RecordBar m_bar;
     FindBox::Settings m_findSettings;
-    FindBox *m_find = nullptr;      // owned by the client area
+    FindBox *m_find = nullptr;      // owned by its strip in the window
     NoticeLine *m_notice = nullptr; // owned by the client area
-    QList<QKeyCombination> m_recordKeys;
 };
 
 } // namespace tivelmar

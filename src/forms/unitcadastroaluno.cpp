@@ -1,10 +1,8 @@
 #include "forms/unitcadastroaluno.h"
 
-#include "data/fieldkind.h"
+#include "data/ttable.h"
 #include "dbcontrols/tdbedit.h"
-
-#include <QDate>
-#include <QLocale>
+#include "forms/startdatedefault.h"
 
 namespace tivelmar {
 
@@ -19,13 +17,14 @@ TFormCadastroAluno::TFormCadastroAluno(QWidget *parent)
 void TFormCadastroAluno::loaded()
 {
     TRecordForm::loaded();
-    m_startDate = component<TDBEdit>(QStringLiteral("DBEditDatainicioAluno"));
+    auto *table = component<TTable>(QStringLiteral("TableAlunos"));
+    m_startDate = new StartDateDefault(*table, *component<TDBEdit>(QStringLiteral("DBEditDatainicioAluno")),
+                                       *table->fieldByName(QStringLiteral("DataInicioAluno")), this);
 }
 
 void TFormCadastroAluno::FormShow(QObject *)
 {
-    // Written in the one pattern the date field reads back, whatever the locale.
-    m_startDate->setPendingText(fieldtext::formatDate(QDate::currentDate(), QLocale()));
+    m_startDate->refresh();
 }
 
 } // namespace tivelmar

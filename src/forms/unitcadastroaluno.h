@@ -4,7 +4,7 @@
 
 namespace tivelmar {
 
-class TDBEdit;
+class StartDateDefault;
 
 /// The student window: one student (with the guardian) at a time, in four groups of bound boxes.
 class TFormCadastroAluno : public TRecordForm {
@@ -13,14 +13,14 @@ public:
     explicit TFormCadastroAluno(QWidget *parent = nullptr);
 
 public slots:
-    /// Shows today's date in the start-date box as a value not yet written.
+    /// A new record's default start date is the date of the day the window opens.
     void FormShow(QObject *sender);
 
 protected:
     void loaded() override;
 
 private:
-    TDBEdit *m_startDate = nullptr;
+    StartDateDefault *m_startDate = nullptr; // owned by the window
 };
 
 /// The program-wide instance (made at start, owned by the window set).

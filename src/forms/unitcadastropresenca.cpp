@@ -1,18 +1,24 @@
 #include "forms/unitcadastropresenca.h"
 
+#include "forms/recordkeys.h"
+
 namespace tivelmar {
 
 TFormPresenca *FormPresenca = nullptr;
 
 TFormPresenca::TFormPresenca(QWidget *parent)
     : TForm(parent)
-    , m_bar(*this, {QStringLiteral("TablePresenca"), QStringLiteral("DBLookupComboBoxAluno"), false, false})
-{}
+    , m_bar(*this,
+            {QStringLiteral("TablePresenca"), QStringLiteral("DBLookupComboBoxAluno"), false, false, {}, {}})
+{
+    new RecordKeys(*this, m_bar);
+}
 
 void TFormPresenca::loaded()
 {
     TForm::loaded();
     m_bar.bind();
+    keepBarVisible(component<QWidget>(QStringLiteral("Panel2")));
     // Made once the window has its font, so that its text box is laid out in that font alone.
     m_find = new FindBox(*this, {QStringLiteral("TablePresenca"), QStringLiteral("NomeAluno"), QString()});
     m_find->bind();

@@ -8,7 +8,8 @@ namespace tivelmar {
 
 /// The attendance window: one attendance entry at a time, chosen from the student and instructor
 /// lists. Its bar has no stepping buttons, deletes without a question and saves without a
-/// message; closing it neither saves nor cancels. Ctrl+F opens the find box (by student name).
+/// message; closing it neither saves nor cancels. Ctrl+S saves and Ctrl+N starts a new entry as
+/// the bar does; Ctrl+F opens the find box (by student name).
 class TFormPresenca : public TForm {
     Q_OBJECT
 public:
@@ -29,7 +30,7 @@ protected:
 
 private:
     RecordBar m_bar;
-    FindBox *m_find = nullptr; // owned by the client area; made when the definition is loaded
+    FindBox *m_find = nullptr; // owned by its strip in the window; made when the definition is loaded
 };
 
 /// The program-wide instance (made at start, owned by the window set).

@@ -16,9 +16,9 @@ void showMessage(const QString &text)
 }
 
 namespace {
-// The platform's confirmation box: title "Confirm", the question icon, "&Yes" (the default) and
-// "&No", and "Cancel" when asked for; Esc answers the last of them.
-Answer ask(const QString &question, bool withCancel)
+// The platform's confirmation box: title "Confirm", the question icon, "&Yes" (the default unless
+// told otherwise) and "&No", and "Cancel" when asked for; Esc answers the last of them.
+Answer ask(const QString &question, bool withCancel, Answer defaultAnswer = Answer::Yes)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question, QMessageBox::NoButton,
                     QApplication::activeWindow());
@@ -27,7 +27,9 @@ Answer ask(const QString &question, bool withCancel)
     QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
     QPushButton *cancel =
         withCancel ? box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole) : nullptr;
-    box.setDefaultButton(yes);
+    box.setDefaultButton(defaultAnswer == Answer::No                 ? no
+                         : defaultAnswer == Answer::Cancel && cancel ? cancel
+                                                                     : yes);
     box.setEscapeButton(cancel ? cancel : no);
     box.exec();
     if (box.clickedButton() == yes)
@@ -36,9 +38,9 @@ Answer ask(const QString &question, bool withCancel)
 }
 } // namespace
 
-bool confirm(const QString &question)
+bool confirm(const QString &question, Answer defaultAnswer)
 {
-    return ask(question, false) == Answer::Yes;
+    return ask(question, false, defaultAnswer) == Answer::Yes;
 }
 
 Answer askYesNoCancel(const QString &question)

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "toolkit/formloader.h"
 #include "toolkit/pendingeditor.h"
+#include "toolkit/screenfit.h"
 #include "toolkit/systemcolors.h"
 #include "toolkit/tmainmenu.h"
 
@@ -19,6 +20,7 @@ namespace tivelmar {
 TForm::TForm(QWidget *parent)
     : QMainWindow(parent)
     , m_clientArea(new QWidget(this))
+    , m_screenFit(new ScreenFit(*this))
 {
     m_clientArea->setObjectName(QStringLiteral("clientArea"));
     setCentralWidget(m_clientArea);
@@ -110,6 +112,13 @@ void TForm::loaded()
         setMenuBar(m_menu->buildMenuBar(this));
         setClientHeight(client);
     }
+    if (m_windowState != QLatin1String("wsMaximized"))
+        m_screenFit->setDesignedClientSize({clientWidth(), clientHeight()});
+}
+
+void TForm::keepBarVisible(QWidget *bar)
+{
+    m_screenFit->setPinnedBar(bar);
 }
 
 void TForm::addComponent(QObject *component)
@@ -133,8 +142,10 @@ void TForm::missingComponent(const QString &name, const char *className) const
 
 void TForm::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        fitToScreen();
         emit OnShow();
+    }
     QMainWindow::showEvent(event);
 }
 
@@ -223,8 +234,15 @@ void TForm::focusFirstControl()
     }
 }
 
+void TForm::fitToScreen()
+{
+    m_screenFit->fit(windowFrame(*this));
+}
+
 int TForm::showModal()
 {
+    // Fitted first, so that a window centred at its first showing is centred at its fitted size.
+    fitToScreen();
     placeAtFirstShowing();
     setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;

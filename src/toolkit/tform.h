@@ -11,6 +11,10 @@
 class QEventLoop;
 
 namespace tivelmar {
+class ScreenFit;
+}
+
+namespace tivelmar {
 
 /// Base of every window. A window is made hidden; its definition (resources/forms/<name>.json)
 /// is loaded by create(). Closing a window only hides it; the main window's closing ends the
@@ -61,8 +65,13 @@ public:
     TMainMenu *menu() const { return m_menu; }
     void setMenu(TMainMenu *menu);
 
-    /// The area that holds the window's controls (below the menu bar).
+    /// The area that holds the window's controls (below the menu bar); on a screen smaller than
+    /// the window it scrolls inside screenFit()'s scroll area.
     QWidget *clientArea() const { return m_clientArea; }
+    /// Keeps the window inside the screen it opens on (see ScreenFit).
+    ScreenFit *screenFit() const { return m_screenFit; }
+    /// The bar that stays visible below the controls when they have to scroll.
+    void keepBarVisible(QWidget *bar);
     /// The components of the definition in declaration order (not the window itself).
     const std::vector<QObject *> &components() const { return m_components; }
     /// Adds a component made by the window's definition; its name (already set) finds it.
@@ -107,12 +116,14 @@ protected:
 private:
     [[noreturn]] void missingComponent(const QString &name, const char *className) const;
     void placeAtFirstShowing();
+    void fitToScreen();
     void centreOnDesktop(const QMargins &frame);
     void focusFirstControl();
 
     // Before m_clientArea: making the client area sends this window events that read it.
     bool m_frameUnknownWhenCentred = false;
     QWidget *m_clientArea;
+    ScreenFit *m_screenFit; // owned by the window
     std::vector<QObject *> m_components;
     QHash<QString, QObject *> m_componentsByName; // by case-folded name, as findComponent matches
     QPointer<TMainMenu> m_menu;

@@ -22,6 +22,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -103,7 +104,7 @@ class TestApp : public QObject {
     /// Starts the windows, answers the "Application Error" box and checks what it said and
     /// that no window outlived the failed start.
     void expectFailedStart(WindowSet &windows, const QString &errorClass, const QString &message,
-                           int windowsMade)
+                           int windowsMade, bool namesTheTool = false)
     {
         QList<int> madeWhenBoxShown;
         BoxAnswerer answer;
@@ -130,6 +131,11 @@ class TestApp : public QObject {
         QVERIFY2(answer.box().text.contains(QStringLiteral(".\n") + message), qPrintable(answer.box().text));
         QVERIFY(answer.box().text.endsWith(QStringLiteral(".\n")));
         QVERIFY(!answer.box().text.endsWith(QStringLiteral("..\n")));
+        // What is missing can be made again; what is malformed is not the tool's to mend.
+        const QString toolLine =
+            QStringLiteral(".\nPara criar o que falta (nada do que existe é apagado), use tivelmar-db init; "
+                           "para ver o que está errado, tivelmar-db check.\n");
+        QCOMPARE(answer.box().text.endsWith(toolLine), namesTheTool);
         QCOMPARE(madeWhenBoxShown.value(0, -1), windowsMade);
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY2(!qobject_cast<TForm *>(w), "a window outlived the failed start");
@@ -152,23 +158,24 @@ private slots:
         QTest::addColumn<QString>("errorClass");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("windowsMade");
+        QTest::addColumn<bool>("namesTheTool");
         QTest::newRow("no database folder") << "folder"
                                             << "EDBEngineError"
-                                            << "TableRelatorio: " << 0;
+                                            << "TableRelatorio: " << 0 << true;
         QTest::newRow("no attendance file") << "presenca"
                                             << "EDBEngineError"
-                                            << "TablePresenca: " << 4;
+                                            << "TablePresenca: " << 4 << true;
         QTest::newRow("no student index") << "index"
                                           << "EDBEngineError"
-                                          << "TableRelatorio: " << 0;
+                                          << "TableRelatorio: " << 0 << false;
         QTest::newRow("student file lacks UF") << "uf"
                                                << "EDatabaseError"
-                                               << "TableAlunos: Field 'UF' not found." << 1;
+                                               << "TableAlunos: Field 'UF' not found." << 1 << false;
         QTest::newRow("instructor name is a number")
             << "kind"
             << "EDatabaseError"
             << "TableInstrutor: Type mismatch for field 'NomeInstrutor', expecting: String actual: Float."
-            << 3;
+            << 3 << false;
     }
     void startupFailureShowsApplicationErrorAndMakesNoWindow()
     {
@@ -176,6 +183,7 @@ private slots:
         QFETCH(QString, errorClass);
         QFETCH(QString, message);
         QFETCH(int, windowsMade);
+        QFETCH(bool, namesTheTool);
         const QString alunos = m_folder + QStringLiteral("/Alunos.DB");
         if (damage == QLatin1String("folder"))
             QVERIFY(QDir(m_folder).removeRecursively());
@@ -193,7 +201,7 @@ private slots:
         }
 
         WindowSet windows;
-        expectFailedStart(windows, errorClass, message, windowsMade);
+        expectFailedStart(windows, errorClass, message, windowsMade, namesTheTool);
     }
 
     void definitionErrorsFoundAfterAllWindowsLoadedFailTheStart_data()
@@ -547,10 +555,11 @@ private slots:
         QTest::addColumn<QString>("option");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("help") << QStringLiteral("--help")
-                              << QStringList{QStringLiteral("usage: tivelmar\n"),
-                                             QStringLiteral("It takes no arguments."),
-                                             QStringLiteral("  --help "), QStringLiteral("  --version "),
-                                             QStringLiteral("tivelmar-db(1)")};
+                              << QStringList{
+                                     QStringLiteral("usage: tivelmar\n"),
+                                     QStringLiteral("It takes no arguments and needs a graphical session."),
+                                     QStringLiteral("  --help "), QStringLiteral("  --version "),
+                                     QStringLiteral("tivelmar-db(1)")};
         QTest::newRow("version") << QStringLiteral("--version")
                                  << QStringList{QStringLiteral("tivelmar " TIVELMAR_PROJECT_VERSION "\n")};
     }
@@ -674,6 +683,80 @@ private slots:
         FormControle->showMainWindow();
         QTimer::singleShot(50, FormControle, [] { FormControle->close(); });
         QCOMPARE(QApplication::exec(), 0);
+    }
+
+    // Nothing was ever made under the data root: the start offers a new database there.
+    void aFirstStartOffersToMakeTheDatabase_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("yes") << "&Yes";
+        QTest::newRow("no") << "&No";
+    }
+    void aFirstStartOffersToMakeTheDatabase()
+    {
+        QFETCH(QString, answer);
+        const bool yes = answer == u"&Yes";
+        const QString root = m_root->filePath(QStringLiteral("nunca"));
+        qputenv("TIVELMAR_ROOT", root.toLocal8Bit());
+        const auto back = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("pt_BR"))); });
+        BoxAnswerer boxes(answer);
+        bool panelShown = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (FormControle && FormControle->isVisible() && !QApplication::activeModalWidget()) {
+                panelShown = true;
+                FormControle->close();
+            }
+        });
+        closer.start(10);
+        QCOMPARE(runProgram(*TApplication::instance()), yes ? 0 : 1);
+        QVERIFY(boxes.answered());
+        QCOMPARE(boxes.box().title, QStringLiteral("Confirm"));
+        QCOMPARE(boxes.box().text,
+                 QStringLiteral("Nenhum banco de dados foi encontrado em %1/D/Dirizazuvize/BancodeDados. "
+                                "Criar um banco de dados novo?")
+                     .arg(root));
+        QCOMPARE(boxes.box().buttons, (QStringList{"&Yes", "&No"}));
+        QCOMPARE(boxes.boxes().size(), 1); // no error box after either answer
+        QCOMPARE(panelShown, yes);
+        if (!yes) {
+            QVERIFY2(!QFileInfo::exists(root), "a declined offer made something");
+            return;
+        }
+        const QString folder = root + QStringLiteral("/D/Dirizazuvize/BancodeDados");
+        for (const char *file : {"Alunos.DB", "Instrutores.DB", "Presenca.DB"})
+            QVERIFY2(QFileInfo::exists(folder + u'/' + QLatin1StringView(file)), file);
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("/D/Dirizazuvize/Fontes/RelatorioAlunos.rav")));
+        QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions{});
+    }
+
+    // A root that exists is somebody's: a start that misses its folder asks nothing and makes nothing.
+    void aRootWithoutItsFolderIsNotOfferedANewDatabase_data()
+    {
+        QTest::addColumn<bool>("unmountedShare");
+        QTest::newRow("root without its folder") << false;
+        QTest::newRow("root a link to a share not mounted") << true;
+    }
+    void aRootWithoutItsFolderIsNotOfferedANewDatabase()
+    {
+        QFETCH(bool, unmountedShare);
+        QString root = m_root->path();
+        QVERIFY(QDir(root + QStringLiteral("/D")).removeRecursively());
+        if (unmountedShare) {
+            root = m_root->filePath(QStringLiteral("compartilhada"));
+            QVERIFY(QFile::link(m_root->filePath(QStringLiteral("montagem")), root));
+            qputenv("TIVELMAR_ROOT", root.toLocal8Bit());
+        }
+        const auto back = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("pt_BR"))); });
+        BoxAnswerer boxes;
+        QCOMPARE(runProgram(*TApplication::instance()), 1);
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.box().title, QStringLiteral("Application Error"));
+        QVERIFY2(boxes.box().text.endsWith(QStringLiteral("tivelmar-db check.\n")),
+                 qPrintable(boxes.box().text));
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/D")));
+        QVERIFY(!QFileInfo::exists(m_root->filePath(QStringLiteral("montagem"))));
     }
 };
 

@@ -4,12 +4,15 @@
 #include "programrun.h"
 #include "sideconnection.h"
 #include "testdatabase.h"
+#include "workbookreader.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace tivelmar;
 using tivelmar::test::TestDatabase;
@@ -55,6 +58,13 @@ private slots:
     void exportDefusesFormulasAndNul_data();
     void exportDefusesFormulasAndNul();
     void exportOfUnknownTableFails();
+    void exportWritesAWorkbookTypedPerField_data();
+    void exportWritesAWorkbookTypedPerField();
+    void exportWorkbookHasABoldFrozenHeaderAndSizedColumns();
+    void exportOutputFileIsTheOwnersAlone_data();
+    void exportOutputFileIsTheOwnersAlone();
+    void exportOptionsAreCheckedBeforeAnythingIsWritten_data();
+    void exportOptionsAreCheckedBeforeAnythingIsWritten();
     void exportWritesMisfitsAsStoredAndListsThem_data();
     void exportWritesMisfitsAsStoredAndListsThem();
     void exportWritesNumbersInFixedNotation_data();
@@ -339,6 +349,165 @@ void TestDbTool::exportOfUnknownTableFails()
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(QStringLiteral("Modalidades")), qPrintable(outcome.err));
     QVERIFY(outcome.out.isEmpty());
+}
+
+namespace {
+
+// A student whose codes begin with zeros and whose name reads like a formula.
+void addStudentWithCodes(TestDatabase &db)
+{
+    db.addRow(QStringLiteral("Alunos.DB"),
+              {{QStringLiteral("CodigoAluno"), 7},
+               {QStringLiteral("NomeAluno"), QStringLiteral("=HYPERLINK(\"http://x\";\"Ana\")")},
+               {QStringLiteral("PesoAluno"), 72.5},
+               {QStringLiteral("DataInicioAluno"), QStringLiteral("2026-03-15")},
+               {QStringLiteral("Fone1Aluno"), 11999990000.0},
+               {QStringLiteral("Cep"), 1310100},
+               {QStringLiteral("CPF_Responsavel"), 1234567890.0},
+               {QStringLiteral("Rg_Responsavel"), 123456789},
+               {QStringLiteral("CidadeAluno"), QStringLiteral("São Paulo")}});
+}
+
+} // namespace
+
+void TestDbTool::exportWritesAWorkbookTypedPerField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("format");
+    const QString number;
+    const QString text = QStringLiteral("inlineStr");
+    QTest::newRow("CEP keeps its zero") << "Cep" << text << "01310100"
+                                        << "@";
+    QTest::newRow("CPF keeps its zero") << "CPF_Responsavel" << text << "01234567890"
+                                        << "@";
+    QTest::newRow("a phone is its digits") << "Fone1Aluno" << text << "11999990000"
+                                           << "@";
+    QTest::newRow("an RG is its digits") << "Rg_Responsavel" << text << "123456789"
+                                         << "@";
+    QTest::newRow("a formula-like name stays text")
+        << "NomeAluno" << text << "=HYPERLINK(\"http://x\";\"Ana\")"
+        << "@";
+    QTest::newRow("a weight is a number") << "PesoAluno" << number << "72.5" << QString();
+    QTest::newRow("a code is a number") << "CodigoAluno" << number << "7" << QString();
+    // Days since 1899-12-30, as every spreadsheet counts them.
+    QTest::newRow("a date is a date")
+        << "DataInicioAluno" << number << QString::number(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 15)))
+        << "dd/mm/yyyy";
+    QTest::newRow("accents stay") << "CidadeAluno" << text << "São Paulo"
+                                  << "@";
+}
+
+void TestDbTool::exportWritesAWorkbookTypedPerField()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, type);
+    QFETCH(QString, text);
+    QFETCH(QString, format);
+    TestDatabase db;
+    addStudentWithCodes(db);
+    const QString path = db.root() + QStringLiteral("/alunos.xlsx");
+    const Outcome outcome =
+        runTool({QStringLiteral("export"), QStringLiteral("Alunos"), QStringLiteral("--format"),
+                 QStringLiteral("xlsx"), QStringLiteral("--output"), path});
+    QVERIFY2(outcome.code == 0, qPrintable(outcome.err));
+    const test::WorkbookReader book(path);
+    QVERIFY(book.isValid());
+    const test::WorkbookCell cell = book.cell(field, 2);
+    QCOMPARE(cell.type, type);
+    QCOMPARE(cell.text, text);
+    QCOMPARE(cell.format, format);
+    QVERIFY(!cell.formula);
+}
+
+void TestDbTool::exportWorkbookHasABoldFrozenHeaderAndSizedColumns()
+{
+    TestDatabase db;
+    addStudentWithCodes(db);
+    const QString path = db.root() + QStringLiteral("/alunos.xlsx");
+    QCOMPARE(runTool({QStringLiteral("export"), QStringLiteral("alunos"), QStringLiteral("--output"), path,
+                      QStringLiteral("--format"), QStringLiteral("xlsx")})
+                 .code,
+             0);
+    const test::WorkbookReader book(path);
+    QCOMPARE(book.headers().size(), tableschemas::find(QStringLiteral("Alunos.DB"))->columns.size());
+    QCOMPARE(book.headers().first(), QStringLiteral("CodigoAluno"));
+    for (const QString &header : book.headers())
+        QVERIFY2(book.cell(header, 1).bold, qPrintable(header));
+    QVERIFY(!book.cell(QStringLiteral("NomeAluno"), 2).bold);
+    QCOMPARE(book.frozenRows(), 1);
+    const QList<double> widths = book.widths();
+    QCOMPARE(widths.size(), book.headers().size());
+    // Each column shows its header and its widest cell.
+    const QStringList headers = book.headers();
+    for (qsizetype i = 0; i < headers.size(); ++i)
+        QVERIFY2(widths.at(i) >= headers.at(i).size(), qPrintable(headers.at(i)));
+    QVERIFY(widths.at(headers.indexOf(QStringLiteral("NomeAluno"))) >= 26);
+}
+
+void TestDbTool::exportOutputFileIsTheOwnersAlone_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("csv, new file") << "csv" << false;
+    QTest::newRow("csv over a readable file") << "csv" << true;
+    QTest::newRow("xlsx, new file") << "xlsx" << false;
+    QTest::newRow("xlsx over a readable file") << "xlsx" << true;
+}
+
+void TestDbTool::exportOutputFileIsTheOwnersAlone()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, replacing);
+    TestDatabase db;
+    addStudentWithCodes(db);
+    const QString path = db.root() + QStringLiteral("/saida.") + format;
+    if (replacing) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("antigo");
+        old.close();
+        QVERIFY(
+            old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    const mode_t wasMask = ::umask(022);
+    const Outcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Alunos"),
+                                     QStringLiteral("--format"), format, QStringLiteral("--output"), path});
+    ::umask(wasMask);
+    QVERIFY2(outcome.code == 0, qPrintable(outcome.err));
+    QCOMPARE(outcome.out, QByteArray("wrote " + path.toUtf8() + "\n"));
+    QCOMPARE(QFileInfo(path).permissions(),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(QDir(db.root()).entryList({QStringLiteral("saida.*")}, QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(path).fileName()}); // no temporary file left
+    if (format == u"csv") {
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), runTool({QStringLiteral("export"), QStringLiteral("Alunos")}).out);
+    } else {
+        QCOMPARE(test::WorkbookReader(path).cell(QStringLiteral("Cep"), 2).text, QStringLiteral("01310100"));
+    }
+}
+
+void TestDbTool::exportOptionsAreCheckedBeforeAnythingIsWritten_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("a workbook on standard output") << QStringList{"--format", "xlsx"};
+    QTest::newRow("an unknown format") << QStringList{"--format", "ods", "--output", "x.ods"};
+    QTest::newRow("an option without its value") << QStringList{"--output"};
+    QTest::newRow("an unknown option") << QStringList{"--sheet", "Alunos"};
+}
+
+void TestDbTool::exportOptionsAreCheckedBeforeAnythingIsWritten()
+{
+    QFETCH(QStringList, options);
+    TestDatabase db;
+    const Outcome outcome =
+        runTool(QStringList{QStringLiteral("export"), QStringLiteral("Alunos")} + options);
+    QCOMPARE(outcome.code, 2);
+    QVERIFY(outcome.out.isEmpty());
+    QVERIFY2(outcome.err.contains(QStringLiteral("--format csv|xlsx")), qPrintable(outcome.err));
 }
 
 namespace {

@@ -18,6 +18,8 @@ private slots:
     void formattedNumberReadsBackTheSame();
     void numberBoxTakesOnlyNumberCharacters_data();
     void numberBoxTakesOnlyNumberCharacters();
+    void theOtherSeparatorTypesTheLocalesOwn_data();
+    void theOtherSeparatorTypesTheLocalesOwn();
     void formatDateFollowsLocaleShortFormat_data();
     void formatDateFollowsLocaleShortFormat();
     void parseDateFollowsLocaleOrder_data();
@@ -193,6 +195,29 @@ void TestFieldKind::numberBoxTakesOnlyNumberCharacters()
     QFETCH(QChar, character);
     QFETCH(bool, accepted);
     QCOMPARE(fieldtext::isNumberCharacter(character, locale), accepted);
+}
+
+void TestFieldKind::theOtherSeparatorTypesTheLocalesOwn_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QChar>("typed");
+    QTest::addColumn<QString>("separator"); // empty: the character types as it is
+
+    QTest::newRow("point in pt_BR") << ptBR << QChar(u'.') << ",";
+    QTest::newRow("comma in pt_BR") << ptBR << QChar(u',') << "";
+    QTest::newRow("comma in en_US") << enUS << QChar(u',') << ".";
+    QTest::newRow("point in en_US") << enUS << QChar(u'.') << "";
+    QTest::newRow("digit") << ptBR << QChar(u'4') << "";
+    QTest::newRow("hyphen") << ptBR << QChar(u'-') << "";
+}
+
+void TestFieldKind::theOtherSeparatorTypesTheLocalesOwn()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QChar, typed);
+    QFETCH(QString, separator);
+    const std::optional<QChar> got = fieldtext::decimalSeparatorFor(typed, locale);
+    QCOMPARE(got ? QString(*got) : QString(), separator);
 }
 
 void TestFieldKind::formatDateFollowsLocaleShortFormat_data()

@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtGui/private/qzipreader_p.h>
 
 using namespace tivelmar;
 using tivelmar::test::PgTestServer;
@@ -79,6 +80,8 @@ private slots:
 
     void checkSaysWhichDatabaseIsInUse();
     void initAndCheckOnTheServer();
+    void initDescribesEveryTableAndFieldOnTheServer_data();
+    void initDescribesEveryTableAndFieldOnTheServer();
     void aDatabaseSetUpOnAServerAlonePrintsBothReports();
     void copyToTheServerAndBackKeepsEveryRecordAndKey();
     void copyOfMoreThanOneBatchComesBackTheSame();
@@ -86,6 +89,7 @@ private slots:
     void copyRefusesAValueThatDoesNotFitItsField();
     void copyWaitsForNoDeskToHaveARecordInEdit();
     void exportFromTheServerWritesWhatTheFolderWould();
+    void exportOfAWorkbookFromTheServerWritesWhatTheFolderWould();
     void exportOfManyEdgeValuesFromTheServerWritesWhatTheFolderWould();
     void exportFromTheServerListsATextLongerThanItsField();
     void useKeepsTheConnectionWithoutPassword();
@@ -144,6 +148,77 @@ void TestPgDbTool::initAndCheckOnTheServer()
     QVERIFY2(outcome.err.contains(QStringLiteral("IndexCodigoAluno")), qPrintable(outcome.err));
     // A server's tables are named as such, never as files.
     QVERIFY2(!outcome.err.contains(QStringLiteral("table file")), qPrintable(outcome.err));
+}
+
+void TestPgDbTool::initDescribesEveryTableAndFieldOnTheServer_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("a new server") << "nothing";
+    QTest::newRow("tables made without descriptions") << "bare tables";
+}
+
+void TestPgDbTool::initDescribesEveryTableAndFieldOnTheServer()
+{
+    QFETCH(QString, before);
+    TestDatabase db(false);
+    PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    DatabaseInUse inUse(server.connectionString());
+    if (before == u"bare tables") {
+        QCOMPARE(runTool({QStringLiteral("init")}).code, 0);
+        QVERIFY(server.exec(QStringLiteral(
+            "DO $$ DECLARE t record; BEGIN FOR t IN SELECT c.oid::regclass AS name, a.attname FROM pg_class "
+            "c "
+            "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+            "WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'r' LOOP "
+            "EXECUTE format('COMMENT ON TABLE %s IS NULL', t.name); "
+            "EXECUTE format('COMMENT ON COLUMN %s.%I IS NULL', t.name, t.attname); END LOOP; END $$")));
+        QCOMPARE(server
+                     .scalar(QStringLiteral("SELECT count(*) FROM pg_description d JOIN pg_class c ON "
+                                            "c.oid = d.objoid WHERE c.relnamespace = 'public'::regnamespace"))
+                     .toInt(),
+                 0);
+    }
+    const Outcome outcome = runTool({QStringLiteral("init")});
+    QVERIFY2(outcome.code == 0, qPrintable(outcome.err));
+    // Every table and every column, the record key among them, tells what it holds.
+    const QList<QVariantMap> undescribed = server.rows(QStringLiteral(
+        "SELECT c.relname, a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+        "WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'r' AND a.attnum > 0 "
+        "AND NOT a.attisdropped AND coalesce(col_description(c.oid, a.attnum), '') = ''"));
+    QVERIFY2(undescribed.isEmpty(),
+             qPrintable(undescribed.value(0).value(QStringLiteral("attname")).toString()));
+    QCOMPARE(server
+                 .scalar(QStringLiteral("SELECT count(*) FROM pg_class c WHERE c.relnamespace = "
+                                        "'public'::regnamespace AND c.relkind = 'r' AND "
+                                        "coalesce(obj_description(c.oid, 'pg_class'), '') = ''"))
+                 .toInt(),
+             0);
+    const auto columnNote = [&](const char *table, const char *column) {
+        return server
+            .scalar(QStringLiteral("SELECT col_description(?::regclass, (SELECT attnum FROM pg_attribute "
+                                   "WHERE attrelid = ?::regclass AND attname = ?))"),
+                    {QString(u'"' + QLatin1StringView(table) + u'"'),
+                     QString(u'"' + QLatin1StringView(table) + u'"'), QLatin1StringView(column)})
+            .toString();
+    };
+    QCOMPARE(columnNote("Alunos", "Cep"),
+             QStringLiteral("CEP do endereço do aluno: 8 algarismos guardados como número (os zeros à "
+                            "esquerda não são guardados)"));
+    QCOMPARE(columnNote("Alunos", "Fone1Responsavel"),
+             QStringLiteral("Primeiro telefone do responsável, com DDD: algarismos guardados como número"));
+    QCOMPARE(columnNote("Presenca", "Mes"), QStringLiteral("Mês do treino: texto de até 50 caracteres"));
+    QCOMPARE(columnNote("Alunos", "DataInicioAluno"),
+             QStringLiteral("Dia em que o aluno começou na academia: data (dia, sem hora)"));
+    QVERIFY(server.scalar(QStringLiteral("SELECT obj_description('\"Alunos\"'::regclass, 'pg_class')"))
+                .toString()
+                .startsWith(QStringLiteral("Alunos da academia")));
+    // A desk that may only read keeps its init: tables of another owner are left as they are.
+    const ServerConnection reader =
+        server.addRole(QStringLiteral("leitora"), QStringLiteral("segredo"), false);
+    DatabaseInUse asReader(reader.connectionString());
+    const Outcome readerInit = runTool({QStringLiteral("init")});
+    QVERIFY2(readerInit.code == 0, qPrintable(readerInit.err));
 }
 
 void TestPgDbTool::aDatabaseSetUpOnAServerAlonePrintsBothReports()
@@ -347,6 +422,30 @@ void TestPgDbTool::exportFromTheServerWritesWhatTheFolderWould()
     const Outcome fromServer = runTool({QStringLiteral("export"), QStringLiteral("alunos")});
     QCOMPARE(fromServer.code, 0);
     QCOMPARE(fromServer.out, fromFolder.out);
+}
+
+void TestPgDbTool::exportOfAWorkbookFromTheServerWritesWhatTheFolderWould()
+{
+    TestDatabase db;
+    addStudents(db);
+    const QString fromFolder = db.root() + QStringLiteral("/pasta.xlsx");
+    const QString fromServer = db.root() + QStringLiteral("/servidor.xlsx");
+    const auto exportTo = [](const QString &path) {
+        return runTool({QStringLiteral("export"), QStringLiteral("Alunos"), QStringLiteral("--format"),
+                        QStringLiteral("xlsx"), QStringLiteral("--output"), path})
+            .code;
+    };
+    QCOMPARE(exportTo(fromFolder), 0);
+    PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    QCOMPARE(runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()}).code, 0);
+    DatabaseInUse inUse(server.connectionString());
+    QCOMPARE(exportTo(fromServer), 0);
+    // The worksheet is the same, cell for cell; only the workbook's time of making differs.
+    const QString sheet = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QByteArray served = QZipReader(fromServer).fileData(sheet);
+    QVERIFY(served.contains("Ana"));
+    QCOMPARE(served, QZipReader(fromFolder).fileData(sheet));
 }
 
 void TestPgDbTool::exportOfManyEdgeValuesFromTheServerWritesWhatTheFolderWould()

@@ -407,11 +407,14 @@ void TestRecordIntegrity::fileOfEarlierLayoutGetsItsKeyKeepingRecordsAndIndex()
     QCOMPARE(
         file.scalar(QStringLiteral("SELECT name FROM pragma_table_info('Alunos') WHERE pk = 1")).toString(),
         QStringLiteral("tivelmar_key"));
+    // Besides SQLite's own tables, the file holds its table and the deleted record it keeps.
     QCOMPARE(file.scalar(QStringLiteral(
-                             "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                             "'sqlite%'"))
-                 .toInt(),
-             1);
+                             "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE "
+                             "type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name)"))
+                 .toString(),
+             QStringLiteral("Alunos tivelmar_deleted"));
+    QCOMPARE(file.scalar(QStringLiteral("SELECT NomeAluno FROM tivelmar_deleted")).toString(),
+             QStringLiteral("Bruno"));
     QCOMPARE(file.scalar(QStringLiteral("SELECT name FROM pragma_index_info('IndexCodigoAluno')")).toString(),
              QStringLiteral("CodigoAluno"));
 }

@@ -13,7 +13,10 @@
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -242,6 +245,44 @@ private slots:
         QCOMPARE(findText(Window::Student)->selectedText(), QStringLiteral("zeca"));
     }
 
+    void theOpenBoxCoversNoLabelOrBox_data()
+    {
+        QTest::addColumn<Window>("which");
+        QTest::newRow("student") << Window::Student;
+        QTest::newRow("instructor") << Window::Instructor;
+        QTest::newRow("attendance") << Window::Attendance;
+    }
+    void theOpenBoxCoversNoLabelOrBox()
+    {
+        QFETCH(Window, which);
+        start(which);
+        TForm *shown = window(which);
+        const QSize client = shown->clientArea()->size();
+        find(which, QStringLiteral("xavier")); // the answer's line shows too
+        QCOMPARE(findBox(which)->statusText(), FindBox::notFoundMessage);
+        const auto inWindow = [shown](const QWidget *widget) {
+            return QRect(widget->mapTo(shown, QPoint()), widget->size());
+        };
+        const QRect findArea = inWindow(findBox(which));
+        QVERIFY(shown->rect().contains(findArea));
+        int controls = 0;
+        for (QWidget *control : shown->clientArea()->findChildren<QWidget *>()) {
+            const bool labelOrBox = qobject_cast<QLabel *>(control) || qobject_cast<QLineEdit *>(control) ||
+                                    qobject_cast<QComboBox *>(control) ||
+                                    qobject_cast<QAbstractButton *>(control);
+            if (!labelOrBox || !control->isVisible() || findBox(which)->isAncestorOf(control))
+                continue;
+            ++controls;
+            QVERIFY2(!findArea.intersects(inWindow(control)), qPrintable(control->objectName()));
+        }
+        QVERIFY(controls > 10);
+        // The window grew by the strip: its controls keep their room, and get it back when it closes.
+        QCOMPARE(shown->clientArea()->size(), client);
+        QTest::keyClick(findText(which), Qt::Key_Escape);
+        QTRY_COMPARE(shown->clientArea()->size(), client);
+        QCOMPARE(shown->height(), client.height());
+    }
+
     void theBoxIsOutOfTheTabOrder()
     {
         start(Window::Instructor);
@@ -352,7 +393,7 @@ private slots:
         QCOMPARE(box(Window::Student, "DBEditRGResponsavel")->text(), QStringLiteral("123456")); // not a code
         QCOMPARE(box(Window::Student, "DBEditCodigoAluno")->text(), QStringLiteral("1"));
         QCOMPARE(box(Window::Instructor, "DBEditCep")->text(), QStringLiteral("00009010"));
-        // Typed with its zero, stored as the number; with its hyphen, still refused.
+        // Typed with its zero and its hyphen, stored as the number and shown with its zero.
         TForm *shown = window(Window::Student);
         shown->show();
         shown->activateWindow();
@@ -360,19 +401,11 @@ private slots:
         TDBEdit *cep = box(Window::Student, "DBEditCEPAluno");
         QTest::mouseClick(cep, Qt::LeftButton);
         QTest::keyClick(cep, Qt::Key_A, Qt::ControlModifier);
-        type(cep, QStringLiteral("01001000"));
+        type(cep, QStringLiteral("01001-000"));
+        QCOMPARE(cep->text(), QStringLiteral("01001000"));
         QTest::keyClick(cep, Qt::Key_Tab);
         QCOMPARE(table(Window::Student)->fieldByName(QStringLiteral("Cep"))->value(), QVariant(1001000.0));
         QCOMPARE(cep->text(), QStringLiteral("01001000"));
-        QTest::mouseClick(cep, Qt::LeftButton);
-        QTest::keyClick(cep, Qt::Key_A, Qt::ControlModifier);
-        type(cep, QStringLiteral("01310-100"));
-        BoxAnswerer boxes;
-        QTest::keyClick(cep, Qt::Key_Tab);
-        QTRY_VERIFY(boxes.answered());
-        QCOMPARE(boxes.box().text,
-                 QStringLiteral("'01310-100' is not a valid floating point value for field 'Cep'"));
-        QCOMPARE(table(Window::Student)->fieldByName(QStringLiteral("Cep"))->value(), QVariant(1001000.0));
     }
 };
 

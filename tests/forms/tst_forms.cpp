@@ -25,6 +25,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -230,6 +231,7 @@ private slots:
         QTest::addColumn<int>("left");
         QTest::addColumn<QString>("shownAfter");
         QTest::newRow("no keeps the record") << "&No" << 3 << "Aluno 2";
+        QTest::newRow("Enter keeps the record") << BoxAnswerer::pressEnter << 3 << "Aluno 2";
         QTest::newRow("yes deletes, next becomes current") << "&Yes" << 2 << "Aluno 3";
     }
     void deleteAsksFirst()
@@ -244,12 +246,29 @@ private slots:
         QCOMPARE(name(student()), QStringLiteral("Aluno 2"));
         const test::SeenBox question = press(student(), "BitBtn6", answer);
         QCOMPARE(question.title, QStringLiteral("Confirm"));
-        QCOMPARE(question.text, RecordBar::deleteQuestion);
+        QCOMPARE(question.text, RecordBar::deleteQuestion + QStringLiteral("\nCódigo 2: Aluno 2"));
         QCOMPARE(question.buttons, (QStringList{"&Yes", "&No"}));
+        QCOMPARE(question.defaultButton, QStringLiteral("&No"));
         QCOMPARE(m_db->rowCount(QStringLiteral("Alunos.DB")), left);
         QCOMPARE(name(student()), shownAfter);
         QCOMPARE(table(student())->state(), TTable::State::Browse);
         QCOMPARE(QApplication::focusWidget(), box(student(), "DBEditCodigoAluno"));
+    }
+
+    void theDeleteQuestionNamesTheInstructorAndEnterAnswersNo()
+    {
+        m_db->addRow(QStringLiteral("Instrutores.DB"),
+                     {{"CodigoInstrutor", 7.0}, {"NomeInstrutor", QStringLiteral("Sensei Tanaka")}});
+        start();
+        open(instructor());
+        QWidget *excluir = instructor()->component<TBitBtn>(QStringLiteral("BitBtn6"));
+        excluir->setFocus(Qt::TabFocusReason);
+        BoxAnswerer enter(BoxAnswerer::pressEnter);
+        QTest::keyClick(excluir, Qt::Key_Space);
+        reactivate(instructor());
+        QCOMPARE(enter.box().text, RecordBar::deleteQuestion + QStringLiteral("\nCódigo 7: Sensei Tanaka"));
+        QCOMPARE(m_db->rowCount(QStringLiteral("Instrutores.DB")), 1);
+        QCOMPARE(name(instructor()), QStringLiteral("Sensei Tanaka"));
     }
 
     void deleteYesDuringInsertDiscardsOnlyTheNewRecord()
@@ -369,16 +388,16 @@ private slots:
         QCOMPARE(name(student()), QStringLiteral("Aluno 2"));
     }
 
-    void postalCodeWithHyphenIsRefusedAndKeepsFocus()
+    void aRefusedCodeKeepsFocus()
     {
         addStudents(1);
         start();
         open(student());
         TDBEdit *cep = box(student(), "DBEditCEPAluno");
-        typeInto(cep, QStringLiteral("78000-000"));
-        QCOMPARE(cep->text(), QStringLiteral("78000-000"));
+        typeInto(cep, QStringLiteral("78000+000"));
+        QCOMPARE(cep->text(), QStringLiteral("78000+000"));
         const QString refusal =
-            QStringLiteral("'78000-000' is not a valid floating point value for field 'Cep'");
+            QStringLiteral("'78000+000' is not a valid floating point value for field 'Cep'");
         {
             // Gone before the next box comes, so that it cannot answer that one instead.
             BoxAnswerer answer;
@@ -388,7 +407,7 @@ private slots:
         }
         reactivate(student());
         QCOMPARE(QApplication::focusWidget(), cep);
-        QCOMPARE(cep->selectedText(), QStringLiteral("78000-000"));
+        QCOMPARE(cep->selectedText(), QStringLiteral("78000+000"));
         QVERIFY(table(student())->fieldByName(QStringLiteral("Cep"))->isNull());
 
         // A click on a bar button is refused the same way, and the action does not happen.
@@ -470,24 +489,225 @@ private slots:
                  QStringLiteral("Kata"));
     }
 
-    void openingShowsTodayAsPendingStartDate()
+    void theStartDateBoxShowsTheRecordsOwnDate()
     {
         addStudents(2);
+        m_db->addRow(QStringLiteral("Alunos.DB"),
+                     {{"CodigoAluno", 3.0}, {"NomeAluno", QStringLiteral("Aluno 3")}});
         start();
         open(student());
         TDBEdit *date = box(student(), "DBEditDatainicioAluno");
-        QCOMPARE(date->text(), today());
-        QCOMPARE(table(student())->state(), TTable::State::Browse);
-        QCOMPARE(QApplication::focusWidget(), student()->findComponent("BitBtn1"));
-        // Entering the box shows the record's own date.
-        QTest::mouseClick(date, Qt::LeftButton);
         QCOMPARE(date->text(), QStringLiteral("01/03/2025"));
-        press(student(), "BitBtn2");
-        open(student());
-        QCOMPARE(date->text(), today());
-        // Any action that changes the record shows the record's date too.
         press(student(), "BitBtn3");
         QCOMPARE(date->text(), QStringLiteral("02/03/2025"));
+        press(student(), "BitBtn3");
+        QCOMPARE(date->text(), QString());
+        press(student(), "BitBtn2");
+        open(student());
+        QCOMPARE(date->text(), QString());
+        QCOMPARE(table(student())->state(), TTable::State::Browse);
+    }
+
+    void aPendingEditSavedAfterReopeningKeepsTheStoredStartDate_data()
+    {
+        QTest::addColumn<bool>("byTitleBar");
+        QTest::newRow("closed by the title bar") << true;
+        QTest::newRow("closed by Sair") << false;
+    }
+    void aPendingEditSavedAfterReopeningKeepsTheStoredStartDate()
+    {
+        QFETCH(bool, byTitleBar);
+        m_db->addRow(QStringLiteral("Alunos.DB"), {{"CodigoAluno", 1.0},
+                                                   {"NomeAluno", QStringLiteral("Ana")},
+                                                   {"DataInicioAluno", QStringLiteral("2023-02-06")}});
+        start();
+        open(student());
+        typeInto(box(student(), "DBEditNomeAluno"), QStringLiteral(" Souza"));
+        if (byTitleBar)
+            student()->close();
+        else
+            press(student(), "BitBtn2");
+        QVERIFY(!student()->isVisible());
+        open(student());
+        QCOMPARE(box(student(), "DBEditDatainicioAluno")->text(), QStringLiteral("06/02/2023"));
+        QCOMPARE(press(student(), "BitBtnSalvar").text, savedText);
+        QCOMPARE(stored(QStringLiteral("DataInicioAluno")), QStringLiteral("2023-02-06"));
+        QCOMPARE(stored(QStringLiteral("NomeAluno")), QStringLiteral("Ana Souza"));
+    }
+
+    void aNewRecordTakesTodayUnlessThePersonEntersTheBox_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("box never entered") << "left" << QDate::currentDate().toString(Qt::ISODate);
+        QTest::newRow("a date typed") << "typed"
+                                      << "2026-02-15";
+        QTest::newRow("box entered and left empty") << "entered"
+                                                    << "";
+    }
+    void aNewRecordTakesTodayUnlessThePersonEntersTheBox()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, stored);
+        addStudents(1);
+        start();
+        open(student());
+        press(student(), "BitBtn4");
+        TDBEdit *date = box(student(), "DBEditDatainicioAluno");
+        QCOMPARE(date->text(), today());
+        QTest::keyClicks(box(student(), "DBEditCodigoAluno"), QStringLiteral("8"));
+        if (how == u"typed") {
+            typeInto(date, QStringLiteral("15/02/2026"));
+        } else if (how == u"entered") {
+            QTest::mouseClick(date, Qt::LeftButton);
+            QCOMPARE(date->text(), QString());
+        }
+        QCOMPARE(press(student(), "BitBtnSalvar").text, savedText);
+        const QVariantMap row = m_db->rows(QStringLiteral("Alunos.DB")).value(1);
+        QCOMPARE(row.value("CodigoAluno"), QVariant(8.0));
+        QCOMPARE(row.value("DataInicioAluno").toString(), stored);
+    }
+
+    void numbersAndCodesTakeWhatADeskTypes_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("instructorWindow");
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QTestEventList>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("stored");
+        const auto typed = [](const QString &text) {
+            QTestEventList keys;
+            keys.addKeyClicks(text);
+            return keys;
+        };
+        QTestEventList keypad;
+        keypad.addKeyClicks(QStringLiteral("41"));
+        keypad.addKeyClick(Qt::Key_Period, Qt::KeypadModifier);
+        keypad.addKeyClicks(QStringLiteral("5"));
+        QTestEventList paste;
+        paste.addKeyClick(Qt::Key_V, Qt::ControlModifier);
+        QTest::newRow("weight with a point, pt_BR")
+            << "pt_BR" << false << QByteArray("DBEditPesoAluno") << "PesoAluno"
+            << "" << typed("41.5") << "41,5" << 41.5;
+        QTest::newRow("height with a point, pt_BR")
+            << "pt_BR" << false << QByteArray("DBEditAlturaAluno") << "AlturaAluno"
+            << "" << typed("1.52") << "1,52" << 1.52;
+        QTest::newRow("the keypad's decimal key, pt_BR")
+            << "pt_BR" << false << QByteArray("DBEditPesoAluno") << "PesoAluno"
+            << "" << keypad << "41,5" << 41.5;
+        QTest::newRow("a second point is refused")
+            << "pt_BR" << false << QByteArray("DBEditPesoAluno") << "PesoAluno"
+            << "" << typed("41.5.2") << "41,52" << 41.52;
+        QTest::newRow("a point after a comma is refused")
+            << "pt_BR" << false << QByteArray("DBEditPesoAluno") << "PesoAluno"
+            << "" << typed("41,5.") << "41,5" << 41.5;
+        QTest::newRow("weight with a comma, en_US")
+            << "en_US" << false << QByteArray("DBEditPesoAluno") << "PesoAluno"
+            << "" << typed("41,5") << "41.5" << 41.5;
+        QTest::newRow("phone with parentheses")
+            << "pt_BR" << false << QByteArray("DBEditFone") << "Fone1Aluno"
+            << "" << typed("(65) 3322-1100") << "6533221100" << 6533221100.0;
+        QTest::newRow("mobile phone") << "pt_BR" << false << QByteArray("DBEdit1") << "Fone2Aluno"
+                                      << "" << typed("(65) 99988-7766") << "65999887766" << 65999887766.0;
+        QTest::newRow("guardian's phone")
+            << "pt_BR" << false << QByteArray("DBEditFoneResponsavel") << "Fone1Responsavel"
+            << "" << typed("65 3322.1100") << "6533221100" << 6533221100.0;
+        QTest::newRow("CEP with its hyphen") << "pt_BR" << false << QByteArray("DBEditCEPAluno") << "Cep"
+                                             << "" << typed("78045-000") << "78045000" << 78045000.0;
+        QTest::newRow("guardian's CEP with a leading zero")
+            << "pt_BR" << false << QByteArray("DBEditCepResponsavel") << "Resp_Cep"
+            << "" << typed("01310-100") << "01310100" << 1310100.0;
+        QTest::newRow("CPF with points and hyphen")
+            << "pt_BR" << false << QByteArray("DBEditCPFResponsavel") << "CPF_Responsavel"
+            << "" << typed("012.345.678-90") << "01234567890" << 1234567890.0;
+        QTest::newRow("RG with a slash")
+            << "pt_BR" << false << QByteArray("DBEditRGResponsavel") << "Rg_Responsavel"
+            << "" << typed("1234567/SSP") << "1234567" << 1234567.0;
+        QTest::newRow("a letter in a CEP is still refused")
+            << "pt_BR" << false << QByteArray("DBEditCEPAluno") << "Cep"
+            << "" << typed("7804O5-000") << "78045000" << 78045000.0;
+        QTest::newRow("CEP pasted with its hyphen")
+            << "pt_BR" << false << QByteArray("DBEditCEPAluno") << "Cep"
+            << "78045-000" << paste << "78045000" << 78045000.0;
+        QTest::newRow("instructor's phone") << "pt_BR" << true << QByteArray("DBEditFone") << "Fone"
+                                            << "" << typed("(65) 3322-1100") << "6533221100" << 6533221100.0;
+        QTest::newRow("instructor's CEP") << "pt_BR" << true << QByteArray("DBEditCep") << "Cep"
+                                          << "" << typed("78045-000") << "78045000" << 78045000.0;
+    }
+    void numbersAndCodesTakeWhatADeskTypes()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, instructorWindow);
+        QFETCH(QByteArray, control);
+        QFETCH(QString, field);
+        QFETCH(QString, clipboard);
+        QFETCH(QTestEventList, keys);
+        QFETCH(QString, shown);
+        QFETCH(double, stored);
+        QLocale::setDefault(regionalSettings(QLocale(locale)));
+        const auto backToBrazil = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("pt_BR"))); });
+        start();
+        TForm *window = instructorWindow ? instructor() : student();
+        open(window);
+        press(window, "BitBtn4");
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1"));
+        TDBEdit *edit = box(window, control.constData());
+        QTest::mouseClick(edit, Qt::LeftButton);
+        if (!clipboard.isEmpty())
+            QGuiApplication::clipboard()->setText(clipboard);
+        keys.simulate(edit);
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(press(window, "BitBtnSalvar").text, savedText);
+        const QString file =
+            instructorWindow ? QStringLiteral("Instrutores.DB") : QStringLiteral("Alunos.DB");
+        QCOMPARE(m_db->rows(file).value(0).value(field), QVariant(stored));
+        QCOMPARE(edit->text(), shown);
+    }
+
+    void ctrlNAndCtrlSDoWhatNovoAndSalvarDo_data()
+    {
+        QTest::addColumn<bool>("instructorWindow");
+        QTest::newRow("student") << false;
+        QTest::newRow("instructor") << true;
+    }
+    void ctrlNAndCtrlSDoWhatNovoAndSalvarDo()
+    {
+        QFETCH(bool, instructorWindow);
+        addStudents(1);
+        m_db->addRow(QStringLiteral("Instrutores.DB"),
+                     {{"CodigoInstrutor", 1.0}, {"NomeInstrutor", "Sensei"}});
+        start();
+        TForm *window = instructorWindow ? instructor() : student();
+        open(window);
+        QWidget *code = box(window, instructorWindow ? "DBEditCodigoInstrutor" : "DBEditCodigoAluno");
+        TDBEdit *nameBox = box(window, instructorWindow ? "DBEditNomeinstrutor" : "DBEditNomeAluno");
+        QTest::mouseClick(nameBox, Qt::LeftButton);
+        QTest::keyClick(nameBox, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(table(window)->state(), TTable::State::Insert);
+        QCOMPARE(QApplication::focusWidget(), code);
+        QTest::keyClicks(code, QStringLiteral("2"));
+        typeInto(nameBox, QStringLiteral("Bia"));
+        {
+            BoxAnswerer answerer;
+            QTest::keyClick(nameBox, Qt::Key_S, Qt::ControlModifier);
+            reactivate(window);
+            QCOMPARE(answerer.box().text, savedText);
+        }
+        QCOMPARE(table(window)->state(), TTable::State::Browse);
+        QCOMPARE(QApplication::focusWidget(), code);
+        const QString file =
+            instructorWindow ? QStringLiteral("Instrutores.DB") : QStringLiteral("Alunos.DB");
+        QCOMPARE(m_db->rowCount(file), 2);
+        QCOMPARE(name(window), QStringLiteral("Bia"));
+        // In browse state Ctrl+S says what Salvar says.
+        BoxAnswerer again;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        reactivate(window);
+        QCOMPARE(again.box().text,
+                 table(window)->objectName() + QStringLiteral(": Dataset not in edit or insert mode."));
     }
 
     void insertLeftPendingIsSavedWithTodayAfterReopening()

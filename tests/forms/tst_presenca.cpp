@@ -628,7 +628,7 @@ private slots:
         QFile::setPermissions(m_db->filePath(attendance), QFile::ReadOwner | QFile::WriteOwner);
     }
 
-    void monthCompletesAsTypedAndStoresTheTextAsShown()
+    void monthCompletesAsTypedAndStoresTheChosenItem()
     {
         addEntry({{"NomeAluno", "Ana"}, {"Mes", "Março"}});
         start();
@@ -648,13 +648,70 @@ private slots:
 
         type("ju");
         key(Qt::Key_Tab);
-        QCOMPARE(fieldText("Mes"), QStringLiteral("junho"));
+        QCOMPARE(fieldText("Mes"), QStringLiteral("Junho")); // the item completion chose
         month()->setFocus();
         month()->lineEdit()->selectAll();
         type("Recesso, sem aula");
         key(Qt::Key_Tab);
         press("BitBtnSalvar");
         QCOMPARE(storedEntry().value("Mes").toString(), QStringLiteral("Recesso, sem aula"));
+    }
+
+    void aMonthChosenByCompletionIsStoredAsTheItem_data()
+    {
+        QTest::addColumn<QTestEventList>("keys");
+        QTest::addColumn<QString>("stored");
+        const auto typed = [](const QString &text, std::initializer_list<Qt::Key> after = {}) {
+            QTestEventList keys;
+            keys.addKeyClicks(text);
+            for (Qt::Key key : after)
+                keys.addKeyClick(key);
+            return keys;
+        };
+        QTest::newRow("mar") << typed("mar") << "Março";
+        QTest::newRow("the whole name in capitals") << typed("SETEMBRO") << "Setembro";
+        QTest::newRow("the completed rest deleted") << typed("jun", {Qt::Key_Delete}) << "jun";
+        QTest::newRow("typed on after the item") << typed("maio!") << "maio!";
+        QTest::newRow("no month") << typed("ferias") << "ferias";
+    }
+    void aMonthChosenByCompletionIsStoredAsTheItem()
+    {
+        QFETCH(QTestEventList, keys);
+        QFETCH(QString, stored);
+        addEntry({{"NomeAluno", "Ana"}, {"Mes", "Abril"}});
+        start();
+        open();
+        QTest::mouseClick(month()->lineEdit(), Qt::LeftButton);
+        month()->lineEdit()->selectAll();
+        keys.simulate(focused());
+        key(Qt::Key_Tab);
+        QCOMPARE(month()->currentText(), stored);
+        press("BitBtnSalvar");
+        QCOMPARE(storedEntry().value("Mes").toString(), stored);
+    }
+
+    void ctrlNAndCtrlSDoWhatNovoAndSalvarDo()
+    {
+        addStudents({"Ana"});
+        addEntry({{"NomeAluno", "Bia"}});
+        start();
+        open();
+        auto *complement = window()->component<TDBEdit>(QStringLiteral("DBEdit1"));
+        QTest::mouseClick(complement, Qt::LeftButton);
+        key(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(table()->state(), TTable::State::Insert);
+        QCOMPARE(focused(), studentBox());
+        type("a");
+        QTest::mouseClick(complement, Qt::LeftButton);
+        type("kata");
+        BoxAnswerer answerer;
+        key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!answerer.answered());
+        QCOMPARE(table()->state(), TTable::State::Browse);
+        QCOMPARE(focused(), studentBox());
+        QCOMPARE(m_db->rowCount(attendance), 2);
+        QCOMPARE(storedEntry(1).value("Complemento").toString(), QStringLiteral("kata"));
+        QCOMPARE(storedEntry(1).value("NomeAluno").toString(), QStringLiteral("Ana"));
     }
 
     void saveWritesWithoutAMessageAndDeleteAsksNothing()

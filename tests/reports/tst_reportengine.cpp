@@ -767,12 +767,13 @@ private slots:
                                  "março", "faixa nova", "Total de registros: 1", "Página 1 de 1"})
             QVERIFY2(pages.at(0).contains(QString::fromUtf8(text)), text);
 
-        // A name no report bears runs the active one, which the file records.
-        QCOMPARE(run({QStringLiteral("report"), QStringLiteral("outro"), QStringLiteral("ativo.pdf")}), 0);
-        QVERIFY(last.out.contains(QStringLiteral("running the active report reportalunos")));
-        QVERIFY(pdfPages(m_dir.filePath(QStringLiteral("ativo.pdf")))
-                    .value(0)
-                    .contains(QStringLiteral("Total de alunos: 0")));
+        // A name no report bears is refused, naming those there are, and nothing is written.
+        QCOMPARE(run({QStringLiteral("report"), QStringLiteral("nada"), QStringLiteral("nada.pdf")}), 2);
+        QVERIFY2(last.err.contains(QStringLiteral("No report is named nada")), qPrintable(last.err));
+        QVERIFY2(last.err.contains(QStringLiteral("reportalunos")) &&
+                     last.err.contains(QStringLiteral("reportPresenca")),
+                 qPrintable(last.err));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("nada.pdf"))));
 
         QCOMPARE(
             run({QStringLiteral("report"), QStringLiteral("reportalunos"), QStringLiteral("nada/x.pdf")}), 1);

@@ -67,16 +67,9 @@ public:
         m_timer.setInterval(5);
         connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
         m_timer.start();
-        // A short report's status window may come and go between two ticks: its showing is seen.
+        // A short report may show and hide its status window between two ticks: its showing
+        // is caught as it happens.
         qApp->installEventFilter(this);
-    }
-    ~RunAnswerer() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && watched->objectName() == u"ReportStatus")
-            statusSeen = true;
-        return false;
     }
 
     int optionsSeen = 0;
@@ -88,6 +81,14 @@ public:
     std::function<void(ReportPreviewDialog &)> onPreview;
     std::function<void()> whileGenerating;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == u"ReportStatus")
+            statusSeen = true;
+        return false;
+    }
+
 private:
     void tick()
     {
@@ -95,9 +96,8 @@ private:
         for (QWidget *window : QApplication::topLevelWidgets())
             if (window->objectName() == u"ReportStatus" && window->isVisible())
                 status = window;
-        if (status && !statusSeen) {
+        if (status)
             statusSeen = true;
-        }
         // Once a page is made, the report has begun reading its rows.
         const auto *progress = status ? status->findChild<QProgressBar *>() : nullptr;
         if (progress && progress->value() >= 1 && !generatingSeen) {

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace tivelmar::test {
@@ -14,13 +16,17 @@ struct SeenBox {
     QString text;
     QStringList buttons;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString defaultButton; ///< the text of the button Enter answers with
     bool seen = false;
 };
 
 /// Answers modal message boxes while it lives: the first with the button of that text ("OK",
-/// "&Yes", "&No"), any later one with "OK", recording what each showed.
+/// "&Yes", "&No"), or with the Enter key as a person presses it (pressEnter), any later one with
+/// "OK", recording what each showed.
 class BoxAnswerer : public QObject {
 public:
+    static inline const QString pressEnter = QStringLiteral("<Enter>");
+
     explicit BoxAnswerer(QString button = QStringLiteral("OK"))
         : m_button(std::move(button))
     {
@@ -43,6 +49,7 @@ private:
         seen.title = box->windowTitle();
         seen.text = box->text();
         seen.icon = box->icon();
+        seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
         seen.seen = true;
         const QString wanted = m_boxes.isEmpty() ? m_button : QStringLiteral("OK");
         QAbstractButton *chosen = nullptr;
@@ -52,7 +59,9 @@ private:
                 chosen = button;
         }
         m_boxes.append(seen);
-        if (chosen)
+        if (wanted == pressEnter)
+            QTest::keyClick(box, Qt::Key_Return);
+        else if (chosen)
             chosen->click();
         else
             box->reject();

@@ -1,12 +1,10 @@
 #include "csvwriter.h"
 
 #include "core/errors.h"
-#include "data/filecolumn.h"
-#include "storedfilecheck.h"
+#include "data/fieldkind.h"
 
 #include <QDate>
 #include <QIODevice>
-#include <QVariant>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -61,40 +59,12 @@ constexpr std::array<unsigned char, 256> cellMarks = [] {
     return marks;
 }();
 
-// UTF-16 code units of valid UTF-8 text: what a text field's size counts.
-qsizetype utf16Length(QByteArrayView text)
-{
-    qsizetype units = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        units += !isContinuation(byte) + (byte >= 0xF0);
-    }
-    return units;
-}
-
-QVariant asVariant(const StoredValue &value)
-{
-    switch (value.type) {
-    case StoredValue::Type::Null:
-        break;
-    case StoredValue::Type::Integer:
-        return qlonglong(value.integer);
-    case StoredValue::Type::Real:
-        return value.real;
-    case StoredValue::Type::Text:
-        return QString::fromUtf8(value.bytes);
-    case StoredValue::Type::Blob:
-        return value.bytes.toByteArray();
-    }
-    return {};
-}
-
 } // namespace
 
-CsvWriter::CsvWriter(QIODevice &out, QString fileName, QList<CsvColumn> columns)
+CsvWriter::CsvWriter(QIODevice &out, QString fileName, QList<ExportColumn> columns)
     : m_out(out)
-    , m_fileName(std::move(fileName))
     , m_columns(std::move(columns))
+    , m_listing(std::move(fileName))
 {
     m_buffer.resize(flushAt + 64 * 1024);
 }
@@ -122,76 +92,49 @@ void CsvWriter::writeRow(qint64 key, std::span<const StoredValue> values)
     flushIfFull();
 }
 
-void CsvWriter::writeValue(const CsvColumn &column, const StoredValue &value, qint64 key)
+void CsvWriter::writeValue(const ExportColumn &column, const StoredValue &stored, qint64 key)
 {
-    if (value.type == StoredValue::Type::Null)
-        return;
-    switch (column.kind) {
-    case FieldKind::Number:
-        if (value.type == StoredValue::Type::Real) {
-            writeNumber(column, value.real, key);
-            return;
-        }
-        if (value.type == StoredValue::Type::Integer) {
-            writeNumber(column, double(value.integer), key);
-            return;
-        }
-        if (value.type == StoredValue::Type::Text &&
-            storedfilecheck::misfit(asVariant(value), {}, column.kind, column.size).isEmpty()) {
-            writeNumber(column, filecolumns::fromStorage(asVariant(value), column.kind).toDouble(), key);
-            return;
-        }
+    const ExportValue value = readValue(column, stored);
+    if (value.misfit)
+        m_listing.listMisfit(column, stored, key);
+    switch (value.form) {
+    case ExportValue::Form::Empty:
         break;
-    case FieldKind::Date:
-        if (value.type == StoredValue::Type::Text) {
-            QDate day = filecolumns::isoDay(value.bytes);
-            if (!day.isValid() &&
-                storedfilecheck::misfit(asVariant(value), {}, column.kind, column.size).isEmpty())
-                day = filecolumns::fromStorage(asVariant(value), column.kind).toDate();
-            if (day.isValid()) {
-                const int year = day.year();
-                const char text[] = {
-                    char('0' + day.day() / 10),   char('0' + day.day() % 10),   '/',
-                    char('0' + day.month() / 10), char('0' + day.month() % 10), '/',
-                    char('0' + year / 1000),      char('0' + year / 100 % 10),  char('0' + year / 10 % 10),
-                    char('0' + year % 10)};
-                if (year >= 0 && year <= 9999) {
-                    put(QByteArrayView(text, sizeof text));
-                } else {
-                    put(QByteArrayView(text, 6));
-                    put(QByteArray::number(year));
-                }
-                return;
-            }
-        }
+    case ExportValue::Form::Number:
+        writeNumber(column, value.number, key);
         break;
-    case FieldKind::Text:
-        if (value.type == StoredValue::Type::Text) {
-            const bool valid = value.bytes.isValidUtf8();
-            if (!valid || (value.bytes.size() > column.size && utf16Length(value.bytes) > column.size))
-                listMisfit(column, value, key);
-            writeText(value.bytes, valid);
-            return;
-        }
-        if (value.type != StoredValue::Type::Blob) {
-            writeText(asVariant(value).toString()); // a number in a text field reads as its text
-            return;
-        }
+    case ExportValue::Form::Date:
+        writeDate(value.date);
+        break;
+    case ExportValue::Form::Text:
+        writeText(value.text(), value.validUtf8);
+        break;
+    case ExportValue::Form::AsStored:
+        writeStored(stored);
         break;
     }
-    listMisfit(column, value, key);
-    writeStored(value);
 }
 
-void CsvWriter::writeNumber(const CsvColumn &column, double number, qint64 key)
+void CsvWriter::writeDate(QDate day)
+{
+    const int year = day.year();
+    const char text[] = {
+        char('0' + day.day() / 10),   char('0' + day.day() % 10),   '/',
+        char('0' + day.month() / 10), char('0' + day.month() % 10), '/',
+        char('0' + year / 1000),      char('0' + year / 100 % 10),  char('0' + year / 10 % 10),
+        char('0' + year % 10)};
+    if (year >= 0 && year <= 9999) {
+        put(QByteArrayView(text, sizeof text));
+    } else {
+        put(QByteArrayView(text, 6));
+        put(QByteArray::number(year));
+    }
+}
+
+void CsvWriter::writeNumber(const ExportColumn &column, double number, qint64 key)
 {
     if (!std::isfinite(number)) {
-        m_notes.append(
-            QStringLiteral("%1, record %2, field %3: the number is %4, which a spreadsheet cannot "
-                           "take; its cell is left empty")
-                .arg(m_fileName)
-                .arg(key)
-                .arg(column.name, number > 0 ? QStringLiteral("+infinity") : QStringLiteral("-infinity")));
+        m_listing.noteInfinite(column, number, key);
         return;
     }
     if (column.numberText) {
@@ -264,18 +207,6 @@ void CsvWriter::writeText(QByteArrayView utf8, bool validUtf8)
         put('"');
 }
 
-void CsvWriter::listMisfit(const CsvColumn &column, const StoredValue &value, qint64 key)
-{
-    const QString why =
-        storedfilecheck::misfit(asVariant(value), value.bytes.toByteArray(), column.kind, column.size);
-    if (why.isEmpty())
-        return;
-    if (m_listed.size() < storedfilecheck::listedPerFile)
-        m_listed.append(storedfilecheck::badValueLine(m_fileName, key, column.name, why));
-    else
-        ++m_unlisted;
-}
-
 char *CsvWriter::room(qsizetype bytes)
 {
     if (m_used + bytes > m_buffer.size())
@@ -303,14 +234,6 @@ void CsvWriter::finish()
     if (m_out.write(m_buffer.constData(), m_used) != m_used)
         throw Exception(QStringLiteral("Cannot write the export: %1").arg(m_out.errorString()));
     m_used = 0;
-}
-
-QStringList CsvWriter::problems() const
-{
-    QStringList lines = m_listed;
-    if (m_unlisted > 0)
-        lines.append(storedfilecheck::unlistedLine(m_fileName, m_unlisted));
-    return lines;
 }
 
 } // namespace tivelmar::dbtool

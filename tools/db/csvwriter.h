@@ -1,28 +1,17 @@
 #pragma once
 
-#include "data/fieldkind.h"
-#include "data/storage/storedvalue.h"
+#include "exportlisting.h"
+#include "exportvalue.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <span>
 
 class QIODevice;
 
 namespace tivelmar::dbtool {
-
-/// One column of a CSV export: its field's name, kind and size (characters of a text field).
-struct CsvColumn {
-    QString name;
-    FieldKind kind = FieldKind::Text;
-    int size = 0;
-    /// When set, the text of a number of this field (as the windows show its digits, say);
-    /// otherwise fixed notation with a decimal comma (fieldtext::formatNumberFixed).
-    std::function<QString(double)> numberText;
-};
 
 /// Writes the rows of one table as CSV for a Brazilian spreadsheet (see dbtool::exportCsv for
 /// the form) straight from the stored values, buffered. A value that does not fit its field is
@@ -31,7 +20,7 @@ struct CsvColumn {
 class CsvWriter {
 public:
     /// fileName names the table in the listings ("Alunos.DB").
-    CsvWriter(QIODevice &out, QString fileName, QList<CsvColumn> columns);
+    CsvWriter(QIODevice &out, QString fileName, QList<ExportColumn> columns);
     CsvWriter(const CsvWriter &) = delete;
     CsvWriter &operator=(const CsvWriter &) = delete;
 
@@ -44,17 +33,17 @@ public:
 
     /// Values that do not fit their field, one line each (at most as many as check lists, then a
     /// count of the rest).
-    QStringList problems() const;
+    QStringList problems() const { return m_listing.problems(); }
     /// What was left out on purpose (infinite numbers), one line each.
-    const QStringList &notes() const { return m_notes; }
+    const QStringList &notes() const { return m_listing.notes(); }
 
 private:
-    void writeValue(const CsvColumn &column, const storage::StoredValue &value, qint64 key);
-    void writeNumber(const CsvColumn &column, double number, qint64 key);
+    void writeValue(const ExportColumn &column, const storage::StoredValue &value, qint64 key);
+    void writeNumber(const ExportColumn &column, double number, qint64 key);
+    void writeDate(QDate day);
     void writeStored(const storage::StoredValue &value);
     void writeText(QByteArrayView utf8, bool validUtf8 = false);
     void writeText(const QString &text);
-    void listMisfit(const CsvColumn &column, const storage::StoredValue &value, qint64 key);
     void flushIfFull();
     // The next bytes of the buffer, which grows when a value does not fit.
     char *room(qsizetype bytes);
@@ -62,13 +51,10 @@ private:
     void put(char c) { *room(1) = c; }
 
     QIODevice &m_out;
-    QString m_fileName;
-    QList<CsvColumn> m_columns;
+    QList<ExportColumn> m_columns;
     QByteArray m_buffer; // the first m_used bytes are waiting to be written
     qsizetype m_used = 0;
-    QStringList m_listed;
-    int m_unlisted = 0;
-    QStringList m_notes;
+    ExportListing m_listing;
 };
 
 } // namespace tivelmar::dbtool

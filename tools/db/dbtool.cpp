@@ -1,7 +1,8 @@
 #include "dbtool.h"
 
 #include "backupcommands.h"
-#include "csvwriter.h"
+#include "deletedcommands.h"
+#include "exportcommand.h"
 #include "initcommand.h"
 #include "pgcommands.h"
 #include "reportcommand.h"
@@ -128,46 +129,6 @@ CheckReport check(const QString &databaseName)
     return report;
 }
 
-ExportReport exportCsv(const QString &databaseName, const QString &tableName, QIODevice &out)
-{
-    TTable table;
-    table.setObjectName(QStringLiteral("Export"));
-    table.setDatabaseName(databaseName);
-    const TableSpec *spec = tableschemas::find(tableName);
-    table.setTableName(spec ? spec->fileName : tableName);
-    table.open();
-
-    const std::shared_ptr<storage::Table> stored = table.storageTable();
-    QList<CsvColumn> columns;
-    QStringList storedNames;
-    for (const TField *field : table.fields()) {
-        const FileColumn *column = stored->column(field->fieldName());
-        storedNames.append(column->name);
-        // A text field is as long as the layout says, or as the file says where that is shorter.
-        int size = field->size();
-        if (spec && field->kind() == FieldKind::Text)
-            for (const ColumnSpec &declared : spec->columns)
-                if (declared.name.compare(column->name, Qt::CaseInsensitive) == 0)
-                    size = column->size > 0 ? std::min(declared.size, column->size) : declared.size;
-        // A code kept as a number (a CEP, a CPF) is written with its digits, leading zeros included.
-        std::function<QString(double)> numberText;
-        if (const int digits = field->digits(); digits > 0)
-            numberText = [digits, brazil = QLocale(QLocale::Portuguese, QLocale::Brazil)](double number) {
-                return fieldtext::formatNumber(number, brazil, digits);
-            };
-        columns.append({field->fieldName(), field->kind(), size, std::move(numberText)});
-    }
-    // Listed values name the table file, or on a server the server's table.
-    const bool onServer = DatabaseLocation::current().isServer();
-    CsvWriter writer(out, spec && !onServer ? spec->fileName : stored->tableName(), columns);
-    writer.writeHeader();
-    stored->scan(storedNames, [&](qint64 key, std::span<const storage::StoredValue> values) {
-        writer.writeRow(key, values);
-    });
-    writer.finish();
-    return {writer.problems(), writer.notes()};
-}
-
 namespace {
 
 QString usage()
@@ -176,8 +137,11 @@ QString usage()
                           "  init                  make the database folder, missing tables, report project\n"
                           "  check                 say which database is in use and what a start trips over\n"
                           "  export TABLE          write a table as CSV on standard output\n"
+                          "    --format csv|xlsx   as CSV, or as an Excel workbook (needs --output)\n"
+                          "    --output FILE       into FILE (its owner's alone) instead\n"
                           "  report NAME FILE.pdf  run a report of the report project into a PDF file\n"
                           "%1\n"
+                          "%3\n"
                           "  use CONNECTION        work on a PostgreSQL server from now on\n"
                           "  use folder            work on the table files again\n"
                           "  copy --to CONNECTION [--replace]    copy the tables to a server\n"
@@ -185,7 +149,7 @@ QString usage()
                           "  --help                show this text\n"
                           "  --version             show the version\n"
                           "The database folder lies under $TIVELMAR_ROOT (now %2).")
-        .arg(backupcommands::usage(), databasefolder::root());
+        .arg(backupcommands::usage(), databasefolder::root(), deletedcommands::usage());
 }
 
 } // namespace
@@ -204,7 +168,11 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
     }
     if (command == u"report")
         return reportCommand(arguments, out, err);
+    if (command == u"export" && arguments.size() >= 2)
+        return exportCommand(databaseName, arguments, out, err);
     if (const std::optional<int> code = backupcommands::run(databaseName, arguments, out, err))
+        return *code;
+    if (const std::optional<int> code = deletedcommands::run(databaseName, arguments, out, err))
         return *code;
     if (const std::optional<int> code = runLocationCommand(arguments, out, err))
         return *code;
@@ -227,18 +195,6 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
                           QStringLiteral("Some stored values do not fit their field (listed as problems); "
                                          "the program still opens these files."));
             return report.isClean() ? 0 : 1;
-        }
-        if (command == u"export" && arguments.size() == 2) {
-            const ExportReport report = exportCsv(databaseName, arguments.at(1), out);
-            for (const QString &note : report.notes)
-                writeLine(err, QStringLiteral("note: ") + note);
-            for (const QString &problem : report.problems)
-                writeLine(err, QStringLiteral("problem: ") + problem);
-            if (report.problems.isEmpty())
-                return 0;
-            writeLine(err, QStringLiteral("Some stored values do not fit their field (listed as problems); "
-                                          "they are written as they are stored."));
-            return 1;
         }
     } catch (const Exception &error) {
         writeLine(err, error.message());

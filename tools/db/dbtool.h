@@ -11,10 +11,13 @@ namespace tivelmar::dbtool {
 ///   init           make the folder and the missing table files; never overwrite one
 ///   check          open each file as the program does and say what a start would trip over;
 ///                  run SQLite's integrity check; list stored values that do not fit their field
-///   export TABLE   write the table as CSV for a Brazilian spreadsheet; values that do not fit
+///   export TABLE   write the table as CSV for a Brazilian spreadsheet, or with --format xlsx as
+///                  an Excel workbook, on standard output or with --output into a file (see
+///                  exportcommand.h); values that do not fit
 ///                  their field are written as stored and listed as problems (exit code 1)
 /// With a PostgreSQL server in use (see DatabaseLocation), init, check and export work on its
-/// tables instead; use and copy move between the folder and a server (pgcommands.h).
+/// tables instead; use and copy move between the folder and a server (pgcommands.h); deleted and
+/// undelete list and put back the deleted records the engines keep (deletedcommands.h).
 /// --help writes the commands on out, --version the version. Wrong usage writes the commands on err.
 /// Returns the exit code: 0 done, 1 something is wrong (told on err), 2 wrong usage.
 /// Needs a QCoreApplication.

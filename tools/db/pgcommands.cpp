@@ -11,6 +11,7 @@
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgfolding.h"
+#include "data/postgres/pgkeptrecords.h"
 #include "data/postgres/pgschema.h"
 #include "data/postgres/pgtable.h"
 #include "data/sqlite/recordlockfile.h"
@@ -70,6 +71,14 @@ QString columnList(const TableSpec &spec)
     for (const ColumnSpec &column : spec.columns)
         names.append(quoteIdentifier(column.name));
     return names.join(QStringLiteral(", "));
+}
+
+QStringList columnNames(const TableSpec &spec)
+{
+    QStringList names;
+    for (const ColumnSpec &column : spec.columns)
+        names.append(column.name);
+    return names;
 }
 
 QString folderPath(const TableSpec &spec)
@@ -153,6 +162,8 @@ void copyTableToServer(PgConnection &server, const TableSpec &spec, bool replace
             server.execOnce(QStringLiteral("TRUNCATE %1").arg(quoteIdentifier(spec.tableName)), {},
                             QStringLiteral("Cannot empty the table %1 on the server").arg(spec.tableName));
         insertOnServer(server, spec, file);
+        pgkeptrecords::replace(server, spec.tableName, spec.columns,
+                               keptrecords::read(file, columnNames(spec), true));
         server.execOnce(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {spec.tableName}, {});
         server.exec(QStringLiteral("COMMIT"), {},
                     QStringLiteral("Cannot commit the copy of %1").arg(spec.tableName));
@@ -210,6 +221,8 @@ void copyTableToFolder(PgConnection &server, const TableSpec &spec, bool replace
                 insert.step();
                 insert.reset();
             });
+        keptrecords::replace(file, spec.tableName, columnNames(spec),
+                             pgkeptrecords::read(server, spec.tableName, spec.columns, true));
         file.exec(QStringLiteral("COMMIT"),
                   QStringLiteral("Cannot commit the copy to %1").arg(spec.fileName));
     } catch (...) {

@@ -54,14 +54,21 @@ int reportCommand(const QStringList &arguments, QIODevice &out, QIODevice &err)
     }
     try {
         const ReportProject project = readProgramProject();
-        int chosen = project.find(arguments.at(1));
+        const int chosen = project.find(arguments.at(1));
+        // The window falls back on the active report; a script is told instead, so that it never
+        // files one report under another's name.
         if (chosen < 0) {
-            chosen = project.initialActive();
-            if (chosen < 0)
-                throw EReportError(
-                    QStringLiteral("The report project \"%1\" holds no report").arg(project.fileName));
-            writeLine(out, QStringLiteral("No report is named %1; running the active report %2.")
-                               .arg(arguments.at(1), project.reports.at(chosen).name));
+            QStringList names;
+            for (const ReportDefinition &each : project.reports)
+                names.append(each.fullName.isEmpty() || each.fullName == each.name
+                                 ? each.name
+                                 : QStringLiteral("%1 (%2)").arg(each.name, each.fullName));
+            writeLine(err, names.isEmpty()
+                               ? QStringLiteral("No report is named %1; the report project %2 holds none.")
+                                     .arg(arguments.at(1), project.fileName)
+                               : QStringLiteral("No report is named %1; the report project holds: %2.")
+                                     .arg(arguments.at(1), names.join(QStringLiteral(", "))));
+            return 2;
         }
         const ReportDefinition &report = project.reports.at(chosen);
         const QString fileName = tableFileOf(report.connection);

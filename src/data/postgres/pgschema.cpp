@@ -4,8 +4,13 @@
 #include "data/filecolumn.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
+#include "data/postgres/pgkeptrecords.h"
 #include "data/postgres/pgtable.h"
+#include "data/tablenotes.h"
 #include "data/tableschemas.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace tivelmar::pgschema {
 
@@ -66,12 +71,65 @@ InitResult createTables(PgConnection &connection)
             }
             result.created.append(spec.tableName);
         }
+        pgkeptrecords::ensureTable(connection);
+        describeTables(connection);
         connection.exec(QStringLiteral("COMMIT"), {}, QStringLiteral("Cannot make the tables"));
     } catch (...) {
         connection.execQuietly(QStringLiteral("ROLLBACK"));
         throw;
     }
     return result;
+}
+
+void describeTables(PgConnection &connection)
+{
+    // COMMENT takes no parameters: the notes reach the server as one bound value, and the server
+    // quotes each into its statement (format's %I and %L). Tables and columns are matched as the
+    // engine opens them, without regard to letter case.
+    static const QString describe = QStringLiteral(R"(DO $describe$
+DECLARE
+    notes jsonb := current_setting('tivelmar.notes')::jsonb;
+    target regclass;
+    field record;
+BEGIN
+    SELECT c.oid INTO target FROM pg_class c
+     WHERE c.relkind IN ('r', 'p') AND pg_table_is_visible(c.oid) AND lower(c.relname) = lower(notes->>'table')
+       AND pg_has_role(c.relowner, 'USAGE')
+     ORDER BY c.relname = notes->>'table' DESC LIMIT 1;
+    IF target IS NULL THEN
+        RETURN;
+    END IF;
+    EXECUTE format('COMMENT ON TABLE %s IS %L', target, notes->>'note');
+    FOR field IN SELECT a.attname, n.value FROM pg_attribute a
+                   JOIN jsonb_each_text(notes->'columns') n ON lower(n.key) = lower(a.attname)
+                  WHERE a.attrelid = target AND a.attnum > 0 AND NOT a.attisdropped LOOP
+        EXECUTE format('COMMENT ON COLUMN %s.%I IS %L', target, field.attname, field.value);
+    END LOOP;
+END
+$describe$)");
+    QList<tablenotes::ServerTable> tables;
+    for (const TableSpec &spec : tableschemas::all()) {
+        tablenotes::ServerTable table{
+            spec.tableName, tablenotes::forTable(spec), {{PgTable::keyColumn(), tablenotes::forRecordKey()}}};
+        for (const ColumnSpec &column : spec.columns)
+            table.columns.append({column.name, tablenotes::forColumn(spec, column)});
+        tables.append(table);
+    }
+    tables.append(tablenotes::otherServerTables());
+    for (const tablenotes::ServerTable &table : std::as_const(tables)) {
+        QJsonObject columns;
+        for (const auto &[name, note] : table.columns)
+            columns.insert(name, note);
+        const QJsonObject notes{
+            {QStringLiteral("table"), table.name},
+            {QStringLiteral("note"), table.holds},
+            {QStringLiteral("columns"), columns},
+        };
+        const QString doing = QStringLiteral("Cannot describe the table %1").arg(table.name);
+        connection.execOnce(QStringLiteral("SELECT set_config('tivelmar.notes', ?, false)"),
+                            {QString::fromUtf8(QJsonDocument(notes).toJson(QJsonDocument::Compact))}, doing);
+        connection.execOnce(describe, {}, doing);
+    }
 }
 
 QStringList check(PgConnection &connection, QStringList *notes)

@@ -22,9 +22,17 @@ struct InitResult {
     QStringList created; ///< tables made
     QStringList kept;    ///< tables that were there already, left untouched
 };
-/// Makes every missing table (and its index) in one transaction; never changes an existing one.
-/// Throws EDBEngineError when the server refuses (a user without the right to create tables).
+/// Makes every missing table (and its index) in one transaction; never changes an existing one's
+/// layout, but gives every table the user owns its description (describeTables). Throws
+/// EDBEngineError when the server refuses (a user without the right to create tables).
 InitResult createTables(PgConnection &connection);
+
+/// Writes each table's and field's description (tablenotes: what it holds, its kind in the
+/// program) as the server's COMMENT ON TABLE and COLUMN, for psql and the other tools that read
+/// the tables, the table of deleted records among them; a table missing or owned by another user
+/// is left as it is. Runs in the caller's
+/// transaction, if any. Throws EDBEngineError when the server refuses.
+void describeTables(PgConnection &connection);
 
 /// What a start would trip over on the server, one line each (empty when nothing); notes gets
 /// what does not stop a start (a table the user may only read).

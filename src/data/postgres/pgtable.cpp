@@ -5,8 +5,10 @@
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
 #include "data/postgres/pgfolding.h"
+#include "data/postgres/pgkeptrecords.h"
 #include "data/postgres/pgrecordlocks.h"
 #include "data/postgres/pgrowreader.h"
+#include "data/tableschemas.h"
 
 #include <QDate>
 #include <algorithm>
@@ -389,13 +391,30 @@ storage::WriteOutcome PgTable::remove(qint64 key)
     requireTransaction("remove a record of");
     requireWritable(key);
     const bool repeated = m_engine->landedWrite(PgEngine::WriteKind::Remove, m_oid, key).has_value();
-    PgResult query = m_engine->session().exec(
-        QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quotedTable(), quoteIdentifier(keyColumn())), {key},
-        QStringLiteral("Cannot remove the record from %1").arg(location()));
+    // Kept by the statement that deletes it: a crash loses neither the record nor its deletion.
+    const bool removed = pgkeptrecords::removeAndKeep(m_engine->session(), quotedTable(), m_name, key);
     m_engine->noteWrite(PgEngine::WriteKind::Remove, m_oid, key);
     // The repeat of a removal that landed with a lost commit finds it done.
-    return query.numRowsAffected() == 1 || repeated ? storage::WriteOutcome::Done
-                                                    : storage::WriteOutcome::Deleted;
+    return removed || repeated ? storage::WriteOutcome::Done : storage::WriteOutcome::Deleted;
+}
+
+QList<storage::DeletedRecord> PgTable::deletedRecords(const QStringList &columns)
+{
+    QList<ColumnSpec> specs;
+    for (const QString &name : columns)
+        specs.append({serverName(name), FieldKind::Text, 0});
+    QList<storage::DeletedRecord> records;
+    for (keptrecords::KeptRow &row : pgkeptrecords::read(m_engine->session(), m_name, specs))
+        records.append(
+            {row.key, QDateTime::fromString(row.deletedAt, Qt::ISODateWithMs), std::move(row.values)});
+    return records;
+}
+
+void PgTable::undelete(qint64 key)
+{
+    const std::unique_ptr<storage::Transaction> transaction = begin();
+    pgkeptrecords::putBack(m_engine->session(), quotedTable(), m_name, key, location());
+    transaction->commit();
 }
 
 qint64 PgTable::highestKeyGiven()

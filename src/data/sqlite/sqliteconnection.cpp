@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "data/filecolumn.h"
 #include "data/filemodes.h"
+#include "data/sqlite/keptrecords.h"
 #include "data/sqlite/sqlitestatement.h"
 
 #include <QDeadlineTimer>
@@ -210,8 +211,11 @@ bool SqliteConnection::inTransaction() const
 
 QString SqliteConnection::singleTable()
 {
-    SqliteStatement statement(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    // The table of the deleted records the file keeps (keptrecords.h) is part of the file's format.
+    SqliteStatement statement(*this,
+                              QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name <> ?1"));
+    statement.bind({QString::fromLatin1(keptrecords::tableName)});
     QStringList tables;
     while (statement.step())
         tables.append(statement.text(0));

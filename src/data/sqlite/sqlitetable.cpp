@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "data/filecolumn.h"
 #include "data/sqlite/backgroundcheck.h"
+#include "data/sqlite/keptrecords.h"
 #include "data/sqlite/recordkey.h"
 #include "data/sqlite/recordlockfile.h"
 #include "data/sqlite/sqliteconnection.h"
@@ -216,10 +217,13 @@ void SqliteTable::readSchemaInTransaction()
     QStringList others; // views and triggers
     QStringList indexNames;
     forEachRow(
-        QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                       "ORDER BY rowid"),
+        QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' "
+                       "ESCAPE '\\' ORDER BY rowid"),
         [&](const SqliteStatement &row) {
             const QString type = row.text(0);
+            // The deleted records the file keeps are no table of its own (keptrecords.h).
+            if (keptrecords::isKeptTable(row.text(2)))
+                return;
             if (type == u"table")
                 tables.append(row.text(1));
             else if (type == u"view" || type == u"trigger")
@@ -462,12 +466,30 @@ storage::WriteOutcome SqliteTable::update(qint64 key, const QStringList &columns
 
 storage::WriteOutcome SqliteTable::remove(qint64 key)
 {
+    // Kept in the delete's own transaction: a crash loses neither the record nor its deletion.
+    keptrecords::keep(*m_connection, m_tableName, key);
     SqliteStatement statement(*m_connection,
                               QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_quotedTable, m_keyColumn));
     statement.setDoing(QStringLiteral("Cannot delete the record from the table file %1").arg(m_path));
     statement.bind(1, key);
     statement.step();
     return m_connection->changes() > 0 ? storage::WriteOutcome::Done : storage::WriteOutcome::Deleted;
+}
+
+QList<storage::DeletedRecord> SqliteTable::deletedRecords(const QStringList &columns)
+{
+    QList<storage::DeletedRecord> records;
+    for (keptrecords::KeptRow &row : keptrecords::read(*m_connection, columns))
+        records.append(
+            {row.key, QDateTime::fromString(row.deletedAt, Qt::ISODateWithMs), std::move(row.values)});
+    return records;
+}
+
+void SqliteTable::undelete(qint64 key)
+{
+    const std::unique_ptr<storage::Transaction> transaction = begin();
+    keptrecords::putBack(*m_connection, m_tableName, key, described());
+    transaction->commit();
 }
 
 qint64 SqliteTable::highestKeyGiven()

@@ -77,6 +77,8 @@ public:
                                  const QStringList &expectedColumns,
                                  const QVariantList &expectedValues) override;
     storage::WriteOutcome remove(qint64 key) override;
+    QList<storage::DeletedRecord> deletedRecords(const QStringList &columns) override;
+    void undelete(qint64 key) override;
     std::unique_ptr<storage::RecordLocks> recordLocks() override;
     qint64 highestKeyGiven() override;
 

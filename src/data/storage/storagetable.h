@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/filecolumn.h"
+#include "data/storage/deletedrecord.h"
 #include "data/storage/rowreader.h"
 #include "data/storage/storagerow.h"
 #include "data/storage/storedvalue.h"
@@ -97,8 +98,17 @@ public:
     /// when its expectedColumns still hold expectedValues (raw as read; blank matches blank).
     virtual WriteOutcome update(qint64 key, const QStringList &columns, const QVariantList &values,
                                 const QStringList &expectedColumns, const QVariantList &expectedValues) = 0;
-    /// Inside a transaction: removes the record with that key (Done or Deleted).
+    /// Inside a transaction: removes the record with that key (Done or Deleted). The engine keeps
+    /// the record as it was, in the same transaction, for deletedRecordDays days, and purges the
+    /// records kept longer.
     virtual WriteOutcome remove(qint64 key) = 0;
+    /// The records deleted from the table in the last deletedRecordDays days, oldest first, with
+    /// the values of those columns (the table's own names).
+    virtual QList<DeletedRecord> deletedRecords(const QStringList &columns) = 0;
+    /// Puts the kept record with that key back as it was, under its own key, in a transaction of
+    /// its own. Throws EDBEngineError saying why when a record with that key is in the table
+    /// already or no deleted record of that key is kept.
+    virtual void undelete(qint64 key) = 0;
 
     /// The highest key the table has ever given, also to records deleted since (0 for none, or
     /// when the engine cannot tell). A copy to another engine starts its own keys after it, so

@@ -1,0 +1,111 @@
+#include "exportvalue.h"
+
+#include "data/filecolumn.h"
+#include "storedfilecheck.h"
+
+namespace tivelmar::dbtool {
+
+namespace {
+
+using storage::StoredValue;
+
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// UTF-16 code units of valid UTF-8 text: what a text field's size counts.
+qsizetype utf16Length(QByteArrayView text)
+{
+    qsizetype units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += !isContinuation(byte) + (byte >= 0xF0);
+    }
+    return units;
+}
+
+bool readsAs(const ExportColumn &column, const StoredValue &value)
+{
+    return storedfilecheck::misfit(asVariant(value), {}, column.kind, column.size).isEmpty();
+}
+
+ExportValue asStored(const StoredValue &value)
+{
+    ExportValue read;
+    read.form = ExportValue::Form::AsStored;
+    read.misfit = true;
+    read.bytes = value.bytes;
+    return read;
+}
+
+} // namespace
+
+QVariant asVariant(const StoredValue &value)
+{
+    switch (value.type) {
+    case StoredValue::Type::Null:
+        break;
+    case StoredValue::Type::Integer:
+        return qlonglong(value.integer);
+    case StoredValue::Type::Real:
+        return value.real;
+    case StoredValue::Type::Text:
+        return QString::fromUtf8(value.bytes);
+    case StoredValue::Type::Blob:
+        return value.bytes.toByteArray();
+    }
+    return {};
+}
+
+ExportValue readValue(const ExportColumn &column, const StoredValue &value)
+{
+    ExportValue read;
+    if (value.type == StoredValue::Type::Null)
+        return read;
+    switch (column.kind) {
+    case FieldKind::Number:
+        read.form = ExportValue::Form::Number;
+        if (value.type == StoredValue::Type::Real) {
+            read.number = value.real;
+            return read;
+        }
+        if (value.type == StoredValue::Type::Integer) {
+            read.number = double(value.integer);
+            return read;
+        }
+        if (value.type == StoredValue::Type::Text && readsAs(column, value)) {
+            read.number = filecolumns::fromStorage(asVariant(value), column.kind).toDouble();
+            return read;
+        }
+        break;
+    case FieldKind::Date:
+        if (value.type == StoredValue::Type::Text) {
+            read.date = filecolumns::isoDay(value.bytes);
+            if (!read.date.isValid() && readsAs(column, value))
+                read.date = filecolumns::fromStorage(asVariant(value), column.kind).toDate();
+            if (read.date.isValid()) {
+                read.form = ExportValue::Form::Date;
+                return read;
+            }
+        }
+        break;
+    case FieldKind::Text:
+        read.form = ExportValue::Form::Text;
+        if (value.type == StoredValue::Type::Text) {
+            read.bytes = value.bytes;
+            read.validUtf8 = value.bytes.isValidUtf8();
+            read.misfit = !read.validUtf8 ||
+                          (value.bytes.size() > column.size && utf16Length(value.bytes) > column.size);
+            return read;
+        }
+        if (value.type != StoredValue::Type::Blob) {
+            read.held = asVariant(value).toString().toUtf8(); // a number in a text field reads as its text
+            return read;
+        }
+        break;
+    }
+    return asStored(value);
+}
+
+} // namespace tivelmar::dbtool
