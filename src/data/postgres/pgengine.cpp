@@ -56,7 +56,10 @@ void PgEngine::connectSession()
 
 PgConnection &PgEngine::session()
 {
-    if (!m_connection->isOpen())
+    // A session the network or the server dropped meanwhile (a link that went silent: the server
+    // ended it, and its record locks with it) is found out before the next statement, so that a
+    // desk holding a lock hears that it lost it before its Post decides, not a lost connection.
+    if (!m_connection->isOpen() || (!m_transactionOpen && !m_connection->busy() && m_connection->lost()))
         connectSession();
     return *m_connection;
 }
