@@ -15,6 +15,7 @@
 #include "owncluster.h"
 #include "pgtestserver.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -173,13 +174,13 @@ void TestPgLinkCut::silentDeskLosesItsLockAndHearsOfItWhenItsLinkReturns()
 
     // The link goes silent: within a minute the server lets the desk's session, and its lock, go.
     QVERIFY2(network.cut(true), qPrintable(network.error()));
-    const auto editTaken = [&] {
-        const bool taken = test::failureOf([&] { table.edit(); }).isEmpty();
+    bool taken = false;
+    for (const QDeadlineTimer minute(60000); !taken && !minute.hasExpired();) {
+        taken = test::failureOf([&] { table.edit(); }).isEmpty();
         if (!taken)
             QTest::qWait(500);
-        return taken;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(editTaken(), 60000);
+    }
+    QVERIFY2(taken, "the silent desk's lock was still held a minute after its link went silent");
     table.fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Ana Lima"));
 
     // The link comes back: the desk's Post is told that its lock was lost, and saves nothing.
