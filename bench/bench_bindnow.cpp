@@ -68,7 +68,8 @@ int main(int argc, char *argv[])
     const double ours = bench::median(samples[0]);
     const double anchor = bench::median(samples[1]);
     std::printf("%8s %12s %12s %8s\n", "rounds", "-z now ms", "-z lazy ms", "ratio");
-    std::printf("%8d %12.1f %12.1f %8.3f\n", rounds, ours, anchor, ours / anchor);
-    bench::printRatio(QStringLiteral("start-up with -z now / with -z lazy"), ours, anchor, 1.02);
+    std::printf("%8d %12.1f %12.1f %8.3f\n", rounds, ours, anchor,
+                bench::pairedRatio(samples[0], samples[1]));
+    bench::printRatio(QStringLiteral("start-up with -z now / with -z lazy"), samples[0], samples[1], 1.02);
     return 0;
 }

@@ -77,13 +77,18 @@ double perCall(int count, const std::function<void()> &f)
 }
 
 // Microseconds per call of the cursor and of its raw counterpart: rounds of count calls each, the
-// two sides in turn round by round; medians.
-std::pair<double, double> perCall(int count, const std::function<void()> &cursor,
-                                  const std::function<void()> &raw)
+// two sides in turn round by round; medians, and the median of the rounds' ratios.
+struct PerCall {
+    double cursor;
+    double raw;
+    double ratio; // the median of the rounds' ratios
+};
+
+PerCall perCall(int count, const std::function<void()> &cursor, const std::function<void()> &raw)
 {
     const auto samples = bench::alternate(
         rounds, {[&] { return timedCalls(count, cursor); }, [&] { return timedCalls(count, raw); }});
-    return {bench::median(samples[0]), bench::median(samples[1])};
+    return {bench::median(samples[0]), bench::median(samples[1]), bench::pairedRatio(samples[0], samples[1])};
 }
 
 void turn()
@@ -135,6 +140,7 @@ struct Row {
     const char *name;
     double cursor;
     double raw;
+    double ratio;
     const char *rawName;
 };
 
@@ -174,7 +180,7 @@ int main(int argc, char *argv[])
     // Open: a fresh session each time, so that the file and its connection are opened too. The raw
     // open opens the file, reads the table's columns and the first record.
     {
-        const auto [cursor, raw] = perCall(
+        const auto [cursor, raw, ratio] = perCall(
             50,
             [] {
                 EngineSession::reset();
@@ -193,7 +199,7 @@ int main(int argc, char *argv[])
                 sqlite3_finalize(first);
                 sqlite3_close(db);
             });
-        rows.push_back({"Open", cursor, raw, "open, read columns and first row"});
+        rows.push_back({"Open", cursor, raw, ratio, "open, read columns and first row"});
     }
 
     EngineSession::reset();
@@ -242,13 +248,13 @@ int main(int argc, char *argv[])
     };
     {
         qint64 key = 0;
-        const auto [cursor, raw] = nextWithTurns(key);
-        rows.push_back({"Next, a turn per step", cursor, raw, "keyset step key > ? LIMIT 1"});
+        const auto [cursor, raw, ratio] = nextWithTurns(key);
+        rows.push_back({"Next, a turn per step", cursor, raw, ratio, "keyset step key > ? LIMIT 1"});
     }
     {
         table->last();
         qint64 key = rowCount + 1;
-        const auto [cursor, raw] = perCall(
+        const auto [cursor, raw, ratio] = perCall(
             steps,
             [&] {
                 turn();
@@ -259,12 +265,12 @@ int main(int argc, char *argv[])
                 turn();
                 key = stepOnce(before, key);
             });
-        rows.push_back({"Prior, a turn per step", cursor, raw, "keyset step key < ? DESC LIMIT 1"});
+        rows.push_back({"Prior, a turn per step", cursor, raw, ratio, "keyset step key < ? DESC LIMIT 1"});
     }
     {
         table->first();
         sqlite3_stmt *walk = prepare(db, select + QStringLiteral("ORDER BY tivelmar_key"));
-        const auto [cursor, raw] = perCall(
+        const auto [cursor, raw, ratio] = perCall(
             100'000,
             [&] {
                 table->next();
@@ -275,7 +281,7 @@ int main(int argc, char *argv[])
                     readColumns(walk, 1);
             });
         sqlite3_finalize(walk);
-        rows.push_back({"Next, no turns (walk)", cursor, raw, "streaming walk"});
+        rows.push_back({"Next, no turns (walk)", cursor, raw, ratio, "streaming walk"});
     }
     {
         // Why the program reaches SQLite through its C API: Qt Sql's driver (a QVariant and a
@@ -290,7 +296,7 @@ int main(int argc, char *argv[])
             query.exec(select + QStringLiteral("ORDER BY tivelmar_key"));
             const int columns = query.record().count();
             sqlite3_stmt *walk = prepare(db, select + QStringLiteral("ORDER BY tivelmar_key"));
-            const auto [qt, raw] = perCall(
+            const auto [qt, raw, ratio] = perCall(
                 100'000,
                 [&] {
                     if (query.next())
@@ -302,12 +308,12 @@ int main(int argc, char *argv[])
                         readColumns(walk, 1);
                 });
             sqlite3_finalize(walk);
-            rows.push_back({"Qt Sql walk (QSqlQuery, forward only)", qt, raw, "streaming walk"});
+            rows.push_back({"Qt Sql walk (QSqlQuery, forward only)", qt, raw, ratio, "streaming walk"});
         }
         QSqlDatabase::removeDatabase(connection);
     }
     {
-        const auto [cursor, raw] = perCall(
+        const auto [cursor, raw, ratio] = perCall(
             2'000,
             [&] {
                 turn();
@@ -318,10 +324,10 @@ int main(int argc, char *argv[])
                 turn();
                 stepOnce(firstRow, 0);
             });
-        rows.push_back({"First", cursor, raw, "ORDER BY key LIMIT 1"});
+        rows.push_back({"First", cursor, raw, ratio, "ORDER BY key LIMIT 1"});
     }
     {
-        const auto [cursor, raw] = perCall(
+        const auto [cursor, raw, ratio] = perCall(
             2'000,
             [&] {
                 turn();
@@ -332,7 +338,7 @@ int main(int argc, char *argv[])
                 turn();
                 stepOnce(lastRow, 0);
             });
-        rows.push_back({"Last", cursor, raw, "ORDER BY key DESC LIMIT 1"});
+        rows.push_back({"Last", cursor, raw, ratio, "ORDER BY key DESC LIMIT 1"});
     }
     {
         std::vector<qint64> keys;
@@ -341,7 +347,7 @@ int main(int argc, char *argv[])
             keys.push_back(random.bounded(rowCount / 2, rowCount) + 1);
         std::size_t at = 0;
         std::size_t rawAt = 0;
-        const auto [cursor, raw] = perCall(
+        const auto [cursor, raw, ratio] = perCall(
             int(keys.size()),
             [&] {
                 turn();
@@ -355,10 +361,10 @@ int main(int argc, char *argv[])
                     readColumns(byKey, 1);
                 sqlite3_reset(byKey);
             });
-        rows.push_back({"Go to a record deep in the table", cursor, raw, "key = ?"});
+        rows.push_back({"Go to a record deep in the table", cursor, raw, ratio, "key = ?"});
         qint64 key = table->bookmark().toLongLong();
-        const auto [cursorNext, rawNext] = nextWithTurns(key);
-        rows.push_back({"Next from deep in the table, a turn per step", cursorNext, rawNext,
+        const auto [cursorNext, rawNext, ratioNext] = nextWithTurns(key);
+        rows.push_back({"Next from deep in the table, a turn per step", cursorNext, rawNext, ratioNext,
                         "keyset step key > ? LIMIT 1"});
     }
     const double turnAlone = perCall(100'000, turn);
@@ -370,12 +376,12 @@ int main(int argc, char *argv[])
     std::printf("|---|---:|---:|---|---:|\n");
     for (const Row &row : rows)
         std::printf("| %s | %.2f | %.2f | %s | %.2f |\n", row.name, row.cursor, row.raw, row.rawName,
-                    row.cursor / row.raw);
+                    row.ratio);
     for (const Row &row : rows)
-        bench::printRatio(QStringLiteral("cursor, SQLite %1 rows: %2 / C API")
-                              .arg(rowCount)
-                              .arg(QString::fromUtf8(row.name)),
-                          row.cursor, row.raw, 0);
+        bench::printMeasuredRatio(QStringLiteral("cursor, SQLite %1 rows: %2 / C API")
+                                      .arg(rowCount)
+                                      .arg(QString::fromUtf8(row.name)),
+                                  row.cursor, row.raw, row.ratio, 0);
     std::printf("\nOne event-loop turn alone (in both columns where named): %.2f us\n", turnAlone);
     std::printf("(medians of %d rounds, the two sides in turn; values read: %lld)\n", rounds, checksum);
     return 0;

@@ -51,9 +51,9 @@ void exportFromServer(const QString &tool)
     const double ours = bench::median(samples[0]);
     const double psql = bench::median(samples[1]);
     std::printf("%9s %12.1f %12.1f %8.2f %12.1f %12.1f  (PostgreSQL, against psql \\copy ... csv)\n",
-                "100000", ours, psql, ours / psql, ourPeak, psqlPeak);
-    bench::printRatio(QStringLiteral("export Alunos, PostgreSQL 100000 rows / psql \\copy csv"), ours, psql,
-                      1.5);
+                "100000", ours, psql, bench::pairedRatio(samples[0], samples[1]), ourPeak, psqlPeak);
+    bench::printRatio(QStringLiteral("export Alunos, PostgreSQL 100000 rows / psql \\copy csv"), samples[0],
+                      samples[1], 1.5);
     bench::printRatio(QStringLiteral("export Alunos, PostgreSQL 100000 rows, peak memory / psql \\copy csv"),
                       ourPeak, psqlPeak, 0);
 }
@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
         double ourPeak = 0;
         double shellPeak = 0;
         const auto samples = bench::alternate(
-            rows >= 1'000'000 ? 3 : 7,
+            rows >= 1'000'000 ? 5 : 7,
             {
                 [&] {
                     return bench::timedMs(
@@ -102,10 +102,10 @@ int main(int argc, char *argv[])
             });
         const double ours = bench::median(samples[0]);
         const double shell = bench::median(samples[1]);
-        std::printf("%9d %12.1f %12.1f %8.2f %12.1f %12.1f\n", rows, ours, shell, ours / shell, ourPeak,
-                    shellPeak);
-        bench::printRatio(QStringLiteral("export Alunos, SQLite %1 rows / sqlite3 -csv").arg(rows), ours,
-                          shell, rows >= 100'000 ? 1.2 : 0);
+        std::printf("%9d %12.1f %12.1f %8.2f %12.1f %12.1f\n", rows, ours, shell,
+                    bench::pairedRatio(samples[0], samples[1]), ourPeak, shellPeak);
+        bench::printRatio(QStringLiteral("export Alunos, SQLite %1 rows / sqlite3 -csv").arg(rows),
+                          samples[0], samples[1], rows >= 100'000 ? 1.2 : 0);
         bench::printRatio(
             QStringLiteral("export Alunos, SQLite %1 rows, peak memory / sqlite3 -csv").arg(rows), ourPeak,
             shellPeak, 0);

@@ -317,15 +317,15 @@ int main(int argc, char *argv[])
                 continue;
             const double program = bench::median(measure.programTimes);
             const double raw = bench::median(measure.anchorTimes);
-            std::printf("%-48s %10.2f %12.2f %7.2f\n", measure.name, program, raw, program / raw);
+            std::printf("%-48s %10.2f %12.2f %7.2f\n", measure.name, program, raw,
+                        bench::pairedRatio(measure.programTimes, measure.anchorTimes));
         }
         for (const Measure &measure : measures)
             if (!measure.programTimes.empty())
                 bench::printRatio(QStringLiteral("PostgreSQL cursor, %1 rows: %2 / libpq prepared statements")
                                       .arg(rowCount)
                                       .arg(QString::fromLatin1(measure.name)),
-                                  bench::median(measure.programTimes), bench::median(measure.anchorTimes),
-                                  measure.goal);
+                                  measure.programTimes, measure.anchorTimes, measure.goal);
         std::printf("(values read: %lld)\n", checksum);
         cursor.reset();
         anchor.disconnect();

@@ -4,7 +4,8 @@
 // are printed. Not a test.
 //   bench_pgbackup [ROWS]   with TIVELMAR_BENCH_PG (or TIVELMAR_TEST_PG) a libpq connection string
 //                           of a user that may create databases (tools/pgcluster.sh start prints one);
-//                           ROWS students (1,000,000 unless given) and twice as many attendance entries
+//                           ROWS students (1,000,000 unless given) and twice as many attendance entries;
+//   bench_pgbackup ROWS TOOL  times that build of tivelmar-db instead
 
 #include "backup/backupentry.h"
 #include "backup/backupfolder.h"
@@ -30,7 +31,7 @@ using namespace tivelmar;
 namespace {
 
 int rowCount = 1'000'000;
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 const QString benchDatabase = QStringLiteral("tivelmar_bench_backup");
 
 // Every column of a table filled on the server: the fill is not what is measured.
@@ -98,7 +99,7 @@ void print(const Side &side, const Side *anchor)
 {
     std::printf("%-58s %9.2f %9.0f", side.name, side.median(), side.peakMegabytes);
     if (anchor)
-        std::printf(" %7.2f", side.median() / anchor->median());
+        std::printf(" %7.2f", bench::pairedRatio(side.seconds, anchor->seconds));
     std::printf("\n");
 }
 
@@ -123,8 +124,10 @@ int main(int argc, char *argv[])
     const std::optional<ServerConnection> given = bench::benchServer("bench_pgbackup");
     if (!given)
         return 2;
-    const QString tool =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/db/tivelmar-db"));
+    // A second argument times another build of the tool.
+    const QString tool = argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                  : QDir(QCoreApplication::applicationDirPath())
+                                        .filePath(QStringLiteral("../tools/db/tivelmar-db"));
     const QString pgDump = postgresProgram(QStringLiteral("pg_dump"));
     const QString pgRestore = postgresProgram(QStringLiteral("pg_restore"));
     try {
@@ -195,20 +198,20 @@ int main(int argc, char *argv[])
         print(dumpAndRestore, nullptr);
         print(restore, &dumpAndRestore);
         std::printf("%-58s %27.2f\n", "  restore / pg_restore alone",
-                    restore.median() / restoredOnly.median());
+                    bench::pairedRatio(restore.seconds, restoredOnly.seconds));
         print(copyFrom, nullptr);
         print(copyTo, nullptr);
         const QString size = QStringLiteral("%1 students").arg(rowCount);
-        bench::printRatio(QStringLiteral("backup, PostgreSQL %1 / pg_dump -Fc").arg(size), backup.median(),
-                          dumped.median(), 1.3);
+        bench::printRatio(QStringLiteral("backup, PostgreSQL %1 / pg_dump -Fc").arg(size), backup.seconds,
+                          dumped.seconds, 1.3);
         bench::printRatio(QStringLiteral("backup, PostgreSQL %1, peak memory / pg_dump -Fc").arg(size),
                           backup.peakMegabytes, dumped.peakMegabytes, 0);
         bench::printRatio(
             QStringLiteral("restore, PostgreSQL %1 (its safety backup included) / pg_dump -Fc + pg_restore")
                 .arg(size),
-            restore.median(), dumpAndRestore.median(), 1.5);
+            restore.seconds, dumpAndRestore.seconds, 1.5);
         bench::printRatio(QStringLiteral("restore, PostgreSQL %1 / pg_restore --clean alone").arg(size),
-                          restore.median(), restoredOnly.median(), 0);
+                          restore.seconds, restoredOnly.seconds, 3);
         bench::printRatio(
             QStringLiteral("restore, PostgreSQL %1, peak memory / pg_dump -Fc + pg_restore").arg(size),
             restore.peakMegabytes, dumpAndRestore.peakMegabytes, 0);

@@ -129,7 +129,8 @@ int layOutOnly()
     while (!generator.atEnd()) {
         const ReportPage page = generator.nextPage();
         for (const ReportPage::Text &text : page.texts())
-            glyphs += text.glyphs.size();
+            for (const ReportPage::Run &run : page.runs(text))
+                glyphs += qsizetype(page.glyphs(run).size());
     }
     generator.finish();
     return glyphs > 0 ? 0 : 1;
@@ -211,16 +212,17 @@ int main(int argc, char *argv[])
         const double anchor = bench::median(samples.back());
         const double layout = bench::median(samples.at(samples.size() - 2));
         std::printf("%6s %8d %8.3f %10.1f %10s %12.3f %12.2f   (reading and layout alone, no output)\n",
-                    "layout", rows, layout, layoutPeak, "-", anchor, layout / anchor);
+                    "layout", rows, layout, layoutPeak, "-", anchor,
+                    bench::pairedRatio(samples.at(samples.size() - 2), samples.back()));
         for (qsizetype t = 0; t < tools.size(); ++t) {
             const double seconds = bench::median(samples[size_t(t)]);
             std::printf("%6lld %8d %8.3f %10.1f %10.2f %12.3f %12.2f %10.1f\n", static_cast<long long>(t),
-                        rows, seconds, peaks[size_t(t)], pdfMegabytes[size_t(t)], anchor, seconds / anchor,
-                        peaks.back());
+                        rows, seconds, peaks[size_t(t)], pdfMegabytes[size_t(t)], anchor,
+                        bench::pairedRatio(samples[size_t(t)], samples.back()), peaks.back());
             if (t == 0) {
                 bench::printRatio(
-                    QStringLiteral("student report to PDF, %1 rows / bare QPdfWriter").arg(rows), seconds,
-                    anchor, 0);
+                    QStringLiteral("student report to PDF, %1 rows / bare QPdfWriter").arg(rows),
+                    samples[size_t(t)], samples.back(), 0);
                 bench::printRatio(
                     QStringLiteral("student report to PDF, %1 rows, peak memory / bare QPdfWriter").arg(rows),
                     peaks[size_t(t)], peaks.back(), 0);

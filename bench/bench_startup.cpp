@@ -1,18 +1,19 @@
 // Times the program's start, from exec to the first paint of its maximized control panel, against
 // a bare Qt main window with a menu bar and a status bar shown the same way: both whole processes
-// on the offscreen platform, their rounds taken in turn, at 1,000, 100,000 and 1,000,000 students
-// with twice as many attendance entries, the first of which names the last student. With a server
-// (TIVELMAR_BENCH_PG) the same tables are copied there and the program starts on it too. Not a
-// test: prints medians, peak memory and the ratios.
+// on a real X server of the benchmark's own (Xvfb), their rounds taken in turn, at 1,000, 100,000
+// and 1,000,000 students with twice as many attendance entries, the first of which names the last
+// student. With a server (TIVELMAR_BENCH_PG) the same tables are copied there and the program
+// starts on it too. Not a test: prints medians, peak memory and the median of the rounds' ratios.
 //
-// bench_startup [MAX-STUDENTS] stops after the sizes up to MAX-STUDENTS. The program's side is
-// bench_startupprogram (main.cpp's start), the bare side bench_barewindow, which links nothing
-// but Qt Widgets. Both quit at their first paint.
+// bench_startup [MAX-STUDENTS] stops after the sizes up to MAX-STUDENTS. The program's side is the
+// shipped tivelmar, the bare side bench_barewindow, which links nothing but Qt Widgets; the first
+// paint of each is seen by the X server (see firstpaint.h), and each is ended there.
 
 #include "benchrun.h"
 #include "benchserver.h"
 #include "benchtables.h"
 #include "data/databasesetup.h"
+#include "firstpaint.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,21 +33,21 @@ QString besideThis(const QString &relativePath)
 
 // The program's start (with database as TIVELMAR_DATABASE, empty for the table files) against the
 // bare window, alternated; prints the lines of the table and the ratios.
-void compare(int students, const QString &engine, const QString &database)
+void compare(bench::FirstPaintTimer &screen, int students, const QString &engine, const QString &database)
 {
-    const QString program = besideThis(QStringLiteral("bench_startupprogram"));
+    const QString program = besideThis(QStringLiteral("../src/app/tivelmar"));
     const QString bare = besideThis(QStringLiteral("bench_barewindow"));
     double programPeak = 0;
     double barePeak = 0;
     const auto side = [&](const QString &path, double &peak, const QString &databaseSetting) {
         return [&, path, databaseSetting] {
             qputenv("TIVELMAR_DATABASE", databaseSetting.toUtf8());
-            const double ms = bench::timedMs(bench::runChild(path, {}, "/dev/null", "/dev/null"), peak);
+            const double ms = bench::timedMs(screen.run(path, {}), peak);
             qunsetenv("TIVELMAR_DATABASE");
             return ms;
         };
     };
-    // One start of each first: the day's automatic backup runs at the first start only.
+    // One start of each first: files and libraries come into the system's cache.
     bench::alternate(1, {side(program, programPeak, database), side(bare, barePeak, QString())});
     programPeak = barePeak = 0;
     const auto samples =
@@ -54,12 +55,13 @@ void compare(int students, const QString &engine, const QString &database)
     const double ours = bench::median(samples[0]);
     const double anchor = bench::median(samples[1]);
     std::printf("%9d %-10s %12.1f %12.1f %8.2f %12.1f %12.1f %8.2f\n", students, qPrintable(engine), ours,
-                anchor, ours / anchor, programPeak, barePeak, programPeak / barePeak);
+                anchor, bench::pairedRatio(samples[0], samples[1]), programPeak, barePeak,
+                programPeak / barePeak);
     const QString on = database.isEmpty() ? QString() : QStringLiteral(" on PostgreSQL");
     bench::printRatio(QStringLiteral("start-up to the control panel%1, %2 students / bare main window")
                           .arg(on)
                           .arg(students),
-                      ours, anchor, 1.2);
+                      samples[0], samples[1], 1.2);
     bench::printRatio(
         QStringLiteral("start-up peak memory%1, %2 students / bare main window").arg(on).arg(students),
         programPeak, barePeak, 1.3);
@@ -70,7 +72,12 @@ void compare(int students, const QString &engine, const QString &database)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::FirstPaintTimer screen;
+    if (!screen.valid()) {
+        std::fprintf(stderr,
+                     "bench_startup: Xvfb (Debian: xvfb) with the Damage extension cannot be started\n");
+        return 2;
+    }
     const int maxStudents = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 1'000'000;
     const QString tool = besideThis(QStringLiteral("../tools/db/tivelmar-db"));
     std::optional<ServerConnection> admin;
@@ -87,10 +94,10 @@ int main(int argc, char *argv[])
         if (!bench::fillStudents(folder.filePath(QStringLiteral("Alunos.DB")), students) ||
             !bench::fillAttendance(folder.filePath(QStringLiteral("Presenca.DB")), students))
             return 1;
-        compare(students, QStringLiteral("SQLite"), QString());
+        compare(screen, students, QStringLiteral("SQLite"), QString());
         if (!admin)
             continue;
-        compare(students, QStringLiteral("PostgreSQL"),
+        compare(screen, students, QStringLiteral("PostgreSQL"),
                 bench::copiedToServer(tool, *admin, QStringLiteral("tivelmar_bench_startup")));
     }
     return 0;

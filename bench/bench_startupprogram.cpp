@@ -1,4 +1,4 @@
-// The program's side of bench_startup: the program's start as main.cpp does it, quitting at the
+// The program's side of bench_bindnow: the program's start as main.cpp does it, quitting at the
 // first paint of the maximized control panel. It links what the program links and no more, so
 // that the libraries it maps are the program's.
 

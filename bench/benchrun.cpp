@@ -1,5 +1,7 @@
 #include "benchrun.h"
 
+#include "benchtables.h"
+
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
@@ -69,11 +71,39 @@ std::vector<std::vector<double>> alternate(int rounds, const std::vector<std::fu
     return samples;
 }
 
-void printRatio(const QString &measure, double ours, double anchor, double goal)
+double pairedRatio(const std::vector<double> &ours, const std::vector<double> &anchor)
 {
-    std::printf("RATIO|%s|%.4g|%.4g|%.2f|%s\n", qPrintable(measure), ours, anchor, ours / anchor,
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(ours.size(), anchor.size()); ++i)
+        ratios.push_back(ours[i] / anchor[i]);
+    return median(ratios);
+}
+
+namespace {
+
+void printLine(const QString &measure, double ours, double anchor, double ratio, double goal)
+{
+    std::printf("RATIO|%s|%.4g|%.4g|%.2f|%s\n", qPrintable(measure), ours, anchor, ratio,
                 goal > 0 ? qPrintable(QStringLiteral("<= %1").arg(goal)) : "-");
     std::fflush(stdout);
+}
+
+} // namespace
+
+void printRatio(const QString &measure, double ours, double anchor, double goal)
+{
+    printLine(measure, ours, anchor, ours / anchor, goal);
+}
+
+void printMeasuredRatio(const QString &measure, double ours, double anchor, double ratio, double goal)
+{
+    printLine(measure, ours, anchor, ratio, goal);
+}
+
+void printRatio(const QString &measure, const std::vector<double> &ours, const std::vector<double> &anchor,
+                double goal)
+{
+    printLine(measure, median(ours), median(anchor), pairedRatio(ours, anchor), goal);
 }
 
 } // namespace tivelmar::bench

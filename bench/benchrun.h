@@ -29,8 +29,18 @@ double timedMs(const ChildRun &run, double &peak);
 /// each side's samples.
 std::vector<std::vector<double>> alternate(int rounds, const std::vector<std::function<double()>> &sides);
 
+/// The median of the ratios ours[i] / anchor[i] of the rounds (the two sides of a round share its
+/// load): a slow round of one side alone cannot make the ratio look better.
+double pairedRatio(const std::vector<double> &ours, const std::vector<double> &anchor);
+
 /// Prints one line of the ratio table that bench/run-all.sh gathers:
 /// "RATIO|<measure>|<ours>|<anchor>|<ratio>|<goal>" (goal: the highest ratio aimed at, 0 for none).
+/// For values that are no samples (peak memory): their plain ratio.
 void printRatio(const QString &measure, double ours, double anchor, double goal);
+/// The same with the medians of both sides and the median of the rounds' ratios given.
+void printMeasuredRatio(const QString &measure, double ours, double anchor, double ratio, double goal);
+/// The same for timed rounds: the medians of both sides and the median of the rounds' ratios.
+void printRatio(const QString &measure, const std::vector<double> &ours, const std::vector<double> &anchor,
+                double goal);
 
 } // namespace tivelmar::bench

@@ -17,8 +17,9 @@ quick=0
 [[ "${1:-}" == "--quick" ]] && quick=1
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" -j4 --target tivelmar-db bench_export bench_startup bench_startupprogram bench_barewindow bench_bindnow \
-    bench_startupprogram_lazy bench_report bench_backup bench_cursor bench_find bench_lookup bench_delete bench_pg bench_pgbackup bench_pgreport bench_pgfind > /dev/null
+cmake --build "$build" -j4 --target tivelmar-db tivelmar bench_export bench_startup bench_startupprogram bench_barewindow \
+    bench_bindnow bench_startupprogram_lazy bench_report bench_backup bench_cursor bench_find bench_lookup bench_delete bench_pg \
+    bench_pgbackup bench_pgreport bench_pgfind > /dev/null
 
 logs="$build/bench-logs"
 mkdir -p "$logs"

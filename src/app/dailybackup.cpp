@@ -29,20 +29,19 @@ void DailyBackup::start()
     m_worker = std::jthread([this, databaseName = m_databaseName](std::stop_token stop) {
         // Nothing may leave the thread: whatever goes wrong is reported as a failed backup.
         AutomaticBackup::Outcome outcome;
+        const auto failed = [&outcome](const QString &why) {
+            outcome = {};
+            outcome.kind = AutomaticBackup::Outcome::Kind::Failed;
+            outcome.message = why;
+        };
         try {
             outcome = AutomaticBackup(databaseName).runIfDue(stop);
         } catch (const Exception &error) {
-            outcome = {AutomaticBackup::Outcome::Kind::Failed, error.message(), std::nullopt, {}};
+            failed(error.message());
         } catch (const std::exception &error) {
-            outcome = {AutomaticBackup::Outcome::Kind::Failed,
-                       QString::fromLocal8Bit(error.what()),
-                       std::nullopt,
-                       {}};
+            failed(QString::fromLocal8Bit(error.what()));
         } catch (...) {
-            outcome = {AutomaticBackup::Outcome::Kind::Failed,
-                       QStringLiteral("an unexpected error occurred"),
-                       std::nullopt,
-                       {}};
+            failed(QStringLiteral("an unexpected error occurred"));
         }
         if (stop.stop_requested())
             return;
@@ -50,7 +49,10 @@ void DailyBackup::start()
         QMetaObject::invokeMethod(
             this,
             [this, outcome] {
-                if (outcome.kind == AutomaticBackup::Outcome::Kind::Failed)
+                if (outcome.kind == AutomaticBackup::Outcome::Kind::Failed && m_notices &&
+                    !outcome.damagedFile.isEmpty())
+                    m_notices->backupFailedOn(outcome.damagedFile);
+                else if (outcome.kind == AutomaticBackup::Outcome::Kind::Failed)
                     TApplication::showException(EBackupError(
                         QStringLiteral("The daily backup could not be made. %1").arg(outcome.message)));
                 emit finished(outcome.kind);

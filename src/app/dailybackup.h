@@ -2,7 +2,10 @@
 
 #include "backup/automaticbackup.h"
 
+#include "app/damagenotices.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <thread>
 
@@ -24,6 +27,9 @@ public:
     void start();
     /// Asks the worker to stop and waits for it to go.
     void stop();
+    /// Where a failure on a damaged table file is told, after that file's own notice; without
+    /// it, every failure shows in the application's error box.
+    void setDamageNotices(DamageNotices *notices) { m_notices = notices; }
 
 signals:
     /// On the thread of this object, after a failure was shown.
@@ -31,6 +37,7 @@ signals:
 
 private:
     QString m_databaseName;
+    QPointer<DamageNotices> m_notices;
     bool m_started = false;
     std::jthread m_worker;
 };

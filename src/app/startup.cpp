@@ -11,6 +11,9 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "forms/unitchamada.h"
+#include "forms/unitfaixas.h"
+#include "forms/unitgraduacoes.h"
 #include "forms/unitmodalidades.h"
 #include "reports/reportcomponents.h"
 #include "toolkit/messageboxes.h"
@@ -64,6 +67,9 @@ void WindowSet::create()
     createWindow(FormModalidades, "FormModalidades");
     createWindow(FormCadastroInstrutor, "FormCadastroInstrutor");
     createWindow(FormPresenca, "FormPresenca");
+    createWindow(FormGraduacoes, "FormGraduacoes");
+    createWindow(FormFaixas, "FormFaixas");
+    createWindow(FormChamada, "FormChamada");
     validate();
 }
 
@@ -156,19 +162,9 @@ bool startUp(WindowSet &windows)
     }
 }
 
-void noticeDamagedTables(QObject *context)
+DamageNotices *noticeDamagedTables(QObject *context)
 {
-    // Queued: the verdict may be taken inside a write, which the box must not interrupt.
-    QObject::connect(
-        &EngineSession::instance(), &EngineSession::tableFileDamaged, context,
-        [](const QString &fileName, const QString &damage) {
-            showMessage(
-                QStringLiteral("O arquivo de dados está danificado e foi aberto somente para leitura; "
-                               "nada pode ser alterado nele. Restaure-o de uma cópia de segurança "
-                               "(tivelmar-db backups, tivelmar-db restore).\n\n%1: %2")
-                    .arg(fileName, damage));
-        },
-        Qt::QueuedConnection);
+    return new DamageNotices(context); // owned by the context
 }
 
 int runProgram(TApplication &app)
@@ -176,7 +172,7 @@ int runProgram(TApplication &app)
     // Every date, time and number text of the program follows the default locale.
     useRegionalSettings();
     registerComponents(app);
-    noticeDamagedTables(&app);
+    DamageNotices *notices = noticeDamagedTables(&app);
     try {
         if (!firststart::offerNewDatabase())
             return 1;
@@ -188,7 +184,8 @@ int runProgram(TApplication &app)
     if (!startUp(windows))
         return 1;
     windows.mainWindow()->showMainWindow();
-    const DailyBackup dailyBackup; // in the background; the program's end abandons it
+    DailyBackup dailyBackup; // in the background; the program's end abandons it
+    dailyBackup.setDamageNotices(notices);
     return app.exec();
 }
 

@@ -10,6 +10,7 @@ class QObject;
 
 namespace tivelmar {
 
+class DamageNotices;
 class TApplication;
 class TForm;
 
@@ -64,7 +65,8 @@ bool startUp(WindowSet &windows);
 /// that its check found it damaged and that it is open for reading only. The check runs while the
 /// windows are already in use, so the notice comes at the next turn of the event loop after its
 /// verdict (at the latest when a write asks for it).
-void noticeDamagedTables(QObject *context);
+/// Answers the object that tells (see DamageNotices), a child of context.
+DamageNotices *noticeDamagedTables(QObject *context);
 
 /// Start-up, message loop and end: 0 after a normal end, 1 when start-up failed or the offer of a
 /// new database (firststart::offerNewDatabase()) was declined.

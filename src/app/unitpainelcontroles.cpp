@@ -4,6 +4,9 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "forms/unitchamada.h"
+#include "forms/unitfaixas.h"
+#include "forms/unitgraduacoes.h"
 #include "reports/trvproject.h"
 #include "toolkit/localeformats.h"
 #include "toolkit/tapplication.h"
@@ -62,6 +65,16 @@ void TFormControle::Presena2Click(QObject *)
     FormPresenca->showModal();
 }
 
+void TFormControle::Graduacoes1Click(QObject *)
+{
+    FormGraduacoes->showModal();
+}
+
+void TFormControle::Chamada1Click(QObject *)
+{
+    FormChamada->showModal();
+}
+
 void TFormControle::runReport(const QString &name)
 {
     // While a report is being generated, a request brings that run forward and selects nothing.
@@ -84,6 +97,16 @@ void TFormControle::RelatriodePresena1Click(QObject *)
     runReport(QStringLiteral("reportPresenca"));
 }
 
+void TFormControle::AptosparaExame1Click(QObject *)
+{
+    runReport(QStringLiteral("reportAptos"));
+}
+
+void TFormControle::AlunosAusentes1Click(QObject *)
+{
+    runReport(QStringLiteral("reportAusentes"));
+}
+
 void TFormControle::closeEvent(QCloseEvent *event)
 {
     // Typed work still pending in a registration window is saved or dropped as the user says;
@@ -93,7 +116,9 @@ void TFormControle::closeEvent(QCloseEvent *event)
         mayEnd = pendingrecords::settleBeforeEnd(
             {FormCadastroAluno ? FormCadastroAluno->recordTable() : nullptr,
              FormCadastroInstrutor ? FormCadastroInstrutor->recordTable() : nullptr,
-             FormPresenca ? FormPresenca->recordTable() : nullptr});
+             FormPresenca ? FormPresenca->recordTable() : nullptr,
+             FormGraduacoes ? FormGraduacoes->recordTable() : nullptr,
+             FormFaixas ? FormFaixas->recordTable() : nullptr});
     });
     if (!mayEnd) {
         event->ignore();

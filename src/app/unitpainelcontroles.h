@@ -28,8 +28,12 @@ public slots:
     void Aluno1Click(QObject *sender);
     void Estrutor1Click(QObject *sender);
     void Presena2Click(QObject *sender);
+    void Graduacoes1Click(QObject *sender);
+    void Chamada1Click(QObject *sender);
     void RelatrioAlunos1Click(QObject *sender);
     void RelatriodePresena1Click(QObject *sender);
+    void AptosparaExame1Click(QObject *sender);
+    void AlunosAusentes1Click(QObject *sender);
     void Timer1Timer(QObject *sender);
 
 protected:

@@ -54,6 +54,11 @@ AutomaticBackup::Outcome AutomaticBackup::runIfDue(std::stop_token stop)
         outcome.kind = Outcome::Kind::Made;
     } catch (const EBackupStopped &) {
         outcome.kind = Outcome::Kind::Stopped;
+    } catch (const EBackupTableDamaged &error) {
+        outcome.kind = Outcome::Kind::Failed;
+        outcome.message = error.message();
+        outcome.damagedFile = error.fileName();
+        DatabaseLocation::userSettingsToWrite()->setValue(failureKey(), today.toString(Qt::ISODate));
     } catch (const EBackupBusy &error) {
         outcome.kind = Outcome::Kind::Busy;
         outcome.message = error.message();

@@ -28,6 +28,7 @@ public:
         QString message;
         std::optional<BackupEntry> entry;
         QStringList datedAhead; ///< backups kept though dated after now (the clock may be wrong)
+        QString damagedFile;    ///< a failure because this table file is itself damaged
     };
 
     explicit AutomaticBackup(QString databaseName, BackupStore::Clock clock = {});

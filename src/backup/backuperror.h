@@ -26,6 +26,20 @@ public:
     throw EBackupStopped();
 }
 
+/// A table file the backup was to copy is itself damaged (its check failed); fileName names it.
+class EBackupTableDamaged : public EBackupError {
+public:
+    EBackupTableDamaged(const QString &message, QString fileName)
+        : EBackupError(message)
+        , m_fileName(std::move(fileName))
+    {}
+    const char *className() const noexcept override { return "EBackupError"; }
+    const QString &fileName() const { return m_fileName; }
+
+private:
+    QString m_fileName;
+};
+
 /// Another program is writing a backup into the same folder at this moment.
 class EBackupBusy : public EBackupError {
 public:

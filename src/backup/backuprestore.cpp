@@ -5,17 +5,19 @@
 #include "backup/backupleftovers.h"
 #include "backup/backupstore.h"
 #include "backup/serverbackup.h"
+#include "backup/tablefilerestore.h"
 #include "backup/tablesnapshot.h"
 #include "data/databasefolder.h"
 #include "data/databaselocation.h"
+#include "data/databasesetup.h"
 #include "data/filemodes.h"
 #include "data/sqlite/recordlockfile.h"
-#include "data/sqlite/sqliteconnection.h"
 #include "data/tableschemas.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QScopeGuard>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -28,47 +30,7 @@ QString livePath(const QString &folder, const TableSpec &spec)
     return databasefolder::findEntry(folder, spec.fileName).value_or(QDir(folder).filePath(spec.fileName));
 }
 
-qint64 countRows(const QString &path, const TableSpec &spec)
-{
-    if (!QFileInfo::exists(path))
-        return -1;
-    try {
-        SqliteConnection file(path, SqliteConnection::Mode::ReadOnly);
-        return file.rowCount(spec.tableName);
-    } catch (const Exception &) {
-        return -1;
-    }
-}
-
-// A copy of the backup's file whose key sequence goes on after every key the current file gave
-// out, so that no record of the restored table is reached by the key of one deleted since.
-QString stagedCopy(const QString &backupFile, const QString &livePath, const TableSpec &spec,
-                   const QTemporaryDir &staging)
-{
-    const QString staged = staging.filePath(spec.fileName);
-    SqliteSnapshotSource::copyFile(backupFile, staged, true, -1);
-    qint64 liveHighest = 0;
-    if (QFileInfo::exists(livePath)) {
-        try {
-            SqliteConnection live(livePath, SqliteConnection::Mode::ReadOnly);
-            liveHighest = live.keyCounter(spec.tableName).value_or(0);
-        } catch (const Exception &) {
-            liveHighest = 0; // a damaged current file: its keys are unknown
-        }
-    }
-    SqliteConnection copy(staged, SqliteConnection::Mode::ReadWrite);
-    // A backup of a file of the earlier layout keeps no key counter: it gets its keys when it is
-    // first opened for writing.
-    if (const std::optional<qint64> copyHighest = copy.keyCounter(spec.tableName);
-        copyHighest && liveHighest > *copyHighest) {
-        copy.exec(QStringLiteral("BEGIN"));
-        copy.setKeyCounter(spec.tableName, liveHighest);
-        copy.exec(QStringLiteral("COMMIT"));
-    }
-    return staged;
-}
-
-// Table locks on the three files for the whole restore: nobody edits or inserts meanwhile.
+// Table locks on every table file for the whole restore: nobody edits or inserts meanwhile.
 class TableLocks {
 public:
     void lockAll(const QString &folder)
@@ -116,14 +78,50 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
     // From here to the end no backup or other restore writes into the backup folder, and what an
     // earlier restore left there when it died is cleared.
     const std::shared_ptr<BackupFolderLock> held = store.hold();
-    BackupStore::verify(*entry);
+
+    // A backup's file the program could not open is refused before anything is replaced.
+    const auto backupFile = [&entry](const TableSpec &spec) {
+        const BackupTable *table = entry->table(spec.fileName);
+        return QDir(entry->path).filePath(table ? table->fileName : spec.fileName);
+    };
+    const auto checkOpens = [&] {
+        for (const TableSpec &spec : tableschemas::all()) {
+            if (!entry->table(spec.fileName))
+                continue; // a table added since: the backup's verification tells whether it may lack it
+            try {
+                tablefilerestore::checkOpensAsTheProgram(backupFile(spec), spec);
+            } catch (const Exception &error) {
+                throw EBackupError(QStringLiteral("The backup %1 cannot be restored: %2; nothing was changed")
+                                       .arg(entry->name, error.message()));
+            }
+        }
+    };
+    // The records' indexes are built anew from the records, so the quick check of every page and
+    // record is the check a backup needs here.
+    const auto verified = [&entry] { BackupStore::verify(*entry, {}, true); };
 
     const DatabaseLocation location = DatabaseLocation::current();
-    if (location.isServer())
+    if (location.isServer()) {
+        verified();
+        checkOpens();
         return servermodule::backup().restore(*location.server(), store, *entry);
+    }
 
     const QString folder =
         databasefolder::resolve(databaseName).value_or(databasefolder::mappedPath(databaseName));
+    // The backup is checked while the current files are kept: the two read different files.
+    std::future<void> verifying = std::async(std::launch::async, verified);
+    // Whatever goes wrong from here, the check's thread ends before the backup is let go.
+    const auto settled = qScopeGuard([&verifying] {
+        if (verifying.valid())
+            verifying.wait();
+    });
+    try {
+        checkOpens();
+    } catch (const EBackupError &) {
+        verifying.get(); // a damaged file is named as such first
+        throw;
+    }
     if (!filemodes::makeFolder(folder))
         throw EBackupError(QStringLiteral("Cannot make the database folder %1").arg(folder));
 
@@ -131,12 +129,8 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
     locks.lockAll(folder);
 
     bool anyLive = false;
-    for (const TableSpec &spec : tableschemas::all()) {
-        const QString path = livePath(folder, spec);
-        result.counts.append({spec.fileName, countRows(path, spec), -1});
-        anyLive = anyLive || QFileInfo::exists(path);
-    }
-
+    for (const TableSpec &spec : tableschemas::all())
+        anyLive = anyLive || QFileInfo::exists(livePath(folder, spec));
     if (anyLive) {
         SqliteSnapshotSource current(folder);
         try {
@@ -148,32 +142,37 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
                     .arg(error.message()));
         }
     }
-
-    for (qsizetype i = 0; i < tableschemas::all().size(); ++i) {
-        const TableSpec &spec = tableschemas::all().at(i);
-        const QString path = livePath(folder, spec);
-        const QString source = QDir(entry->path).filePath(entry->table(spec.fileName)->fileName);
-        try {
-            const QTemporaryDir staging(QDir(store.folder()).filePath(backupleftovers::stagingTemplate()));
-            if (!staging.isValid())
-                throw EBackupError(QStringLiteral("Cannot write into %1").arg(store.folder()));
-            const QString staged = stagedCopy(source, path, spec, staging);
-            // One transaction on the file in use: other programs see the old table or the new one.
-            SqliteSnapshotSource::copyFile(staged, path, !QFileInfo::exists(path), -1);
-        } catch (const Exception &error) {
-            QStringList done;
-            for (qsizetype j = 0; j < i; ++j)
-                done.append(tableschemas::all().at(j).fileName);
-            throw EBackupError(QStringLiteral("%1 could not be replaced (%2); %3. The files as they were are "
-                                              "kept in the backup %4")
-                                   .arg(spec.fileName, error.message(),
-                                        done.isEmpty() ? QStringLiteral("nothing was changed")
-                                                       : QStringLiteral("%1 were restored already")
-                                                             .arg(done.join(QStringLiteral(", "))),
-                                        result.keptAs.name));
-        }
-        result.counts[i].after = countRows(path, spec);
+    try {
+        verifying.get();
+    } catch (...) {
+        // Nothing is replaced, so nothing needs keeping.
+        if (!result.keptAs.name.isEmpty())
+            backupleftovers::removeBackup(store.folder(), result.keptAs.name);
+        throw;
     }
+
+    QList<tablefilerestore::Replacement> files;
+    for (const TableSpec &spec : tableschemas::all()) {
+        const BackupTable *kept = result.keptAs.table(spec.fileName);
+        // The counts as the copies and the manifest have them: no file is read again to count.
+        const qint64 before = kept ? kept->rows : -1;
+        if (!entry->table(spec.fileName)) { // a table added after the backup was taken stays as it is
+            result.counts.append({spec.fileName, before, before});
+            continue;
+        }
+        files.append({&spec, livePath(folder, spec), backupFile(spec), kept && kept->damaged});
+        result.counts.append({spec.fileName, before, entry->rows(spec.fileName)});
+    }
+    try {
+        tablefilerestore::replaceAll(files);
+    } catch (const Exception &error) {
+        throw EBackupError(
+            QStringLiteral("The table files could not be replaced (%1); nothing was changed. The "
+                           "files as they were are kept in the backup %2")
+                .arg(error.message(), result.keptAs.name));
+    }
+    // A backup of an earlier layout is brought to the current one, as a start would.
+    databasesetup::upgradeLayout(databaseName);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "backup/backupfolderlock.h"
 #include "backup/backupleftovers.h"
 #include "backup/tablesnapshot.h"
+#include "core/diskspace.h"
 #include "data/filemodes.h"
 #include "data/sqlite/sqliteconnection.h"
 #include "data/sqlite/tablefilecheck.h"
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <future>
+#include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -232,7 +234,9 @@ BackupEntry BackupStore::make(TableSnapshotSource &source, BackupKind kind, std:
         if (!manifest.open(QIODevice::WriteOnly) || manifest.write(QJsonDocument(content).toJson()) < 0 ||
             !manifest.flush())
             throw EBackupError(
-                QStringLiteral("Cannot write %1: %2").arg(manifest.fileName(), manifest.errorString()));
+                QStringLiteral("Cannot write %1: %2")
+                    .arg(manifest.fileName(),
+                         diskspace::writeFailure(manifest.fileName(), manifest.errorString())));
         manifest.close();
         // Every file, as the engines made it, is given the access the folder allows.
         filemodes::restrictTree(partial);
@@ -277,6 +281,14 @@ BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSp
         return table;
     } catch (const EBackupStopped &) {
         throw;
+    } catch (const ESqliteError &error) {
+        const int code = error.code() & 0xff;
+        const bool damaged = code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+        if (!keepAsFound && damaged)
+            throw EBackupTableDamaged(error.message(), spec.fileName);
+        if (!keepAsFound)
+            throw;
+        table.problem = error.message();
     } catch (const Exception &error) {
         if (!keepAsFound)
             throw;
@@ -306,9 +318,9 @@ backuprotation::Verdict BackupStore::rotate(const QString &keep, const backuprot
     return verdict;
 }
 
-void BackupStore::verify(const BackupEntry &entry, std::stop_token stop)
+void BackupStore::verify(const BackupEntry &entry, std::stop_token stop, bool quick)
 {
-    const auto problemWith = [&entry, &stop](const TableSpec &spec) -> QString {
+    const auto problemWith = [&entry, &stop, quick](const TableSpec &spec) -> QString {
         const BackupTable *table = entry.table(spec.fileName);
         if (!table)
             return QStringLiteral("it holds no %1").arg(spec.fileName);
@@ -318,16 +330,40 @@ void BackupStore::verify(const BackupEntry &entry, std::stop_token stop)
         const QString path = QDir(entry.path).filePath(table->fileName);
         if (QFileInfo(path).size() != table->bytes)
             return QStringLiteral("%1 is not of the size it was written with").arg(table->fileName);
-        if (checksum(path, stop) != table->checksum)
-            return QStringLiteral("%1 has changed since it was written: it is damaged").arg(table->fileName);
+        std::future<QByteArray> sum = std::async(std::launch::async, checksum, path, stop);
+        // Waited for however the check ends: the checksum's thread reads the same file.
+        const auto sumFirst = [&sum, &table]() -> QString {
+            try {
+                if (sum.get() != table->checksum)
+                    return QStringLiteral("%1 has changed since it was written: it is damaged")
+                        .arg(table->fileName);
+            } catch (const EBackupStopped &) {
+                throw;
+            } catch (const Exception &error) {
+                return error.message();
+            }
+            return {};
+        };
         try {
-            tablefilecheck::checkHeader(path);
-            SqliteConnection copy(path, SqliteConnection::Mode::ReadOnly);
-            copy.watch(stop, throwBackupStopped);
-            copy.checkIntegrity();
-            if (copy.singleTable() != spec.tableName)
+            std::optional<SqliteConnection> copy;
+            try {
+                tablefilecheck::checkHeader(path);
+                copy.emplace(path, SqliteConnection::Mode::ReadOnly);
+                copy->watch(stop, throwBackupStopped);
+                copy->checkIntegrity(quick ? SqliteConnection::Check::Quick : SqliteConnection::Check::Full);
+            } catch (const EBackupStopped &) {
+                throw;
+            } catch (const Exception &) {
+                // A changed byte is named as such before what SQLite makes of it.
+                if (const QString changed = sumFirst(); !changed.isEmpty())
+                    return changed;
+                throw;
+            }
+            if (const QString changed = sumFirst(); !changed.isEmpty())
+                return changed;
+            if (copy->singleTable() != spec.tableName)
                 return QStringLiteral("%1 does not hold the table %2").arg(table->fileName, spec.tableName);
-            if (copy.rowCount(spec.tableName) != table->rows)
+            if (copy->rowCount(spec.tableName) != table->rows)
                 return QStringLiteral("%1 holds another number of records than it was written with")
                     .arg(table->fileName);
         } catch (const EBackupStopped &) {
@@ -338,7 +374,9 @@ void BackupStore::verify(const BackupEntry &entry, std::stop_token stop)
         return {};
     };
     for (const TableSpec &spec : tableschemas::all())
-        if (const QString problem = problemWith(spec); !problem.isEmpty())
+        if (spec.addedLater && !entry.table(spec.fileName))
+            continue; // taken before the table existed: a restore leaves it as it is
+        else if (const QString problem = problemWith(spec); !problem.isEmpty())
             throw EBackupError(
                 QStringLiteral("The backup %1 cannot be restored: %2").arg(entry.name, problem));
 }

@@ -59,10 +59,11 @@ public:
     /// just made); says which were let go and which are dated after now.
     backuprotation::Verdict rotate(const QString &keep = {}, const backuprotation::Policy &policy = {});
 
-    /// Throws EBackupError saying what is wrong unless the backup holds all three tables, each
-    /// with the checksum, size and row count of its manifest, and each passes SQLite's
-    /// integrity check.
-    static void verify(const BackupEntry &entry, std::stop_token stop = {});
+    /// Throws EBackupError saying what is wrong unless the backup holds every table, each with the
+    /// checksum, size and row count of its manifest, and each passes SQLite's integrity check
+    /// (quick: every page and record, not index against table, which a restore builds anew).
+    /// Each file is read once: its checksum and its check share the read.
+    static void verify(const BackupEntry &entry, std::stop_token stop = {}, bool quick = false);
 
     static QString manifestFileName();
     /// A backup folder's name: "2026-12-30_06-15-00", with "_2" and on for a second one that second.

@@ -11,6 +11,8 @@
 
 #include "data/postgres/copytext.h"
 
+#include <cmath>
+
 namespace tivelmar {
 
 namespace {
@@ -50,13 +52,18 @@ void PgSnapshotSource::beginBackup()
     m_inTransaction = true;
     // The first statement fixes the snapshot that every table is read in.
     QStringList names;
-    for (const TableSpec &spec : tableschemas::all())
+    QStringList places;
+    QVariantList values;
+    for (const TableSpec &spec : tableschemas::all()) {
         names.append(spec.tableName);
+        places.append(QStringLiteral("lower(?)"));
+        values.append(spec.tableName);
+    }
     PgResult query = m_connection->execOnce(
-        QStringLiteral(
-            "SELECT c.oid, c.relname FROM pg_class c WHERE c.relkind IN ('r', 'p') "
-            "AND pg_table_is_visible(c.oid) AND lower(c.relname) IN (lower(?), lower(?), lower(?))"),
-        {names.value(0), names.value(1), names.value(2)}, doing);
+        QStringLiteral("SELECT c.oid, c.relname FROM pg_class c WHERE c.relkind IN ('r', 'p') "
+                       "AND pg_table_is_visible(c.oid) AND lower(c.relname) IN (%1)")
+            .arg(places.join(QStringLiteral(", "))),
+        values, doing);
     while (query.next()) {
         const QString name = query.value(1).toString();
         const QString key = name.toLower();
@@ -142,9 +149,14 @@ void PgSnapshotSource::snapshot(const TableSpec &spec, const QString &targetPath
             QVariantList values;
             values.reserve(width);
             values.append(std::strtoll(fields.at(0).data(), nullptr, 10));
-            for (qsizetype i = 0; i < spec.columns.size(); ++i)
-                values.append(copytext::storedValue(fields.at(i + 1),
-                                                    spec.columns.at(i).kind == FieldKind::Number, true));
+            for (qsizetype i = 0; i < spec.columns.size(); ++i) {
+                QVariant value = copytext::storedValue(fields.at(i + 1),
+                                                       spec.columns.at(i).kind == FieldKind::Number, true);
+                // SQLite would keep a NaN as a blank: it goes into the file as the server writes it.
+                if (value.typeId() == QMetaType::Double && std::isnan(value.toDouble()))
+                    value = QStringLiteral("NaN");
+                values.append(std::move(value));
+            }
             rows.append(std::move(values));
             if (rows.size() >= m_rowsPerBatch) {
                 if (stop.stop_requested())

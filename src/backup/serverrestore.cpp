@@ -27,14 +27,6 @@ namespace {
 // Rows handed to the server at a time: few calls, memory that stays small.
 constexpr int rowsPerStatement = 2000;
 
-qint64 serverCount(PgConnection &server, const QString &table)
-{
-    PgResult query =
-        server.execOnce(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(table)), {},
-                        QStringLiteral("Cannot count the records of %1 on the server").arg(table));
-    return query.next() ? query.value(0).toLongLong() : -1;
-}
-
 // A value of the backup's file as the server's column takes it.
 QVariant forServer(const QVariant &stored, const ColumnSpec &column, qint64 key, const QString &fileName)
 {
@@ -56,6 +48,9 @@ QVariant forServer(const QVariant &stored, const ColumnSpec &column, qint64 key,
         return ok ? QVariant(number) : refuse(QStringLiteral("is not a number"));
     }
     case FieldKind::Date: {
+        // The server's own days without end, which another tool may have written: kept as they are.
+        if (const QString text = stored.toString(); text == u"infinity" || text == u"-infinity")
+            return text;
         const QDate date = QDate::fromString(stored.toString().left(10), Qt::ISODate);
         return date.isValid() ? QVariant(date.toString(Qt::ISODate))
                               : refuse(QStringLiteral("is not a date"));
@@ -106,20 +101,23 @@ qint64 highestKeyInFile(SqliteConnection &file, const TableSpec &spec)
             QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(quoteIdentifier(spec.tableName))));
 }
 
-// Replaces the server table's rows by the backup file's in one transaction: the secondary
-// indexes go first and are made again once every row is in, the rows stream in (COPY).
+// Replaces the server table's rows by the backup file's, inside the restore's one transaction:
+// the secondary indexes go first and are made again once every row is in, the rows stream in (COPY).
 void replaceTable(PgConnection &server, const TableSpec &spec, const QString &backupFile)
 {
     SqliteConnection file(backupFile, SqliteConnection::Mode::ReadOnly);
     const QString table = quoteIdentifier(spec.tableName);
     const QString doing =
         QStringLiteral("Cannot put the records of %1 back on the server").arg(spec.tableName);
+    // A backup of an earlier layout lacks the fields added since: they stay blank.
     QStringList columns;
     for (const ColumnSpec &column : spec.columns)
-        columns.append(quoteIdentifier(column.name));
+        if (!column.addedLater ||
+            file.number(QStringLiteral("SELECT count(*) FROM pragma_table_info(?1) WHERE name = ?2"),
+                        {spec.tableName, column.name}) > 0)
+            columns.append(quoteIdentifier(column.name));
 
-    server.exec(QStringLiteral("BEGIN"), {}, doing);
-    try {
+    {
         const qint64 serverHighest = PgSnapshotSource::highestKeyGiven(server, spec.tableName);
         QStringList indexes;
         PgResult found = server.execOnce(
@@ -148,7 +146,7 @@ void replaceTable(PgConnection &server, const TableSpec &spec, const QString &ba
                         return false;
                     const qint64 key = read.number(0);
                     copytext::appendValue(buffer, key);
-                    for (qsizetype i = 0; i < spec.columns.size(); ++i) {
+                    for (qsizetype i = 0; i < columns.size(); ++i) { // added fields come last
                         buffer += '\t';
                         copytext::appendValue(buffer, forServer(read.value(int(i) + 1), spec.columns.at(i),
                                                                 key, spec.fileName));
@@ -172,10 +170,6 @@ void replaceTable(PgConnection &server, const TableSpec &spec, const QString &ba
             names.append(column.name);
         pgkeptrecords::replace(server, spec.tableName, spec.columns, keptrecords::read(file, names, true));
         server.execOnce(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {spec.tableName}, doing);
-        server.exec(QStringLiteral("COMMIT"), {}, doing);
-    } catch (...) {
-        server.execQuietly(QStringLiteral("ROLLBACK"));
-        throw;
     }
 }
 
@@ -190,14 +184,10 @@ RestoreResult restoreOnServer(const ServerConnection &connection, BackupStore &s
     server.open();
     server.allowBulkWork();
     const pgschema::InitResult made = pgschema::createTables(server);
+    pgschema::upgradeLayout(server);
 
     ServerTableLocks locks(connection);
     locks.lockAll();
-
-    for (const TableSpec &spec : tableschemas::all())
-        result.counts.append(
-            {spec.fileName, made.created.contains(spec.tableName) ? -1 : serverCount(server, spec.tableName),
-             -1});
 
     if (!made.kept.isEmpty()) {
         PgSnapshotSource current(connection);
@@ -211,25 +201,34 @@ RestoreResult restoreOnServer(const ServerConnection &connection, BackupStore &s
         }
     }
 
-    for (qsizetype i = 0; i < tableschemas::all().size(); ++i) {
-        const TableSpec &spec = tableschemas::all().at(i);
-        try {
+    // Every table in one transaction: a restore cut short at any moment leaves all of them as they
+    // were, and the desks see all of them change at once.
+    QString replacing;
+    try {
+        server.exec(QStringLiteral("BEGIN"), {}, QStringLiteral("Cannot put the records back on the server"));
+        for (const TableSpec &spec : tableschemas::all()) {
+            if (!entry.table(spec.fileName))
+                continue; // a table added after the backup was taken stays as it is
+            replacing = spec.fileName;
             replaceTable(server, spec, QDir(entry.path).filePath(entry.table(spec.fileName)->fileName));
-        } catch (const Exception &error) {
-            QStringList done;
-            for (qsizetype j = 0; j < i; ++j)
-                done.append(tableschemas::all().at(j).fileName);
-            throw EBackupError(
-                QStringLiteral("%1 could not be put back on the server (%2); %3. The tables as they "
-                               "were are kept in the backup %4")
-                    .arg(
-                        spec.fileName, error.message(),
-                        done.isEmpty()
-                            ? QStringLiteral("nothing was changed")
-                            : QStringLiteral("%1 were restored already").arg(done.join(QStringLiteral(", "))),
-                        result.keptAs.name));
         }
-        result.counts[i].after = serverCount(server, spec.tableName);
+        replacing.clear();
+        server.exec(QStringLiteral("COMMIT"), {},
+                    QStringLiteral("Cannot put the records back on the server"));
+    } catch (const Exception &error) {
+        server.execQuietly(QStringLiteral("ROLLBACK"));
+        throw EBackupError(
+            QStringLiteral("%1 could not be put back on the server (%2); nothing was changed. The "
+                           "tables as they were are kept in the backup %3")
+                .arg(replacing.isEmpty() ? QStringLiteral("The tables") : replacing, error.message(),
+                     result.keptAs.name));
+    }
+    // The counts as the copies and the manifest have them: no table is read again to count.
+    for (const TableSpec &spec : tableschemas::all()) {
+        const BackupTable *kept = result.keptAs.table(spec.fileName);
+        const qint64 before = kept ? kept->rows : -1;
+        result.counts.append(
+            {spec.fileName, before, entry.table(spec.fileName) ? entry.rows(spec.fileName) : before});
     }
     return result;
 }

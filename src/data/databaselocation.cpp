@@ -12,6 +12,8 @@ namespace tivelmar {
 namespace {
 
 const char environmentVariable[] = "TIVELMAR_DATABASE";
+// Where the settings keep the other libpq settings of a connection, one key per keyword.
+const QString optionsGroup = QStringLiteral("Database/Options/");
 
 QString key(const char *name)
 {
@@ -91,6 +93,17 @@ DatabaseLocation DatabaseLocation::resolve(const QString &environment, const QSe
     server.answerTimeoutSeconds = settingNumber(settings, "AnswerTimeout", QStringLiteral("answer timeout"),
                                                 1, 3600, QStringLiteral("a number of seconds from 1 to 3600"))
                                       .value_or(ServerConnection::defaultAnswerTimeoutSeconds);
+    for (const QString &setting : settings.allKeys()) {
+        if (!setting.startsWith(optionsGroup))
+            continue;
+        const QString keyword = setting.mid(optionsGroup.size());
+        if (!ServerConnection::takesOption(keyword))
+            throw EDBEngineError(
+                QStringLiteral("The settings file %1 holds the connection setting '%2', which "
+                               "the program does not take")
+                    .arg(settings.fileName(), keyword));
+        server.options.append({keyword, settings.value(setting).toString()});
+    }
     location.m_server = server;
     location.m_source = Source::Settings;
     return location;
@@ -102,10 +115,6 @@ void DatabaseLocation::store(QSettings &settings, const std::optional<ServerConn
     filemodes::keepPrivate(settings.fileName());
     settings.remove(QStringLiteral("Database"));
     if (server) {
-        if (!server->options.isEmpty())
-            throw EDBEngineError(QStringLiteral("Only host, port, dbname and user are kept in the settings; "
-                                                "give other connection settings in %1")
-                                     .arg(QString::fromLatin1(environmentVariable)));
         if (!server->host.isEmpty())
             settings.setValue(key("Host"), server->host);
         if (server->port > 0)
@@ -115,6 +124,9 @@ void DatabaseLocation::store(QSettings &settings, const std::optional<ServerConn
             settings.setValue(key("User"), server->user);
         if (server->answerTimeoutSeconds != ServerConnection::defaultAnswerTimeoutSeconds)
             settings.setValue(key("AnswerTimeout"), server->answerTimeoutSeconds);
+        // Every other setting given (sslmode, sslrootcert...), each under its own libpq keyword.
+        for (const auto &[keyword, value] : server->options)
+            settings.setValue(optionsGroup + keyword, value);
     }
     settings.sync();
     if (settings.status() != QSettings::NoError)

@@ -55,6 +55,10 @@ std::shared_ptr<storage::Table> EngineSession::openTable(const QString &database
 {
     if (!m_engineChosen)
         chooseEngine();
+    if (!m_inspectOnly && !m_upgraded.contains(databaseName.toLower())) {
+        m_engine->upgradeLayout(databaseName);
+        m_upgraded.insert(databaseName.toLower());
+    }
     return m_engine->openTable(databaseName, tableName);
 }
 
@@ -72,6 +76,7 @@ void EngineSession::setEngine(std::unique_ptr<storage::Engine> engine)
     if (engine) {
         m_engine = std::move(engine);
         m_engineChosen = true;
+        m_upgraded.clear();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -27,8 +28,9 @@ public:
 
     /// The open table tableName of the database databaseName (for SQLite: the table file inside
     /// the database folder, both matched without regard to letter case; "Alunos" means
-    /// "Alunos.DB"). Throws EDBEngineError naming the folder or file when it is missing or
-    /// cannot be opened.
+    /// "Alunos.DB"). The first open of a database, unless only looking, brings it to the current
+    /// layout (storage::Engine::upgradeLayout). Throws EDBEngineError naming the folder or file
+    /// when it is missing or cannot be opened.
     std::shared_ptr<storage::Table> openTable(const QString &databaseName, const QString &tableName);
     /// Puts another engine in place of the SQLite table files (tables already open stay open).
     /// Without it, the first openTable() takes the engine of the database location in force
@@ -61,6 +63,7 @@ private:
 
     std::unique_ptr<storage::Engine> m_engine;
     bool m_engineChosen = false;
+    QSet<QString> m_upgraded; // database names brought to the current layout, in lower case
     int m_busyTimeout = 2000;
     bool m_inspectOnly = false;
     bool m_holdChecks = false;

@@ -16,7 +16,7 @@ struct Token {
 
 class Parser {
 public:
-    Parser(const QString &text, const storage::Table &file)
+    Parser(const QString &text, const storage::Table *file)
         : m_text(text)
         , m_file(file)
     {
@@ -32,11 +32,39 @@ public:
         return result;
     }
 
+    /// The depth the parse would reach: NOT and '(' go a level deeper until their operand ends.
+    std::optional<qsizetype> tooDeepAt()
+    {
+        QList<bool> levels; // true for a parenthesis, false for a NOT
+        const auto endOperand = [&levels] {
+            while (!levels.isEmpty() && !levels.last())
+                levels.removeLast();
+        };
+        for (; m_token.type != Token::End; advance()) {
+            const bool opens = m_token.type == Token::Open || isWord("NOT");
+            if (opens) {
+                levels.append(m_token.type == Token::Open);
+                if (levels.size() > FilterExpression::maxNesting)
+                    return m_token.position;
+            } else if (m_token.type == Token::Close) {
+                endOperand();
+                if (!levels.isEmpty())
+                    levels.removeLast();
+                endOperand();
+            } else if (m_token.type == Token::Text || m_token.type == Token::Number || isWord("NULL")) {
+                endOperand();
+            }
+        }
+        return std::nullopt;
+    }
+
 private:
     [[noreturn]] void fail(const QString &what) const
     {
+        // A long filter is named by its start: the position says where.
+        const QString shown = m_text.size() > 80 ? m_text.left(60) + QStringLiteral("…") : m_text;
         throw EDatabaseError(QStringLiteral("Cannot apply the filter \"%1\": %2 at position %3")
-                                 .arg(m_text, what)
+                                 .arg(shown, what)
                                  .arg(m_token.position + 1));
     }
 
@@ -67,6 +95,14 @@ private:
 
     QString unary(QVariantList &values)
     {
+        // Each NOT and parenthesis is a call deeper: a hostile filter must not exhaust the stack.
+        struct Deeper {
+            int &depth;
+            ~Deeper() { --depth; }
+        } deeper{++m_depth};
+        if (m_depth > FilterExpression::maxNesting)
+            fail(QStringLiteral("parentheses and NOT stand more than %1 deep inside each other")
+                     .arg(FilterExpression::maxNesting));
         if (isWord("NOT")) {
             advance();
             return QStringLiteral("(NOT ") + unary(values) + u')';
@@ -86,10 +122,10 @@ private:
     {
         if (m_token.type != Token::Name)
             fail(QStringLiteral("a field name is expected"));
-        const FileColumn *column = m_file.column(m_token.text);
+        const FileColumn *column = m_file->column(m_token.text);
         if (!column)
             fail(QStringLiteral("the table has no field '%1'").arg(m_token.text));
-        const QString name = m_file.quoted(column->name);
+        const QString name = m_file->quoted(column->name);
         advance();
 
         if (isWord("IS")) {
@@ -241,8 +277,9 @@ private:
     }
 
     const QString &m_text;
-    const storage::Table &m_file;
+    const storage::Table *m_file;
     qsizetype m_position = 0;
+    int m_depth = 0;
     Token m_token;
 };
 
@@ -250,7 +287,16 @@ private:
 
 FilterExpression FilterExpression::parse(const QString &text, const storage::Table &file)
 {
-    return Parser(text, file).parse();
+    return Parser(text, &file).parse();
+}
+
+std::optional<qsizetype> FilterExpression::tooDeepAt(const QString &text)
+{
+    try {
+        return Parser(text, nullptr).tooDeepAt();
+    } catch (const Exception &) {
+        return std::nullopt; // a filter that cannot be read is refused when it is applied
+    }
 }
 
 } // namespace tivelmar

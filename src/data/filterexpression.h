@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <optional>
 
 namespace tivelmar {
 
@@ -20,8 +21,14 @@ struct FilterExpression {
     QString sql;
     QVariantList values;
 
+    /// How deep parentheses and NOT may stand inside each other.
+    static constexpr int maxNesting = 64;
+
     /// Throws EDatabaseError (without a cursor name) saying what is wrong and where.
     static FilterExpression parse(const QString &text, const storage::Table &file);
+    /// Where (a character index) parentheses and NOT first stand more than maxNesting deep in the
+    /// text; none when they never do. Reads the text as parse() does, without a table.
+    static std::optional<qsizetype> tooDeepAt(const QString &text);
 };
 
 } // namespace tivelmar

@@ -11,8 +11,11 @@ namespace tivelmar {
 struct ListReader::Private {
     TTable &table;
     QString field;
+    QString keyField;
     std::shared_ptr<storage::Table> storage;
     QString column;
+    QString keyColumn;
+    FieldKind keyKind = FieldKind::Text;
     std::unique_ptr<storage::RowReader> reader;
 
     template <class F> auto guarded(F &&f) -> decltype(f())
@@ -40,6 +43,14 @@ struct ListReader::Private {
         const FileColumn *found = current->column(table.fieldByName(field)->fieldName());
         if (!found)
             table.raise(QStringLiteral("Field '%1' not found").arg(field));
+        if (!keyField.isEmpty()) {
+            const TField *key = table.fieldByName(keyField);
+            const FileColumn *keyFound = current->column(key->fieldName());
+            if (!keyFound)
+                table.raise(QStringLiteral("Field '%1' not found").arg(keyField));
+            keyColumn = keyFound->name;
+            keyKind = key->kind();
+        }
         storage = std::move(current);
         column = found->name;
         reader = storage->reader(spec({}));
@@ -50,11 +61,13 @@ struct ListReader::Private {
     {
         storage::ReadSpec read;
         read.columns = {column};
+        if (!keyColumn.isEmpty())
+            read.columns.append(keyColumn);
         read.condition = std::move(condition);
         return read;
     }
 
-    static QList<Row> rows(const QList<storage::Row> &stored)
+    QList<Row> rows(const QList<storage::Row> &stored) const
     {
         QList<Row> list;
         list.reserve(stored.size());
@@ -62,38 +75,39 @@ struct ListReader::Private {
             list.append(toRow(row));
         return list;
     }
-    static Row toRow(const storage::Row &row)
+    Row toRow(const storage::Row &row) const
     {
         const QVariant value = row.values.value(0);
-        return {row.key, value.isNull() ? QString() : value.toString()};
+        return {row.key, value.isNull() ? QString() : value.toString(),
+                keyColumn.isEmpty() ? QVariant() : filecolumns::fromStorage(row.values.value(1), keyKind)};
     }
     static storage::Row position(qint64 key) { return {key, {}, {}}; }
 };
 
-ListReader::ListReader(TTable &table, QString field)
-    : d(std::make_unique<Private>(Private{table, std::move(field), {}, {}, {}}))
+ListReader::ListReader(TTable &table, QString field, QString keyField)
+    : d(std::make_unique<Private>(Private{table, std::move(field), std::move(keyField), {}, {}, {}, {}, {}}))
 {}
 
 ListReader::~ListReader() = default;
 
 QList<ListReader::Row> ListReader::first(int count)
 {
-    return d->guarded([&] { return Private::rows(d->reader->first(count)); });
+    return d->guarded([&] { return d->rows(d->reader->first(count)); });
 }
 
 QList<ListReader::Row> ListReader::last(int count)
 {
-    return d->guarded([&] { return Private::rows(d->reader->last(count)); });
+    return d->guarded([&] { return d->rows(d->reader->last(count)); });
 }
 
 QList<ListReader::Row> ListReader::after(qint64 key, int count)
 {
-    return d->guarded([&] { return Private::rows(d->reader->after(Private::position(key), count)); });
+    return d->guarded([&] { return d->rows(d->reader->after(Private::position(key), count)); });
 }
 
 QList<ListReader::Row> ListReader::before(qint64 key, int count)
 {
-    return d->guarded([&] { return Private::rows(d->reader->before(Private::position(key), count)); });
+    return d->guarded([&] { return d->rows(d->reader->before(Private::position(key), count)); });
 }
 
 std::optional<ListReader::Row> ListReader::findEqual(const QString &text)
@@ -107,7 +121,22 @@ std::optional<ListReader::Row> ListReader::findEqual(const QString &text)
         const QList<storage::Row> found = equal->first(1);
         if (found.isEmpty())
             return std::nullopt;
-        return Private::toRow(found.front());
+        return d->toRow(found.front());
+    });
+}
+
+std::optional<ListReader::Row> ListReader::findKey(const QVariant &value)
+{
+    if (value.isNull() || d->keyField.isEmpty())
+        return std::nullopt;
+    return d->guarded([&]() -> std::optional<Row> {
+        const auto equal =
+            d->storage->reader(d->spec({d->storage->quoted(d->keyColumn) + QStringLiteral(" = ?"),
+                                        {filecolumns::toStorage(value, d->keyKind)}}));
+        const QList<storage::Row> found = equal->first(1);
+        if (found.isEmpty())
+            return std::nullopt;
+        return d->toRow(found.front());
     });
 }
 
@@ -117,7 +146,7 @@ std::optional<ListReader::Row> ListReader::findPrefix(const QString &prefix)
         const std::optional<storage::Row> found = d->reader->firstWithPrefix(d->column, prefix);
         if (!found)
             return std::nullopt;
-        return Private::toRow(*found);
+        return d->toRow(*found);
     });
 }
 
@@ -137,7 +166,7 @@ std::optional<ListReader::Row> ListReader::at(qint64 place)
         const std::optional<storage::Row> found = d->reader->at(place);
         if (!found)
             return std::nullopt;
-        return Private::toRow(*found);
+        return d->toRow(*found);
     });
 }
 

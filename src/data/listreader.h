@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <optional>
 
@@ -17,11 +18,13 @@ class TTable;
 class ListReader {
 public:
     struct Row {
-        qint64 key = 0; ///< where the row stands in the cursor's order
-        QString text;   ///< the column's text; empty for a blank value
+        qint64 key = 0;    ///< where the row stands in the cursor's order
+        QString text;      ///< the column's text; empty for a blank value
+        QVariant keyValue; ///< the key field's value as its field holds it, when a key field is read
     };
 
-    ListReader(TTable &table, QString field);
+    /// keyField: a second field read with each row (the code a lookup writes while it shows the name).
+    ListReader(TTable &table, QString field, QString keyField = {});
     ~ListReader();
     ListReader(const ListReader &) = delete;
     ListReader &operator=(const ListReader &) = delete;
@@ -34,6 +37,9 @@ public:
     QList<Row> before(qint64 key, int count);
     /// The first row whose text equals the text exactly (case counting); none for an empty text.
     std::optional<Row> findEqual(const QString &text);
+    /// The first row whose key field holds value (as its field holds it); none for a blank value
+    /// or without a key field.
+    std::optional<Row> findKey(const QVariant &value);
     /// The first row whose text begins with the prefix, case not counting.
     std::optional<Row> findPrefix(const QString &prefix);
     /// How many rows the list has, as the table tells now (counted by the engine, none read).

@@ -27,7 +27,8 @@ void put(const FieldBinding &binding, const QVariantList &buffer, int index, QSt
 
 } // namespace
 
-qint64 insertRecord(storage::Table &table, const FieldBinding &binding, const QVariantList &buffer)
+qint64 insertRecord(storage::Table &table, const FieldBinding &binding, const QVariantList &buffer,
+                    const AlsoInside &alsoInside)
 {
     QStringList names;
     QVariantList values;
@@ -35,13 +36,15 @@ qint64 insertRecord(storage::Table &table, const FieldBinding &binding, const QV
         put(binding, buffer, i, names, values);
     const std::unique_ptr<storage::Transaction> transaction = table.begin();
     const qint64 key = table.insert(names, values);
+    if (alsoInside)
+        alsoInside(key);
     transaction->commit();
     return key;
 }
 
 storage::WriteOutcome updateRecord(storage::Table &table, const FieldBinding &binding,
                                    const QVariantList &buffer, const QSet<int> &changed,
-                                   const storage::Row &base)
+                                   const storage::Row &base, const AlsoInside &alsoInside)
 {
     QStringList names;
     QVariantList values;
@@ -63,15 +66,19 @@ storage::WriteOutcome updateRecord(storage::Table &table, const FieldBinding &bi
     const std::unique_ptr<storage::Transaction> transaction = table.begin();
     const storage::WriteOutcome outcome =
         table.update(base.key, names, values, expectedColumns, expectedValues);
-    if (outcome == storage::WriteOutcome::Done && !names.isEmpty())
+    if (outcome == storage::WriteOutcome::Done && !names.isEmpty()) {
+        if (alsoInside)
+            alsoInside(base.key);
         transaction->commit();
+    }
     return outcome;
 }
 
-void deleteRecord(storage::Table &table, qint64 key)
+void deleteRecord(storage::Table &table, qint64 key, const AlsoInside &alsoInside)
 {
     const std::unique_ptr<storage::Transaction> transaction = table.begin();
-    table.remove(key);
+    if (table.remove(key) == storage::WriteOutcome::Done && alsoInside)
+        alsoInside(key);
     transaction->commit();
 }
 

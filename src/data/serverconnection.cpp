@@ -131,6 +131,11 @@ ServerConnection ServerConnection::parse(const QString &connectionString)
     return result;
 }
 
+bool ServerConnection::takesOption(const QString &keyword)
+{
+    return otherKeywords().contains(keyword);
+}
+
 QString ServerConnection::connectionString() const
 {
     QStringList parts;

@@ -25,6 +25,8 @@ struct ServerConnection {
     /// Throws EDBEngineError naming the fault: a password in it (it would end up stored or in a
     /// process list: use ~/.pgpass), an unknown keyword, a URI, a malformed pair, no database.
     static ServerConnection parse(const QString &connectionString);
+    /// Whether the keyword is one of the other libpq settings a connection may carry (sslmode...).
+    static bool takesOption(const QString &keyword);
 
     /// The libpq connection string of these settings (values quoted where needed).
     QString connectionString() const;

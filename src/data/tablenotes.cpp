@@ -77,6 +77,25 @@ constexpr ColumnNote attendance[] = {
     {u"Modalidade", u"Modalidade do treino"},
     {u"Mes", u"Mês do treino"},
     {u"Complemento", u"Observação sobre a presença"},
+    {u"DataRegistro",
+     u"Dia em que a presença foi registrada (em branco nas registradas antes de ele ser guardado)"},
+};
+
+constexpr ColumnNote belts[] = {
+    {u"Ordem", u"Lugar da faixa na ordem das faixas da academia"},
+    {u"Faixa", u"Nome da faixa"},
+    {u"MesesMinimos", u"Meses na faixa anterior para poder fazer o exame desta"},
+    {u"AulasMinimas", u"Aulas (presenças) na faixa anterior para poder fazer o exame desta"},
+    {u"Cor", u"Cor da faixa"},
+};
+
+constexpr ColumnNote promotions[] = {
+    {u"CodigoAluno", u"Código do aluno graduado"},
+    {u"NomeAluno", u"Nome do aluno, copiado do cadastro quando a graduação foi salva"},
+    {u"Faixa", u"Faixa que o aluno recebeu"},
+    {u"DataGraduacao", u"Dia da graduação"},
+    {u"NomeInstrutor", u"Nome do instrutor, copiado da lista de instrutores"},
+    {u"Observacao", u"Observação sobre a graduação"},
 };
 
 // One entry per table; a new table adds its own array of fields and a line here.
@@ -88,6 +107,9 @@ constexpr TableNote tables[] = {
      u"Presenças registradas: aluno, instrutor, modalidade, dia da semana e mês, guardados "
      u"como texto (arquivo Presenca.DB do Tivelmar)",
      attendance},
+    {u"Faixas",
+     u"Faixas da academia em ordem, com os requisitos de cada exame (arquivo Faixas.DB do Tivelmar)", belts},
+    {u"Graduacoes", u"Graduações dos alunos, uma por exame (arquivo Graduacoes.DB do Tivelmar)", promotions},
 };
 
 // The tables a server holds besides the program's own, their columns' kinds written out.

@@ -19,6 +19,18 @@ ColumnSpec date(const char *name)
     return {QString::fromLatin1(name), FieldKind::Date, 0};
 }
 
+ColumnSpec added(ColumnSpec column)
+{
+    column.addedLater = true;
+    return column;
+}
+
+QVariantList belt(int order, const char *name, int months, int classes, const char *colour)
+{
+    return {double(order), QString::fromUtf8(name), double(months), double(classes),
+            QString::fromUtf8(colour)};
+}
+
 QList<TableSpec> makeSchemas()
 {
     TableSpec students{QStringLiteral("Alunos.DB"),
@@ -55,19 +67,44 @@ QList<TableSpec> makeSchemas()
                         number("Fone1Responsavel"),
                         number("Fone2Responsavel"),
                         text("FaixaAluno", 30)},
-                       {{QStringLiteral("IndexCodigoAluno"), {QStringLiteral("CodigoAluno")}}}};
+                       {{QStringLiteral("IndexCodigoAluno"), {QStringLiteral("CodigoAluno")}}},
+                       false,
+                       {}};
     TableSpec instructors{QStringLiteral("Instrutores.DB"),
                           QStringLiteral("Instrutores"),
                           {number("CodigoInstrutor"), text("NomeInstrutor", 40), text("FaixaInstrutor"),
                            number("DanInstrutor"), number("Fone"), text("Cidade", 30), text("Rua", 30),
                            number("Numero"), number("Cep"), text("UF", 10), text("Modalidade", 40)},
+                          {},
+                          false,
                           {}};
     TableSpec attendance{QStringLiteral("Presenca.DB"),
                          QStringLiteral("Presenca"),
                          {text("NomeAluno", 50), text("NomeInstrutor", 40), text("DiaSemana", 30),
-                          text("Modalidade", 40), text("Mes", 50), text("Complemento", 70)},
+                          text("Modalidade", 40), text("Mes", 50), text("Complemento", 70),
+                          added(date("DataRegistro"))},
+                         {},
+                         false,
                          {}};
-    return {students, instructors, attendance};
+    // The minimums are the time in the belt before, to be promoted to this one.
+    TableSpec belts{
+        QStringLiteral("Faixas.DB"),
+        QStringLiteral("Faixas"),
+        {number("Ordem"), text("Faixa", 30), number("MesesMinimos"), number("AulasMinimas"), text("Cor", 20)},
+        {},
+        true,
+        {belt(1, "Branca", 0, 0, "Branco"), belt(2, "Amarela", 3, 24, "Amarelo"),
+         belt(3, "Vermelha", 4, 32, "Vermelho"), belt(4, "Laranja", 6, 48, "Laranja"),
+         belt(5, "Verde", 6, 48, "Verde"), belt(6, "Roxa", 9, 72, "Roxo"),
+         belt(7, "Marrom", 12, 96, "Marrom"), belt(8, "Preta", 24, 192, "Preto")}};
+    TableSpec promotions{QStringLiteral("Graduacoes.DB"),
+                         QStringLiteral("Graduacoes"),
+                         {number("CodigoAluno"), text("NomeAluno", 50), text("Faixa", 30),
+                          date("DataGraduacao"), text("NomeInstrutor", 50), text("Observacao", 100)},
+                         {},
+                         true,
+                         {}};
+    return {students, instructors, attendance, belts, promotions};
 }
 
 } // namespace

@@ -207,6 +207,8 @@ void TTable::insert()
     d->buffer = QVariantList(d->binding.fields().size());
     d->changed.clear();
     d->setState(State::Insert);
+    emit newRecord();
+    d->changed.clear();
     d->recordChanged();
 }
 
@@ -269,7 +271,9 @@ void TTable::deleteRecord()
     if (!heldBefore)
         d->lockRecord(gone.key);
     try {
-        d->engine([&] { recordwriter::deleteRecord(*d->table, gone.key); });
+        d->engine([&] {
+            recordwriter::deleteRecord(*d->table, gone.key, d->companionFor(Write::Kind::Delete, gone));
+        });
     } catch (...) {
         if (!heldBefore)
             d->locks.unlock();
@@ -441,6 +445,11 @@ void TTable::detachDataSource(TDataSource *source)
 {
     d->sources.removeAll(source);
     d->sources.removeAll(nullptr);
+}
+
+void TTable::setCompanionWrite(std::function<void(const Write &)> write)
+{
+    d->companion = std::move(write);
 }
 
 void TTable::raise(const QString &text) const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QVariantMap>
+#include <functional>
+
 #include "core/component.h"
 #include "data/storage/storagerow.h"
 
@@ -170,11 +173,28 @@ public:
     /// Raises "<name>: <text>" as EDatabaseError.
     [[noreturn]] void raise(const QString &text) const;
 
+    /// A write of this cursor, as a companion write is told it.
+    struct Write {
+        enum class Kind { Insert, Update, Delete } kind;
+        qint64 key;
+        /// The record's field values by field name: as written, or as they were for a delete.
+        QVariantMap values;
+        /// For an update, the values the record was read with; empty otherwise.
+        QVariantMap before = {};
+    };
+    /// What each write of this cursor (Post, or Delete of a stored record) also writes, inside
+    /// the same transaction on the table, after the record itself; what it throws rolls the
+    /// write back and propagates. Empty for none.
+    void setCompanionWrite(std::function<void(const Write &)> write);
+
 signals:
     void stateChanged();
     /// The record is about to be written (Post, or the post of a move or Insert), after the bound
     /// controls wrote their pending text: a handler may still set fields of it.
     void beforePost();
+    /// Insert has made a new blank record: values a handler sets now are its defaults, which do
+    /// not count as a change (a new record left untouched is still dropped by a move).
+    void newRecord();
     /// A short line for the window's status bar (the record shown was deleted elsewhere).
     void notice(const QString &text);
 

@@ -56,6 +56,7 @@ struct TTable::Private {
     // The record being edited (as read at Edit, for the check at Post) or inserted.
     std::optional<storage::Row> editBase;
     QVariantList buffer;
+    std::function<void(const TTable::Write &)> companion; // what each write also writes, inside it
     QSet<int> changed;
 
     int disableCount = 0;
@@ -257,6 +258,33 @@ struct TTable::Private {
         setState(State::Browse);
     }
 
+    // The companion write of a write, told the record's values (the buffer's, or a deleted row's)
+    // and, for an update, the values it was read with.
+    recordwriter::AlsoInside companionFor(TTable::Write::Kind kind,
+                                          const std::optional<storage::Row> &gone = {}) const
+    {
+        if (!companion)
+            return {};
+        const auto byName = [this](const storage::Row &row) {
+            QVariantMap values;
+            for (int i = 0; i < binding.fields().size(); ++i) {
+                const TField *field = binding.fields().at(i);
+                values.insert(field->fieldName(),
+                              filecolumns::fromStorage(row.values.value(i), field->kind()));
+            }
+            return values;
+        };
+        QVariantMap values;
+        for (int i = 0; i < binding.fields().size(); ++i)
+            values.insert(binding.fields().at(i)->fieldName(), buffer.value(i));
+        QVariantMap before;
+        if (gone)
+            values = byName(*gone);
+        else if (kind == TTable::Write::Kind::Update && editBase)
+            before = byName(*editBase);
+        return [this, kind, values, before](qint64 key) { companion({kind, key, values, before}); };
+    }
+
     void postRecord(bool controlsFirst)
     {
         if (state != State::Edit && state != State::Insert)
@@ -267,8 +295,10 @@ struct TTable::Private {
         storage::WriteOutcome outcome = storage::WriteOutcome::Done;
         const qint64 key = engine([&] {
             if (state == State::Insert)
-                return recordwriter::insertRecord(*table, binding, buffer);
-            outcome = recordwriter::updateRecord(*table, binding, buffer, changed, *editBase);
+                return recordwriter::insertRecord(*table, binding, buffer,
+                                                  companionFor(TTable::Write::Kind::Insert));
+            outcome = recordwriter::updateRecord(*table, binding, buffer, changed, *editBase,
+                                                 companionFor(TTable::Write::Kind::Update));
             return editBase->key;
         });
         if (outcome != storage::WriteOutcome::Done)

@@ -46,7 +46,7 @@ void TDBLookupComboBox::loaded()
     if (TTable *listTable = m_listSource ? m_listSource->dataSet() : nullptr;
         listTable && !listColumn().isEmpty()) {
         checkListField();
-        m_reader = std::make_unique<ListReader>(*listTable, listColumn());
+        m_reader = std::make_unique<ListReader>(*listTable, listColumn(), keyed() ? m_keyField : QString());
         m_model = std::make_unique<LookupListModel>(*m_reader);
     }
     lookUp();
@@ -63,6 +63,23 @@ QString TDBLookupComboBox::listColumn() const
     return m_listField.isEmpty() ? m_keyField : m_listField;
 }
 
+bool TDBLookupComboBox::keyed() const
+{
+    return !m_keyField.isEmpty() && m_keyField.compare(listColumn(), Qt::CaseInsensitive) != 0;
+}
+
+std::optional<ListReader::Row> TDBLookupComboBox::currentRow() const
+{
+    if (!m_reader)
+        return std::nullopt;
+    if (keyed()) {
+        const TField *field = m_link.field();
+        return field ? m_reader->findKey(field->value()) : std::nullopt;
+    }
+    const QString current = value();
+    return current.isEmpty() ? std::nullopt : m_reader->findEqual(current);
+}
+
 void TDBLookupComboBox::checkListField() const
 {
     const TTable *listTable = m_listSource ? m_listSource->dataSet() : nullptr;
@@ -70,14 +87,23 @@ void TDBLookupComboBox::checkListField() const
     if (!listTable || column.isEmpty())
         return;
     const QString name = window()->objectName() + u'.' + objectName();
-    if (!m_keyField.isEmpty() && m_keyField.compare(column, Qt::CaseInsensitive) != 0)
-        databaseError(QStringLiteral("KeyField and ListField must name the same field"), name);
-    if (listTable->isActive() && !listTable->findField(column))
-        databaseError(QStringLiteral("Field '%1' not found").arg(column), name);
+    for (const QString &field : {column, m_keyField})
+        if (listTable->isActive() && !field.isEmpty() && !listTable->findField(field))
+            databaseError(QStringLiteral("Field '%1' not found").arg(field), name);
+}
+
+void TDBLookupComboBox::setKeyValue(const QString &text)
+{
+    if (dataSource())
+        return;
+    m_ownValue = text;
+    lookUp();
 }
 
 QString TDBLookupComboBox::value() const
 {
+    if (!dataSource())
+        return m_ownValue;
     const TField *field = m_link.field();
     return field ? field->displayText() : QString();
 }
@@ -97,12 +123,13 @@ QString TDBLookupComboBox::lookedUp() const
     const QString current = value();
     if (current.isEmpty() || !m_reader)
         return {};
-    if (m_knownRow && m_knownRow->text == current)
-        return current;
+    if (m_knownRow &&
+        (keyed() ? m_knownRow->keyValue == m_link.field()->value() : m_knownRow->text == current))
+        return m_knownRow->text;
     // A look-up never reports anything: a list that cannot be read shows nothing.
     try {
-        if (m_reader->findEqual(current))
-            return current;
+        if (const std::optional<ListReader::Row> row = currentRow())
+            return row->text;
     } catch (const Exception &) {
     }
     return {};
@@ -139,6 +166,8 @@ void TDBLookupComboBox::showEvent(QShowEvent *event)
 
 bool TDBLookupComboBox::mayChange() const
 {
+    if (!dataSource())
+        return m_reader != nullptr;
     const TTable *table = m_link.table();
     if (!m_link.field() || !table || !table->isActive() || table->isReadOnly())
         return false;
@@ -149,17 +178,27 @@ bool TDBLookupComboBox::accept(const ListReader::Row &row, bool firstOfItsText)
 {
     if (!mayChange())
         return false;
+    if (!dataSource()) {
+        m_ownValue = row.text;
+        lookUp();
+        emit keyValueChanged(m_ownValue);
+        return true;
+    }
     if (!m_autoEdit.beginChange())
         return false;
     bool written = false;
     TApplication::guard([&] {
         if (firstOfItsText)
             m_knownRow = row;
-        // An empty row (an instructor without a modality) leaves the field blank.
-        m_link.field()->setValue(row.text.isEmpty() ? QVariant() : QVariant(row.text));
+        // An empty row (an instructor without a modality) leaves the field blank; a keyed box
+        // writes the row's key (the student's code) and shows its text.
+        if (keyed())
+            m_link.field()->setValue(row.keyValue);
+        else
+            m_link.field()->setValue(row.text.isEmpty() ? QVariant() : QVariant(row.text));
         written = true;
     });
-    if (written && shownText() != value())
+    if (written && (keyed() || shownText() != value()))
         lookUp();
     m_knownRow.reset();
     return written;
@@ -172,7 +211,7 @@ void TDBLookupComboBox::step(int direction)
     std::optional<ListReader::Row> target;
     bool firstOfItsText = true;
     try {
-        const std::optional<ListReader::Row> current = m_reader->findEqual(value());
+        const std::optional<ListReader::Row> current = currentRow();
         if (!current) {
             const QList<ListReader::Row> first = m_reader->first(1);
             if (!first.isEmpty())
@@ -223,9 +262,7 @@ void TDBLookupComboBox::showPopup()
     if (!m_model || isListOpen())
         return;
     TApplication::guard([this] {
-        const QString current = value();
-        const std::optional<ListReader::Row> row =
-            current.isEmpty() ? std::nullopt : m_reader->findEqual(current);
+        const std::optional<ListReader::Row> row = currentRow();
         const int place = m_model->resetAround(row);
         if (!m_popup) {
             m_popup = new LookupPopup(*this, *m_model);

@@ -1,6 +1,9 @@
 #include "forms/unitcadastropresenca.h"
 
+#include "data/tfield.h"
 #include "forms/recordkeys.h"
+
+#include <QDate>
 
 namespace tivelmar {
 
@@ -19,6 +22,11 @@ void TFormPresenca::loaded()
     TForm::loaded();
     m_bar.bind();
     keepBarVisible(component<QWidget>(QStringLiteral("Panel2")));
+    // Each new entry keeps the day it was entered, for counting classes since a promotion.
+    connect(m_bar.table(), &TTable::beforePost, this, [table = m_bar.table()] {
+        if (table->state() == TTable::State::Insert)
+            table->fieldByName(QStringLiteral("DataRegistro"))->setValue(QDate::currentDate());
+    });
     // Made once the window has its font, so that its text box is laid out in that font alone.
     m_find = new FindBox(*this, {QStringLiteral("TablePresenca"), QStringLiteral("NomeAluno"), QString()});
     m_find->bind();

@@ -1,6 +1,7 @@
 #include "reports/deflater.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
+#include <memory>
 
 namespace tivelmar {
 
@@ -18,17 +19,37 @@ Deflater::~Deflater()
     m_thread.join();
 }
 
+namespace {
+
+struct CompressorFree {
+    void operator()(libdeflate_compressor *compressor) const { libdeflate_free_compressor(compressor); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
+
+// A fast level: report pages are long runs of a few repeated operators, which deflate well at
+// once, and the time goes into the file, not the squeezing. libdeflate does it in a third of
+// zlib's time for the same size.
+Compressor makeCompressor()
+{
+    return Compressor(libdeflate_alloc_compressor(1));
+}
+
+bool deflateWith(libdeflate_compressor *compressor, QByteArrayView data, QByteArray &into)
+{
+    if (!compressor)
+        return false;
+    into.resize(qsizetype(libdeflate_zlib_compress_bound(compressor, size_t(data.size()))));
+    const size_t size = libdeflate_zlib_compress(compressor, data.data(), size_t(data.size()), into.data(),
+                                                 size_t(into.size()));
+    into.resize(qsizetype(size));
+    return size > 0;
+}
+
+} // namespace
+
 bool Deflater::deflate(QByteArrayView data, QByteArray &into)
 {
-    // A fast level: report pages are long runs of a few repeated operators, which deflate well
-    // at once, and the time goes into the file, not the squeezing.
-    uLongf size = compressBound(uLong(data.size()));
-    into.resize(qsizetype(size));
-    if (compress2(reinterpret_cast<Bytef *>(into.data()), &size, reinterpret_cast<const Bytef *>(data.data()),
-                  uLong(data.size()), 1) != Z_OK)
-        return false;
-    into.resize(qsizetype(size));
-    return true;
+    return deflateWith(makeCompressor().get(), data, into);
 }
 
 void Deflater::start(std::string memory, size_t length)
@@ -53,6 +74,7 @@ bool Deflater::wait(QByteArray &deflated, std::string &spent)
 
 void Deflater::run()
 {
+    const Compressor compressor = makeCompressor();
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return m_busy || m_stopping; });
@@ -62,7 +84,8 @@ void Deflater::run()
         const size_t length = m_length;
         lock.unlock();
         QByteArray output;
-        const bool succeeded = deflate(QByteArrayView(input.data(), qsizetype(length)), output);
+        const bool succeeded =
+            deflateWith(compressor.get(), QByteArrayView(input.data(), qsizetype(length)), output);
         lock.lock();
         m_input = std::move(input);
         m_output = std::move(output);

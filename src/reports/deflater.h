@@ -9,8 +9,8 @@
 
 namespace tivelmar {
 
-/// Deflates one stream at a time (zlib's format, at a fast level) on a thread of its own, so that
-/// the thread that hands a stream over goes on meanwhile.
+/// Deflates one stream at a time (zlib's format, at a fast level, by libdeflate) on a thread of its own, so
+/// that the thread that hands a stream over goes on meanwhile.
 class Deflater {
 public:
     Deflater();

@@ -7,12 +7,16 @@ namespace tivelmar {
 
 void drawPage(PageDevice &device, const ReportPage &page)
 {
-    for (const ReportPage::Text &text : page.texts())
-        device.drawGlyphs(text.font, text.glyphs, text.positions);
-    for (const ReportPage::Line &line : page.lines())
-        device.drawLine(line.line, line.penWidth);
-    for (const ReportPage::Box &box : page.boxes())
-        device.drawBox(box.rect, box.penWidth);
+    for (size_t part = 0; part < page.parts().size(); ++part) {
+        device.beginPart(page.parts()[part].kind);
+        for (const ReportPage::Text &text : page.texts(part))
+            device.drawText(page, text);
+        for (const ReportPage::Line &line : page.lines(part))
+            device.drawLine(line.line, line.penWidth);
+        for (const ReportPage::Box &box : page.boxes(part))
+            device.drawBox(box.rect, box.penWidth);
+        device.endPart();
+    }
 }
 
 void drawPage(QPainter &painter, const ReportPage &page, const QSizeF &pageSize, const QRectF &target)

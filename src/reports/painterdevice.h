@@ -3,7 +3,10 @@
 #include "reports/pagedevice.h"
 
 #include <QPen>
+#include <QRawFont>
 #include <QSizeF>
+#include <span>
+#include <vector>
 
 class QPainter;
 
@@ -18,16 +21,23 @@ public:
     PainterDevice(const PainterDevice &) = delete;
     PainterDevice &operator=(const PainterDevice &) = delete;
 
-    void drawGlyphs(const QRawFont &font, std::span<const quint32> glyphs,
-                    std::span<const QPointF> positions) override;
+    void drawText(const ReportPage &page, const ReportPage::Text &text) override;
     void drawLine(const QLineF &line, qreal penWidth) override;
     void drawBox(const QRectF &rect, qreal penWidth) override;
 
 private:
     void usePen(qreal width);
+    void drawRun(const QRawFont &font, std::span<const quint32> glyphs, std::span<const QPointF> positions);
+
+    struct Batch {
+        QRawFont font;
+        std::vector<quint32> glyphs;
+        std::vector<QPointF> positions;
+    };
 
     QPainter &m_painter;
     QPen m_pen;
+    std::vector<Batch> m_batches; // by the page's font
 };
 
 } // namespace tivelmar

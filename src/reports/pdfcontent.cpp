@@ -4,6 +4,7 @@
 
 #include <QPainterPath>
 #include <QRawFont>
+#include <QTransform>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -18,7 +19,7 @@ namespace {
 constexpr double placeTolerance = 1.0;
 // The most a glyph can take in a TJ array: its two bytes escaped, a shift, and the start of a
 // new line of text.
-constexpr size_t mostPerGlyph = 96;
+constexpr size_t mostPerGlyph = 112;
 
 // A number as the file writes it, at most two decimals, no trailing zeros; answers its end.
 char *writeNumber(char *out, double value)
@@ -53,11 +54,39 @@ template <size_t N> char *writeText(char *out, const char (&text)[N])
     return out + N - 1;
 }
 
+// A text string of the content in UTF-16 with its byte order mark, as hexadecimal digits.
+void putTextString(std::string &into, const QString &text)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    into += "<FEFF";
+    for (const QChar c : text)
+        for (const int shift : {12, 8, 4, 0})
+            into += digits[(c.unicode() >> shift) & 0xf];
+    into += '>';
+}
+
+const char *tagOf(const PdfContent::Tagged &tagged)
+{
+    switch (tagged.part) {
+    case PagePart::Title:
+        return tagged.heading ? "H1" : "P";
+    case PagePart::ColumnHeader:
+        return "TH";
+    case PagePart::Row:
+        return "TD";
+    default:
+        return "P";
+    }
+}
+
 } // namespace
 
-PdfContent::PdfContent(const QSizeF &pageSize, const QSizeF &mediaBox, FontFor fontFor, std::string bytes)
+PdfContent::PdfContent(const QSizeF &pageSize, const QSizeF &mediaBox, FontFor fontFor, std::string bytes,
+                       bool tableHead, bool titleSeen)
     : m_fontFor(std::move(fontFor))
     , m_bytes(std::move(bytes))
+    , m_tableHead(tableHead)
+    , m_titleSeen(titleSeen)
 {
     // Memory kept from a page before is written over as it is: making it longer would clear it.
     if (m_bytes.size() < 64 * 1024)
@@ -103,28 +132,175 @@ void PdfContent::put(std::initializer_list<double> numbers, const char *operatio
     m_length += size_t(out + length - start);
 }
 
-void PdfContent::drawGlyphs(const QRawFont &font, std::span<const quint32> glyphs,
-                            std::span<const QPointF> positions)
+void PdfContent::putBytes(QByteArrayView bytes)
 {
-    const size_t count = std::min(glyphs.size(), positions.size());
+    std::memcpy(room(size_t(bytes.size())), bytes.data(), size_t(bytes.size()));
+    m_length += size_t(bytes.size());
+}
+
+void PdfContent::beginPart(PagePart part)
+{
+    m_part = part;
+    ++m_group;
+    // The page's own heading and footer, and the column headings repeated on a later page, are
+    // not part of the document's text: a reader skips them.
+    m_inArtifact = part == PagePart::PageHeader || part == PagePart::PageFooter ||
+                   (part == PagePart::ColumnHeader && !m_tableHead);
+    if (m_inArtifact)
+        putBytes(part == PagePart::PageFooter ? "/Artifact <</Type /Pagination /Subtype /Footer>> BDC\n"
+                                              : "/Artifact <</Type /Pagination /Subtype /Header>> BDC\n");
+}
+
+void PdfContent::endPart()
+{
+    endTextObject();
+    if (m_inArtifact)
+        putBytes("EMC\n");
+    m_inArtifact = false;
+}
+
+PdfFont &PdfContent::fontOf(const ReportPage &page, int font)
+{
+    if (m_fontsOf != &page) {
+        m_fontsOf = &page;
+        m_fonts.assign(page.fonts().size(), nullptr);
+        m_tagged.reserve(page.texts().size());
+    }
+    PdfFont *&known = m_fonts.at(size_t(font));
+    if (!known)
+        known = &m_fontFor(page.fonts().at(size_t(font)));
+    return *known;
+}
+
+bool PdfContent::readsAsDrawn(const ReportPage &page, const ReportPage::Text &text)
+{
+    // Every glyph is given its characters in its font's map, the first text it is drawn for
+    // deciding; a text any of whose glyphs reads otherwise says what it reads as.
+    bool asDrawn = text.plain;
+    const QStringView characters(text.text);
+    for (const ReportPage::Run &run : page.runs(text)) {
+        PdfFont &font = fontOf(page, run.font);
+        if (!font.embedded()) {
+            asDrawn = false;
+            continue;
+        }
+        const std::span<const quint32> glyphs = page.glyphs(run);
+        const std::span<const ReportPage::Chars> chars = page.chars(run);
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            if (!font.standsFor(glyphs[i], characters.mid(chars[i].from, chars[i].count)))
+                asDrawn = false;
+    }
+    return asDrawn;
+}
+
+void PdfContent::beginMarked(const char *tag, int mcid, const QString *actualText)
+{
+    if (mcid >= 0) {
+        char *const start = room(48);
+        char *out = start;
+        *out++ = '/';
+        const size_t length = std::strlen(tag);
+        std::memcpy(out, tag, length);
+        out += length;
+        out = writeText(out, "<</MCID ");
+        out = std::to_chars(out, out + 12, mcid).ptr;
+        out = writeText(out, ">>BDC\n");
+        m_length += size_t(out - start);
+    }
+    if (actualText) {
+        // Readers take a text's own reading from a span only.
+        std::string span = "/Span<</ActualText ";
+        putTextString(span, *actualText);
+        span += ">>BDC\n";
+        putBytes(span);
+    }
+}
+
+void PdfContent::drawText(const ReportPage &page, const ReportPage::Text &text)
+{
+    const std::span<const ReportPage::Run> runs = page.runs(text);
+    const bool tagged = !m_inArtifact;
+    Tagged tag{m_part, m_group, -1, false};
+    if (tagged) {
+        if (m_part == PagePart::Title && !m_titleSeen)
+            tag.heading = m_titleSeen = true;
+        if (!runs.empty())
+            tag.mcid = m_nextMcid++;
+        m_tagged.push_back(tag); // an empty cell is still a cell of its row
+    }
+    if (runs.empty())
+        return;
+    const bool asDrawn = readsAsDrawn(page, text);
+    // The texts of a part share one text object, each marked within it; a text drawn partly as
+    // shapes (which cannot be within a text object) is marked outside any.
+    const bool allText = std::all_of(runs.begin(), runs.end(), [&](const ReportPage::Run &run) {
+        return fontOf(page, run.font).embedded();
+    });
+    if (allText)
+        beginTextObject();
+    else
+        endTextObject();
+    const QString &reading = text.reading.isNull() ? text.text : text.reading;
+    beginMarked(tagOf(tag), tagged ? tag.mcid : -1, asDrawn ? nullptr : &reading);
+    for (const ReportPage::Run &run : runs)
+        drawRun(page, run);
+    if (!allText)
+        endTextObject();
+    if (!asDrawn)
+        putBytes("EMC\n");
+    if (tagged)
+        putBytes("EMC\n");
+}
+
+void PdfContent::beginTextObject()
+{
+    if (m_inText)
+        return;
+    putBytes("BT\n");
+    m_inText = true;
+    m_lineStretch = 0; // no line yet: a text object starts with the identity matrix
+}
+
+void PdfContent::endTextObject()
+{
+    if (!m_inText)
+        return;
+    putBytes("ET\n");
+    m_inText = false;
+}
+
+void PdfContent::drawRun(const ReportPage &page, const ReportPage::Run &run)
+{
+    const std::span<const quint32> glyphs = page.glyphs(run);
+    const std::span<const QPointF> positions = page.positions(run);
+    const size_t count = glyphs.size();
     if (count == 0)
         return;
-    PdfFont &pdfFont = m_fontFor(font);
+    PdfFont &pdfFont = fontOf(page, run.font);
+    const QRawFont &font = page.fonts().at(size_t(run.font));
     if (!pdfFont.embedded()) {
-        drawShapes(font, glyphs.first(count), positions.first(count));
+        endTextObject();
+        drawShapes(font, glyphs, positions, run.stretch);
         return;
     }
+    beginTextObject();
     const double size = font.pixelSize();
-    const double unitsPerWidth = size / 1000;
-    char *const start = room(count * mostPerGlyph + 64);
+    // Layout units a thousandth of the font's size takes on the page, as the text is drawn.
+    const double unitsPerWidth = size / 1000 * run.stretch;
+    char *const start = room(count * mostPerGlyph + 128);
     char *out = start;
-    out = writeText(out, "BT /");
-    const QByteArray &name = pdfFont.resourceName();
-    std::memcpy(out, name.constData(), size_t(name.size()));
-    out += name.size();
-    *out++ = ' ';
-    out = writeNumber(out, size);
-    out = writeText(out, " Tf\n");
+    if (&pdfFont != m_textFont || size != m_textSize) {
+        // The text state outlives a text object: a font set once serves the page's later texts.
+        m_textFont = &pdfFont;
+        m_textSize = size;
+        *out++ = '/';
+        const QByteArray &name = pdfFont.resourceName();
+        std::memcpy(out, name.constData(), size_t(name.size()));
+        out += name.size();
+        *out++ = ' ';
+        out = writeNumber(out, size);
+        out = writeText(out, " Tf\n");
+    }
     bool inLine = false;
     bool inString = false;
     double pen = 0;
@@ -145,16 +321,35 @@ void PdfContent::drawGlyphs(const QRawFont &font, std::span<const quint32> glyph
                 pen -= thousandths * unitsPerWidth;
             }
         } else {
-            // A new line of text, placed by its own text matrix (y flipped back up for the glyphs).
+            // A new line of text, placed by its own text matrix (y flipped back up for the glyphs,
+            // x narrowed for a text drawn narrower).
             if (inString)
                 *out++ = ')';
             if (inLine)
                 out = writeText(out, "]TJ\n");
-            out = writeText(out, "1 0 0 -1 ");
-            out = writeNumber(out, place.x());
-            *out++ = ' ';
-            out = writeNumber(out, place.y());
-            out = writeText(out, " Tm[");
+            // Places as the file writes them, in hundredths: a move from one to the next is exact.
+            const double x = std::round(place.x() * 100) / 100;
+            const double y = std::round(place.y() * 100) / 100;
+            if (m_lineStretch == 1 && run.stretch == 1) {
+                // From the line before in the same text object, by a move: far shorter.
+                out = writeNumber(out, x - m_lineX);
+                *out++ = ' ';
+                out = writeNumber(out, m_lineY - y);
+                out = writeText(out, " Td[");
+            } else {
+                if (run.stretch == 1)
+                    *out++ = '1';
+                else
+                    out = std::to_chars(out, out + 16, run.stretch, std::chars_format::fixed, 5).ptr;
+                out = writeText(out, " 0 0 -1 ");
+                out = writeNumber(out, x);
+                *out++ = ' ';
+                out = writeNumber(out, y);
+                out = writeText(out, " Tm[");
+            }
+            m_lineX = x;
+            m_lineY = y;
+            m_lineStretch = run.stretch;
             inLine = true;
             inString = false;
             pen = place.x();
@@ -182,15 +377,18 @@ void PdfContent::drawGlyphs(const QRawFont &font, std::span<const quint32> glyph
     }
     if (inString)
         *out++ = ')';
-    out = writeText(out, "]TJ\nET\n");
+    out = writeText(out, "]TJ\n");
     m_length += size_t(out - start);
 }
 
 void PdfContent::drawShapes(const QRawFont &font, std::span<const quint32> glyphs,
-                            std::span<const QPointF> positions)
+                            std::span<const QPointF> positions, qreal stretch)
 {
     for (size_t i = 0; i < glyphs.size(); ++i) {
-        const QPainterPath path = font.pathForGlyph(glyphs[i]).translated(positions[i]);
+        QTransform place;
+        place.translate(positions[i].x(), positions[i].y());
+        place.scale(stretch, 1);
+        const QPainterPath path = place.map(font.pathForGlyph(glyphs[i]));
         for (int e = 0; e < path.elementCount(); ++e) {
             const QPainterPath::Element element = path.elementAt(e);
             if (element.isMoveTo()) {
@@ -216,17 +414,34 @@ void PdfContent::usePen(qreal width)
     put({width}, " w\n");
 }
 
+void PdfContent::beginDecoration()
+{
+    endTextObject();
+    if (!m_inArtifact)
+        putBytes("/Artifact BMC\n");
+}
+
+void PdfContent::endDecoration()
+{
+    if (!m_inArtifact)
+        putBytes("EMC\n");
+}
+
 void PdfContent::drawLine(const QLineF &line, qreal penWidth)
 {
+    beginDecoration();
     usePen(penWidth);
     put({line.x1(), line.y1()}, " m ");
     put({line.x2(), line.y2()}, " l S\n");
+    endDecoration();
 }
 
 void PdfContent::drawBox(const QRectF &rect, qreal penWidth)
 {
+    beginDecoration();
     usePen(penWidth);
     put({rect.x(), rect.y(), rect.width(), rect.height()}, " re S\n");
+    endDecoration();
 }
 
 } // namespace tivelmar

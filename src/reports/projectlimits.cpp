@@ -1,5 +1,6 @@
 #include "reports/projectlimits.h"
 
+#include "data/filterexpression.h"
 #include "reports/projectreader.h"
 #include "reports/reporterror.h"
 
@@ -62,6 +63,17 @@ void checkText(const QByteArray &text, const QString &fileName)
             --depth;
         }
     }
+}
+
+void checkFilter(const QString &filter, const QString &fileName, const QString &place)
+{
+    if (const std::optional<qsizetype> at = FilterExpression::tooDeepAt(filter))
+        refuse(fileName,
+               QStringLiteral("at %1 the filter has parentheses and NOT more than %2 deep inside each "
+                              "other (at its character %3)")
+                   .arg(place)
+                   .arg(FilterExpression::maxNesting)
+                   .arg(*at + 1));
 }
 
 void checkElementCount(int elements, const QString &fileName, const QString &place)

@@ -17,6 +17,9 @@ void checkFileSize(qint64 bytes, const QString &fileName);
 /// One pass over the JSON text: throws EReportError naming the file, the limit and the line when
 /// the text is too large, nests too deep or holds a text value that is too long.
 void checkText(const QByteArray &text, const QString &fileName);
+/// Throws EReportError naming the file and the place when a report's filter nests parentheses and
+/// NOT deeper than a filter may (FilterExpression::maxNesting).
+void checkFilter(const QString &filter, const QString &fileName, const QString &place);
 /// Throws EReportError naming the file and the place when one element more passes the limit.
 void checkElementCount(int elements, const QString &fileName, const QString &place);
 

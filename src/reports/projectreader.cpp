@@ -135,6 +135,7 @@ private:
         report.fullName = string(object, "fullName", place);
         report.connection = string(object, "connection", place, true);
         report.filter = string(object, "filter", place);
+        projectlimits::checkFilter(report.filter, m_fileName, place);
         report.index = string(object, "index", place);
         if (object.contains(QLatin1String("order"))) {
             if (!report.index.isEmpty())

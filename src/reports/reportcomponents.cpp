@@ -1,7 +1,9 @@
 #include "reports/reportcomponents.h"
 
 #include "core/componentregistry.h"
+#include "reports/trvabsenceconnection.h"
 #include "reports/trvproject.h"
+#include "reports/trvreadinessconnection.h"
 #include "reports/trvtableconnection.h"
 
 namespace tivelmar {
@@ -10,6 +12,8 @@ void registerReportComponents(ComponentRegistry &registry)
 {
     registry.add<TRvProject>(QStringLiteral("TRvProject"));
     registry.add<TRvTableConnection>(QStringLiteral("TRvTableConnection"));
+    registry.add<TRvReadinessConnection>(QStringLiteral("TRvReadinessConnection"));
+    registry.add<TRvAbsenceConnection>(QStringLiteral("TRvAbsenceConnection"));
 }
 
 } // namespace tivelmar

@@ -3,6 +3,7 @@
 #include "reports/reportdatasource.h"
 #include "reports/reporterror.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tivelmar {
@@ -25,6 +26,24 @@ QFont elementFont(const ReportFont &font)
     return result;
 }
 
+PagePart partOf(ReportBand::Kind kind)
+{
+    switch (kind) {
+    case ReportBand::Title:
+        return PagePart::Title;
+    case ReportBand::PageHeader:
+        return PagePart::PageHeader;
+    case ReportBand::ColumnHeader:
+        return PagePart::ColumnHeader;
+    case ReportBand::Summary:
+        return PagePart::Summary;
+    case ReportBand::PageFooter:
+        return PagePart::PageFooter;
+    default:
+        return PagePart::Row;
+    }
+}
+
 QRectF inUnits(const QRectF &millimetres, const QPointF &origin)
 {
     return {origin.x() + millimetres.x() * unit, origin.y() + millimetres.y() * unit,
@@ -39,7 +58,21 @@ ReportGenerator::ReportGenerator(const ReportDefinition &report, ReportDataSourc
     , m_source(source)
     , m_locale(std::move(locale))
     , m_printedAt(std::move(printedAt))
-{}
+{
+    // A band's elements are drawn as they are read: top to bottom, each line left to right, so
+    // that a reader of the file (or a voice reading it) meets a row's cells in their order.
+    for (int kind = 0; kind < ReportBand::KindCount; ++kind) {
+        const QList<ReportElement> &elements = m_report.bands[size_t(kind)].elements;
+        std::vector<qsizetype> &order = m_readingOrder[size_t(kind)];
+        for (qsizetype i = 0; i < elements.size(); ++i)
+            order.push_back(i);
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const QRectF &one = elements.at(a).rect;
+            const QRectF &other = elements.at(b).rect;
+            return one.top() < other.top() || (one.top() == other.top() && one.left() < other.left());
+        });
+    }
+}
 
 ReportGenerator::~ReportGenerator()
 {
@@ -132,6 +165,7 @@ ReportPage ReportGenerator::nextPage()
     ReportPage page;
     if (atEnd())
         return page;
+    page.reserve(m_lastRoom);
     const int pageNumber = m_pageIndex + 1;
     const QMarginsF margins = m_report.page.margins * unit;
     double top = margins.top();
@@ -149,6 +183,7 @@ ReportPage ReportGenerator::nextPage()
     const double footer = m_report.band(ReportBand::PageFooter).height * unit;
     layBand(page, ReportBand::PageFooter, pageSize().height() - margins.bottom() - footer, pageNumber);
     ++m_pageIndex;
+    m_lastRoom = page.room();
     if (atEnd())
         finish();
     return page;
@@ -157,8 +192,9 @@ ReportPage ReportGenerator::nextPage()
 double ReportGenerator::layBand(ReportPage &page, ReportBand::Kind kind, double top, int pageNumber)
 {
     const ReportBand &band = m_report.band(kind);
+    page.beginPart(partOf(kind));
     const QPointF origin(m_report.page.margins.left() * unit, top);
-    for (qsizetype i = 0; i < band.elements.size(); ++i) {
+    for (const qsizetype i : m_readingOrder[kind]) {
         const ReportElement &element = band.elements.at(i);
         if (element.kind == ReportElement::Kind::Field) {
             layText(page, element, inUnits(element.rect, origin),
@@ -212,19 +248,28 @@ TextShaper &ReportGenerator::shaperFor(const ReportFont &font)
 void ReportGenerator::layText(ReportPage &page, const ReportElement &element, const QRectF &rect,
                               const QString &text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        // An empty field is still a cell of its row, so that the cells after it keep their column.
+        if (element.kind == ReportElement::Kind::Field)
+            page.addText(text, true);
         return;
+    }
     TextShaper &shaper = shaperFor(element.font);
-    // One line, cut with an ellipsis when it is wider than its place, placed by its alignment.
-    const TextShaper::Shaped &shaped = shaper.shape(text, rect.width());
+    const TextShaper::Shaped &shaped = shaper.shape(text);
+    // One line, placed by its alignment; a text wider than its place is drawn narrower to fill
+    // it, never cut: a printed list must not lose part of a name.
     qreal x = rect.left();
-    if (element.alignment & Qt::AlignRight)
+    qreal stretch = 1;
+    if (shaped.width > rect.width())
+        stretch = rect.width() / shaped.width;
+    else if (element.alignment & Qt::AlignRight)
         x = rect.right() - shaped.width;
     else if (element.alignment & Qt::AlignHCenter)
         x = rect.left() + (rect.width() - shaped.width) / 2;
     const qreal baseline = rect.center().y() + shaper.baselineBelowMiddle();
+    page.addText(shaped.text, shaped.plain, shaped.reading);
     for (const TextShaper::Run &run : shaped.runs)
-        page.addText(QPointF(x, baseline), run.font, run.glyphs, run.positions);
+        page.addRun(QPointF(x, baseline), stretch, run.font, run.glyphs, run.positions, run.chars);
 }
 
 QString ReportGenerator::elementText(const ReportElement &element, int pageNumber) const

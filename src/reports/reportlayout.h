@@ -67,6 +67,8 @@ private:
     QDateTime m_printedAt;
     QList<ReportColumn> m_columns;
     std::vector<int> m_fieldColumns; // per detail element: its column, -1 for non-fields
+    // Per band, its elements' indexes in reading order.
+    std::array<std::vector<qsizetype>, ReportBand::KindCount> m_readingOrder;
     std::vector<int> m_rowsOnPage;
     // One per font of the report, made at its first text: making a font is dear.
     std::unordered_map<const ReportFont *, std::unique_ptr<TextShaper>> m_shapers;
@@ -77,6 +79,7 @@ private:
         QString text;
     };
     std::array<DateText, 4096> m_dateTexts;
+    ReportPage::Room m_lastRoom; // what the page before held
     int m_rowCount = 0;
     int m_rowsPrinted = 0;
     int m_pageIndex = 0;

@@ -23,6 +23,11 @@ void TRvProject::open()
 {
     if (m_project)
         return;
+    // A project made before a report was added gets it; a file that cannot be written is read as it is.
+    try {
+        projectfile::addMissingReports(m_projectFile);
+    } catch (const Exception &) {
+    }
     const std::optional<QString> path = projectfile::resolve(m_projectFile);
     if (!path)
         throw EReportError(QStringLiteral("The following reporting project does not exist:\n\"%1\"")

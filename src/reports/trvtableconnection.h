@@ -29,7 +29,7 @@ public:
 
     /// The rows of the table for one run (see TableConnection for what it notes and restores).
     /// Throws EReportError when no table is set.
-    std::unique_ptr<ReportDataSource> makeSource() const;
+    virtual std::unique_ptr<ReportDataSource> makeSource() const;
 
 private:
     QPointer<TTable> m_table;

@@ -13,6 +13,9 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "forms/unitchamada.h"
+#include "forms/unitfaixas.h"
+#include "forms/unitgraduacoes.h"
 #include "reports/outputoptionsdialog.h"
 #include "reports/pageview.h"
 #include "reports/printoutput.h"
@@ -300,12 +303,19 @@ class TestAccessibility : public QObject {
             open(&preview);
             return problemsIn(&preview);
         }
-        TForm *form = window == u"control panel"       ? static_cast<TForm *>(FormControle)
-                      : window == u"student window"    ? static_cast<TForm *>(FormCadastroAluno)
-                      : window == u"instructor window" ? static_cast<TForm *>(FormCadastroInstrutor)
-                                                       : static_cast<TForm *>(FormPresenca);
+        TForm *form =
+            window == u"control panel" ? static_cast<TForm *>(FormControle) : registrationWindow(window);
         open(form);
         return problemsIn(form);
+    }
+    static TForm *registrationWindow(const QString &window)
+    {
+        return window == u"student window"      ? static_cast<TForm *>(FormCadastroAluno)
+               : window == u"instructor window" ? static_cast<TForm *>(FormCadastroInstrutor)
+               : window == u"promotions window" ? static_cast<TForm *>(FormGraduacoes)
+               : window == u"belts window"      ? static_cast<TForm *>(FormFaixas)
+               : window == u"roll call window"  ? static_cast<TForm *>(FormChamada)
+                                                : static_cast<TForm *>(FormPresenca);
     }
     /// The window's widgets that Tab can reach: visible, enabled, taking the focus by Tab.
     static QSet<QWidget *> tabStops(QWidget *window)
@@ -357,8 +367,9 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         for (const char *window :
-             {"control panel", "student window", "instructor window", "attendance window", "output options",
-              "report status", "report preview", "message box", "confirmation box", "error box"})
+             {"control panel", "student window", "instructor window", "attendance window",
+              "promotions window", "belts window", "roll call window", "output options", "report status",
+              "report preview", "message box", "confirmation box", "error box"})
             QTest::newRow(window) << QString::fromLatin1(window);
     }
     void everyWindowReadsForAssistiveTechnology()
@@ -568,7 +579,8 @@ private slots:
     void registrationWindowsReachEveryBoxAndButtonByTabBothWays_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char *window : {"student window", "instructor window", "attendance window"})
+        for (const char *window : {"student window", "instructor window", "attendance window",
+                                   "promotions window", "belts window"})
             QTest::newRow(window) << QString::fromLatin1(window);
     }
     void registrationWindowsReachEveryBoxAndButtonByTabBothWays()
@@ -576,9 +588,7 @@ private slots:
         QFETCH(QString, window);
         fillStudents(2);
         start();
-        TForm *form = window == u"student window"      ? static_cast<TForm *>(FormCadastroAluno)
-                      : window == u"instructor window" ? static_cast<TForm *>(FormCadastroInstrutor)
-                                                       : static_cast<TForm *>(FormPresenca);
+        TForm *form = registrationWindow(window);
         open(form);
         const QSet<QWidget *> stops = tabStops(form);
         QVERIFY(!form->findChildren<TBitBtn *>().isEmpty());

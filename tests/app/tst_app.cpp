@@ -1,9 +1,11 @@
+#include "app/dailybackup.h"
 #include "app/startup.h"
 #include "app/unitpainelcontroles.h"
 #include "boxanswerer.h"
 #include "core/errors.h"
 #include "core/regionalsettings.h"
 #include "data/databasefolder.h"
+#include "data/databaselocation.h"
 #include "data/databasesetup.h"
 #include "data/enginesession.h"
 #include "data/tfield.h"
@@ -11,6 +13,8 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "forms/unitchamada.h"
+#include "forms/unitgraduacoes.h"
 #include "forms/unitmodalidades.h"
 #include "programrun.h"
 #include "sideconnection.h"
@@ -32,6 +36,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -51,9 +57,10 @@ void execOnFile(const QString &path, const QString &sql)
 /// The window definitions, in the order a start makes the windows.
 QStringList windowNames()
 {
-    return {QStringLiteral("FormControle"), QStringLiteral("FormCadastroAluno"),
+    return {QStringLiteral("FormControle"),    QStringLiteral("FormCadastroAluno"),
             QStringLiteral("FormModalidades"), QStringLiteral("FormCadastroInstrutor"),
-            QStringLiteral("FormPresenca")};
+            QStringLiteral("FormPresenca"),    QStringLiteral("FormGraduacoes"),
+            QStringLiteral("FormFaixas"),      QStringLiteral("FormChamada")};
 }
 
 QList<QAction *> menuEntries(QMenuBar *bar, int menu)
@@ -68,6 +75,7 @@ class TestApp : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_folder;
+    QTemporaryDir m_settings;
 
     void freshDatabase()
     {
@@ -146,6 +154,8 @@ class TestApp : public QObject {
 private slots:
     void initTestCase()
     {
+        // The user's settings of the tests' own, not the account's.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
         QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
         registerComponents(*TApplication::instance());
     }
@@ -273,7 +283,7 @@ private slots:
                                 definitions.filePath(name + QStringLiteral(".json"))));
         WindowSet windows(definitions.path());
         QVERIFY(startUp(windows));
-        QCOMPARE(windows.windows().size(), size_t(5));
+        QCOMPARE(windows.windows().size(), size_t(windowNames().size()));
     }
 
     void startupFailureTextKeepsASinglePoint()
@@ -287,18 +297,29 @@ private slots:
     void damagedTableFileBecomesReadOnlyWithOneNotice_data()
     {
         QTest::addColumn<bool>("writeWhileChecking");
-        QTest::newRow("check done before the first write") << false;
-        QTest::newRow("write asked while the check runs") << true;
+        QTest::addColumn<bool>("indexOutOfStep");
+        QTest::newRow("check done before the first write") << false << false;
+        QTest::newRow("write asked while the check runs") << true << false;
+        // Damage only the full check finds: every page sound, the index not what its rows say.
+        QTest::newRow("index out of step, check done") << false << true;
+        QTest::newRow("index out of step, write while checking") << true << true;
     }
 
     void damagedTableFileBecomesReadOnlyWithOneNotice()
     {
         QFETCH(bool, writeWhileChecking);
+        QFETCH(bool, indexOutOfStep);
         const QString path = QDir(m_folder).filePath(QStringLiteral("Alunos.DB"));
         execOnFile(path, QStringLiteral(
                              "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200) "
                              "INSERT INTO Alunos (CodigoAluno, NomeAluno) SELECT x, 'Aluno ' || x FROM n"));
-        {
+        if (indexOutOfStep) {
+            // The index's entries stay in ascending order while its definition says descending.
+            SqliteConnection outside(path, SqliteConnection::Mode::ReadWrite);
+            outside.exec(QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                                        "'CREATE INDEX \"IndexCodigoAluno\" ON \"Alunos\" (\"CodigoAluno\" "
+                                        "DESC)' WHERE name = 'IndexCodigoAluno'"));
+        } else {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
             file.seek(file.size() - 4096); // a page of students overwritten, as a failing disk does
@@ -389,16 +410,77 @@ private slots:
         QCOMPARE(answer.boxes().size(), boxes);
     }
 
+    void damagedFileAtStartGivesItsNoticeThenTheBackupsFailure_data()
+    {
+        QTest::addColumn<bool>("backupFailsFirst");
+        QTest::newRow("the check's verdict first") << false;
+        QTest::newRow("the backup's failure first") << true;
+    }
+
+    void damagedFileAtStartGivesItsNoticeThenTheBackupsFailure()
+    {
+        QFETCH(bool, backupFailsFirst);
+        // Today's failure was not told yet.
+        DatabaseLocation::userSettingsToWrite()->remove(AutomaticBackup::failureKey());
+        const QString path = QDir(m_folder).filePath(QStringLiteral("Alunos.DB"));
+        execOnFile(path, QStringLiteral(
+                             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200) "
+                             "INSERT INTO Alunos (CodigoAluno, NomeAluno) SELECT x, 'Aluno ' || x FROM n"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(file.size() - 4096);
+            file.write(QByteArray(4096, '\xA5'));
+        }
+        EngineSession::instance().setHoldChecksUntilWrite(backupFailsFirst);
+        const auto release = qScopeGuard([] { EngineSession::instance().setHoldChecksUntilWrite(false); });
+        QObject noticing;
+        DamageNotices *notices = noticeDamagedTables(&noticing);
+        BoxAnswerer answer;
+        WindowSet windows;
+        QVERIFY(startUp(windows));
+        DailyBackup backup(0);
+        backup.setDamageNotices(notices);
+        QSignalSpy finished(&backup, &DailyBackup::finished);
+        QVERIFY(finished.wait(30'000));
+        QCOMPARE(finished.first().first().value<AutomaticBackup::Outcome::Kind>(),
+                 AutomaticBackup::Outcome::Kind::Failed);
+        if (backupFailsFirst) {
+            // Nothing said before the file's own verdict; a write asks for it.
+            QCoreApplication::processEvents();
+            QCOMPARE(answer.boxes().size(), 0);
+            auto *table =
+                qobject_cast<TTable *>(FormCadastroAluno->findComponent(QStringLiteral("TableAlunos")));
+            QVERIFY_THROWS_EXCEPTION(Exception, table->edit());
+        }
+        QTRY_COMPARE(answer.boxes().size(), 2);
+        const QString notice = answer.boxes().at(0).text;
+        const QString failure = answer.boxes().at(1).text;
+        QVERIFY2(notice.contains(QStringLiteral("somente para leitura")) && notice.contains(u"Alunos.DB"),
+                 qPrintable(notice));
+        QVERIFY2(failure.startsWith(QStringLiteral("A cópia de segurança diária não foi feita: o arquivo de "
+                                                   "dados Alunos.DB está danificado.")),
+                 qPrintable(failure));
+        QVERIFY2(!failure.contains(QStringLiteral("***")) && !failure.contains(QStringLiteral("SQLite")),
+                 qPrintable(failure));
+        QCoreApplication::processEvents();
+        QCOMPARE(answer.boxes().size(), 2);
+    }
+
     void windowsAreMadeInOrderWithReferencesSet()
     {
         WindowSet windows;
         windows.create();
-        QCOMPARE(windows.windows().size(), size_t(5));
+        QCOMPARE(windows.windows().size(), size_t(windowNames().size()));
         QCOMPARE(windows.mainWindow(), FormControle);
         const QStringList captions = {QString(175, QLatin1Char(' ')) +
                                           QStringLiteral("Centro de Treinamento Tivelmar"),
-                                      QStringLiteral("Cadastros de  Alunos"), QStringLiteral("Modalidades"),
-                                      QStringLiteral("Cadastro Instrutor"), QStringLiteral("Presença")};
+                                      QStringLiteral("Cadastros de  Alunos"),
+                                      QStringLiteral("Modalidades"),
+                                      QStringLiteral("Cadastro Instrutor"),
+                                      QStringLiteral("Presença"),
+                                      QStringLiteral("Graduações"),
+                                      QStringLiteral("Faixas")};
         for (size_t i = 0; i < size_t(captions.size()); ++i) {
             QCOMPARE(windows.windows()[i]->windowTitle(), captions[qsizetype(i)]);
             QVERIFY(!windows.windows()[i]->isVisible());
@@ -530,12 +612,29 @@ private slots:
         QCOMPARE(bar->actions()[0]->text(), QStringLiteral("&Cadastros"));
         QCOMPARE(bar->actions()[1]->text(), QStringLiteral("&Relatórios"));
         const QList<QAction *> entries = menuEntries(bar, 0);
-        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries.size(), 6);
         QVERIFY(entries[2]->isSeparator());
+        QCOMPARE(entries[3]->text(), QStringLiteral("&Presença"));
+        QCOMPARE(entries[4]->text(), QStringLiteral("&Graduações"));
+        QCOMPARE(menuEntries(bar, 1).size(), 4);
+        QCOMPARE(menuEntries(bar, 1)[2]->text(), QStringLiteral("&Aptos para Exame"));
         QCOMPARE(menuEntries(bar, 1)[1]->text(), QStringLiteral("R&elatório de Presença"));
+        const auto named = [](const QList<QAction *> &menu, const QString &caption) -> QAction * {
+            for (QAction *entry : menu)
+                if (entry->text().remove(u'&') == caption)
+                    return entry;
+            return nullptr;
+        };
+        QAction *rollCall = named(entries, QStringLiteral("Chamada"));
+        QVERIFY(rollCall);
+        QCOMPARE(entries.last(), rollCall);
+        QVERIFY(named(menuEntries(bar, 1), QStringLiteral("Alunos Ausentes")));
 
-        const QList<QPair<QAction *, TForm *>> opens = {
-            {entries[0], FormCadastroAluno}, {entries[1], FormCadastroInstrutor}, {entries[3], FormPresenca}};
+        const QList<QPair<QAction *, TForm *>> opens = {{entries[0], FormCadastroAluno},
+                                                        {entries[1], FormCadastroInstrutor},
+                                                        {entries[3], FormPresenca},
+                                                        {entries[4], FormGraduacoes},
+                                                        {rollCall, FormChamada}};
         for (const auto &[entry, window] : opens) {
             bool modal = false;
             QTimer::singleShot(100, window, [&, window = window] {

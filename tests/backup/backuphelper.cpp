@@ -1,5 +1,6 @@
 // A second program for the backup tests: it writes to the database, or takes a backup and stops
-// half-way, until the test kills it. Prints one line when it has reached the state asked for.
+// half-way, until the test kills it, or runs a command of the database tool that dies half-way.
+// Prints one line when it has reached the state asked for.
 
 #include "backup/backupstore.h"
 #include "backup/tablesnapshot.h"
@@ -8,8 +9,11 @@
 #include "data/databasesetup.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "dbtool.h"
+#include "dyingvfs.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 #include <cstdio>
 
@@ -101,11 +105,22 @@ int main(int argc, char *argv[])
             return holdRecord(arguments.value(1) == u"insert");
         if (arguments.value(1) == u"backup-halfway")
             return backupHalfway(arguments.value(2));
+        if (arguments.value(1) == u"die-at" && arguments.size() > 4) {
+            // The database tool's command, killed at that step of its writes into the files
+            // whose path holds the part given.
+            test::dieAtFileStep(arguments.at(3), arguments.at(2).toInt());
+            QFile out;
+            QFile err;
+            out.open(stdout, QIODevice::WriteOnly);
+            err.open(stderr, QIODevice::WriteOnly);
+            return dbtool::run(arguments.mid(4), out, err);
+        }
     } catch (const Exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
     std::fprintf(stderr,
-                 "usage: backuphelper post | post-with-entries | edit | insert | backup-halfway FOLDER\n");
+                 "usage: backuphelper post | post-with-entries | edit | insert | backup-halfway FOLDER | "
+                 "die-at STEP PATH-PART COMMAND...\n");
     return 2;
 }

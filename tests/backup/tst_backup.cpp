@@ -13,11 +13,20 @@
 #include "testdatabase.h"
 #include "testmain.h"
 
+#include "data/filecolumn.h"
+#include "data/sqlite/tablefilecheck.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -133,13 +142,18 @@ private slots:
     void backupAndRestoreKeepEveryValueAsStored_data();
     void backupAndRestoreKeepEveryValueAsStored();
     void restoreMakesADeletedDatabaseFolderAgain();
+    void restoreKilledAtAnyStepLeavesOneBackupsState();
     void restoreIsRefusedWhileARecordIsHeld_data();
     void restoreIsRefusedWhileARecordIsHeld();
     void damagedBackupIsNeverRestored_data();
     void damagedBackupIsNeverRestored();
+    void backupTheProgramCannotOpenIsRefused_data();
+    void backupTheProgramCannotOpenIsRefused();
     void backupsOfTheLastDayAreAllKept();
     void backupDatedAheadIsKeptAndNamedWithoutChangingTheRest();
     void leftoversOfDeadOperationsGoButNotThoseOfARunningOne();
+    void fullDiskIsNamed_data();
+    void fullDiskIsNamed();
     void recordsAreMadePrivateUnderAnOpenUmask_data();
     void recordsAreMadePrivateUnderAnOpenUmask();
 
@@ -475,6 +489,10 @@ void TestBackup::backupAndRestoreKeepEveryValueAsStored_data()
     QTest::newRow("tiny") << QVariant(1e-300) << QVariant(QStringLiteral("é").repeated(5000));
     QTest::newRow("smallest subnormal") << QVariant(5e-324) << QVariant(QStringLiteral("x"));
     QTest::newRow("blanks") << QVariant() << QVariant();
+    // Written by another tool: numbers no field shows, kept as they are.
+    QTest::newRow("infinity") << QVariant(qInf()) << QVariant(QStringLiteral("x"));
+    QTest::newRow("minus infinity") << QVariant(-qInf()) << QVariant(QStringLiteral("x"));
+    QTest::newRow("NaN as text") << QVariant(QStringLiteral("NaN")) << QVariant(QStringLiteral("x"));
     // Written by another tool: bytes that are not UTF-8, as text and as binary data.
     QTest::newRow("text that is not UTF-8") << QVariant(1.0) << QVariant(QByteArray::fromHex("4a6fff73e9"));
     QTest::newRow("a whole number") << QVariant(qint64(1) << 62) << QVariant(QByteArray("\x00\x01", 2));
@@ -542,6 +560,115 @@ void TestBackup::restoreMakesADeletedDatabaseFolderAgain()
     QCOMPARE(db.rowCount(QStringLiteral("Presenca.DB")), 0);
     QCOMPARE(BackupStore(backupsOf(db)).list().size(), 1); // there was nothing to keep
     QCOMPARE(runTool({QStringLiteral("check")}).code, 0);
+}
+
+namespace {
+
+// The one letter every record of a table file starts its name with ("A" or "B"), as a program
+// opening the file finds it; "mixed" when the file holds both.
+QString stateOf(const QString &path)
+{
+    test::SideConnection file(path, SqliteConnection::Mode::ReadWrite);
+    const QString table =
+        file.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                   "name NOT LIKE 'sqlite%'"))
+            .toString();
+    const QString column =
+        table == u"Instrutores" ? QStringLiteral("NomeInstrutor") : QStringLiteral("NomeAluno");
+    const QList<QVariantMap> letters = file.rows(
+        QStringLiteral("SELECT DISTINCT substr(%1, 1, 1) AS l FROM %2").arg(quoteIdentifier(column), table));
+    if (letters.size() != 1)
+        return QStringLiteral("mixed");
+    return letters.first().value(QStringLiteral("l")).toString();
+}
+
+void fillState(TestDatabase &db, const QString &letter, int count)
+{
+    for (const QString &file : {QStringLiteral("Alunos.DB"), QStringLiteral("Presenca.DB")})
+        db.exec(file, QStringLiteral("DELETE FROM %1").arg(file.section(u'.', 0, 0)));
+    db.exec(QStringLiteral("Instrutores.DB"), QStringLiteral("DELETE FROM Instrutores"));
+    for (int i = 1; i <= count; ++i) {
+        db.addRow(students,
+                  {{QStringLiteral("CodigoAluno"), i},
+                   {QStringLiteral("NomeAluno"), QStringLiteral("%1 aluno %2").arg(letter).arg(i)}});
+        db.addRow(QStringLiteral("Presenca.DB"),
+                  {{QStringLiteral("NomeAluno"), QStringLiteral("%1 aluno %2").arg(letter).arg(i)}});
+    }
+    db.addRow(QStringLiteral("Instrutores.DB"),
+              {{QStringLiteral("NomeInstrutor"), QString(letter + QStringLiteral(" sensei"))}});
+}
+
+} // namespace
+
+void TestBackup::restoreKilledAtAnyStepLeavesOneBackupsState()
+{
+    TestDatabase db;
+    fillState(db, QStringLiteral("A"), 3);
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const QString nameA = BackupStore(backupsOf(db)).list().value(0).name;
+    fillState(db, QStringLiteral("B"), 40);
+    // The files as they are before each restore, put back after each kill.
+    QTemporaryDir before;
+    const QStringList folderFiles = QDir(db.folder()).entryList(QDir::Files);
+    for (const QString &file : folderFiles)
+        QVERIFY(QFile::copy(db.filePath(file), QDir(before.path()).filePath(file)));
+    // The tables whose records tell the two states apart.
+    const QStringList files{students, QStringLiteral("Instrutores.DB"), QStringLiteral("Presenca.DB")};
+
+    int kills = 0;
+    int withJournal = 0;
+    QSet<QString> seen;
+    for (int step = 1;; ++step) {
+        QVERIFY2(step < 5000, "the restore never ends");
+        for (const QString &name : entriesOf(backupsOf(db)))
+            if (name != nameA)
+                QVERIFY(QDir(QDir(backupsOf(db)).filePath(name)).removeRecursively());
+        for (const QString &entry : QDir(db.folder()).entryList(QDir::Files))
+            QVERIFY(QFile::remove(QDir(db.folder()).filePath(entry)));
+        for (const QString &file : folderFiles)
+            QVERIFY(QFile::copy(QDir(before.path()).filePath(file), db.filePath(file)));
+
+        // Killed at that write, sync or delete of a file in the database folder.
+        Helper restore({QStringLiteral("die-at"), QString::number(step), QStringLiteral("BancodeDados"),
+                        QStringLiteral("restore"), nameA});
+        QVERIFY(restore.waitForEnd(60'000));
+        const bool finished = restore.exitCode() == 0 && restore.errors().isEmpty();
+
+        // The check reads the files as they are, a journal left behind only a note.
+        const bool pending = std::any_of(folderFiles.begin(), folderFiles.end(), [&db](const QString &file) {
+            return file.endsWith(QStringLiteral(".DB")) &&
+                   tablefilecheck::hasPendingJournal(db.filePath(file));
+        });
+        withJournal += pending ? 1 : 0;
+        const ToolOutcome checked = runTool({QStringLiteral("check")});
+        QVERIFY2(checked.code == 0, qPrintable(QStringLiteral("step %1: %2").arg(step).arg(checked.err)));
+        QCOMPARE(checked.out.contains(QStringLiteral("has an unfinished change in its rollback journal")),
+                 pending);
+        QStringList states;
+        for (const QString &file : files)
+            states.append(stateOf(db.filePath(file)));
+        QVERIFY2(states == QStringList(3, states.first()) && states.first() != u"mixed",
+                 qPrintable(QStringLiteral("step %1: %2").arg(step).arg(states.join(u' '))));
+        seen.insert(states.first());
+        QCOMPARE(db.rowCount(students), states.first() == u"A" ? 3 : 40);
+
+        // The next restore keeps one state as the files it replaces and puts the backup back.
+        const ToolOutcome again = runTool({QStringLiteral("restore"), nameA});
+        QVERIFY2(again.code == 0, qPrintable(again.err));
+        const BackupEntry kept = BackupStore(backupsOf(db)).list().last();
+        QCOMPARE(kept.kind, BackupKind::BeforeRestore);
+        for (const QString &file : files)
+            QCOMPARE(stateOf(QDir(kept.path).filePath(file)), states.first());
+        for (const QString &file : files)
+            QCOMPARE(stateOf(db.filePath(file)), QStringLiteral("A"));
+        if (finished)
+            break;
+        ++kills;
+    }
+    // Kills before and after the moment the restore counts as done.
+    QVERIFY2(kills > 20, qPrintable(QString::number(kills)));
+    QVERIFY(withJournal > 0);
+    QCOMPARE(seen, (QSet<QString>{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
 void TestBackup::restoreIsRefusedWhileARecordIsHeld_data()
@@ -629,6 +756,73 @@ void TestBackup::damagedBackupIsNeverRestored()
     QVERIFY2(restored.err.contains(message), qPrintable(restored.err));
     QCOMPARE(db.rowCount(students), 10);
     QCOMPARE(entriesOf(backupsOf(db)), QStringList{entry.name}); // no copy of the current files either
+}
+
+void TestBackup::backupTheProgramCannotOpenIsRefused_data()
+{
+    QTest::addColumn<QString>("doctoring");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a field dropped")
+        << "ALTER TABLE Alunos DROP COLUMN SexoAluno"
+        << "Alunos.DB does not open as the program opens it: lacks the field 'SexoAluno'";
+    QTest::newRow("a trigger") << "CREATE TRIGGER t AFTER INSERT ON Alunos BEGIN SELECT 1; END"
+                               << "holds a view or trigger (trigger t)";
+    QTest::newRow("a view") << "CREATE VIEW v AS SELECT 1"
+                            << "holds a view or trigger (view v)";
+    QTest::newRow("the index dropped") << "DROP INDEX IndexCodigoAluno"
+                                       << "lacks the index 'IndexCodigoAluno'";
+    QTest::newRow("a field of another kind")
+        << "ALTER TABLE Alunos DROP COLUMN PesoAluno\nALTER TABLE Alunos ADD COLUMN PesoAluno VARCHAR(10)"
+        << "has the field 'PesoAluno' of kind String, where the program expects Float";
+}
+
+void TestBackup::backupTheProgramCannotOpenIsRefused()
+{
+    QFETCH(QString, doctoring);
+    QFETCH(QString, message);
+    TestDatabase db;
+    addStudents(db, 1, 5);
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const BackupEntry entry = BackupStore(backupsOf(db)).list().value(0);
+    db.exec(students, QStringLiteral("DELETE FROM Alunos WHERE CodigoAluno > 2"));
+
+    // Changed by hand, and its manifest made to match: the backup checks out as sound.
+    const QString file = QDir(entry.path).filePath(students);
+    {
+        test::SideConnection doctored(file, SqliteConnection::Mode::ReadWrite);
+        for (const QString &statement : doctoring.split(u'\n'))
+            QVERIFY2(doctored.exec(statement), qPrintable(doctored.lastError()));
+    }
+    QFile manifestFile(QDir(entry.path).filePath(BackupStore::manifestFileName()));
+    QVERIFY(manifestFile.open(QIODevice::ReadOnly));
+    QJsonObject manifest = QJsonDocument::fromJson(manifestFile.readAll()).object();
+    manifestFile.close();
+    QJsonArray tables = manifest.value(u"tables").toArray();
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        QJsonObject table = tables.at(i).toObject();
+        if (table.value(u"file").toString() != students)
+            continue;
+        QFile content(file);
+        QVERIFY(content.open(QIODevice::ReadOnly));
+        table.insert(QStringLiteral("bytes"), double(content.size()));
+        table.insert(
+            QStringLiteral("blake2b"),
+            QString::fromLatin1(
+                QCryptographicHash::hash(content.readAll(), QCryptographicHash::Blake2b_256).toHex()));
+        tables.replace(i, table);
+    }
+    manifest.insert(QStringLiteral("tables"), tables);
+    QVERIFY(manifestFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    manifestFile.write(QJsonDocument(manifest).toJson());
+    manifestFile.close();
+    BackupStore::verify(BackupStore(backupsOf(db)).list().value(0));
+
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), entry.name});
+    QCOMPARE(restored.code, 1);
+    QVERIFY2(restored.err.contains(message), qPrintable(restored.err));
+    QVERIFY2(restored.err.contains(QStringLiteral("nothing was changed")), qPrintable(restored.err));
+    QCOMPARE(db.rowCount(students), 2);
+    QCOMPARE(entriesOf(backupsOf(db)), QStringList{entry.name}); // nothing replaced, nothing kept
 }
 
 void TestBackup::backupsOfTheLastDayAreAllKept()
@@ -750,6 +944,109 @@ void TestBackup::leftoversOfDeadOperationsGoButNotThoseOfARunningOne()
     QCOMPARE(runTool({QStringLiteral("restore"), first}).code, 0);
     QCOMPARE(allEntriesOf(backupsOf(db)), names(BackupStore(backupsOf(db)).list()));
     QCOMPARE(allEntriesOf(backupsOf(db)).size(), 3); // and the files it replaced
+}
+
+namespace {
+
+// A file system of its own, small, mounted on a temporary folder while the object lives; not
+// mounted when the system does not allow it.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString &size)
+    {
+        m_mounted =
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=") + size, QStringLiteral("tmpfs"), m_dir.path()}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_dir.path()});
+    }
+    bool mounted() const { return m_mounted; }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    /// Fills what is left with one file.
+    void fill() const
+    {
+        QFile filler(filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+void TestBackup::fullDiskIsNamed_data()
+{
+    QTest::addColumn<QString>("writing");
+    QTest::newRow("a backup") << "backup";
+    QTest::newRow("an export") << "export";
+    QTest::newRow("a report") << "report";
+    QTest::newRow("a post") << "post";
+}
+
+void TestBackup::fullDiskIsNamed()
+{
+    QFETCH(QString, writing);
+    const SmallDisk disk(QStringLiteral("1m"));
+    if (!disk.mounted())
+        QSKIP("this system does not let the test mount a small file system");
+    TestDatabase db;
+    QCOMPARE(runTool({QStringLiteral("init")}).code, 0);
+    fillStudents(db, 10'000);
+    QString said;
+    if (writing == u"backup") {
+        const ToolOutcome outcome =
+            runTool({QStringLiteral("backup"), disk.filePath(QStringLiteral("Backups"))});
+        QCOMPARE(outcome.code, 1);
+        said = outcome.err;
+    } else if (writing == u"export") {
+        QFile out(disk.filePath(QStringLiteral("alunos.csv")));
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QBuffer err;
+        err.open(QIODevice::WriteOnly);
+        QCOMPARE(dbtool::run({QStringLiteral("export"), QStringLiteral("Alunos")}, out, err), 1);
+        said = QString::fromUtf8(err.data());
+    } else if (writing == u"report") {
+        disk.fill(); // a report's pages deflate to less than the disk holds
+        const ToolOutcome outcome = runTool({QStringLiteral("report"), QStringLiteral("reportalunos"),
+                                             disk.filePath(QStringLiteral("alunos.pdf"))});
+        QCOMPARE(outcome.code, 1);
+        said = outcome.err;
+        QVERIFY(!QFileInfo::exists(disk.filePath(QStringLiteral("alunos.pdf")))); // nothing half-written
+    } else {
+        // The database itself on the small disk, filled to the last block.
+        qputenv("TIVELMAR_ROOT", disk.filePath(QStringLiteral("root")).toLocal8Bit());
+        QCOMPARE(runTool({QStringLiteral("init")}).code, 0);
+        disk.fill();
+        TTable table;
+        table.setObjectName(QStringLiteral("TableAlunos"));
+        table.setDatabaseName(db.databaseName());
+        table.setTableName(students);
+        table.open();
+        try {
+            for (int i = 0; i < 1000; ++i) { // what the last blocks still hold goes first
+                table.insert();
+                table.fieldByName(QStringLiteral("NomeAluno"))->setValue(QString(50, u'x'));
+                table.fieldByName(QStringLiteral("Complemento"))->setValue(QString(60, u'y'));
+                table.post();
+            }
+        } catch (const Exception &error) {
+            said = error.message();
+        }
+        table.close();
+        qputenv("TIVELMAR_ROOT", db.root().toLocal8Bit());
+    }
+    QVERIFY2(said.contains(QStringLiteral("no space left on the disk")), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("Unknown error")), qPrintable(said));
 }
 
 void TestBackup::recordsAreMadePrivateUnderAnOpenUmask_data()

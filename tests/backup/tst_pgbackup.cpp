@@ -20,7 +20,11 @@
 #include "data/tfield.h"
 #include "data/ttable.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -77,10 +81,12 @@ private slots:
     void stoppedBackupLeavesNothingAndTheNextTakesANewMoment();
     void restoreAfterDeletingAStudentBringsItBack();
     void roundTripOfManyRecordsKeepsEveryValueAndIndex();
+    void valuesNoFieldShowsAreListedAndKeptByBackupAndRestore();
     void restoreMakesTheTablesOfAnEmptyServer();
     void restoreIsRefusedWhileADeskHoldsARecord_data();
     void restoreIsRefusedWhileADeskHoldsARecord();
     void damagedBackupIsNeverPutOnTheServer();
+    void restoreRefusedInItsLastTableChangesNoTable();
 
 private:
     QTemporaryDir m_settings;
@@ -285,6 +291,50 @@ void TestPgBackup::roundTripOfManyRecordsKeepsEveryValueAndIndex()
              true);
 }
 
+void TestPgBackup::valuesNoFieldShowsAreListedAndKeptByBackupAndRestore()
+{
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    addStudents(db, 1, 4);
+    // Written by another tool: days without end, numbers that are no numbers.
+    db.exec(
+        QStringLiteral("Alunos"),
+        QStringLiteral("UPDATE \"Alunos\" SET \"DataInicioAluno\" = 'infinity' WHERE \"CodigoAluno\" = 1"));
+    db.exec(QStringLiteral("Alunos"),
+            QStringLiteral("UPDATE \"Alunos\" SET \"DataInicioAluno\" = '-infinity', \"PesoAluno\" = 'NaN' "
+                           "WHERE \"CodigoAluno\" = 2"));
+    db.exec(QStringLiteral("Alunos"),
+            QStringLiteral("UPDATE \"Alunos\" SET \"PesoAluno\" = 'Infinity', "
+                           "\"AlturaAluno\" = '-Infinity' WHERE \"CodigoAluno\" = 3"));
+    PgTestServer &server = *db.server();
+    const QString fingerprint =
+        QStringLiteral("SELECT md5(string_agg(t::text, '|' ORDER BY tivelmar_key)) FROM \"Alunos\" t");
+    const QString before = server.scalar(fingerprint).toString();
+
+    const ToolOutcome checked = runTool({QStringLiteral("check")});
+    QCOMPARE(checked.code, 1);
+    for (const QString &line :
+         {QStringLiteral("field DataInicioAluno: the date field holds 'infinity', which is no date"),
+          QStringLiteral("field DataInicioAluno: the date field holds '-infinity', which is no date"),
+          QStringLiteral("field PesoAluno: the number field holds NaN"),
+          QStringLiteral("field PesoAluno: the number field holds Infinity"),
+          QStringLiteral("field AlturaAluno: the number field holds -Infinity")})
+        QVERIFY2(checked.err.contains(line), qPrintable(checked.err));
+    const ToolOutcome exported = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    QCOMPARE(exported.code, 1);
+    QVERIFY2(exported.err.contains(QStringLiteral("the number field holds NaN")), qPrintable(exported.err));
+    QVERIFY2(exported.err.contains(QStringLiteral("'infinity', which is no date")), qPrintable(exported.err));
+
+    const ToolOutcome made = runTool({QStringLiteral("backup")});
+    QVERIFY2(made.code == 0, qPrintable(made.err));
+    const BackupEntry backup = BackupStore(backupfolder::location(db.databaseName())).list().value(0);
+    db.exec(QStringLiteral("Alunos"), QStringLiteral("UPDATE \"Alunos\" SET \"PesoAluno\" = 1, "
+                                                     "\"AlturaAluno\" = 1, \"DataInicioAluno\" = NULL"));
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), backup.name});
+    QVERIFY2(restored.code == 0, qPrintable(restored.err));
+    QCOMPARE(server.scalar(fingerprint).toString(), before);
+}
+
 void TestPgBackup::restoreAfterDeletingAStudentBringsItBack()
 {
     EngineTestDatabase db(QStringLiteral("postgresql"));
@@ -376,7 +426,9 @@ void TestPgBackup::restoreMakesTheTablesOfAnEmptyServer()
     const BackupStore store(backupfolder::location(db.databaseName()));
     const QString name = store.list().value(0).name;
     // A new database on the server (the old one lost, or another server).
-    db.exec(QStringLiteral("Alunos"), QStringLiteral("DROP TABLE \"Alunos\", \"Instrutores\", \"Presenca\""));
+    db.exec(
+        QStringLiteral("Alunos"),
+        QStringLiteral("DROP TABLE \"Alunos\", \"Instrutores\", \"Presenca\", \"Faixas\", \"Graduacoes\""));
 
     const ToolOutcome restored = runTool({QStringLiteral("restore"), name});
     QCOMPARE(restored.code, 0);
@@ -449,6 +501,54 @@ void TestPgBackup::damagedBackupIsNeverPutOnTheServer()
              qPrintable(restored.err));
     QCOMPARE(db.rowCount(QStringLiteral("Alunos")), 10);
     QCOMPARE(store.list().size(), 1);
+}
+
+void TestPgBackup::restoreRefusedInItsLastTableChangesNoTable()
+{
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    addStudents(db, 1, 30);
+    db.addRow(QStringLiteral("Instrutores"), {{QStringLiteral("NomeInstrutor"), QStringLiteral("Sensei")}});
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const BackupEntry entry = BackupStore(backupfolder::location(db.databaseName())).list().value(0);
+    // The instructors' file of the backup, changed by another tool and its manifest made to match:
+    // a number field holds a text the server cannot take, found only while the tables go back.
+    const QString file = fileIn(entry, QStringLiteral("Instrutores.DB"));
+    {
+        SideConnection doctored(file, SqliteConnection::Mode::ReadWrite);
+        QVERIFY(doctored.exec(QStringLiteral("UPDATE Instrutores SET DanInstrutor = 'dez'")));
+    }
+    QFile manifestFile(QDir(entry.path).filePath(BackupStore::manifestFileName()));
+    QVERIFY(manifestFile.open(QIODevice::ReadOnly));
+    QJsonObject manifest = QJsonDocument::fromJson(manifestFile.readAll()).object();
+    manifestFile.close();
+    QJsonArray tables = manifest.value(u"tables").toArray();
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        QJsonObject table = tables.at(i).toObject();
+        if (table.value(u"file").toString() != u"Instrutores.DB")
+            continue;
+        QFile content(file);
+        QVERIFY(content.open(QIODevice::ReadOnly));
+        const QByteArray bytes = content.readAll();
+        table.insert(QStringLiteral("bytes"), double(bytes.size()));
+        table.insert(
+            QStringLiteral("blake2b"),
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex()));
+        tables.replace(i, table);
+    }
+    manifest.insert(QStringLiteral("tables"), tables);
+    QVERIFY(manifestFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    manifestFile.write(QJsonDocument(manifest).toJson());
+    manifestFile.close();
+    db.exec(QStringLiteral("Alunos"), QStringLiteral("DELETE FROM \"Alunos\" WHERE \"CodigoAluno\" > 10"));
+
+    const ToolOutcome refused = runTool({QStringLiteral("restore"), entry.name});
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("Instrutores.DB could not be put back on the server")) &&
+                 refused.err.contains(QStringLiteral("nothing was changed")),
+             qPrintable(refused.err));
+    // The students' table, replaced first in the restore, is as it was.
+    QCOMPARE(db.rowCount(QStringLiteral("Alunos")), 10);
 }
 
 TIVELMAR_TEST_MAIN(TestPgBackup)

@@ -123,10 +123,20 @@ void TestDatabaseLocation::settingsChooseTheServerAndStoreNoPassword()
     QCOMPARE(location.source(), DatabaseLocation::Source::Settings);
     QCOMPARE(*location.server(), server);
     QVERIFY(!settings.allKeys().join(u' ').contains(QStringLiteral("assword")));
-    // Options other than the four are not kept; say so rather than drop them.
-    QVERIFY_THROWS_EXCEPTION(
-        EDBEngineError, DatabaseLocation::store(
-                            settings, ServerConnection::parse(QStringLiteral("dbname=x sslmode=require"))));
+    // Every other setting given is kept as well.
+    const ServerConnection secure = ServerConnection::parse(
+        QStringLiteral("host=srv dbname=academia sslmode=verify-full sslrootcert='/etc/ssl/a b.pem' "
+                       "application_name=recepcao keepalives_idle=30"));
+    DatabaseLocation::store(settings, secure);
+    const ServerConnection kept = *DatabaseLocation::resolve({}, settings).server();
+    QCOMPARE(ServerConnection::parse(kept.connectionString()).options.size(), 4);
+    for (const auto &option : secure.options)
+        QVERIFY2(kept.options.contains(option), qPrintable(option.first));
+    QCOMPARE(kept.host, QStringLiteral("srv"));
+    // A keyword the program does not take, written into the file by hand, is refused.
+    settings.setValue(QStringLiteral("Database/Options/password"), QStringLiteral("segredo"));
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError, DatabaseLocation::resolve({}, settings));
+    DatabaseLocation::store(settings, server);
     // A password someone wrote into the file by hand is refused, not used.
     settings.setValue(QStringLiteral("Database/Password"), QStringLiteral("segredo"));
     QVERIFY_THROWS_EXCEPTION(EDBEngineError, DatabaseLocation::resolve({}, settings));

@@ -9,6 +9,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,7 +85,8 @@ void TestDbTool::initMakesTheFilesAndNeverOverwrites()
     TestDatabase db(false);
     Outcome first = runTool({QStringLiteral("init")});
     QCOMPARE(first.code, 0);
-    QCOMPARE(first.out.count("made "), 4); // three table files and the report project
+    QCOMPARE(first.out.count("made "),
+             tableschemas::all().size() + 1); // the table files and the report project
     const QString project = db.root() + QStringLiteral("/D/Dirizazuvize/Fontes/RelatorioAlunos.rav");
     QVERIFY(QFile::exists(project));
     db.addRow(QStringLiteral("Alunos.DB"), {{QStringLiteral("NomeAluno"), QStringLiteral("Ana")}});
@@ -90,15 +94,28 @@ void TestDbTool::initMakesTheFilesAndNeverOverwrites()
     {
         QFile edited(project);
         QVERIFY(edited.open(QIODevice::WriteOnly));
-        edited.write("{ \"reports\": [] }");
+        edited.write("{ \"reports\": [ { \"name\": \"meuRelatorio\" } ] }");
     }
     Outcome second = runTool({QStringLiteral("init")});
     QCOMPARE(second.code, 0);
     QCOMPARE(second.out.count("made "), 1);
-    QCOMPARE(second.out.count("kept "), 3);
+    QCOMPARE(second.out.count("kept "), tableschemas::all().size()); // the other files and the project
+    // The project keeps its own reports and gains those added to the program since.
+    QCOMPARE(second.out.count("added the report reportAptos"), 1);
+    QCOMPARE(second.out.count("added the report reportAusentes"), 1);
     QFile kept(project);
     QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(kept.readAll(), QByteArray("{ \"reports\": [] }"));
+    const QByteArray upgraded = kept.readAll();
+    QStringList names;
+    for (const QJsonValue &report : QJsonDocument::fromJson(upgraded).object().value(u"reports").toArray())
+        names.append(report.toObject().value(u"name").toString());
+    QCOMPARE(names, (QStringList{QStringLiteral("meuRelatorio"), QStringLiteral("reportAptos"),
+                                 QStringLiteral("reportAusentes")}));
+    kept.close();
+    const Outcome third = runTool({QStringLiteral("init")});
+    QCOMPARE(third.out.count("added the report"), 0);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), upgraded);
     QCOMPARE(db.rowCount(QStringLiteral("Alunos.DB")), 1);
     QVERIFY(QFile::exists(db.filePath(QStringLiteral("Presenca.DB"))));
 }
@@ -197,6 +214,18 @@ void TestDbTool::checkListsValuesThatDoNotFitTheirField_data()
     QTest::newRow("text longer than its field")
         << "SexoAluno" << QVariant(QStringLiteral("Masculino!!"))
         << "Alunos.DB, record 2, field SexoAluno: the text field of 10 characters holds 11: 'Masculino!!'";
+    // Written by another tool: numbers no field shows.
+    QTest::newRow("infinity in a number field") << "PesoAluno" << QVariant(qInf())
+                                                << "Alunos.DB, record 2, field PesoAluno: the number field "
+                                                   "holds Infinity, which is no number a field shows";
+    QTest::newRow("minus infinity in a number field") << "AlturaAluno" << QVariant(-qInf())
+                                                      << "Alunos.DB, record 2, field AlturaAluno: the number "
+                                                         "field holds -Infinity, which is no number a field "
+                                                         "shows";
+    QTest::newRow("NaN written as text in a number field")
+        << "PesoAluno" << QVariant(QStringLiteral("NaN"))
+        << "Alunos.DB, record 2, field PesoAluno: the number field holds NaN, which is no number a field "
+           "shows";
     QTest::newRow("binary data in a text field")
         << "NomeAluno" << QVariant(QByteArray("\x01\x02\x03", 3))
         << "Alunos.DB, record 2, field NomeAluno: the text field holds 3 bytes of binary data";
@@ -208,8 +237,9 @@ void TestDbTool::checkListsValuesThatDoNotFitTheirField()
     QFETCH(QVariant, stored);
     QFETCH(QString, says);
     TestDatabase db;
-    // Around the bad one, records whose values fit, at the edges of their kinds.
-    const QVariantMap sound{{QStringLiteral("NomeAluno"), QString(50, u'x')},
+    // Around the bad one, records whose values fit, at the edges of their kinds (50 characters
+    // that take 100 UTF-16 units).
+    const QVariantMap sound{{QStringLiteral("NomeAluno"), QStringLiteral("🥋").repeated(50)},
                             {QStringLiteral("SexoAluno"), QStringLiteral("Feminino")},
                             {QStringLiteral("PesoAluno"), 52},
                             {QStringLiteral("DataInicioAluno"), QStringLiteral("2024-02-29")}};
@@ -554,6 +584,9 @@ void TestDbTool::exportWritesMisfitsAsStoredAndListsThem_data()
     QTest::newRow("text longer than its field, written whole")
         << "SexoAluno" << QVariant(QStringLiteral("Masculino!!")) << "Masculino!!"
         << "Alunos.DB, record 2, field SexoAluno: the text field of 10 characters holds 11: 'Masculino!!'";
+    QTest::newRow("infinity, written as stored") << "PesoAluno" << QVariant(qInf()) << "Infinity"
+                                                 << "Alunos.DB, record 2, field PesoAluno: the number field "
+                                                    "holds Infinity, which is no number a field shows";
     QTest::newRow("bytes that are not UTF-8")
         << "NomeAluno" << QVariant(QByteArray("Jo\xffs\xe9")) << QStringLiteral("Jo\uFFFDs\uFFFD")
         << "Alunos.DB, record 2, field NomeAluno: the text field holds bytes that are not UTF-8 text: "
@@ -568,7 +601,7 @@ void TestDbTool::exportWritesMisfitsAsStoredAndListsThem()
     QFETCH(QString, says);
     TestDatabase db;
     const QVariantMap sound{{QStringLiteral("CodigoAluno"), 12},
-                            {QStringLiteral("NomeAluno"), QStringLiteral("Ana")},
+                            {QStringLiteral("NomeAluno"), QStringLiteral("🥋").repeated(50)},
                             {QStringLiteral("SexoAluno"), QStringLiteral("Feminino")},
                             {QStringLiteral("Fone1Aluno"), 1199990000.0},
                             {QStringLiteral("DataInicioAluno"), QStringLiteral("2024-02-29")}};
@@ -603,33 +636,24 @@ void TestDbTool::exportWritesNumbersInFixedNotation_data()
 {
     QTest::addColumn<double>("stored");
     QTest::addColumn<QString>("cell");
-    QTest::addColumn<bool>("noted");
-    QTest::newRow("2^53") << 9007199254740992.0 << "9007199254740992" << false;
-    QTest::newRow("sixteen digits") << 1234567890123456.0 << "1234567890123456" << false;
-    QTest::newRow("past 2^53") << 1e20 << "100000000000000000000" << false;
-    QTest::newRow("small") << 0.00001 << "0,00001" << false;
-    QTest::newRow("fraction") << -72.25 << "-72,25" << false;
-    QTest::newRow("infinite") << qInf() << "" << true;
-    QTest::newRow("negative infinite") << -qInf() << "" << true;
+    QTest::newRow("2^53") << 9007199254740992.0 << "9007199254740992";
+    QTest::newRow("sixteen digits") << 1234567890123456.0 << "1234567890123456";
+    QTest::newRow("past 2^53") << 1e20 << "100000000000000000000";
+    QTest::newRow("small") << 0.00001 << "0,00001";
+    QTest::newRow("fraction") << -72.25 << "-72,25";
 }
 
 void TestDbTool::exportWritesNumbersInFixedNotation()
 {
     QFETCH(double, stored);
     QFETCH(QString, cell);
-    QFETCH(bool, noted);
     TestDatabase db;
     db.addRow(QStringLiteral("Alunos.DB"),
               {{QStringLiteral("NomeAluno"), QStringLiteral("Ana")}, {QStringLiteral("PesoAluno"), stored}});
     const Outcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
     QCOMPARE(outcome.code, 0);
     QCOMPARE(exportedCell(outcome, 1, QStringLiteral("PesoAluno")), cell);
-    const QStringList notes = linesStartingWith(outcome.err, QStringLiteral("note: "));
-    QCOMPARE(notes.size(), noted ? 1 : 0);
-    if (noted)
-        QVERIFY2(notes.front().startsWith(
-                     QStringLiteral("note: Alunos.DB, record 1, field PesoAluno: the number is ")),
-                 qPrintable(notes.front()));
+    QVERIFY(linesStartingWith(outcome.err, QStringLiteral("note: ")).isEmpty());
 }
 
 void TestDbTool::wrongUsageExitsWithTwo()
@@ -657,8 +681,10 @@ void TestDbTool::toolRunsAsProgram()
     QCOMPARE(tool({QStringLiteral("check")}).first, 0);
     const auto exported = tool({QStringLiteral("export"), QStringLiteral("Presenca.DB")});
     QCOMPARE(exported.first, 0);
-    QCOMPARE(exported.second,
-             QByteArray("\xEF\xBB\xBFNomeAluno;NomeInstrutor;DiaSemana;Modalidade;Mes;Complemento\r\n"));
+    QCOMPARE(
+        exported.second,
+        QByteArray(
+            "\xEF\xBB\xBFNomeAluno;NomeInstrutor;DiaSemana;Modalidade;Mes;Complemento;DataRegistro\r\n"));
 }
 
 namespace {

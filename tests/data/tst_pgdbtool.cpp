@@ -2,6 +2,7 @@
 // between the folder and the server, export from the server, the connection kept in the settings.
 
 #include "data/enginesession.h"
+#include "data/tableschemas.h"
 #include "data/ttable.h"
 #include "dbtool.h"
 #include "pgtestserver.h"
@@ -129,10 +130,10 @@ void TestPgDbTool::initAndCheckOnTheServer()
              qPrintable(outcome.err));
     outcome = runTool({QStringLiteral("init")});
     QCOMPARE(outcome.code, 0);
-    QCOMPARE(outcome.out.count(QStringLiteral("made the table")), 3);
+    QCOMPARE(outcome.out.count(QStringLiteral("made the table")), tableschemas::all().size());
     QVERIFY(!QFile::exists(db.folder())); // the server is in use, not the folder
     outcome = runTool({QStringLiteral("init")});
-    QCOMPARE(outcome.out.count(QStringLiteral("kept the table")), 3);
+    QCOMPARE(outcome.out.count(QStringLiteral("kept the table")), tableschemas::all().size());
     outcome = runTool({QStringLiteral("check")});
     QCOMPARE(outcome.code, 0);
     QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));

@@ -116,7 +116,7 @@ void TestPgEngine::serverTablesHaveTheFilesFieldsKindsAndSizes()
     // A second init keeps what is there.
     const pgschema::InitResult again = pgschema::createTables(session);
     QCOMPARE(again.created.size(), 0);
-    QCOMPARE(again.kept.size(), 3);
+    QCOMPARE(again.kept.size(), tableschemas::all().size());
 }
 
 void TestPgEngine::highestKeyGivenCountsDeletedRecords()

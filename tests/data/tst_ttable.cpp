@@ -906,6 +906,12 @@ void TestTTable::badFilterIsRefused_data()
                                   << "a field name is expected";
     QTest::newRow("comment") << "NomeAluno = 'x' -- y"
                              << "unexpected";
+    QTest::newRow("20,000 parentheses")
+        << QString(20'000, u'(') + QStringLiteral("NomeAluno = 'x'") + QString(20'000, u')')
+        << "more than 64 deep inside each other at position 65";
+    QTest::newRow("NOT 20,000 times")
+        << QStringLiteral("NOT ").repeated(20'000) + QStringLiteral("NomeAluno = 'x'")
+        << "more than 64 deep inside each other at position 257";
 }
 
 void TestTTable::badFilterIsRefused()

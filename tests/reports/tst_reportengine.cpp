@@ -233,9 +233,11 @@ private slots:
                                   << QString();
         QTest::newRow("accents as combining marks")
             << QStringLiteral("Jose\u0301 Ine\u0301s") << QStringLiteral("José Inés") << QString();
+        // Drawn narrower to fill its place: every word of it is in the file, nothing cut.
         QTest::newRow("wider than its place")
             << QStringLiteral("Maria Aparecida dos Santos Albuquerque Cavalcanti de Oliveira Sobrinha")
-            << QStringLiteral("Maria Aparecida dos Santos") << QStringLiteral("Sobrinha");
+            << QStringLiteral("Maria Aparecida dos Santos Albuquerque Cavalcanti de Oliveira Sobrinha")
+            << QStringLiteral("…");
     }
     void textsOfEveryKindReachTheFileAsText()
     {
@@ -251,10 +253,8 @@ private slots:
         const QString text = pages.at(0).normalized(QString::NormalizationForm_C);
         QVERIFY2(text.contains(read), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("61,5")), qPrintable(text));
-        if (!absent.isEmpty()) {
+        if (!absent.isEmpty())
             QVERIFY2(!text.contains(absent), qPrintable(text));
-            QVERIFY2(text.contains(QStringLiteral("…")), qPrintable(text));
-        }
     }
 
     // The file is written by our own writer. Qt's, drawing the same laid-out pages with a painter,
@@ -266,6 +266,8 @@ private slots:
         QTest::addColumn<int>("pages");
         QTest::addColumn<QStringList>("read");
         QTest::addColumn<QString>("shapedTitleFont");
+        // Words that ours gives back and Qt's writer may lose (characters of a fallback font).
+        QTest::addColumn<QStringList>("onlyOurs");
         QTest::newRow("accented Portuguese")
             << QList<QVariantList>{{QStringLiteral("João Conceição Ávila"), 61.5},
                                    {QStringLiteral("Lúcia Gonçalves Brandão"), 70.0},
@@ -277,23 +279,33 @@ private slots:
                            QStringLiteral("Título da Lista"),
                            QStringLiteral("Cabeçalho"),
                            QStringLiteral("Página 1 de 1")}
-            << QString();
+            << QString() << QStringList();
         QTest::newRow("no rows") << QList<QVariantList>{} << 1
                                  << QStringList{QStringLiteral("Total: 0"), QStringLiteral("Página 1 de 1")}
-                                 << QString();
+                                 << QString() << QStringList();
         QTest::newRow("characters the font lacks")
             << QList<QVariantList>{{QStringLiteral("Kenji 日本 ☃ \U0001D11E Sato"), 60.0}} << 1
-            << QStringList{QStringLiteral("Kenji"), QStringLiteral("Sato")} << QString();
+            << QStringList{QStringLiteral("Kenji 日本 ☃ \U0001D11E Sato")} << QString()
+            << QStringList{QStringLiteral("日本 "), QStringLiteral("\U0001D11E ")};
+        // Drawn narrower by the painter as in the file: the preview shows what is written.
+        QTest::newRow("a name wider than its place")
+            << QList<QVariantList>{{QStringLiteral(
+                                        "Maria da Conceição Aparecida dos Santos Guimarães Albuquerque"),
+                                    61.0}}
+            << 1
+            << QStringList{QStringLiteral(
+                   "Maria da Conceição Aparecida dos Santos Guimarães Albuquerque 61,0")}
+            << QString() << QStringList();
         QTest::newRow("several pages")
             << fedRows(60) << 3
             << QStringList{QStringLiteral("Aluno 0001"), QStringLiteral("Aluno 0060"),
                            QStringLiteral("Página 3 de 3"), QStringLiteral("Total: 60")}
-            << QString();
+            << QString() << QStringList();
         // A Type 1 font has no TrueType outlines to embed: its glyphs are drawn as shapes, which
         // look the same but hold no text.
         QTest::newRow("a title in a Type 1 font")
             << fedRows(2) << 1 << QStringList{QStringLiteral("Aluno 0002"), QStringLiteral("Cabeçalho")}
-            << QStringLiteral("Nimbus Sans");
+            << QStringLiteral("Nimbus Sans") << QStringList();
     }
     void theFileReadsAndLooksAsQtsWriterMakesIt()
     {
@@ -301,6 +313,7 @@ private slots:
         QFETCH(int, pages);
         QFETCH(QStringList, read);
         QFETCH(QString, shapedTitleFont);
+        QFETCH(QStringList, onlyOurs);
         if (!shapedTitleFont.isEmpty() &&
             !QRawFont::fromFont(QFont(shapedTitleFont)).fontTable("glyf").isEmpty())
             QSKIP("the font named is a TrueType one on this machine");
@@ -353,16 +366,20 @@ private slots:
         QCOMPARE(info.value(QStringLiteral("Pages")), QString::number(pages));
         QCOMPARE(info.value(QStringLiteral("Page size")), pdfInfo(theirs).value(QStringLiteral("Page size")));
 
-        const QStringList words = wordsOnPages(ours);
+        QStringList words = wordsOnPages(ours);
+        const QString all = words.join(QLatin1Char(' '));
+        for (const QString &expected : read)
+            QVERIFY2(all.contains(expected), qPrintable(all));
         QStringList theirWords = wordsOnPages(theirs);
+        for (const QString &word : onlyOurs) {
+            words.first().remove(word);
+            theirWords.first().remove(word); // Qt's writer keeps them or not, by the fallback font
+        }
         if (!shapedTitleFont.isEmpty()) {
             QVERIFY(!words.join(QString()).contains(QStringLiteral("Título")));
             theirWords.first().remove(QStringLiteral("Título da Lista "));
         }
         QCOMPARE(words, theirWords);
-        const QString all = words.join(QLatin1Char(' '));
-        for (const QString &expected : read)
-            QVERIFY2(all.contains(expected), qPrintable(all));
 
         for (const int page : {1, pages}) {
             const QImage mine = pdfPageImage(ours, page, 60);
@@ -588,6 +605,20 @@ private slots:
         deep.replace(R"("size": "A4",)",
                      QByteArray(QByteArray(R"("deep": )") + QByteArray(40, '[') + QByteArray(40, ']') + ","));
         QTest::newRow("nested too deep") << deep << "at line 2 lists and objects stand more than 32 deep";
+        const auto withFilter = [&good](const QByteArray &filter) {
+            QByteArray named("\"name\": \"lista\", \"filter\": \"");
+            named += filter;
+            named += "\",";
+            return QByteArray(good).replace(QByteArray("\"name\": \"lista\","), named);
+        };
+        QTest::newRow("20,000 parentheses in a filter")
+            << withFilter(QByteArray(20'000, '(') + "CodigoAluno = 1" + QByteArray(20'000, ')'))
+            << "at reports[0] the filter has parentheses and NOT more than 64 deep inside each "
+               "other (at its character 65)";
+        QTest::newRow("NOT 16,000 times in a filter")
+            << withFilter(QByteArray("NOT ").repeated(16'000) + "CodigoAluno = 1")
+            << "the filter has parentheses and NOT more than 64 deep inside each other (at its character "
+               "257)";
         QTest::newRow("a text too long")
             << QByteArray(good).replace("Título da Lista", QByteArray(70'000, 'T'))
             << "a text at line 4 is 70000 bytes long";
@@ -702,6 +733,8 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(TIVELMAR_DEFAULT_PROJECT), placed));
         QVERIFY(project.selectReport(QStringLiteral("REPORTPRESENCA"), true));
         QCOMPARE(project.activeReport()->name, QStringLiteral("reportPresenca"));
+        const qsizetype reportsRead = project.project()->reports.size();
+        QVERIFY(reportsRead >= 2);
         QVERIFY(!project.selectReport(QStringLiteral("reportInstrutores"), true));
         QCOMPARE(project.activeReport()->name, QStringLiteral("reportPresenca"));
         QVERIFY(project.selectReport(QStringLiteral("Relatório de Alunos"), true));
@@ -715,7 +748,7 @@ private slots:
         replaced.write("{ \"reports\": [] }");
         replaced.close();
         QVERIFY(project.selectReport(QStringLiteral("reportpresenca"), true));
-        QCOMPARE(project.project()->reports.size(), 2);
+        QCOMPARE(project.project()->reports.size(), reportsRead);
     }
 
     void copiesCollationAndRangesAreAppliedByUs_data()

@@ -14,8 +14,12 @@
 #include "toolkit/tbitbtn.h"
 
 #include <QAction>
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -531,6 +535,68 @@ private slots:
         for (const char *expected : {"Relatório de Presença", "Aluna 1", "Aluna 4", "Sensei Kato", "Kumite",
                                      "quarta-feira", "dezembro", "treino extra", "Total de registros: 2"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    }
+
+    void theAbsenceListFromTheMenuListsTheAwayAndClosesItsTable()
+    {
+        addStudent(1, QStringLiteral("Aluna Presente"));
+        addStudent(2, QStringLiteral("Aluna Sumida"));
+        m_db->addRow(QStringLiteral("Presenca.DB"),
+                     {{QStringLiteral("NomeAluno"), QStringLiteral("Aluna Presente")},
+                      {QStringLiteral("DataRegistro"), QDate::currentDate().toString(Qt::ISODate)}});
+        m_db->addRow(
+            QStringLiteral("Presenca.DB"),
+            {{QStringLiteral("NomeAluno"), QStringLiteral("Aluna Sumida")},
+             {QStringLiteral("DataRegistro"), QDate::currentDate().addDays(-40).toString(Qt::ISODate)}});
+        start();
+        QAction *absences = nullptr;
+        for (QAction *action : FormControle->menuBar()->actions().at(1)->menu()->actions())
+            if (action->text().remove(u'&') == u"Alunos Ausentes")
+                absences = action;
+        QVERIFY(absences);
+        auto *table = FormControle->component<TTable>(QStringLiteral("TablePresencaAusentes"));
+        {
+            RunAnswerer answer(RunAnswerer::Choice::File, outPath("ausentes.pdf"));
+            absences->trigger();
+        }
+        QVERIFY(!table->isActive());
+        QVERIFY(students()->isActive());
+        const QString text = pdfPages(outPath("ausentes.pdf")).value(0);
+        QVERIFY2(text.contains(QStringLiteral("Alunos Ausentes")), qPrintable(text));
+        // Her line: the day she last came and the days since.
+        const QString lastCame = QDate::currentDate().addDays(-40).toString(QStringLiteral("dd/MM/yyyy"));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Aluna Sumida +2 %1 +40 ").arg(lastCame))),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Aluna Presente")));
+    }
+
+    void aProjectFromBeforeTheReadinessReportGainsItAndTheMenuRunsIt()
+    {
+        // The project of an earlier version: without the readiness report.
+        QFile file(projectPath(*m_db));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonObject project = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QJsonArray reports = project.value(u"reports").toArray();
+        const qsizetype all = reports.size();
+        for (qsizetype i = reports.size() - 1; i >= 0; --i)
+            if (reports.at(i).toObject().value(u"name").toString() == u"reportAptos")
+                reports.removeAt(i);
+        QCOMPARE(reports.size(), all - 1);
+        project.insert(QStringLiteral("reports"), reports);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(project).toJson());
+        file.close();
+
+        start();
+        const QString text = reportText(2, "aptos.pdf");
+        for (const char *expected : {"Aptos para Exame", "Faixa Amarela", "Aluna 1", "Vermelha",
+                                     "Faltam 32 aulas", "Total Amarela: 5 alunos, 0 aptos", "Aptos: 0"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray now = QJsonDocument::fromJson(file.readAll()).object().value(u"reports").toArray();
+        QCOMPARE(now.size(), all);
+        QCOMPARE(now.last().toObject().value(u"name").toString(), QStringLiteral("reportAptos"));
     }
 
     void aMissingProjectShowsTheErrorBoxAndTheNextRequestTriesAgain()

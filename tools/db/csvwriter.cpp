@@ -1,9 +1,13 @@
 #include "csvwriter.h"
 
+#include "storedfilecheck.h"
+
+#include "core/diskspace.h"
 #include "core/errors.h"
 #include "data/fieldkind.h"
 
 #include <QDate>
+#include <QFileDevice>
 #include <QIODevice>
 #include <array>
 #include <cmath>
@@ -58,6 +62,14 @@ constexpr std::array<unsigned char, 256> cellMarks = [] {
     marks[0] = needsRewrite;
     return marks;
 }();
+
+// Standard output may be a file on a disk that has filled up: said so in plain words.
+QString writeFailure(const QIODevice &out)
+{
+    if (const auto *file = qobject_cast<const QFileDevice *>(&out); file && file->handle() >= 0)
+        return diskspace::writeFailure(file->handle(), file->errorString());
+    return out.errorString();
+}
 
 } // namespace
 
@@ -134,7 +146,9 @@ void CsvWriter::writeDate(QDate day)
 void CsvWriter::writeNumber(const ExportColumn &column, double number, qint64 key)
 {
     if (!std::isfinite(number)) {
-        m_listing.noteInfinite(column, number, key);
+        // Written by another tool: written as it is stored, and listed.
+        m_listing.listNonFinite(column, number, key);
+        writeText(storedfilecheck::nonFiniteName(number));
         return;
     }
     if (column.numberText) {
@@ -232,7 +246,7 @@ void CsvWriter::finish()
     if (m_used == 0)
         return;
     if (m_out.write(m_buffer.constData(), m_used) != m_used)
-        throw Exception(QStringLiteral("Cannot write the export: %1").arg(m_out.errorString()));
+        throw Exception(QStringLiteral("Cannot write the export: %1").arg(writeFailure(m_out)));
     m_used = 0;
 }
 

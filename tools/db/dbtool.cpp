@@ -16,6 +16,7 @@
 #include "data/tableschemas.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "settledfolder.h"
 #include "storedfilecheck.h"
 #include "toolout.h"
 #include "version.h"
@@ -47,8 +48,15 @@ constexpr StartCursor startCursors[] = {
     {QLatin1StringView("TablePresenca"), QLatin1StringView("Presenca.DB"), {}, true},
     {QLatin1StringView("TableConexaoAluno"), QLatin1StringView("Alunos.DB"), {}, true},
     {QLatin1StringView("Tableconexaoinstrutor"), QLatin1StringView("Instrutores.DB"), {}, false},
+    {QLatin1StringView("TableGraduacoes"), QLatin1StringView("Graduacoes.DB"), {}, true},
+    {QLatin1StringView("TableListaAlunos"), QLatin1StringView("Alunos.DB"), {}, false},
+    {QLatin1StringView("TableListaInstrutores"), QLatin1StringView("Instrutores.DB"), {}, false},
+    {QLatin1StringView("TableListaFaixas"), QLatin1StringView("Faixas.DB"), {}, false},
+    {QLatin1StringView("TableFaixas"), QLatin1StringView("Faixas.DB"), {}, true},
 };
 
+// The cursor declares the fields of the first layout: those added since are looked at apart, as
+// the layout upgrade brings them at the next start.
 std::unique_ptr<TTable> startCursor(const QString &databaseName, const StartCursor &cursor,
                                     const TableSpec &spec)
 {
@@ -60,6 +68,8 @@ std::unique_ptr<TTable> startCursor(const QString &databaseName, const StartCurs
     if (!cursor.declaresFields)
         return table;
     for (const ColumnSpec &column : spec.columns) {
+        if (column.addedLater)
+            continue;
         TField *field = nullptr;
         switch (column.kind) {
         case FieldKind::Number:
@@ -79,6 +89,34 @@ std::unique_ptr<TTable> startCursor(const QString &databaseName, const StartCurs
     return table;
 }
 
+// What a start adds to a database of an earlier layout: told, since the check itself changes nothing.
+void noteLaterLayout(const QString &databaseName, QStringList &notes, QSet<QString> &absentFiles)
+{
+    const QString folder = *databasefolder::resolve(databaseName);
+    for (const TableSpec &spec : tableschemas::all()) {
+        const std::optional<QString> path = databasefolder::findEntry(folder, spec.fileName);
+        if (!path) {
+            if (spec.addedLater) {
+                notes.append(QStringLiteral("%1 is not there yet: the program makes it at its next start.")
+                                 .arg(spec.fileName));
+                absentFiles.insert(spec.fileName);
+            }
+            continue;
+        }
+        try {
+            const std::shared_ptr<storage::Table> table =
+                EngineSession::instance().openTable(databaseName, spec.fileName);
+            for (const ColumnSpec &column : spec.columns)
+                if (column.addedLater && !table->column(column.name))
+                    notes.append(
+                        QStringLiteral("%1 has no field %2 yet: the program adds it at its next start.")
+                            .arg(spec.fileName, column.name));
+        } catch (const Exception &) {
+            // A file that does not open is named by the start's cursors.
+        }
+    }
+}
+
 } // namespace
 
 CheckReport check(const QString &databaseName)
@@ -90,6 +128,15 @@ CheckReport check(const QString &databaseName)
                                         .arg(databaseName, databasefolder::mappedPath(databaseName)));
         return report;
     }
+    // A file with an unfinished change is checked as the program's next open will find it.
+    const SettledFolder settled(*databasefolder::resolve(databaseName));
+    for (const QString &fileName : settled.pending())
+        report.notes.append(
+            QStringLiteral("%1 has an unfinished change in its rollback journal (a program or a "
+                           "restore was stopped): the program settles it when it next opens the "
+                           "file; checked as it will be then.")
+                .arg(fileName));
+    const QString checkedName = settled.pending().isEmpty() ? databaseName : settled.path();
     // The check only reads: no cursor of it gives a file of the earlier layout its record key.
     EngineSession &session = EngineSession::instance();
     const bool wasInspecting = session.inspectOnly();
@@ -99,11 +146,12 @@ CheckReport check(const QString &databaseName)
     // there, the check goes on with the other files.
     QSet<QString> failedFiles;
     QSet<QString> readOnlyFiles;
+    noteLaterLayout(databaseName, report.notes, failedFiles);
     for (const StartCursor &cursor : startCursors) {
         const TableSpec *spec = tableschemas::find(cursor.fileName);
         if (!spec || failedFiles.contains(spec->fileName))
             continue;
-        auto table = startCursor(databaseName, cursor, *spec);
+        auto table = startCursor(checkedName, cursor, *spec);
         try {
             table->open();
             if (table->isReadOnly() && !readOnlyFiles.contains(spec->fileName)) {
@@ -113,11 +161,12 @@ CheckReport check(const QString &databaseName)
                                         .arg(spec->fileName));
             }
         } catch (const Exception &error) {
-            report.startProblems.append(QStringLiteral("%1: %2").arg(spec->fileName, error.message()));
+            report.startProblems.append(
+                settled.named(QStringLiteral("%1: %2").arg(spec->fileName, error.message())));
             failedFiles.insert(spec->fileName);
         }
     }
-    const QString folder = *databasefolder::resolve(databaseName);
+    const QString folder = settled.path();
     for (const TableSpec &spec : tableschemas::all()) {
         if (failedFiles.contains(spec.fileName))
             continue; // a file that does not open is already reported
@@ -126,6 +175,9 @@ CheckReport check(const QString &databaseName)
             continue;
         storedfilecheck::checkFile(*path, spec, report.damage, report.badValues, report.notes);
     }
+    for (QStringList *list : {&report.damage, &report.badValues, &report.notes})
+        for (QString &line : *list)
+            line = settled.named(line);
     return report;
 }
 

@@ -1,5 +1,6 @@
 #include "exportfile.h"
 
+#include "core/diskspace.h"
 #include "core/errors.h"
 
 #include <QDir>
@@ -48,7 +49,8 @@ QString ExportFile::temporaryPath() const
 void ExportFile::commit()
 {
     if (!m_file->flush() || ::fsync(m_file->handle()) != 0)
-        throw Exception(QStringLiteral("Cannot write %1: %2").arg(m_path, systemError()));
+        throw Exception(QStringLiteral("Cannot write %1: %2")
+                            .arg(m_path, diskspace::writeFailure(m_path, systemError())));
     if (std::rename(QFile::encodeName(m_file->fileName()).constData(),
                     QFile::encodeName(m_path).constData()) != 0)
         throw Exception(QStringLiteral("Cannot write %1: %2").arg(m_path, systemError()));

@@ -20,14 +20,12 @@ void ExportListing::listMisfit(const ExportColumn &column, const storage::Stored
         ++m_unlisted;
 }
 
-void ExportListing::noteInfinite(const ExportColumn &column, double number, qint64 key)
+void ExportListing::listNonFinite(const ExportColumn &column, double number, qint64 key)
 {
-    m_notes.append(
-        QStringLiteral("%1, record %2, field %3: the number is %4, which a spreadsheet cannot "
-                       "take; its cell is left empty")
-            .arg(m_fileName)
-            .arg(key)
-            .arg(column.name, number > 0 ? QStringLiteral("+infinity") : QStringLiteral("-infinity")));
+    storage::StoredValue value;
+    value.type = storage::StoredValue::Type::Real;
+    value.real = number;
+    listMisfit(column, value, key);
 }
 
 void ExportListing::noteLong(const ExportColumn &column, qsizetype characters, qsizetype kept, qint64 key)

@@ -17,8 +17,9 @@ public:
 
     /// Lists the value when check would call it a misfit of its field.
     void listMisfit(const ExportColumn &column, const storage::StoredValue &value, qint64 key);
-    /// Notes an infinite number, whose cell a spreadsheet cannot take and which stays empty.
-    void noteInfinite(const ExportColumn &column, double number, qint64 key);
+    /// Lists a number that is NaN or infinite (written by another tool), which no field shows;
+    /// its cell holds it as it is stored (see storedfilecheck::nonFiniteName).
+    void listNonFinite(const ExportColumn &column, double number, qint64 key);
     /// Notes a text longer than a cell holds, of which the first `kept` characters are written.
     void noteLong(const ExportColumn &column, qsizetype characters, qsizetype kept, qint64 key);
 

@@ -14,15 +14,13 @@ bool isContinuation(unsigned char c)
     return (c & 0xC0) == 0x80;
 }
 
-// UTF-16 code units of valid UTF-8 text: what a text field's size counts.
-qsizetype utf16Length(QByteArrayView text)
+// Characters as a field counts them: code points, an emoji one.
+qsizetype characterCount(QByteArrayView text)
 {
-    qsizetype units = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        units += !isContinuation(byte) + (byte >= 0xF0);
-    }
-    return units;
+    qsizetype characters = 0;
+    for (const char c : text)
+        characters += !isContinuation(static_cast<unsigned char>(c));
+    return characters;
 }
 
 bool readsAs(const ExportColumn &column, const StoredValue &value)
@@ -96,7 +94,7 @@ ExportValue readValue(const ExportColumn &column, const StoredValue &value)
             read.bytes = value.bytes;
             read.validUtf8 = value.bytes.isValidUtf8();
             read.misfit = !read.validUtf8 ||
-                          (value.bytes.size() > column.size && utf16Length(value.bytes) > column.size);
+                          (value.bytes.size() > column.size && characterCount(value.bytes) > column.size);
             return read;
         }
         if (value.type != StoredValue::Type::Blob) {

@@ -1,5 +1,6 @@
 #include "pgcommands.h"
 
+#include "storedfilecheck.h"
 #include "toolout.h"
 
 #include "core/errors.h"
@@ -24,12 +25,64 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QSet>
 #include <QSettings>
 #include <vector>
 
 namespace tivelmar::dbtool {
 
 namespace {
+
+// Values another tool wrote that the server takes but no field shows: numbers that are NaN or
+// infinite, dates of 'infinity'. Named as check names them on table files.
+QStringList serverMisfits(PgConnection &server)
+{
+    // A database of an earlier layout lacks what its next start adds: check only notes that.
+    QSet<QString> present;
+    PgResult columns = server.execOnce(
+        QStringLiteral("SELECT table_name || '.' || column_name FROM information_schema.columns "
+                       "WHERE table_schema = current_schema()"),
+        {}, QStringLiteral("Cannot read the fields of the tables on the server"));
+    while (columns.next())
+        present.insert(columns.value(0).toString());
+    QStringList lines;
+    for (const TableSpec &spec : tableschemas::all()) {
+        int listed = 0;
+        int unlisted = 0;
+        for (const ColumnSpec &column : spec.columns) {
+            if (column.kind == FieldKind::Text || !present.contains(spec.tableName + u'.' + column.name))
+                continue;
+            const QString quoted = quoteIdentifier(column.name);
+            const QString condition =
+                column.kind == FieldKind::Number
+                    ? QStringLiteral("%1 IN ('NaN'::float8, 'Infinity'::float8, '-Infinity'::float8)")
+                          .arg(quoted)
+                    : QStringLiteral("NOT isfinite(%1)").arg(quoted);
+            PgResult found = server.execOnce(
+                QStringLiteral("SELECT %1, %2::text FROM %3 WHERE %4 ORDER BY %1")
+                    .arg(quoteIdentifier(PgTable::keyColumn()), quoted, quoteIdentifier(spec.tableName),
+                         condition),
+                {}, QStringLiteral("Cannot read the table %1 on the server").arg(spec.tableName));
+            while (found.next()) {
+                if (listed == storedfilecheck::listedPerFile) {
+                    ++unlisted;
+                    continue;
+                }
+                ++listed;
+                const QString text = found.value(1).toString();
+                const QVariant stored = column.kind == FieldKind::Number
+                                            ? QVariant(copytext::number(text.toUtf8()))
+                                            : QVariant(text);
+                lines.append(
+                    storedfilecheck::badValueLine(spec.tableName, found.value(0).toLongLong(), column.name,
+                                                  storedfilecheck::misfit(stored, {}, column.kind, 0)));
+            }
+        }
+        if (unlisted > 0)
+            lines.append(storedfilecheck::unlistedLine(spec.tableName, unlisted));
+    }
+    return lines;
+}
 
 // A value of a table file as the server's column takes it; throws when it does not fit the kind.
 QVariant forServer(const QVariant &stored, const ColumnSpec &column, qint64 key)
@@ -243,6 +296,8 @@ int copy(const QStringList &arguments, QIODevice &out)
     server.open();
     server.allowBulkWork();
     if (toServer) {
+        // A folder of an earlier layout is brought to the program's first, as a start would.
+        databasesetup::upgradeLayout(databasesetup::programDatabaseName());
         for (const TableSpec &spec : tableschemas::all())
             if (!QFileInfo::exists(folderPath(spec)))
                 throw EDBEngineError(
@@ -250,14 +305,21 @@ int copy(const QStringList &arguments, QIODevice &out)
                         .arg(folderPath(spec)));
         pgschema::createTables(server);
     } else {
+        pgschema::upgradeLayout(server);
         const QStringList problems = pgschema::check(server);
         if (!problems.isEmpty())
             throw EDBEngineError(problems.join(QStringLiteral("; ")));
         databasesetup::createDatabase(databasesetup::programDatabaseName());
+        databasesetup::upgradeLayout(databasesetup::programDatabaseName());
     }
     // Refuse before anything is copied, so a refused copy leaves every table as it was.
+    // A table that starts with records of its own (the belt rules) holds settings, not records: the
+    // copy always puts the source's in their place.
+    const auto replaces = [replace](const TableSpec &spec) { return replace || !spec.initialRows.isEmpty(); };
     if (!replace) {
         for (const TableSpec &spec : tableschemas::all()) {
+            if (replaces(spec))
+                continue;
             const qint64 held = toServer ? serverCount(server, spec) : fileCount(spec);
             if (held > 0)
                 throw EDBEngineError(
@@ -286,9 +348,9 @@ int copy(const QStringList &arguments, QIODevice &out)
     }
     for (const TableSpec &spec : tableschemas::all()) {
         if (toServer)
-            copyTableToServer(server, spec, replace, out);
+            copyTableToServer(server, spec, replaces(spec), out);
         else
-            copyTableToFolder(server, spec, replace, out);
+            copyTableToFolder(server, spec, replaces(spec), out);
     }
     if (toServer) // the indexes are made over the copied rows, not kept up row by row
         for (const QString &made : pgfolding::makeIndexes(server).made)
@@ -333,14 +395,20 @@ std::optional<int> runLocationCommand(const QStringList &arguments, QIODevice &o
             PgConnection server(*location.server(), QStringLiteral("tivelmar-db"));
             server.open();
             QStringList notes;
-            const QStringList problems = pgschema::check(server, &notes);
+            QStringList problems = pgschema::check(server, &notes);
+            const QStringList misfits = problems.isEmpty() ? serverMisfits(server) : QStringList();
+            problems += misfits;
             notes += pgfolding::missingIndexes(server);
             for (const QString &note : std::as_const(notes))
                 writeLine(out, QStringLiteral("note: ") + note);
             for (const QString &problem : problems)
                 writeLine(err, QStringLiteral("problem: ") + problem);
-            if (problems.isEmpty())
+            if (problems.size() == misfits.size())
                 writeLine(out, QStringLiteral("All tables open on the server as the program opens them."));
+            if (!misfits.isEmpty())
+                writeLine(out,
+                          QStringLiteral("Some stored values do not fit their field (listed as problems); "
+                                         "the program still opens these tables."));
             return problems.isEmpty() ? 0 : 1;
         }
     } catch (const Exception &error) {

@@ -5,12 +5,15 @@
 #include "core/errors.h"
 #include "data/databasesetup.h"
 #include "data/ttable.h"
+#include "reports/absencesource.h"
 #include "reports/pdfreport.h"
 #include "reports/projectfile.h"
 #include "reports/projectreader.h"
+#include "reports/readinesssource.h"
 #include "reports/reporterror.h"
 #include "reports/tableconnection.h"
 
+#include <QDate>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIODevice>
@@ -38,6 +41,22 @@ ReportProject readProgramProject()
         throw EReportError(QStringLiteral("The following reporting project does not exist:\n\"%1\"")
                                .arg(QDir::toNativeSeparators(projectfile::mappedPath(projectFile))));
     return projectreader::read(*path);
+}
+
+// The absence list measures the students against the attendance entries, both read as the
+// program's connection reads them.
+void writeAbsences(const ReportDefinition &report, const QString &target)
+{
+    TTable students;
+    students.setObjectName(QStringLiteral("TableAlunos"));
+    TTable attendance;
+    attendance.setObjectName(QStringLiteral("TablePresenca"));
+    for (auto [table, file] : {std::pair{&students, "Alunos.DB"}, std::pair{&attendance, "Presenca.DB"}}) {
+        table->setDatabaseName(databasesetup::programDatabaseName());
+        table->setTableName(QString::fromLatin1(file));
+    }
+    AbsenceSource source(&students, &attendance, AbsenceSource::configuredDays(), QDate::currentDate());
+    writeReportPdf(report, source, target);
 }
 
 } // namespace
@@ -71,6 +90,18 @@ int reportCommand(const QStringList &arguments, QIODevice &out, QIODevice &err)
             return 2;
         }
         const ReportDefinition &report = project.reports.at(chosen);
+        const QString target = QDir::current().absoluteFilePath(arguments.at(2));
+        if (report.connection.compare(u"RvTableConnectionAptos", Qt::CaseInsensitive) == 0) {
+            ReadinessSource readiness(databasesetup::programDatabaseName());
+            writeReportPdf(report, readiness, target);
+            writeLine(out, QStringLiteral("wrote %1").arg(target));
+            return 0;
+        }
+        if (report.connection.compare(u"RvTableConnectionAusentes", Qt::CaseInsensitive) == 0) {
+            writeAbsences(report, target);
+            writeLine(out, QStringLiteral("wrote %1").arg(target));
+            return 0;
+        }
         const QString fileName = tableFileOf(report.connection);
         if (fileName.isEmpty())
             throw EReportError(
@@ -82,7 +113,6 @@ int reportCommand(const QStringList &arguments, QIODevice &out, QIODevice &err)
         table.setDatabaseName(databasesetup::programDatabaseName());
         table.setTableName(fileName);
         TableConnection connection(&table);
-        const QString target = QDir::current().absoluteFilePath(arguments.at(2));
         writeReportPdf(report, connection, target);
         writeLine(out, QStringLiteral("wrote %1").arg(target));
         return 0;
@@ -98,6 +128,9 @@ void initReportProject(QIODevice &out)
         projectfile::writeDefaultProject(projectfile::programProjectFile());
     writeLine(out, result.written ? QStringLiteral("made %1").arg(result.path)
                                   : QStringLiteral("kept %1 (it exists already)").arg(result.path));
+    if (!result.written)
+        for (const QString &name : projectfile::addMissingReports(projectfile::programProjectFile()))
+            writeLine(out, QStringLiteral("added the report %1 to %2").arg(name, result.path));
 }
 
 } // namespace tivelmar::dbtool

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace tivelmar::storedfilecheck {
@@ -54,7 +55,9 @@ QString candidates(const ColumnSpec &column, const QString &quoted)
 {
     switch (column.kind) {
     case FieldKind::Number:
-        return QStringLiteral("%1 IS NOT NULL AND typeof(%1) NOT IN ('integer', 'real')").arg(quoted);
+        return QStringLiteral(
+                   "%1 IS NOT NULL AND (typeof(%1) NOT IN ('integer', 'real') OR %1 IN (9e999, -9e999))")
+            .arg(quoted);
     case FieldKind::Date:
         return QStringLiteral("%1 IS NOT NULL").arg(quoted);
     case FieldKind::Text:
@@ -73,10 +76,15 @@ QString misfit(const QVariant &stored, const QByteArray &bytes, FieldKind kind, 
     if (stored.isNull())
         return {};
     switch (kind) {
-    case FieldKind::Number:
+    case FieldKind::Number: {
         if (stored.typeId() == QMetaType::QByteArray || filecolumns::fromStorage(stored, kind).isNull())
             return QStringLiteral("the number field holds '%1', which is no number").arg(shown(stored));
+        // Written by another tool: kept as it is, but no field shows it.
+        if (const double number = filecolumns::fromStorage(stored, kind).toDouble(); !std::isfinite(number))
+            return QStringLiteral("the number field holds %1, which is no number a field shows")
+                .arg(nonFiniteName(number));
         break;
+    }
     case FieldKind::Date:
         if (stored.typeId() == QMetaType::QByteArray || filecolumns::fromStorage(stored, kind).isNull())
             return QStringLiteral("the date field holds '%1', which is no date").arg(shown(stored));
@@ -87,7 +95,8 @@ QString misfit(const QVariant &stored, const QByteArray &bytes, FieldKind kind, 
         if (!QByteArrayView(bytes).isValidUtf8())
             return QStringLiteral("the text field holds bytes that are not UTF-8 text: '%1' (%2)")
                 .arg(shown(stored), QString::fromLatin1(bytes.toHex(' ')));
-        if (const qsizetype length = stored.toString().size(); length > size)
+        // Counted as the field counts them: an emoji is one character, though two UTF-16 units.
+        if (const qsizetype length = QStringView(stored.toString()).toUcs4().size(); length > size)
             return QStringLiteral("the text field of %1 characters holds %2: '%3'")
                 .arg(size)
                 .arg(length)
@@ -95,6 +104,12 @@ QString misfit(const QVariant &stored, const QByteArray &bytes, FieldKind kind, 
         break;
     }
     return {};
+}
+
+QString nonFiniteName(double number)
+{
+    return std::isnan(number) ? QStringLiteral("NaN")
+                              : (number > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
 }
 
 QString badValueLine(const QString &fileName, qint64 key, const QString &field, const QString &why)

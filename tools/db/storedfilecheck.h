@@ -27,6 +27,8 @@ inline constexpr int listedPerFile = 50;
 /// plain words; empty when it fits or is blank. bytes: a text's value as stored, checked for
 /// UTF-8.
 QString misfit(const QVariant &stored, const QByteArray &bytes, FieldKind kind, int size);
+/// "NaN", "Infinity" or "-Infinity": how the listings and the export write such a number.
+QString nonFiniteName(double number);
 /// "<file>, record <key>, field <field>: <why>", as the listings name a value.
 QString badValueLine(const QString &fileName, qint64 key, const QString &field, const QString &why);
 /// "<file>: <count> more values that do not fit their field"

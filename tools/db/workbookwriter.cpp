@@ -1,5 +1,7 @@
 #include "workbookwriter.h"
 
+#include "storedfilecheck.h"
+
 #include "core/errors.h"
 #include "data/fieldkind.h"
 
@@ -153,7 +155,10 @@ void WorkbookWriter::writeNumber(int column, double number, qint64 key)
 {
     const ExportColumn &field = m_columns.at(column);
     if (!std::isfinite(number)) {
-        m_listing.noteInfinite(field, number, key);
+        // Written by another tool: written as it is stored, and listed.
+        m_listing.listNonFinite(field, number, key);
+        const QByteArray text = storedfilecheck::nonFiniteName(number).toUtf8();
+        writeText(column, text, true, key);
         return;
     }
     if (field.numberText) {

@@ -1,4 +1,5 @@
 #include "data/postgres/pgengine.h"
+#include "data/postgres/pgschema.h"
 
 #include "core/errors.h"
 #include "data/postgres/pgconnection.h"
@@ -62,6 +63,12 @@ PgConnection &PgEngine::session()
     if (!m_connection->isOpen() || (!m_transactionOpen && !m_connection->busy() && m_connection->lost()))
         connectSession();
     return *m_connection;
+}
+
+void PgEngine::upgradeLayout(const QString &databaseName)
+{
+    Q_UNUSED(databaseName)
+    pgschema::upgradeLayout(session());
 }
 
 std::shared_ptr<storage::Table> PgEngine::openTable(const QString &databaseName, const QString &tableName)

@@ -33,6 +33,7 @@ public:
     /// Tables by name without regard to case; "Alunos.DB" and "Presenca.db" mean the tables
     /// Alunos and Presenca. Throws EDBEngineError when the server has no such table.
     std::shared_ptr<storage::Table> openTable(const QString &databaseName, const QString &tableName) override;
+    void upgradeLayout(const QString &databaseName) override;
 
     // Used by the engine's tables, readers, transactions and lock holders.
     /// The live session, connected again when it was lost (locks re-taken, readers' statements
@@ -126,6 +127,7 @@ public:
     {
         return m_engine->openTable(databaseName, tableName);
     }
+    void upgradeLayout(const QString &databaseName) override { m_engine->upgradeLayout(databaseName); }
     const std::shared_ptr<PgEngine> &engine() const { return m_engine; }
 
 private:

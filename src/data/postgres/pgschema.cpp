@@ -25,6 +25,49 @@ bool tableExists(PgConnection &connection, const QString &name)
     return query.next();
 }
 
+bool columnExists(PgConnection &connection, const QString &table, const QString &column)
+{
+    PgResult query = connection.execOnce(
+        QStringLiteral(
+            "SELECT 1 FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid WHERE c.relkind IN "
+            "('r', 'p') AND pg_table_is_visible(c.oid) AND lower(c.relname) = lower(?) AND "
+            "lower(a.attname) = lower(?) AND a.attnum > 0 AND NOT a.attisdropped"),
+        {table, column}, QStringLiteral("Cannot look for the field %1 of %2").arg(column, table));
+    return query.next();
+}
+
+void createTable(PgConnection &connection, const TableSpec &spec)
+{
+    QStringList columns{quoteIdentifier(PgTable::keyColumn()) +
+                        QStringLiteral(" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY")};
+    QStringList names;
+    QStringList places;
+    for (const ColumnSpec &column : spec.columns) {
+        columns.append(quoteIdentifier(column.name) + u' ' + columnType(column));
+        names.append(quoteIdentifier(column.name));
+        places.append(QStringLiteral("?"));
+    }
+    const QString doing = QStringLiteral("Cannot make the table %1").arg(spec.tableName);
+    connection.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                        .arg(quoteIdentifier(spec.tableName), columns.join(QStringLiteral(", "))),
+                    {}, doing);
+    for (const IndexSpec &index : spec.indexes) {
+        QStringList indexColumns;
+        for (const QString &column : index.columns)
+            indexColumns.append(quoteIdentifier(column) + QStringLiteral(" NULLS FIRST"));
+        indexColumns.append(quoteIdentifier(PgTable::keyColumn()));
+        connection.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                            .arg(quoteIdentifier(index.name), quoteIdentifier(spec.tableName),
+                                 indexColumns.join(QStringLiteral(", "))),
+                        {}, doing);
+    }
+    for (const QVariantList &row : spec.initialRows)
+        connection.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoteIdentifier(spec.tableName), names.join(QStringLiteral(", ")),
+                                 places.join(QStringLiteral(", "))),
+                        row, doing);
+}
+
 } // namespace
 
 QString columnType(const ColumnSpec &column)
@@ -51,24 +94,7 @@ InitResult createTables(PgConnection &connection)
                 result.kept.append(spec.tableName);
                 continue;
             }
-            QStringList columns{quoteIdentifier(PgTable::keyColumn()) +
-                                QStringLiteral(" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY")};
-            for (const ColumnSpec &column : spec.columns)
-                columns.append(quoteIdentifier(column.name) + u' ' + columnType(column));
-            const QString doing = QStringLiteral("Cannot make the table %1").arg(spec.tableName);
-            connection.exec(QStringLiteral("CREATE TABLE %1 (%2)")
-                                .arg(quoteIdentifier(spec.tableName), columns.join(QStringLiteral(", "))),
-                            {}, doing);
-            for (const IndexSpec &index : spec.indexes) {
-                QStringList indexColumns;
-                for (const QString &column : index.columns)
-                    indexColumns.append(quoteIdentifier(column) + QStringLiteral(" NULLS FIRST"));
-                indexColumns.append(quoteIdentifier(PgTable::keyColumn()));
-                connection.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                                    .arg(quoteIdentifier(index.name), quoteIdentifier(spec.tableName),
-                                         indexColumns.join(QStringLiteral(", "))),
-                                {}, doing);
-            }
+            createTable(connection, spec);
             result.created.append(spec.tableName);
         }
         pgkeptrecords::ensureTable(connection);
@@ -79,6 +105,41 @@ InitResult createTables(PgConnection &connection)
         throw;
     }
     return result;
+}
+
+QStringList upgradeLayout(PgConnection &connection)
+{
+    QStringList done;
+    const QString doing = QStringLiteral("Cannot bring the tables to the program's layout");
+    connection.exec(QStringLiteral("BEGIN"), {}, doing);
+    try {
+        // Two desks starting at once upgrade one after the other; the second finds it done.
+        connection.exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {qint64(0x7469766c6d6172)}, doing);
+        for (const TableSpec &spec : tableschemas::all()) {
+            if (!tableExists(connection, spec.tableName)) {
+                if (spec.addedLater) {
+                    createTable(connection, spec);
+                    done.append(QStringLiteral("made the table %1").arg(spec.tableName));
+                }
+                continue;
+            }
+            for (const ColumnSpec &column : spec.columns) {
+                if (!column.addedLater || columnExists(connection, spec.tableName, column.name))
+                    continue;
+                connection.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2 %3")
+                                    .arg(quoteIdentifier(spec.tableName), quoteIdentifier(column.name),
+                                         columnType(column)),
+                                {}, doing);
+                done.append(
+                    QStringLiteral("added the field %1 to the table %2").arg(column.name, spec.tableName));
+            }
+        }
+        connection.exec(QStringLiteral("COMMIT"), {}, doing);
+    } catch (...) {
+        connection.execQuietly(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    return done;
 }
 
 void describeTables(PgConnection &connection)
@@ -137,10 +198,24 @@ QStringList check(PgConnection &connection, QStringList *notes)
     QStringList problems;
     auto engine = PgEngine::connect(connection.server());
     for (const TableSpec &spec : tableschemas::all()) {
+        // What the layout upgrade adds at the next start is told, not counted against it.
+        if (spec.addedLater && !tableExists(connection, spec.tableName)) {
+            if (notes)
+                notes->append(QStringLiteral("%1 is not there yet: the program makes it at its next start.")
+                                  .arg(spec.tableName));
+            continue;
+        }
         try {
             const std::shared_ptr<storage::Table> table = engine->openTable(QString(), spec.fileName);
             for (const ColumnSpec &column : spec.columns) {
                 const FileColumn *found = table->column(column.name);
+                if (!found && column.addedLater) {
+                    if (notes)
+                        notes->append(
+                            QStringLiteral("%1 has no field %2 yet: the program adds it at its next start.")
+                                .arg(spec.tableName, column.name));
+                    continue;
+                }
                 if (!found) {
                     problems.append(
                         QStringLiteral("%1: Field '%2' not found").arg(spec.tableName, column.name));

@@ -27,6 +27,12 @@ struct InitResult {
 /// EDBEngineError when the server refuses (a user without the right to create tables).
 InitResult createTables(PgConnection &connection);
 
+/// Brings a database made by an earlier version to the program's layout: makes each table added
+/// since (with its first records) and gives each table the fields added since, in one transaction;
+/// a missing table of the first layout is left for the start to name. Returns what it changed
+/// (nothing when it is current). Throws EDBEngineError when the server refuses.
+QStringList upgradeLayout(PgConnection &connection);
+
 /// Writes each table's and field's description (tablenotes: what it holds, its kind in the
 /// program) as the server's COMMENT ON TABLE and COLUMN, for psql and the other tools that read
 /// the tables, the table of deleted records among them; a table missing or owned by another user

@@ -294,6 +294,12 @@ std::unique_ptr<storage::Transaction> PgTable::begin()
     return std::make_unique<PgTransaction>(*this);
 }
 
+bool PgTable::sharesTransactionsWith(const storage::Table &other) const
+{
+    const auto *table = dynamic_cast<const PgTable *>(&other);
+    return table && table->m_engine == m_engine;
+}
+
 void PgTable::requireTransaction(const char *operation) const
 {
     if (!m_engine->transactionOpen())
@@ -415,6 +421,17 @@ void PgTable::undelete(qint64 key)
     const std::unique_ptr<storage::Transaction> transaction = begin();
     pgkeptrecords::putBack(m_engine->session(), quotedTable(), m_name, key, location());
     transaction->commit();
+}
+
+void PgTable::serializeWrites(const QString &topic)
+{
+    requireTransaction("hold the writes of");
+    // A transaction's advisory lock on one bigint: a key space of its own, apart from the record
+    // locks' pairs of integers, and let go by the server when the transaction ends either way.
+    m_engine->session().exec(
+        QStringLiteral("SELECT pg_advisory_xact_lock((?::bigint % 2147483648) * 4294967296 + hashtext(?))"),
+        {qint64(m_oid), topic},
+        QStringLiteral("Cannot wait for the other desks' saves to %1").arg(location()));
 }
 
 qint64 PgTable::highestKeyGiven()

@@ -36,11 +36,13 @@ public:
     quint64 changeToken() override;
 
     std::unique_ptr<storage::Transaction> begin() override;
+    bool sharesTransactionsWith(const storage::Table &other) const override;
     qint64 insert(const QStringList &columns, const QVariantList &values) override;
     storage::WriteOutcome update(qint64 key, const QStringList &columns, const QVariantList &values,
                                  const QStringList &expectedColumns,
                                  const QVariantList &expectedValues) override;
     storage::WriteOutcome remove(qint64 key) override;
+    void serializeWrites(const QString &topic) override;
     QList<storage::DeletedRecord> deletedRecords(const QStringList &columns) override;
     void undelete(qint64 key) override;
     qint64 highestKeyGiven() override;

@@ -95,7 +95,13 @@ QString BackgroundCheck::check(const QString &path)
         // memory.
         connection.execQuietly(QStringLiteral("PRAGMA cache_size = -128"));
         try {
-            return connection.integrityFindings(SqliteConnection::Check::Quick, 5).join(QStringLiteral("; "));
+            // The quick check finds torn and overwritten pages soonest; the full one then compares
+            // every index with its table, as the database tool's check does, so that the program
+            // and the tool agree on a file before anything is written into it.
+            const QStringList quick = connection.integrityFindings(SqliteConnection::Check::Quick, 5);
+            if (!quick.isEmpty())
+                return quick.join(QStringLiteral("; "));
+            return connection.integrityFindings(SqliteConnection::Check::Full, 5).join(QStringLiteral("; "));
         } catch (const ESqliteError &error) {
             // A file that cannot be read to its end counts as damaged: nothing is then written into it.
             return error.sqliteMessage();

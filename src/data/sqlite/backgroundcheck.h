@@ -13,10 +13,11 @@ namespace tivelmar {
 
 class SqliteConnection;
 
-/// SQLite's quick check of one table file, run on a thread and a read-only connection of its
-/// own, so that opening the file never waits for it: it reads every page once (linear in the
-/// size of the file) and finds what a failing disk or a torn copy does to the pages, but compares
-/// no index with its table. The verdict is "" for a sound file, else what was found. Destroying
+/// SQLite's integrity check of one table file, run on a thread and a read-only connection of its
+/// own, so that opening the file never waits for it: first the quick check, which reads every
+/// page once and finds what a failing disk or a torn copy does to the pages, then, on a file it
+/// finds sound, the full check, which also compares every index with its table (the verdict of
+/// the database tool's check). The verdict is "" for a sound file, else what was found. Destroying
 /// the check interrupts it and waits for its thread, which ends at once.
 class BackgroundCheck {
 public:

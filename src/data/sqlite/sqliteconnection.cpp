@@ -1,5 +1,6 @@
 #include "data/sqlite/sqliteconnection.h"
 
+#include "core/diskspace.h"
 #include "core/errors.h"
 #include "data/filecolumn.h"
 #include "data/filemodes.h"
@@ -136,7 +137,7 @@ QString SqliteConnection::describe(int code) const
             return QStringLiteral("%1 (%2)").arg(m_readOnlyReason, native);
         return QStringLiteral("the file may only be read (%1)").arg(native);
     case SQLITE_FULL:
-        return QStringLiteral("the disk is full (%1)").arg(native);
+        return QStringLiteral("%1 (%2)").arg(QLatin1StringView(diskspace::fullDiskWords), native);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return QStringLiteral("the file is damaged (%1)").arg(native);

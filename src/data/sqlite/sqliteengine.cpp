@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "data/databasefolder.h"
+#include "data/databasesetup.h"
 #include "data/sqlite/sqlitetable.h"
 #include "data/sqlite/tablefilecheck.h"
 
@@ -54,6 +55,11 @@ std::shared_ptr<storage::Table> SqliteEngine::openTable(const QString &databaseN
         SqliteTable::open(key, m_busyTimeout(), inspectOnly, std::move(plan));
     m_files[key] = file;
     return file;
+}
+
+void SqliteEngine::upgradeLayout(const QString &databaseName)
+{
+    databasesetup::upgradeLayout(databaseName);
 }
 
 int SqliteEngine::openFileCount() const

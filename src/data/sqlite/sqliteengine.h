@@ -29,6 +29,7 @@ public:
                           CheckHooks checks = {});
 
     std::shared_ptr<storage::Table> openTable(const QString &databaseName, const QString &tableName) override;
+    void upgradeLayout(const QString &databaseName) override;
     int openFileCount() const;
 
 private:

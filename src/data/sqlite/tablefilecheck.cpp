@@ -101,21 +101,27 @@ void checkHeader(const QString &path)
                 .arg(path));
 }
 
-void checkNoPendingJournal(const QString &path)
+bool hasPendingJournal(const QString &path)
 {
     QFile journal(path + QStringLiteral("-journal"));
     if (!journal.open(QIODevice::ReadOnly))
-        return;
+        return false;
     // A journal whose header still has its magic number holds a change that was never finished;
     // a zeroed or empty one is only left over.
     static const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
-    if (journal.read(8) != magic)
+    return journal.read(8) == magic;
+}
+
+void checkNoPendingJournal(const QString &path)
+{
+    if (!hasPendingJournal(path))
         return;
+    const QString journal = path + QStringLiteral("-journal");
     throw EDBEngineError(
         QStringLiteral("The table file %1 may only be read and has an unfinished change pending in its "
                        "rollback journal %2: it cannot be read until a program that may write it opens it "
                        "and rolls the change back")
-            .arg(path, journal.fileName()));
+            .arg(path, journal));
 }
 
 } // namespace tivelmar::tablefilecheck

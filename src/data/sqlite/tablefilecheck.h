@@ -11,6 +11,10 @@ namespace tivelmar::tablefilecheck {
 void checkEntry(const QString &path);
 /// The file starts like a sound SQLite database: not empty, not a Paradox table, header sound.
 void checkHeader(const QString &path);
+/// Whether a rollback journal beside the file holds a change that was never finished (a program
+/// or a restore that died): SQLite rolls it back, or finishes a commit across files, at the next
+/// open that may write.
+bool hasPendingJournal(const QString &path);
 /// A read-only file with a pending rollback journal beside it cannot be read: SQLite would have
 /// to roll the journal back first.
 void checkNoPendingJournal(const QString &path);

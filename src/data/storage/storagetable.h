@@ -91,6 +91,14 @@ public:
 
     /// Opens the write transaction; waits a while for other programs' writes, then throws.
     virtual std::unique_ptr<Transaction> begin() = 0;
+    /// Whether a transaction open on other is one on this table too (PostgreSQL: one session for
+    /// every table), so that a write here joins it instead of beginning its own. SQLite: each file
+    /// has its own.
+    virtual bool sharesTransactionsWith(const Table &other) const
+    {
+        (void)other;
+        return false;
+    }
     /// Inside a transaction: adds a record with these column values (others blank); returns its
     /// new key.
     virtual qint64 insert(const QStringList &columns, const QVariantList &values) = 0;
@@ -102,6 +110,11 @@ public:
     /// the record as it was, in the same transaction, for deletedRecordDays days, and purges the
     /// records kept longer.
     virtual WriteOutcome remove(qint64 key) = 0;
+    /// Inside a transaction: waits until no other program's transaction on the table holds topic,
+    /// then holds it until this transaction ends, so that what is read after it, and the writes
+    /// decided on that, cannot be raced by another desk doing the same. Nothing by default: an
+    /// engine whose write transactions already exclude each other (SQLite) needs no more.
+    virtual void serializeWrites(const QString &topic) { (void)topic; }
     /// The records deleted from the table in the last deletedRecordDays days, oldest first, with
     /// the values of those columns (the table's own names).
     virtual QList<DeletedRecord> deletedRecords(const QStringList &columns) = 0;
@@ -127,6 +140,10 @@ public:
     virtual ~Engine() = default;
     /// Throws EDBEngineError naming the database or table when it is missing or unusable.
     virtual std::shared_ptr<Table> openTable(const QString &databaseName, const QString &tableName) = 0;
+    /// Brings a database made by an earlier version to the program's layout (the tables and
+    /// fields added since), before its tables are opened; nothing when it is current. Throws
+    /// EDBEngineError when the change is refused.
+    virtual void upgradeLayout(const QString &databaseName) { (void)databaseName; }
 };
 
 } // namespace tivelmar::storage
