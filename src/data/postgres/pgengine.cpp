@@ -1,4 +1,6 @@
 #include "data/postgres/pgengine.h"
+
+#include "data/postgres/pgfolding.h"
 #include "data/postgres/pgschema.h"
 
 #include "core/errors.h"
@@ -69,6 +71,10 @@ void PgEngine::upgradeLayout(const QString &databaseName)
 {
     Q_UNUSED(databaseName)
     pgschema::upgradeLayout(session());
+    // The indexes of the large tables' orders and finds come with the layout; one the server
+    // refuses (a user who does not own the tables, another desk making it now) waits for 'init'
+    // and 'check' says so.
+    pgfolding::makeIndexes(session());
 }
 
 std::shared_ptr<storage::Table> PgEngine::openTable(const QString &databaseName, const QString &tableName)
