@@ -89,14 +89,12 @@ void TTable::undelete(qint64 key)
 {
     d->checkActive();
     checkBrowseMode();
-    d->checkWritable();
-    d->engine([&] {
-        d->table->undelete(key, [this, key] {
-            if (!d->companion)
-                return;
-            if (const std::optional<storage::Row> back = d->position.reader()->byKey(key))
-                d->companionFor(Write::Kind::Insert, back)(key);
-        });
+    // The engine's own words (a key in the table already, none kept), as the database tool says them.
+    d->table->undelete(key, [this, key] {
+        if (!d->companion)
+            return;
+        if (const std::optional<storage::Row> back = d->position.reader()->byKey(key))
+            d->companionFor(Write::Kind::Insert, back)(key);
     });
     refresh();
 }

@@ -273,6 +273,25 @@ private slots:
         QCOMPARE(box(FormCadastroAluno, "DBEdit3")->text(), QStringLiteral("Vermelha"));
     }
 
+    // A student file another tool put in WAL mode cannot commit with the promotions as one: the
+    // save is refused and nothing of it is written.
+    void aStudentFileInWalModeRefusesTheSave()
+    {
+        m_db = std::make_unique<EngineTestDatabase>(QStringLiteral("sqlite"));
+        m_db->addRow(QStringLiteral("Alunos"),
+                     {{"CodigoAluno", 7.0}, {"NomeAluno", QStringLiteral("Ana Souza")}});
+        m_db->exec(QStringLiteral("Alunos"), QStringLiteral("PRAGMA journal_mode = WAL"));
+        test::OtherProgram desk(QStringLiteral(TIVELMAR_PROMOTION_HELPER),
+                                {m_db->root(), QStringLiteral("0"), QStringLiteral("promote"),
+                                 QStringLiteral("Vermelha"), QStringLiteral("2026-07-10")},
+                                m_db->environment());
+        QVERIFY(desk.waitForEnd(20000));
+        QCOMPARE(desk.exitCode(), 1);
+        const QString said = desk.errors();
+        QVERIFY2(said.contains(QStringLiteral("in WAL mode")), qPrintable(said));
+        QCOMPARE(m_db->rowCount(QStringLiteral("Graduacoes")), 0);
+    }
+
     // Killed at each write, sync or delete of the table files in turn while it saves (or deletes)
     // the newest promotion: after every kill the student's belt and the history agree, as they
     // were before or as they are after.
