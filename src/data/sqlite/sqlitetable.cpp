@@ -419,8 +419,8 @@ QString SqliteTable::attachAlongside(const std::shared_ptr<SqliteTable> &file)
     // A new name each time: one a failed detach left behind is never asked for again.
     const QString schema = quoted(QStringLiteral("alongside%1").arg(++m_attachments));
     m_connection->run(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(schema), {file->m_path});
-    // Attached inside the transaction, where its safety level cannot be set: SQLite's default,
-    // FULL as Debian builds it, as the program sets its own connections.
+    // Its safety level cannot be set inside the transaction: it keeps SQLite's default, FULL in
+    // Debian's build, the level the program sets on its own connections.
     m_alongside.push_back({file, schema});
     // Only rollback journals take part in a commit across files (with a super-journal).
     for (const QString &each : {QStringLiteral("main"), schema})
