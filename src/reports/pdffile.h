@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace tivelmar {
@@ -67,6 +66,7 @@ private:
         int count = 0;
         qint64 offset = -1;
     };
+    /// An object stream handed over, waiting for the file's thread to write it.
     struct Handed {
         int first = 0;
         int count = 0;
