@@ -71,7 +71,13 @@ int PdfFile::reserveObjectStream()
 void PdfFile::addObjectStream(int first, int count, QByteArray entries, QByteArray deflated)
 {
     const std::lock_guard lock(m_handedMutex);
-    m_handed.push_back({first, count, std::move(entries), std::move(deflated)});
+    m_handed.push_back({first + objectsPerStream, first, count, std::move(entries), std::move(deflated)});
+}
+
+void PdfFile::addStream(int number, QByteArray entries, QByteArray deflated)
+{
+    const std::lock_guard lock(m_handedMutex);
+    m_handed.push_back({number, -1, 0, std::move(entries), std::move(deflated)});
 }
 
 void PdfFile::write(QByteArrayView bytes)
@@ -91,14 +97,18 @@ void PdfFile::flush()
     m_buffer.clear();
 }
 
-void PdfFile::beginObject(int number)
+void PdfFile::place(int number)
 {
-    settle(); // the stream deflated aside goes first
-    writeHanded();
     const auto at = std::lower_bound(m_offsets.begin(), m_offsets.end(), std::pair(number, qint64(-1)));
     if (at == m_offsets.end() || at->first != number)
         fail(QStringLiteral("object %1 was never reserved").arg(number));
     at->second = m_written + m_buffer.size();
+}
+
+void PdfFile::beginObject(int number)
+{
+    writeHanded(); // the streams handed over go first
+    place(number);
     write(QByteArray::number(number));
     write(" 0 obj\n");
 }
@@ -119,9 +129,11 @@ void PdfFile::writeHanded()
         m_handed.swap(m_handedSpare);
     }
     for (Handed &handed : m_handedSpare) {
-        const int number = handed.first + objectsPerStream;
-        m_packed.push_back({handed.first, handed.count, m_written + m_buffer.size()});
-        write(QByteArray::number(number));
+        if (handed.first < 0)
+            place(handed.number);
+        else
+            m_packed.push_back({handed.first, handed.count, m_written + m_buffer.size()});
+        write(QByteArray::number(handed.number));
         write(" 0 obj\n<<");
         write(handed.entries);
         write(" /Filter /FlateDecode /Length ");
@@ -138,27 +150,6 @@ void PdfFile::writeStream(int number, const QByteArray &entries, QByteArrayView 
     if (!Deflater::deflate(data, m_deflated))
         fail(QStringLiteral("its contents could not be compressed"));
     writeDeflated(number, entries, m_deflated);
-}
-
-std::string PdfFile::writeStreamAside(int number, QByteArray entries, std::string memory, size_t length)
-{
-    settle();
-    if (!m_deflater)
-        m_deflater = std::make_unique<Deflater>();
-    m_deflater->start(std::move(memory), length);
-    m_asideNumber = number;
-    m_asideEntries = std::move(entries);
-    return std::move(m_spent);
-}
-
-void PdfFile::settle()
-{
-    if (m_asideNumber == 0)
-        return;
-    const int number = std::exchange(m_asideNumber, 0);
-    if (!m_deflater->wait(m_asideDeflated, m_spent))
-        fail(QStringLiteral("its contents could not be compressed"));
-    writeDeflated(number, m_asideEntries, m_asideDeflated);
 }
 
 void PdfFile::writeDeflated(int number, const QByteArray &entries, QByteArrayView deflated)
@@ -240,7 +231,6 @@ QByteArray PdfFile::crossReferences(int table)
 
 void PdfFile::finish(int root, int info)
 {
-    settle();
     writeHanded();
     for (const auto &[number, offset] : m_offsets)
         if (offset < 0 && number != 0)

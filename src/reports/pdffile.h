@@ -12,8 +12,6 @@
 
 namespace tivelmar {
 
-class Deflater;
-
 /// The objects of a PDF 1.5 file written straight to the file through a buffer: an object is
 /// given its number first (so that others can refer to it) and written whenever it is ready.
 /// Small objects that come by the thousand (the structure's elements) go into object streams
@@ -44,14 +42,14 @@ public:
     /// data deflated. Any thread may hand one over; it goes into the file with the next object
     /// written.
     void addObjectStream(int first, int count, QByteArray entries, QByteArray deflated);
+    /// Hands over a stream object of a number from reserve(), its data deflated on another
+    /// thread (a page's content, while the next pages are laid out): its entries (without << >>,
+    /// /Length and /Filter) and data. Any thread may hand one over; it goes into the file with the
+    /// next object written.
+    void addStream(int number, QByteArray entries, QByteArray deflated);
     /// Writes a stream object: the dictionary's entries (without << >>, /Length and /Filter) and
     /// the data, deflated.
     void writeStream(int number, const QByteArray &entries, QByteArrayView data);
-    /// Writes a stream object as writeStream() does, the data deflated on a thread of its own
-    /// while the caller goes on (laying out the next page); it is in the file by the next write.
-    /// The data are the first length bytes of memory; answers the memory of a stream written
-    /// before, to fill again.
-    std::string writeStreamAside(int number, QByteArray entries, std::string memory, size_t length);
     /// Writes the cross-reference table and the trailer, then renames the file into place. Every
     /// object stream reserved is handed over by then.
     void finish(int root, int info);
@@ -66,16 +64,18 @@ private:
         int count = 0;
         qint64 offset = -1;
     };
-    /// An object stream handed over, waiting for the file's thread to write it.
+    /// A stream handed over, waiting for the file's thread to write it: an object stream (its
+    /// objects' numbers from first, count of them) or, first -1, the stream object number.
     struct Handed {
-        int first = 0;
+        int number = 0;
+        int first = -1;
         int count = 0;
         QByteArray entries;
         QByteArray deflated;
     };
 
-    void settle();
     void writeHanded();
+    void place(int number);
     void writeDeflated(int number, const QByteArray &entries, QByteArrayView deflated);
     void beginObject(int number);
     void write(QByteArrayView bytes);
@@ -94,11 +94,6 @@ private:
     std::vector<Handed> m_handed; // object streams handed over, not yet in the file
     std::vector<Handed> m_handedSpare;
     QByteArray m_deflated;
-    std::unique_ptr<Deflater> m_deflater;
-    int m_asideNumber = 0; // the stream being deflated aside, 0 when none
-    QByteArray m_asideEntries;
-    QByteArray m_asideDeflated;
-    std::string m_spent;
 };
 
 } // namespace tivelmar

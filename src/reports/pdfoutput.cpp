@@ -113,18 +113,18 @@ void PdfOutput::addPage(const ReportPage &page)
     const std::vector<PdfContent::Tagged> &tagged = content.tagged();
     d->titleSeen =
         d->titleSeen || std::any_of(tagged.begin(), tagged.end(), [](const auto &t) { return t.heading; });
-    const int key = d->structure->addPage(tagged, pageObject);
+    // The content is deflated while the next pages are laid out.
+    const size_t length = content.length();
+    const int key = d->structure->addPage(tagged, pageObject, contents, content.takeBytes(), length);
+    d->spent = d->structure->spareMemory();
     QByteArray structure;
     if (key >= 0)
         structure = " /StructParents " + QByteArray::number(key);
-    // The page goes first, so that its content is deflated while the next page is laid out.
     d->file.writeObject(pageObject, "<< /Type /Page /Parent " + reference(d->pageTree) + " /MediaBox [0 0 " +
                                         QByteArray::number(d->mediaBox.width()) + ' ' +
                                         QByteArray::number(d->mediaBox.height()) + "] /Resources " +
                                         reference(d->resources) + " /Contents " + reference(contents) +
                                         structure + " /Tabs /S >>");
-    const size_t length = content.length();
-    d->spent = d->file.writeStreamAside(contents, {}, content.takeBytes(), length);
     d->pages.push_back(pageObject);
 }
 

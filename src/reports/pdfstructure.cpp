@@ -1,5 +1,6 @@
 #include "reports/pdfstructure.h"
 
+#include "reports/deflater.h"
 #include "reports/pdffile.h"
 
 #include <charconv>
@@ -12,7 +13,7 @@ namespace {
 // elements, so it is woken for several.
 constexpr size_t pagesAtOnce = 8;
 // Pages that may wait for it, so that memory stays flat when it falls behind.
-constexpr size_t mostWaiting = 64;
+constexpr size_t mostWaiting = 16;
 
 // Appends a number, or a reference to an object and a blank: written by the thousand, so
 // without a string of their own.
@@ -61,22 +62,32 @@ void PdfStructure::stopThread()
     m_thread.join();
 }
 
-int PdfStructure::addPage(std::span<const PdfContent::Tagged> tagged, int page)
+int PdfStructure::addPage(std::span<const PdfContent::Tagged> tagged, int page, int contents,
+                          std::string memory, size_t length)
 {
-    if (tagged.empty())
-        return -1;
-    const int key = m_keys++;
+    const int key = tagged.empty() ? -1 : m_keys++;
     std::unique_lock lock(m_mutex);
     m_room.wait(lock, [this] { return m_waiting.pages.size() < mostWaiting || m_failure; });
     if (m_failure)
         std::rethrow_exception(m_failure);
     m_waiting.texts.insert(m_waiting.texts.end(), tagged.begin(), tagged.end());
-    m_waiting.pages.push_back({tagged.size(), page, key});
+    m_waiting.pages.push_back({tagged.size(), page, key, contents, length});
+    m_waiting.contents.push_back(std::move(memory));
     const bool wake = m_waiting.pages.size() >= pagesAtOnce;
     lock.unlock();
     if (wake)
         m_work.notify_one();
     return key;
+}
+
+std::string PdfStructure::spareMemory()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_spare.empty())
+        return {};
+    std::string memory = std::move(m_spare.back());
+    m_spare.pop_back();
+    return memory;
 }
 
 void PdfStructure::run()
@@ -97,8 +108,15 @@ void PdfStructure::run()
         try {
             const std::span<const PdfContent::Tagged> texts(taken.texts);
             size_t from = 0;
-            for (const Pages::Page &entry : taken.pages) {
-                tagPage(texts.subspan(from, entry.texts), entry.page, entry.key);
+            for (size_t i = 0; i < taken.pages.size(); ++i) {
+                const Pages::Page &entry = taken.pages[i];
+                QByteArray deflated;
+                if (!Deflater::deflate(QByteArrayView(taken.contents[i].data(), qsizetype(entry.length)),
+                                       deflated))
+                    m_file.fail(QStringLiteral("its contents could not be compressed"));
+                m_file.addStream(entry.contents, {}, std::move(deflated));
+                if (entry.texts > 0)
+                    tagPage(texts.subspan(from, entry.texts), entry.page, entry.key);
                 from += entry.texts;
             }
         } catch (...) {
@@ -107,8 +125,15 @@ void PdfStructure::run()
             m_room.notify_one();
             return;
         }
+        {
+            // The memory goes back to the thread that made it, to be filled again.
+            const std::lock_guard lock(m_mutex);
+            for (std::string &memory : taken.contents)
+                m_spare.push_back(std::move(memory));
+        }
         taken.texts.clear();
         taken.pages.clear();
+        taken.contents.clear();
     }
     try {
         m_streams.finish();
