@@ -4,7 +4,7 @@
 #include "backup/backupfolder.h"
 #include "backup/backupfolderlock.h"
 #include "backup/tablesnapshot.h"
-#include "data/databaselocation.h"
+#include "storage/databaselocation.h"
 
 #include <QSettings>
 

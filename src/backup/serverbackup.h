@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backup/backuprestore.h"
-#include "data/serverconnection.h"
+#include "storage/serverconnection.h"
 
 #include <memory>
 
@@ -10,7 +10,7 @@ namespace tivelmar {
 class TableSnapshotSource;
 
 /// The backups of a PostgreSQL server, from the PostgreSQL engine's module (see
-/// data/servermodule.h): loaded with it, the first time a backup or restore meets a server.
+/// engines/servermodule.h): loaded with it, the first time a backup or restore meets a server.
 class ServerBackupModule {
 public:
     /// The three tables of the server, read for a backup as of one moment (PgSnapshotSource).

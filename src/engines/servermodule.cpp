@@ -1,4 +1,4 @@
-#include "data/servermodule.h"
+#include "engines/servermodule.h"
 
 #include "core/errors.h"
 

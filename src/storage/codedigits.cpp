@@ -1,4 +1,4 @@
-#include "data/codedigits.h"
+#include "storage/codedigits.h"
 
 #include <array>
 

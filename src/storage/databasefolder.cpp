@@ -1,4 +1,4 @@
-#include "data/databasefolder.h"
+#include "storage/databasefolder.h"
 
 #include <QDir>
 #include <QFileInfo>

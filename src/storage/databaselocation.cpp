@@ -1,7 +1,7 @@
-#include "data/databaselocation.h"
+#include "storage/databaselocation.h"
 
 #include "core/errors.h"
-#include "data/filemodes.h"
+#include "storage/filemodes.h"
 
 #include <QSettings>
 #include <memory>

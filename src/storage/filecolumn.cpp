@@ -1,4 +1,4 @@
-#include "data/filecolumn.h"
+#include "storage/filecolumn.h"
 
 #include <algorithm>
 

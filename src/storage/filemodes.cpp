@@ -1,4 +1,4 @@
-#include "data/filemodes.h"
+#include "storage/filemodes.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "data/serverconnection.h"
+#include "storage/serverconnection.h"
 
 #include "core/errors.h"
 

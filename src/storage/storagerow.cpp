@@ -1,4 +1,4 @@
-#include "data/storage/storagerow.h"
+#include "storage/storagerow.h"
 
 namespace tivelmar::storage {
 

@@ -1,6 +1,6 @@
-#include "data/storage/storagetable.h"
+#include "storage/storagetable.h"
 
-#include "data/storage/rowreader.h"
+#include "storage/rowreader.h"
 
 #include <vector>
 

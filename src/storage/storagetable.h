@@ -1,10 +1,10 @@
 #pragma once
 
-#include "data/filecolumn.h"
-#include "data/storage/deletedrecord.h"
-#include "data/storage/rowreader.h"
-#include "data/storage/storagerow.h"
-#include "data/storage/storedvalue.h"
+#include "storage/deletedrecord.h"
+#include "storage/filecolumn.h"
+#include "storage/rowreader.h"
+#include "storage/storagerow.h"
+#include "storage/storedvalue.h"
 
 #include <QList>
 #include <QString>
@@ -144,6 +144,8 @@ public:
     /// fields added since), before its tables are opened; nothing when it is current. Throws
     /// EDBEngineError when the change is refused.
     virtual void upgradeLayout(const QString &databaseName) { (void)databaseName; }
+    /// How many table files the engine holds open now (0 for an engine without files).
+    virtual int openFileCount() const { return 0; }
 };
 
 } // namespace tivelmar::storage

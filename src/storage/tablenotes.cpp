@@ -1,7 +1,7 @@
-#include "data/tablenotes.h"
+#include "storage/tablenotes.h"
 
-#include "data/codedigits.h"
-#include "data/tableschemas.h"
+#include "storage/codedigits.h"
+#include "storage/tableschemas.h"
 
 #include <span>
 

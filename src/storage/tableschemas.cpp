@@ -1,4 +1,4 @@
-#include "data/tableschemas.h"
+#include "storage/tableschemas.h"
 
 namespace tivelmar::tableschemas {
 

@@ -1,4 +1,4 @@
-#include "data/textfold.h"
+#include "storage/textfold.h"
 
 #include <QStringList>
 #include <array>

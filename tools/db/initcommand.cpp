@@ -3,10 +3,10 @@
 #include "reportcommand.h"
 #include "toolout.h"
 
-#include "data/databaselocation.h"
-#include "data/databasesetup.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgschema.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgschema.h"
+#include "engines/sqlite/databasesetup.h"
+#include "storage/databaselocation.h"
 
 #include <QIODevice>
 

@@ -1,6 +1,6 @@
-#include "data/postgres/copytext.h"
+#include "engines/postgres/copytext.h"
 
-#include "data/postgres/pgresult.h"
+#include "engines/postgres/pgresult.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/storage/storedvalue.h"
+#include "storage/storedvalue.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

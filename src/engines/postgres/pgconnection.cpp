@@ -1,7 +1,7 @@
-#include "data/postgres/pgconnection.h"
+#include "engines/postgres/pgconnection.h"
 
 #include "core/errors.h"
-#include "data/postgres/socketwait.h"
+#include "engines/postgres/socketwait.h"
 
 #include <QDeadlineTimer>
 #include <QSet>

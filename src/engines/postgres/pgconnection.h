@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/postgres/pgresult.h"
-#include "data/serverconnection.h"
+#include "engines/postgres/pgresult.h"
+#include "storage/serverconnection.h"
 
 #include <QDeadlineTimer>
 #include <QHash>

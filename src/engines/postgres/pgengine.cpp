@@ -1,11 +1,11 @@
-#include "data/postgres/pgengine.h"
-#include "data/postgres/pgschema.h"
+#include "engines/postgres/pgengine.h"
+#include "engines/postgres/pgschema.h"
 
 #include "core/errors.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgtable.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgtable.h"
 
-#include "data/postgres/socketwait.h"
+#include "engines/postgres/socketwait.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/serverconnection.h"
-#include "data/storage/storagetable.h"
+#include "storage/serverconnection.h"
+#include "storage/storagetable.h"
 
 #include <QElapsedTimer>
 #include <QHash>

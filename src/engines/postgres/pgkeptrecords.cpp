@@ -1,12 +1,12 @@
-#include "data/postgres/pgkeptrecords.h"
+#include "engines/postgres/pgkeptrecords.h"
 
 #include "core/errors.h"
-#include "data/filecolumn.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgresult.h"
-#include "data/postgres/pgtable.h"
-#include "data/storage/deletedrecord.h"
-#include "data/tableschemas.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgresult.h"
+#include "engines/postgres/pgtable.h"
+#include "storage/deletedrecord.h"
+#include "storage/filecolumn.h"
+#include "storage/tableschemas.h"
 
 #include <QDate>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/sqlite/keptrecords.h"
+#include "storage/keptrow.h"
 
 #include <QList>
 #include <QString>

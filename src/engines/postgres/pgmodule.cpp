@@ -1,12 +1,12 @@
 // The PostgreSQL engine as a module the program loads when it first uses a server (see
-// data/servermodule.h): the engine, the server's backups and libpq, none of them mapped by a
+// engines/servermodule.h): the engine, the server's backups and libpq, none of them mapped by a
 // program that works on table files.
 
 #include "backup/pgsnapshotsource.h"
 #include "backup/serverbackup.h"
 #include "backup/serverrestore.h"
-#include "data/postgres/pgengine.h"
-#include "data/servermodule.h"
+#include "engines/postgres/pgengine.h"
+#include "engines/servermodule.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
-#include "data/postgres/pgrecordlocks.h"
+#include "engines/postgres/pgrecordlocks.h"
 
-#include "data/postgres/pgengine.h"
+#include "engines/postgres/pgengine.h"
 
 namespace tivelmar {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/storage/recordlocks.h"
+#include "storage/recordlocks.h"
 
 #include <QSet>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "data/postgres/pgresult.h"
+#include "engines/postgres/pgresult.h"
 
-#include "data/postgres/copytext.h"
+#include "engines/postgres/copytext.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,11 +1,11 @@
-#include "data/postgres/pgrowreader.h"
+#include "engines/postgres/pgrowreader.h"
 
 #include "core/errors.h"
-#include "data/filecolumn.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgengine.h"
-#include "data/postgres/pgtable.h"
-#include "data/textfold.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgengine.h"
+#include "engines/postgres/pgtable.h"
+#include "storage/filecolumn.h"
+#include "storage/textfold.h"
 
 #include <libpq-fe.h>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/storage/rowreader.h"
-#include "data/storage/storagerow.h"
+#include "storage/rowreader.h"
+#include "storage/storagerow.h"
 
 #include <QHash>
 #include <memory>

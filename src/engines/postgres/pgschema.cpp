@@ -1,13 +1,13 @@
-#include "data/postgres/pgschema.h"
+#include "engines/postgres/pgschema.h"
 
 #include "core/errors.h"
-#include "data/filecolumn.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgengine.h"
-#include "data/postgres/pgkeptrecords.h"
-#include "data/postgres/pgtable.h"
-#include "data/tablenotes.h"
-#include "data/tableschemas.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgengine.h"
+#include "engines/postgres/pgkeptrecords.h"
+#include "engines/postgres/pgtable.h"
+#include "storage/filecolumn.h"
+#include "storage/tablenotes.h"
+#include "storage/tableschemas.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

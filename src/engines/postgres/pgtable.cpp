@@ -1,13 +1,13 @@
-#include "data/postgres/pgtable.h"
+#include "engines/postgres/pgtable.h"
 
 #include "core/errors.h"
-#include "data/postgres/copytext.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgengine.h"
-#include "data/postgres/pgkeptrecords.h"
-#include "data/postgres/pgrecordlocks.h"
-#include "data/postgres/pgrowreader.h"
-#include "data/tableschemas.h"
+#include "engines/postgres/copytext.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgengine.h"
+#include "engines/postgres/pgkeptrecords.h"
+#include "engines/postgres/pgrecordlocks.h"
+#include "engines/postgres/pgrowreader.h"
+#include "storage/tableschemas.h"
 
 #include <QDate>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/storage/storagetable.h"
+#include "storage/storagetable.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "data/postgres/socketwait.h"
+#include "engines/postgres/socketwait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

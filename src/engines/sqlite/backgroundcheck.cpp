@@ -1,7 +1,7 @@
-#include "data/sqlite/backgroundcheck.h"
+#include "engines/sqlite/backgroundcheck.h"
 
 #include "core/errors.h"
-#include "data/sqlite/sqliteconnection.h"
+#include "engines/sqlite/sqliteconnection.h"
 
 #include <QScopeGuard>
 #include <QStringList>

@@ -1,12 +1,12 @@
-#include "data/databasesetup.h"
+#include "engines/sqlite/databasesetup.h"
 
 #include "core/errors.h"
-#include "data/databasefolder.h"
-#include "data/filecolumn.h"
-#include "data/filemodes.h"
-#include "data/sqlite/recordkey.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/tableschemas.h"
+#include "engines/sqlite/recordkey.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "storage/databasefolder.h"
+#include "storage/filecolumn.h"
+#include "storage/filemodes.h"
+#include "storage/tableschemas.h"
 
 #include <QDir>
 #include <QFile>

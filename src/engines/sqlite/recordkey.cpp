@@ -1,9 +1,9 @@
-#include "data/sqlite/recordkey.h"
+#include "engines/sqlite/recordkey.h"
 
 #include "core/errors.h"
-#include "data/filecolumn.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/sqlitestatement.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "engines/sqlite/sqlitestatement.h"
+#include "storage/filecolumn.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
-#include "data/sqlite/recordlockfile.h"
+#include "engines/sqlite/recordlockfile.h"
 
 #include "core/errors.h"
-#include "data/filemodes.h"
+#include "storage/filemodes.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/storage/recordlocks.h"
+#include "storage/recordlocks.h"
 
 #include <QList>
 #include <QSet>

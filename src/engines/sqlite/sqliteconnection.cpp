@@ -1,11 +1,11 @@
-#include "data/sqlite/sqliteconnection.h"
+#include "engines/sqlite/sqliteconnection.h"
 
 #include "core/diskspace.h"
 #include "core/errors.h"
-#include "data/filecolumn.h"
-#include "data/filemodes.h"
-#include "data/sqlite/keptrecords.h"
-#include "data/sqlite/sqlitestatement.h"
+#include "engines/sqlite/sqlitestatement.h"
+#include "storage/filecolumn.h"
+#include "storage/filemodes.h"
+#include "engines/sqlite/keptrecords.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -15,6 +15,12 @@
 #include <thread>
 
 namespace tivelmar {
+
+bool ESqliteError::damagedFile() const
+{
+    const int primary = m_code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
 
 namespace {
 

@@ -27,6 +27,8 @@ public:
     int code() const { return m_code; }
     /// SQLite's own words ("database is locked").
     const QString &sqliteMessage() const { return m_sqliteMessage; }
+    /// Whether SQLite found the file damaged or not a database at all.
+    bool damagedFile() const;
 
 private:
     int m_code;

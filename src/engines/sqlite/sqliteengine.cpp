@@ -1,10 +1,10 @@
-#include "data/sqlite/sqliteengine.h"
+#include "engines/sqlite/sqliteengine.h"
 
 #include "core/errors.h"
-#include "data/databasefolder.h"
-#include "data/databasesetup.h"
-#include "data/sqlite/sqlitetable.h"
-#include "data/sqlite/tablefilecheck.h"
+#include "engines/sqlite/databasesetup.h"
+#include "engines/sqlite/sqlitetable.h"
+#include "engines/sqlite/tablefilecheck.h"
+#include "storage/databasefolder.h"
 
 #include <QFileInfo>
 

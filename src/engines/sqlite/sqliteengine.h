@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/storage/storagetable.h"
+#include "storage/storagetable.h"
 
 #include <functional>
 #include <map>
@@ -30,7 +30,7 @@ public:
 
     std::shared_ptr<storage::Table> openTable(const QString &databaseName, const QString &tableName) override;
     void upgradeLayout(const QString &databaseName) override;
-    int openFileCount() const;
+    int openFileCount() const override;
 
 private:
     std::function<int()> m_busyTimeout;

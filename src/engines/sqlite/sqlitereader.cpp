@@ -1,10 +1,10 @@
-#include "data/sqlite/sqlitereader.h"
+#include "engines/sqlite/sqlitereader.h"
 
 #include "core/errors.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/sqlitestatement.h"
-#include "data/sqlite/sqlitetable.h"
-#include "data/textfold.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "engines/sqlite/sqlitestatement.h"
+#include "engines/sqlite/sqlitetable.h"
+#include "storage/textfold.h"
 
 #include <QScopeGuard>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/storage/rowreader.h"
+#include "storage/rowreader.h"
 
 #include <QString>
 #include <memory>

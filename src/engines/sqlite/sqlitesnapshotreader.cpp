@@ -1,7 +1,7 @@
-#include "data/sqlite/sqlitesnapshotreader.h"
+#include "engines/sqlite/sqlitesnapshotreader.h"
 
 #include "core/errors.h"
-#include "data/sqlite/sqlitetable.h"
+#include "engines/sqlite/sqlitetable.h"
 
 namespace tivelmar {
 

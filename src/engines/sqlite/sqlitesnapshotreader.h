@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/sqlitereader.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "engines/sqlite/sqlitereader.h"
 
 namespace tivelmar {
 

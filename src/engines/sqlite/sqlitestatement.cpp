@@ -1,6 +1,6 @@
-#include "data/sqlite/sqlitestatement.h"
+#include "engines/sqlite/sqlitestatement.h"
 
-#include "data/sqlite/sqliteconnection.h"
+#include "engines/sqlite/sqliteconnection.h"
 
 #include <QDateTime>
 #include <sqlite3.h>

@@ -1,16 +1,16 @@
-#include "data/sqlite/sqlitetable.h"
+#include "engines/sqlite/sqlitetable.h"
 
 #include "core/errors.h"
-#include "data/filecolumn.h"
-#include "data/sqlite/backgroundcheck.h"
-#include "data/sqlite/keptrecords.h"
-#include "data/sqlite/recordkey.h"
-#include "data/sqlite/recordlockfile.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/sqlitereader.h"
-#include "data/sqlite/sqlitesnapshotreader.h"
-#include "data/sqlite/sqlitestatement.h"
-#include "data/sqlite/tablefilecheck.h"
+#include "engines/sqlite/backgroundcheck.h"
+#include "engines/sqlite/recordkey.h"
+#include "engines/sqlite/recordlockfile.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "engines/sqlite/sqlitereader.h"
+#include "engines/sqlite/sqlitesnapshotreader.h"
+#include "engines/sqlite/sqlitestatement.h"
+#include "engines/sqlite/tablefilecheck.h"
+#include "storage/filecolumn.h"
+#include "engines/sqlite/keptrecords.h"
 
 #include <QFileInfo>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "data/sqlite/tablefilecheck.h"
+#include "engines/sqlite/tablefilecheck.h"
 
 #include "core/errors.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/keptrow.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,14 +26,6 @@ inline constexpr char deletedAtColumn[] = "tivelmar_deleted_at";
 
 /// Whether a table of a file is the one that keeps its deleted records.
 bool isKeptTable(const QString &name);
-
-/// A kept record as the engines hand it over: its key, when it was deleted (ISO text, UTC, as
-/// "2027-01-04T10:15:00.000Z") and its values.
-struct KeptRow {
-    qint64 key = 0;
-    QString deletedAt;
-    QVariantList values;
-};
 
 /// Inside a write transaction: copies the record with that key of the table into the kept
 /// records (the kept table is made first, or given the columns the table has gained), then purges

@@ -1,11 +1,11 @@
-#include "data/sqlite/keptrecords.h"
+#include "engines/sqlite/keptrecords.h"
 
 #include "core/errors.h"
-#include "data/filecolumn.h"
-#include "data/sqlite/recordkey.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/sqlitestatement.h"
-#include "data/storage/deletedrecord.h"
+#include "engines/sqlite/recordkey.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "engines/sqlite/sqlitestatement.h"
+#include "storage/deletedrecord.h"
+#include "storage/filecolumn.h"
 
 namespace tivelmar::keptrecords {
 
