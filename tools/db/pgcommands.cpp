@@ -7,6 +7,7 @@
 #include "engines/postgres/copytext.h"
 #include "engines/postgres/pgconnection.h"
 #include "engines/postgres/pgengine.h"
+#include "engines/postgres/pgfolding.h"
 #include "engines/postgres/pgkeptrecords.h"
 #include "engines/postgres/pgschema.h"
 #include "engines/postgres/pgtable.h"
@@ -352,6 +353,9 @@ int copy(const QStringList &arguments, QIODevice &out)
         else
             copyTableToFolder(server, spec, replaces(spec), out);
     }
+    if (toServer) // the indexes are made over the copied rows, not kept up row by row
+        for (const QString &made : pgfolding::makeIndexes(server).made)
+            writeLine(out, QStringLiteral("made %1").arg(made));
     return 0;
 }
 
@@ -395,6 +399,7 @@ std::optional<int> runLocationCommand(const QStringList &arguments, QIODevice &o
             QStringList problems = pgschema::check(server, &notes);
             const QStringList misfits = problems.isEmpty() ? serverMisfits(server) : QStringList();
             problems += misfits;
+            notes += pgfolding::missingIndexes(server);
             for (const QString &note : std::as_const(notes))
                 writeLine(out, QStringLiteral("note: ") + note);
             for (const QString &problem : problems)
