@@ -1,4 +1,4 @@
-#include "dbcontrols/comboaccessible.h"
+#include "dbcontrols/datacomboaccessible.h"
 
 #include "dbcontrols/lookuppopup.h"
 #include "dbcontrols/tdblookupcombobox.h"
