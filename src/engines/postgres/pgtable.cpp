@@ -179,25 +179,6 @@ QString PgTable::location() const
     return QStringLiteral("the table %1 on the server (%2)").arg(m_name, server.describe());
 }
 
-const FileColumn *PgTable::column(const QString &name) const
-{
-    for (const FileColumn &column : m_columns)
-        if (column.name == name)
-            return &column;
-    for (const FileColumn &column : m_columns)
-        if (column.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &column;
-    return nullptr;
-}
-
-std::optional<QStringList> PgTable::indexColumns(const QString &indexName) const
-{
-    for (const auto &[name, columns] : m_indexes)
-        if (name.compare(indexName, Qt::CaseInsensitive) == 0)
-            return columns;
-    return std::nullopt;
-}
-
 QString PgTable::quoted(const QString &identifier) const
 {
     return quoteIdentifier(serverName(identifier));

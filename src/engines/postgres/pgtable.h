@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/storagetable.h"
+#include "storage/schematable.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +14,7 @@ class PgEngine;
 /// column, never reused), hidden from the columns a cursor sees; the other columns map to the
 /// field kinds (double precision: Float, varchar(n): String, date: Date, ...). Read-only when the
 /// session's user may not insert, update and delete in it, or the server only reads.
-class PgTable : public storage::Table {
+class PgTable : public storage::SchemaTable {
 public:
     /// Finds the table by name without regard to case (an exact match wins) and reads its columns,
     /// indexes and rights, all in one exchange with the server; throws EDBEngineError when there
@@ -24,9 +24,6 @@ public:
     QString location() const override;
     QString tableName() const override { return m_name; }
     bool isReadOnly() const override { return m_readOnly; }
-    const QList<FileColumn> &columns() const override { return m_columns; }
-    const FileColumn *column(const QString &name) const override;
-    std::optional<QStringList> indexColumns(const QString &indexName) const override;
     QString quoted(const QString &identifier) const override;
 
     std::unique_ptr<storage::RowReader> reader(const storage::ReadSpec &spec) override;
@@ -71,8 +68,6 @@ private:
     quint32 m_oid = 0;
     QString m_name;
     bool m_readOnly = false;
-    QList<FileColumn> m_columns;
-    QList<std::pair<QString, QStringList>> m_indexes;
     QString m_foldingCollation;
 };
 

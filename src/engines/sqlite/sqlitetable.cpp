@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "engines/sqlite/backgroundcheck.h"
+#include "engines/sqlite/keptrecords.h"
 #include "engines/sqlite/recordkey.h"
 #include "engines/sqlite/recordlockfile.h"
 #include "engines/sqlite/sqliteconnection.h"
@@ -10,7 +11,6 @@
 #include "engines/sqlite/sqlitestatement.h"
 #include "engines/sqlite/tablefilecheck.h"
 #include "storage/filecolumn.h"
-#include "engines/sqlite/keptrecords.h"
 
 #include <QFileInfo>
 #include <functional>
@@ -271,25 +271,6 @@ void SqliteTable::readSchemaInTransaction()
                    });
         m_indexes.append({indexName, columns});
     }
-}
-
-const FileColumn *SqliteTable::column(const QString &name) const
-{
-    for (const FileColumn &c : m_columns)
-        if (c.name == name)
-            return &c;
-    for (const FileColumn &c : m_columns)
-        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &c;
-    return nullptr;
-}
-
-std::optional<QStringList> SqliteTable::indexColumns(const QString &indexName) const
-{
-    for (const auto &[name, columns] : m_indexes)
-        if (name.compare(indexName, Qt::CaseInsensitive) == 0)
-            return columns;
-    return std::nullopt;
 }
 
 QString SqliteTable::quoted(const QString &identifier) const

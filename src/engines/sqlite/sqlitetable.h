@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/storagetable.h"
+#include "storage/schematable.h"
 
 #include <QList>
 #include <QObject>
@@ -31,7 +31,7 @@ struct FileCheckPlan {
 /// with the object. Writable files carry a record key column (see recordkey.h), given to files of
 /// the earlier layout when they are first opened for writing. Errors are EDBEngineError without a
 /// cursor name.
-class SqliteTable : public storage::Table {
+class SqliteTable : public storage::SchemaTable {
 public:
     /// Checks the file, then opens it (read-only when its permission bits or its folder's forbid
     /// writing) and reads its schema. An empty, foreign or damaged file is refused before SQLite
@@ -62,9 +62,6 @@ public:
     /// Waits (at most half a minute) for the check's verdict if it is not in yet; throws
     /// EDBEngineError when it does not come in time.
     void awaitCheck() override;
-    const QList<FileColumn> &columns() const override { return m_columns; }
-    const FileColumn *column(const QString &name) const override;
-    std::optional<QStringList> indexColumns(const QString &indexName) const override;
     QString quoted(const QString &identifier) const override;
     std::unique_ptr<storage::RowReader> reader(const storage::ReadSpec &spec) override;
     /// One statement stepped from start to end: one read transaction, values seen in place.
@@ -118,8 +115,6 @@ private:
     QString m_tableName;
     QString m_quotedTable;
     QString m_keyColumn;
-    QList<FileColumn> m_columns;
-    QList<std::pair<QString, QStringList>> m_indexes;
     std::unique_ptr<SqliteConnection> m_connection;
     std::unique_ptr<SqliteStatement> m_dataVersion; // after the connection: it goes first
     quint64 m_localChanges = 0;
