@@ -6,6 +6,7 @@
 #include "engines/postgres/pgfolding.h"
 #include "engines/postgres/pgtable.h"
 #include "storage/filecolumn.h"
+#include "storage/keysetterms.h"
 #include "storage/textfold.h"
 
 #include <libpq-fe.h>
@@ -159,21 +160,6 @@ QString PgRowReader::orderBy(int from, bool descending) const
                  (m_unorderedKey ? QStringLiteral(" + 0") : QString()) +
                  (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
     return terms.join(QStringLiteral(", "));
-}
-
-QString PgRowReader::equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const
-{
-    QStringList terms;
-    for (int i = 0; i < upTo; ++i) {
-        const QVariant value = row.orderValues.value(i);
-        if (value.isNull()) {
-            terms.append(m_order.at(i) + QStringLiteral(" IS NULL"));
-        } else {
-            terms.append(m_order.at(i) + QStringLiteral(" = ?"));
-            values.append(value);
-        }
-    }
-    return terms.join(QStringLiteral(" AND "));
 }
 
 QString PgRowReader::whereClause(const QString &where, const QVariantList &values, QVariantList &bound) const
@@ -394,7 +380,7 @@ QList<storage::Row> PgRowReader::afterUnbuffered(const storage::Row &from, int c
     const int n = int(m_order.size());
     for (int equal = n; equal >= 0; --equal) {
         Segment segment;
-        segment.where = equalPrefix(from, equal, segment.values);
+        segment.where = storage::keyset::equalPrefix(m_order, from, equal, segment.values);
         const QString join = segment.where.isEmpty() ? QString() : QStringLiteral(" AND ");
         if (equal == n) {
             segment.where += join + quoteIdentifier(PgTable::keyColumn()) + QStringLiteral(" > ?");
@@ -431,7 +417,7 @@ QList<PgRowReader::Segment> PgRowReader::beforeSegments(const storage::Row &from
     const int n = int(m_order.size());
     for (int equal = n; equal >= 0; --equal) {
         Segment segment;
-        segment.where = equalPrefix(from, equal, segment.values);
+        segment.where = storage::keyset::equalPrefix(m_order, from, equal, segment.values);
         const QString join = segment.where.isEmpty() ? QString() : QStringLiteral(" AND ");
         if (equal == n) {
             segment.where += join + quoteIdentifier(PgTable::keyColumn()) + QStringLiteral(" < ?");

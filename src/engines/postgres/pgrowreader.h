@@ -65,7 +65,6 @@ private:
     QString orderBy(int from, bool descending) const;
     // The column's text with letter case and accents aside, as SQL.
     QString folded(const QString &quoted) const;
-    QString equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const;
     std::optional<QList<storage::Row>> fromReadAhead(const storage::Row &from, bool forward, int count);
     void keepReadAhead(const storage::Row &from, bool forward, QList<storage::Row> rows, int count);
 

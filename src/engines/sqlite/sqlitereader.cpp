@@ -1,4 +1,5 @@
 #include "engines/sqlite/sqlitereader.h"
+#include "storage/keysetterms.h"
 
 #include "core/errors.h"
 #include "engines/sqlite/sqliteconnection.h"
@@ -245,20 +246,6 @@ QString SqliteReader::orderBy(int from, bool descending) const
     return terms.join(QStringLiteral(", "));
 }
 
-QString SqliteReader::equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const
-{
-    QStringList terms;
-    for (int i = 0; i < upTo; ++i) {
-        if (row.orderValues.at(i).isNull()) {
-            terms.append(m_quotedOrder.at(i) + QStringLiteral(" IS NULL"));
-        } else {
-            terms.append(m_quotedOrder.at(i) + QStringLiteral(" = ?"));
-            values.append(row.orderValues.at(i));
-        }
-    }
-    return terms.join(QStringLiteral(" AND "));
-}
-
 // The rows after a position are the concatenation of segments: same order values up to the last
 // one and a later key, then same up to the one before and a later value there, and so on. Each
 // segment is a plain range an index serves, where one compound OR condition would not be.
@@ -273,7 +260,7 @@ QList<SqliteReader::Segment> SqliteReader::afterSegments(const storage::Row &fro
     const int k = int(m_quotedOrder.size());
     for (int j = k; j >= 0; --j) {
         QVariantList values;
-        QString where = equalPrefix(from, j, values);
+        QString where = storage::keyset::equalPrefix(m_quotedOrder, from, j, values);
         QString range;
         if (j == k) {
             range = m_key + QStringLiteral(" > ?");
@@ -301,7 +288,7 @@ QList<SqliteReader::Segment> SqliteReader::beforeSegments(const storage::Row &fr
     const int k = int(m_quotedOrder.size());
     for (int j = k; j >= 0; --j) {
         QVariantList values;
-        const QString prefix = equalPrefix(from, j, values);
+        const QString prefix = storage::keyset::equalPrefix(m_quotedOrder, from, j, values);
         const auto joined = [&prefix](const QString &range) {
             return prefix.isEmpty() ? range : prefix + QStringLiteral(" AND ") + range;
         };

@@ -57,7 +57,6 @@ private:
     // Makes the computed order's temporary table again when the table changed since.
     void keepSorted();
     QString orderBy(int from, bool descending) const;
-    QString equalPrefix(const storage::Row &row, int upTo, QVariantList &values) const;
 
     SqliteTable &m_table;
     SqliteConnection &m_connection;
