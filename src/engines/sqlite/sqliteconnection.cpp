@@ -2,10 +2,10 @@
 
 #include "core/diskspace.h"
 #include "core/errors.h"
+#include "engines/sqlite/keptrecords.h"
 #include "engines/sqlite/sqlitestatement.h"
 #include "storage/filecolumn.h"
 #include "storage/filemodes.h"
-#include "engines/sqlite/keptrecords.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
