@@ -1,5 +1,7 @@
 #include "storage/schematable.h"
 
+#include "core/errors.h"
+
 namespace tivelmar::storage {
 
 const FileColumn *SchemaTable::column(const QString &name) const
@@ -11,6 +13,13 @@ const FileColumn *SchemaTable::column(const QString &name) const
         if (column.name.compare(name, Qt::CaseInsensitive) == 0)
             return &column;
     return nullptr;
+}
+
+const FileColumn &SchemaTable::requiredColumn(const QString &name) const
+{
+    if (const FileColumn *found = column(name))
+        return *found;
+    throw EDBEngineError(QStringLiteral("The field %1 does not exist in %2").arg(name, location()));
 }
 
 std::optional<QStringList> SchemaTable::indexColumns(const QString &indexName) const

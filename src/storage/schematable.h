@@ -18,6 +18,9 @@ public:
     /// Matched exactly first, then without regard to case.
     const FileColumn *column(const QString &name) const override;
     std::optional<QStringList> indexColumns(const QString &indexName) const override;
+    /// The column of that name, as column() finds it; throws EDBEngineError naming the field and
+    /// the table when there is none.
+    const FileColumn &requiredColumn(const QString &name) const;
 
 protected:
     /// The columns as cursors see them (never the record key), in the table's order.

@@ -495,9 +495,7 @@ QString likeEscaped(QString text)
 std::optional<storage::Row> PgRowReader::findNext(const std::optional<storage::Row> &from,
                                                   const storage::FindSpec &find)
 {
-    if (!m_table.column(find.textColumn))
-        throw EDBEngineError(
-            QStringLiteral("The field %1 does not exist in %2").arg(find.textColumn, m_table.location()));
+    m_table.requiredColumn(find.textColumn);
     // LIKE on the folded text is what the server's trigram index on it answers.
     QString match = QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(folded(m_table.quoted(find.textColumn)));
     QVariantList values{QString(u'%' + likeEscaped(textfold::folded(find.text)) + u'%')};
@@ -554,9 +552,7 @@ std::optional<storage::Row> PgRowReader::firstWithPrefix(const QString &column, 
         QList<storage::Row> rows = first(1);
         return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
     }
-    if (!m_table.column(column))
-        throw EDBEngineError(
-            QStringLiteral("The field %1 does not exist in %2").arg(column, m_table.location()));
+    m_table.requiredColumn(column);
     const QString pattern = likeEscaped(prefix);
     const QString collation = m_table.foldingCollation();
     const QString quoted = m_table.quoted(column);

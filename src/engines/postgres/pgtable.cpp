@@ -200,8 +200,7 @@ QString PgTable::quotedTable() const
 void PgTable::requireColumns(const storage::ReadSpec &spec) const
 {
     for (const QString &name : spec.columns + spec.orderColumns)
-        if (!column(name))
-            throw EDBEngineError(QStringLiteral("The field %1 does not exist in %2").arg(name, location()));
+        requiredColumn(name);
 }
 
 std::unique_ptr<storage::RowReader> PgTable::reader(const storage::ReadSpec &spec)
@@ -215,10 +214,7 @@ void PgTable::scan(const QStringList &columns, const storage::StoredRowVisitor &
     QStringList select{quoteIdentifier(keyColumn())};
     QList<bool> numbers;
     for (const QString &name : columns) {
-        const FileColumn *found = column(name);
-        if (!found)
-            throw EDBEngineError(QStringLiteral("The field %1 does not exist in %2").arg(name, location()));
-        numbers.append(found->kind == FileKind::Float);
+        numbers.append(requiredColumn(name).kind == FileKind::Float);
         // Numbers as double precision, everything else as its text (dates in ISO form: DateStyle ISO).
         select.append(quoted(name) +
                       (numbers.last() ? QStringLiteral("::float8") : QStringLiteral("::text")));
