@@ -52,6 +52,9 @@ int backup(const QString &databaseName, const QString &folder, QIODevice &out)
     const BackupEntry entry = store.make(*source, BackupKind::Manual);
     writeLine(out,
               QStringLiteral("Backup %1 made in %2: %3").arg(entry.name, store.folder(), summary(entry)));
+    for (const BackupTable &table : entry.tables)
+        for (const QString &note : table.notes)
+            writeLine(out, QStringLiteral("Note: %1").arg(note));
     const backuprotation::Verdict verdict = store.rotate(entry.name);
     if (!verdict.expired.isEmpty())
         writeLine(out,
