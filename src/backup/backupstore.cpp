@@ -100,11 +100,12 @@ qint64 readBack(SqliteConnection &copy, const TableSpec &spec, const QString &pa
     } catch (const EBackupStopped &) {
         throw;
     } catch (const EBackupError &refused) {
+        // The copy goes with the backup that is not made: the file is named by its name alone.
+        const QString why = QString(refused.message()).replace(path, spec.fileName);
         if (!keepAsFound)
-            throw EBackupError(QStringLiteral("The backup was not made, as a restore would refuse it: %1")
-                                   .arg(refused.message()));
-        notes.append(QStringLiteral("%1: a restore of this backup refuses it: %2")
-                         .arg(spec.fileName, refused.message()));
+            throw EBackupError(
+                QStringLiteral("The backup was not made, as a restore would refuse it: %1").arg(why));
+        notes.append(QStringLiteral("%1: a restore of this backup refuses it: %2").arg(spec.fileName, why));
         return copy.rowCount(spec.tableName);
     }
 }
@@ -303,6 +304,15 @@ BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSp
         // published.
         std::future<void> synced = std::async(std::launch::async, syncPath, target);
         std::future<QByteArray> sum = std::async(std::launch::async, checksum, target, stop);
+        // Read back as a restore will, on a connection of its own beside the check: the two share
+        // the disk cache, and what the check finds is told first.
+        std::future<qint64> readingBack =
+            std::async(std::launch::async, [&target, &spec, &stop, &table, keepAsFound,
+                                            readsValues = source.restoreReadsValues()] {
+                SqliteConnection copy(target, SqliteConnection::Mode::ReadOnly);
+                copy.watch(stop, throwBackupStopped);
+                return readBack(copy, spec, target, readsValues, keepAsFound, table.notes);
+            });
         {
             // The copy was just written page by page by SQLite itself: the quick check reads every
             // page and record of it (a damaged source shows there) at a third of the full check's
@@ -313,8 +323,8 @@ BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSp
             if (copy.singleTable() != spec.tableName)
                 throw EBackupError(
                     QStringLiteral("%1 does not hold the table %2").arg(target, spec.tableName));
-            table.rows = readBack(copy, spec, target, source.restoreReadsValues(), keepAsFound, table.notes);
         }
+        table.rows = readingBack.get();
         table.checksum = sum.get();
         synced.get();
         return table;
