@@ -1,8 +1,8 @@
 // Times the registration windows' find (TTable::findNext, as the find box calls it) over 1,000,000
-// students against the raw SQLite C API query that answers it: the same folding function
-// (tivelmar_contains) and condition, from the current record's key on, then from the start when
-// nothing follows. The two sides take turns, round by round. Not a test: prints medians and their
-// ratio.
+// students against a plain SQLite C API query that finds the same row: SQLite's own instr() on the
+// name for the text as it is stored (SQLite has no folding of its own), from the current record's
+// key on, then from the start when nothing follows. The two sides take turns, round by round; the
+// ratio is the median of the rounds' own ratios. Not a test.
 //
 // bench_find [ROWS]
 
@@ -10,9 +10,7 @@
 #include "benchtables.h"
 #include "data/databasesetup.h"
 #include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/sqlitereader.h"
 #include "data/tableschemas.h"
-#include "data/textfold.h"
 #include "data/ttable.h"
 
 #include <QCoreApplication>
@@ -42,10 +40,10 @@ QString selectList()
 }
 
 // The raw find: the first matching row after key, else the first from the start.
-qint64 rawFind(sqlite3_stmt *after, sqlite3_stmt *fromStart, const QByteArray &folded, qint64 key)
+qint64 rawFind(sqlite3_stmt *after, sqlite3_stmt *fromStart, const QByteArray &stored, qint64 key)
 {
     const auto run = [&](sqlite3_stmt *statement, bool withKey) -> qint64 {
-        sqlite3_bind_text(statement, 1, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, 1, stored.constData(), int(stored.size()), SQLITE_TRANSIENT);
         if (withKey)
             sqlite3_bind_int64(statement, 2, key);
         qint64 found = 0;
@@ -74,9 +72,8 @@ int main(int argc, char *argv[])
                              .filePath(QStringLiteral("Alunos.DB"));
     if (!bench::fillStudents(path, rowCount))
         return 1;
-    // The raw side steps SQLite's own statements on a connection that has the program's functions.
+    // The raw side steps SQLite's own statements with SQLite's own functions.
     SqliteConnection connection(path, SqliteConnection::Mode::ReadWrite);
-    sqlitereader::registerFunctions(connection);
     sqlite3 *db = connection.handle();
     // One accented name three quarters of the way in: a find from the first record reads that far.
     const QByteArray update = QStringLiteral("UPDATE Alunos SET NomeAluno = '%1' WHERE tivelmar_key = %2")
@@ -94,7 +91,7 @@ int main(int argc, char *argv[])
     table.open();
 
     const QString select =
-        QStringLiteral("SELECT %1 FROM Alunos WHERE tivelmar_contains(\"NomeAluno\", ?)").arg(selectList());
+        QStringLiteral("SELECT %1 FROM Alunos WHERE instr(\"NomeAluno\", ?) > 0").arg(selectList());
     sqlite3_stmt *after = nullptr;
     sqlite3_stmt *fromStart = nullptr;
     sqlite3_prepare_v2(
@@ -106,12 +103,15 @@ int main(int argc, char *argv[])
     struct Case {
         const char *what;
         QString typed;
+        QString stored; // what the plain query looks for
     };
-    const Case cases[] = {{"found 3/4 in (accents, case)", QStringLiteral("conceicao avila")},
-                          {"not found (reads all, twice)", QStringLiteral("xavier")}};
+    const Case cases[] = {
+        {"found 3/4 in (accents, case)", QStringLiteral("conceicao avila"),
+         QStringLiteral("Conceição Ávila")},
+        {"not found (reads all, twice)", QStringLiteral("xavier"), QStringLiteral("xavier")}};
     std::printf("%-32s %10s %10s %7s\n", "find from the first record", "cursor", "raw C API", "ratio");
     for (const Case &c : cases) {
-        const QByteArray folded = textfold::folded(c.typed).toUtf8();
+        const QByteArray stored = c.stored.toUtf8();
         std::vector<double> cursorTimes, rawTimes;
         qint64 cursorFound = 0, rawFound = 0;
         for (int round = 0; round < rounds; ++round) {
@@ -126,7 +126,7 @@ int main(int argc, char *argv[])
             };
             const auto rawSide = [&] {
                 rawTimes.push_back(
-                    bench::elapsedMs([&] { rawFound = rawFind(after, fromStart, folded, firstKey); }));
+                    bench::elapsedMs([&] { rawFound = rawFind(after, fromStart, stored, firstKey); }));
             };
             // Each side goes first every other round, so that neither always finds the pages warm.
             if (round % 2 == 0) {
@@ -142,10 +142,15 @@ int main(int argc, char *argv[])
                          qlonglong(rawFound));
         const double cursor = bench::median(cursorTimes);
         const double raw = bench::median(rawTimes);
-        std::printf("%-32s %10.1f %10.1f %7.2f\n", c.what, cursor, raw, cursor / raw);
-        bench::printRatio(
-            QStringLiteral("find, %1 students: %2 / C API").arg(rowCount).arg(QLatin1StringView(c.what)),
-            cursor, raw, 2);
+        std::vector<double> ratios;
+        for (size_t i = 0; i < cursorTimes.size(); ++i)
+            ratios.push_back(cursorTimes[i] / rawTimes[i]);
+        const double ratio = bench::median(ratios);
+        std::printf("%-32s %10.1f %10.1f %7.2f\n", c.what, cursor, raw, ratio);
+        bench::printRatio(QStringLiteral("find, %1 students: %2 / C API instr()")
+                              .arg(rowCount)
+                              .arg(QLatin1StringView(c.what)),
+                          cursor, cursor / ratio, 2);
     }
     sqlite3_finalize(after);
     sqlite3_finalize(fromStart);

@@ -137,7 +137,16 @@ struct Figure {
     const char *what;
     double window;
     double plain;
+    double ratio; // the median of the rounds' own ratios
 };
+
+double ratioOf(const std::vector<std::vector<double>> &samples)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < samples[0].size(); ++i)
+        ratios.push_back(samples[0][i] / samples[1][i]);
+    return bench::median(ratios);
+}
 
 } // namespace
 
@@ -173,12 +182,10 @@ int main(int argc, char *argv[])
     std::vector<Figure> figures;
     const auto measure = [&](const char *what, const std::function<void()> &window,
                              const std::function<void()> &plain) {
-        std::vector<double> windowTimes, plainTimes;
-        for (int i = 0; i < rounds; ++i) {
-            windowTimes.push_back(timeMs(window));
-            plainTimes.push_back(timeMs(plain));
-        }
-        figures.push_back({what, bench::median(windowTimes), bench::median(plainTimes)});
+        // The sides in turn, each first every other round.
+        const auto samples =
+            bench::alternate(rounds, {[&] { return timeMs(window); }, [&] { return timeMs(plain); }});
+        figures.push_back({what, bench::median(samples[0]), bench::median(samples[1]), ratioOf(samples)});
     };
     const auto openList = [&] {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)),
@@ -210,13 +217,18 @@ int main(int argc, char *argv[])
         for (qsizetype k = 0; k < searches.size(); ++k) {
             const QString typed = searches.at(k).second;
             const QByteArray prefix = (box->searchText() + typed).toUtf8();
+            // The plain side first every other round; it changes nothing the window reads.
+            if (i % 2 == 1)
+                plainKeys[size_t(k)].push_back(timeMs([&] { plainSearch(db, prefix); }));
             windowKeys[size_t(k)].push_back(timeMs([&] { sendKey(box, 0, typed); }));
-            plainKeys[size_t(k)].push_back(timeMs([&] { plainSearch(db, prefix); }));
+            if (i % 2 == 0)
+                plainKeys[size_t(k)].push_back(timeMs([&] { plainSearch(db, prefix); }));
         }
     }
     for (qsizetype k = 0; k < searches.size(); ++k)
         figures.push_back({searches.at(k).first, bench::median(windowKeys[size_t(k)]),
-                           bench::median(plainKeys[size_t(k)])});
+                           bench::median(plainKeys[size_t(k)]),
+                           ratioOf({windowKeys[size_t(k)], plainKeys[size_t(k)]})});
     // The last student: every row is read before it is found.
     measure(
         "search \"z\" (last row)",
@@ -244,11 +256,11 @@ int main(int argc, char *argv[])
     std::printf("%d students; median of %d rounds, the two sides in turn, milliseconds\n", students, rounds);
     std::printf("%-32s %10s %10s %7s\n", "operation", "window", "plain C", "ratio");
     for (const Figure &f : figures)
-        std::printf("%-32s %10.3f %10.3f %7.2f\n", f.what, f.window, f.plain, f.window / f.plain);
+        std::printf("%-32s %10.3f %10.3f %7.2f\n", f.what, f.window, f.plain, f.ratio);
     for (const Figure &f : figures)
         bench::printRatio(QStringLiteral("lookup box, %1 students: %2 / C API")
                               .arg(students)
                               .arg(QString::fromUtf8(f.what).trimmed()),
-                          f.window, f.plain, 0);
+                          f.window, f.window / f.ratio, 0);
     return 0;
 }

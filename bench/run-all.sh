@@ -6,7 +6,7 @@
 #
 # --quick runs the sizes that take seconds, not minutes (no million-row tables).
 # TIVELMAR_BENCH_PG: a libpq connection string of a user who may create databases; with it the
-# server benchmarks (bench_pg, bench_pgbackup) run too.
+# server benchmarks (bench_pg, bench_pgbackup, bench_pgreport, bench_pgfind) run too.
 # TIVELMAR_BENCH_BUILD: the build tree to use (default build-rel beside this script's folder).
 # The full output of every benchmark goes to $BUILD/bench-logs/.
 set -euo pipefail
@@ -19,7 +19,7 @@ quick=0
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build" -j4 --target tivelmar-db tivelmar bench_export bench_startup bench_startupprogram bench_barewindow \
     bench_bindnow bench_startupprogram_lazy bench_report bench_backup bench_cursor bench_find bench_lookup bench_delete bench_pg \
-    bench_pgbackup > /dev/null
+    bench_pgbackup bench_pgreport bench_pgfind > /dev/null
 
 logs="$build/bench-logs"
 mkdir -p "$logs"
@@ -55,9 +55,13 @@ if [[ -n "${TIVELMAR_BENCH_PG:-}" ]]; then
     if ((quick)); then
         run bench_pg 100000
         run bench_pgbackup 100000
+        run bench_pgreport 200000 500000
+        run bench_pgfind 100000
     else
         run bench_pg
         run bench_pgbackup
+        run bench_pgreport
+        run bench_pgfind
     fi
 fi
 

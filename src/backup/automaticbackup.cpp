@@ -3,6 +3,8 @@
 #include "backup/backuperror.h"
 #include "backup/backupfolder.h"
 #include "backup/backupfolderlock.h"
+#include "backup/dailybackupclaim.h"
+#include "backup/serverbackup.h"
 #include "backup/tablesnapshot.h"
 #include "data/databaselocation.h"
 
@@ -34,9 +36,20 @@ AutomaticBackup::Outcome AutomaticBackup::runIfDue(std::stop_token stop)
             entry.taken.toLocalTime().date() == today)
             return outcome;
     try {
+        // Desks that share a server share its backup: the first desk to start on a day takes it,
+        // recorded on the server, and the others take none that day.
+        const DatabaseLocation location = DatabaseLocation::current();
+        std::unique_ptr<DailyBackupClaim> claim;
+        if (location.isServer()) {
+            claim = servermodule::backup().claimDay(*location.server(), today);
+            if (!claim)
+                return outcome;
+        }
         const std::unique_ptr<TableSnapshotSource> source = snapshotSourceFor(m_databaseName);
         const std::shared_ptr<BackupFolderLock> held = store.hold();
         outcome.entry = store.make(*source, BackupKind::Automatic, stop);
+        if (claim)
+            claim->taken();
         outcome.datedAhead = store.rotate(outcome.entry->name).datedAhead;
         outcome.kind = Outcome::Kind::Made;
     } catch (const EBackupStopped &) {

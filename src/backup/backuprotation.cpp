@@ -34,10 +34,15 @@ Verdict judge(const QList<BackupEntry> &entries, const QDateTime &now, const QSt
     QSet<QString> kept;
     if (!keep.isEmpty())
         kept.insert(keep);
+    // A copy kept before a restore stays for a week at least (the restore may prove wrong days
+    // later), then is thinned with the rest: it counts as its day's backup like any other.
+    const QDateTime weekAgo = now.addDays(-7);
     for (const BackupEntry &entry : entries) {
         if (entry.taken > now)
             verdict.datedAhead.append(entry.name);
-        else if (entry.kind != BackupKind::BeforeRestore)
+        else if (entry.kind == BackupKind::BeforeRestore && entry.taken >= weekAgo)
+            kept.insert(entry.name);
+        else
             rotated.append(&entry);
     }
     std::sort(rotated.begin(), rotated.end(), [](const BackupEntry *a, const BackupEntry *b) {

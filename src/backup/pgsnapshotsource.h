@@ -19,7 +19,7 @@ class PgConnection;
 class PgSnapshotSource : public TableSnapshotSource {
 public:
     /// Connects at beginBackup. rowsPerBatch: how many rows go to the file at a time.
-    explicit PgSnapshotSource(ServerConnection server, int rowsPerBatch = 5000);
+    explicit PgSnapshotSource(ServerConnection server, int rowsPerBatch = 1000);
     ~PgSnapshotSource() override;
 
     QString describe() const override;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "backup/backuprestore.h"
+#include "backup/dailybackupclaim.h"
 #include "data/serverconnection.h"
 
+#include <QDate>
 #include <memory>
 
 namespace tivelmar {
@@ -18,6 +20,10 @@ public:
     /// Puts a checked backup back onto the server's tables (backuprestore::restoreOnServer).
     virtual RestoreResult restore(const ServerConnection &server, BackupStore &store,
                                   const BackupEntry &entry) const = 0;
+    /// The day's automatic backup claimed on the server (PgDailyBackupClaim): nullptr when
+    /// another desk takes it now or took it that day.
+    virtual std::unique_ptr<DailyBackupClaim> claimDay(const ServerConnection &server,
+                                                       const QDate &day) const = 0;
 
 protected:
     ~ServerBackupModule() = default;

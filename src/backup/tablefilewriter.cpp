@@ -76,8 +76,9 @@ void TableFileWriter::run(QString path, QString insert, QString tableName)
 {
     try {
         SqliteConnection file(path, SqliteConnection::Mode::ReadWrite);
-        // A page cache of 16 MB: memory stays small whatever the table.
-        file.exec(QStringLiteral("PRAGMA cache_size = -16384"));
+        // A page cache of 4 MB: rows come in key order (the table's pages are appended) and the
+        // indexes are made by one sort at the end, so a larger cache buys little but memory.
+        file.exec(QStringLiteral("PRAGMA cache_size = -4096"));
         file.exec(QStringLiteral("BEGIN"));
         // The secondary indexes are made again once every row is in: one sort instead of an index
         // kept up to date row by row.

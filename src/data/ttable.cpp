@@ -2,12 +2,25 @@
 
 #include "data/ttableprivate.h"
 
+#include "core/eventwait.h"
+
 namespace tivelmar {
+
+namespace {
+// Another desk's change shows within a second: twice a second is cheap for both engines (a
+// server's notifications are read without a round trip; a file's data version is one small read).
+constexpr int followIntervalMs = 500;
+} // namespace
 
 TTable::TTable(QObject *parent)
     : QObject(parent)
     , d(std::make_unique<Private>(this))
-{}
+{
+    d->follow = new QTimer(this);
+    d->follow->setInterval(followIntervalMs);
+    d->follow->setTimerType(Qt::CoarseTimer);
+    connect(d->follow, &QTimer::timeout, this, &TTable::followStoredChange);
+}
 
 TTable::~TTable()
 {
@@ -33,12 +46,15 @@ void TTable::open()
     }
     d->setState(State::Browse);
     d->recordChanged();
+    d->followedToken = d->table->changeToken();
+    d->follow->start();
 }
 
 void TTable::close()
 {
     if (d->state == State::Inactive)
         return;
+    d->follow->stop();
     const State was = d->state;
     d->release();
     d->state = was; // so that setState reports the change
@@ -67,6 +83,33 @@ void TTable::refresh()
             d->position.standNear(*was);
     });
     d->recordChanged();
+}
+
+void TTable::followStoredChange()
+{
+    if (d->state != State::Browse || d->disableCount > 0 || EventWait::active())
+        return;
+    bool gone = false;
+    try {
+        const quint64 token = d->table->changeToken();
+        if (token == d->followedToken)
+            return;
+        d->followedToken = token;
+        const std::optional<storage::Row> was = d->position.current();
+        d->position.dropReadAhead();
+        if (!was)
+            d->position.first();
+        else if (!d->position.standOn(was->key)) {
+            d->position.standNear(*was);
+            gone = true;
+        }
+    } catch (const Exception &) {
+        return; // the server or the file does not answer now: the next action says so
+    }
+    d->recordChanged();
+    if (gone)
+        emit notice(
+            QStringLiteral("O registro mostrado foi excluído em outra estação; mostrando o vizinho."));
 }
 
 TTable::State TTable::state() const

@@ -87,6 +87,12 @@ public:
     /// Reads the current record again from the file (in browse state); if it was deleted
     /// meanwhile, the next record (else the previous) becomes current.
     void refresh();
+    /// In browse state, when the table changed since the last look (a save of another desk or
+    /// program): reads the current record again, and one deleted meanwhile gives way to the next
+    /// (else the previous) with a notice(). Never in edit or insert (Post's check decides there),
+    /// nor while the controls are disabled or a statement waits. An open cursor's own timer calls
+    /// it twice a second; a failure here is left for the next action to meet.
+    void followStoredChange();
 
     // State and position
     State state() const;
@@ -189,6 +195,8 @@ signals:
     /// Insert has made a new blank record: values a handler sets now are its defaults, which do
     /// not count as a change (a new record left untouched is still dropped by a move).
     void newRecord();
+    /// A short line for the window's status bar (the record shown was deleted elsewhere).
+    void notice(const QString &text);
 
 private:
     struct Private;

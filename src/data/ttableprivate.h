@@ -23,6 +23,7 @@
 #include "data/tfield.h"
 
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 
 namespace tivelmar {
@@ -63,6 +64,9 @@ struct TTable::Private {
     quint64 generationBeforeDisable = 0;
 
     QList<QPointer<TDataSource>> sources;
+    // Looks at the table's change token while the cursor is open (followStoredChange).
+    QTimer *follow = nullptr;
+    quint64 followedToken = 0;
 
     explicit Private(TTable *owner)
         : q(owner)

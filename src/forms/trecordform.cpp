@@ -25,6 +25,10 @@ void TRecordForm::loaded()
     // Made once the window has its font, so that its text box is laid out in that font alone.
     m_find = new FindBox(*this, m_findSettings);
     m_find->bind();
+    // What another desk did to the record shown is said at the window's foot.
+    m_notice = new NoticeLine(clientArea());
+    if (TTable *table = recordTable())
+        connect(table, &TTable::notice, m_notice, &NoticeLine::say);
 }
 
 void TRecordForm::BitBtn1Click(QObject *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/findbox.h"
+#include "forms/noticeline.h"
 #include "forms/recordbar.h"
 #include "toolkit/tform.h"
 
@@ -37,7 +38,8 @@ protected:
 private:
     RecordBar m_bar;
     FindBox::Settings m_findSettings;
-    FindBox *m_find = nullptr; // owned by its strip in the window
+    FindBox *m_find = nullptr;      // owned by its strip in the window
+    NoticeLine *m_notice = nullptr; // owned by the client area
 };
 
 } // namespace tivelmar

@@ -2,6 +2,7 @@
 // data/servermodule.h): the engine, the server's backups and libpq, none of them mapped by a
 // program that works on table files.
 
+#include "backup/pgdailybackupclaim.h"
 #include "backup/pgsnapshotsource.h"
 #include "backup/serverbackup.h"
 #include "backup/serverrestore.h"
@@ -31,6 +32,11 @@ public:
                           const BackupEntry &entry) const override
     {
         return backuprestore::restoreOnServer(server, store, entry);
+    }
+    std::unique_ptr<DailyBackupClaim> claimDay(const ServerConnection &server,
+                                               const QDate &day) const override
+    {
+        return PgDailyBackupClaim::claim(server, day);
     }
 };
 

@@ -51,6 +51,7 @@ void ReportStatusDialog::setProgress(int pagesMade, int pages)
 void ReportStatusDialog::reject()
 {
     m_cancelled = true;
+    EventWait::cancel(); // a statement under way for the report stops on the server
     QDialog::reject();
 }
 

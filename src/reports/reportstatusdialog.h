@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/eventwait.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -24,6 +26,8 @@ private:
     QLabel *m_text;
     QProgressBar *m_progress;
     bool m_cancelled = false;
+    // Cancel reaches the window while the report waits for the server, and stops the statement.
+    EventWait::InputTo m_inputDuringWaits{this};
 };
 
 } // namespace tivelmar

@@ -1,5 +1,7 @@
 #include "toolkit/tapplication.h"
 
+#include "core/eventwait.h"
+
 #include "core/errors.h"
 #include "toolkit/comboaccessible.h"
 #include "toolkit/containeraccessible.h"
@@ -45,9 +47,20 @@ TApplication::TApplication(int &argc, char **argv)
     substituteWindowsFonts();
     QAccessible::installFactory(&containerAccessible);
     QAccessible::installFactory(&namedComboAccessible);
+    // A long wait for the server (it works on the statement) shows the busy pointer until it ends.
+    EventWait::setLongWaitListener([shown = false](const QString &what) mutable {
+        if (!what.isEmpty() && !shown)
+            setOverrideCursor(Qt::BusyCursor);
+        else if (what.isEmpty() && shown)
+            restoreOverrideCursor();
+        shown = !what.isEmpty();
+    });
 }
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication()
+{
+    EventWait::setLongWaitListener({});
+}
 
 TApplication *TApplication::instance()
 {
@@ -76,9 +89,18 @@ void TApplication::showException(const std::exception &error)
     const auto *own = dynamic_cast<const Exception *>(&error);
     const QString message = own ? own->message() : QString::fromLocal8Bit(error.what());
     auto *app = instance();
-    QMessageBox box(QMessageBox::Critical, app ? app->title() : QString(), errorBoxText(message),
-                    QMessageBox::Ok, activeWindow());
-    box.exec();
+    const auto show = [message] {
+        auto *app = instance();
+        QMessageBox box(QMessageBox::Critical, app ? app->title() : QString(), errorBoxText(message),
+                        QMessageBox::Ok, activeWindow());
+        box.exec();
+    };
+    // A box's own event loop inside a statement's wait would let the person act on the windows
+    // while the statement is still under way: the box comes once the wait is over.
+    if (app && EventWait::active())
+        EventWait::whenDone(app, show);
+    else
+        show();
 }
 
 bool TApplication::guard(const std::function<void()> &action)

@@ -1,6 +1,7 @@
 #include "toolkit/ttimer.h"
 
 #include "core/errors.h"
+#include "core/eventwait.h"
 
 namespace tivelmar {
 
@@ -9,7 +10,12 @@ TTimer::TTimer(QObject *parent)
 {
     m_timer.setInterval(1000);
     m_timer.setTimerType(Qt::CoarseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &TTimer::OnTimer);
+    // A tick while a statement waits for the server is left out (the next one comes in its time):
+    // its handler would reach the waiting connection.
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (!EventWait::active())
+            emit OnTimer();
+    });
 }
 
 void TTimer::setInterval(int milliseconds)

@@ -4,6 +4,7 @@
 #include "backup/backupfolder.h"
 #include "backup/backupleftovers.h"
 #include "backup/backuprestore.h"
+#include "backup/backuprotation.h"
 #include "backup/backupstore.h"
 #include "backup/tablesnapshot.h"
 #include "backuptest.h"
@@ -129,6 +130,8 @@ private slots:
     void backupWhileAnotherProgramPostsIsConsistent();
     void backupFolderIsBesideTheDatabaseUnlessTheSettingSaysOtherwise();
     void rotationOverAYearKeepsTheDailyWeeklyAndMonthlyBackups();
+    void copiesKeptBeforeARestoreStayAWeekThenAreThinned_data();
+    void copiesKeptBeforeARestoreStayAWeekThenAreThinned();
     void backupKilledHalfwayLeavesNothingListed();
     void stoppedBackupLeavesNothingBehind();
     void closingTheProgramAbandonsTheDailyBackup();
@@ -256,6 +259,40 @@ void TestBackup::rotationOverAYearKeepsTheDailyWeeklyAndMonthlyBackups()
     expected.sort();
     QCOMPARE(names(store.list()), expected);
     QCOMPARE(entriesOf(backupsOf(db)), expected); // nothing else left in the folder
+}
+
+void TestBackup::copiesKeptBeforeARestoreStayAWeekThenAreThinned_data()
+{
+    QTest::addColumn<int>("daysAgo");
+    QTest::addColumn<bool>("withADailyBackupThatDay");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("yesterday, beside that day's backup") << 1 << true << true;
+    QTest::newRow("six days ago, beside that day's backup") << 6 << true << true;
+    QTest::newRow("ten days ago, beside that day's backup") << 10 << true << false;
+    QTest::newRow("ten days ago, without that day's backup") << 10 << false << false;
+}
+
+void TestBackup::copiesKeptBeforeARestoreStayAWeekThenAreThinned()
+{
+    QFETCH(int, daysAgo);
+    QFETCH(bool, withADailyBackupThatDay);
+    QFETCH(bool, kept);
+    const QDateTime now(QDate(2026, 6, 15), QTime(9, 0));
+    QList<BackupEntry> entries;
+    const auto add = [&](const QDateTime &taken, BackupKind kind) {
+        BackupEntry entry;
+        entry.name = taken.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        entry.taken = taken;
+        entry.kind = kind;
+        entries.append(entry);
+    };
+    for (int day = 0; day < 40; ++day) // the daily backups of the last weeks, at 08:00
+        if (day != daysAgo || withADailyBackupThatDay)
+            add(QDateTime(now.date().addDays(-day), QTime(8, 0)), BackupKind::Automatic);
+    add(QDateTime(now.date().addDays(-daysAgo), QTime(7, 0)), BackupKind::BeforeRestore);
+    const QString beforeRestore = entries.last().name;
+    const QStringList expired = backuprotation::judge(entries, now).expired;
+    QCOMPARE(!expired.contains(beforeRestore), kept);
 }
 
 void TestBackup::backupKilledHalfwayLeavesNothingListed()

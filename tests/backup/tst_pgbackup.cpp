@@ -8,6 +8,7 @@
 #include "backup/backupfolder.h"
 #include "backup/backupstore.h"
 #include "backup/pgsnapshotsource.h"
+#include "backup/serverbackup.h"
 #include "backuptest.h"
 #include "boxanswerer.h"
 #include "enginetestdatabase.h"
@@ -77,6 +78,7 @@ private slots:
 
     void backupWhileAnotherDeskPostsIsConsistent();
     void dailyBackupIsTakenFromTheServer();
+    void twoDesksStartingTheSameDayTakeOneBackup();
     void stoppedBackupLeavesNothingAndTheNextTakesANewMoment();
     void restoreAfterDeletingAStudentBringsItBack();
     void roundTripOfManyRecordsKeepsEveryValueAndIndex();
@@ -194,6 +196,34 @@ void TestPgBackup::dailyBackupIsTakenFromTheServer()
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first().rows(students), 25);
     QCOMPARE(entries.first().rows(QStringLiteral("Instrutores.DB")), 0);
+}
+
+void TestPgBackup::twoDesksStartingTheSameDayTakeOneBackup()
+{
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    addStudents(db, 1, 25);
+    // Each desk keeps its backups in its own folder.
+    const QByteArray firstDesk = qgetenv("TIVELMAR_ROOT");
+    QTemporaryDir secondDesk;
+    const auto atDesk = [&](const QByteArray &root) {
+        qputenv("TIVELMAR_ROOT", root);
+        return AutomaticBackup(db.databaseName()).runIfDue().kind;
+    };
+    {
+        // While one desk takes the day's backup, another starting then takes none.
+        const std::unique_ptr<DailyBackupClaim> taking =
+            servermodule::backup().claimDay(db.server()->connection(), QDate::currentDate());
+        QVERIFY(taking);
+        QCOMPARE(atDesk(secondDesk.path().toLocal8Bit()), AutomaticBackup::Outcome::Kind::NotDue);
+        QVERIFY(!servermodule::backup().claimDay(db.server()->connection(), QDate::currentDate()));
+    } // it gave up without a backup made: the day is free again
+    QCOMPARE(atDesk(firstDesk), AutomaticBackup::Outcome::Kind::Made);
+    QCOMPARE(atDesk(secondDesk.path().toLocal8Bit()), AutomaticBackup::Outcome::Kind::NotDue);
+    QVERIFY(BackupStore(backupfolder::location(db.databaseName())).list().isEmpty());
+    qputenv("TIVELMAR_ROOT", firstDesk);
+    QCOMPARE(BackupStore(backupfolder::location(db.databaseName())).list().size(), 1);
+    QCOMPARE(db.server()->scalar(QStringLiteral("SELECT count(*) FROM tivelmar_daily_backups")).toInt(), 1);
 }
 
 void TestPgBackup::stoppedBackupLeavesNothingAndTheNextTakesANewMoment()

@@ -10,6 +10,7 @@
 #include "enginetestdatabase.h"
 #include "otherprogram.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -158,6 +159,7 @@ private slots:
     void secondEditOfLockedRecordIsRefusedUntilPost();
     void postOfRecordChangedElsewhereDropsTheEditAndShowsItAsStored();
     void otherDesksChangeIsSeenAtNextMove();
+    void browsingCursorFollowsAnotherDesksSaveAndNeverAnEdit();
     void userWhoMayOnlyReadOpensReadOnly();
     void otherProgramsLockRefusesEditAndGoesWhenKilled();
     void twoProgramsIncrementingEndAtTwiceN();
@@ -355,6 +357,51 @@ void TestCursorEngines::otherDesksChangeIsSeenAtNextMove()
     QCOMPARE(nameOf(*table), QStringLiteral("Beatriz"));
     table->next();
     QCOMPARE(nameOf(*table), QStringLiteral("Caio"));
+}
+
+// Another desk's save, as it lands: on a server its commit tells the other desks.
+void otherDeskSaves(EngineTestDatabase &db, const QString &sql, const QVariantList &values)
+{
+    db.exec(students, sql, values);
+    if (db.isServer())
+        db.exec(students, QStringLiteral("SELECT pg_notify('tivelmar_changes', 'Alunos')"));
+}
+
+void TestCursorEngines::browsingCursorFollowsAnotherDesksSaveAndNeverAnEdit()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    db.addRow(students, {{name, QStringLiteral("Ana")}});
+    const qint64 second = db.addRow(students, {{name, QStringLiteral("Bia")}});
+    const qint64 third = db.addRow(students, {{name, QStringLiteral("Caio")}});
+    auto table = openCursor(db);
+    table->next();
+    QCOMPARE(nameOf(*table), QStringLiteral("Bia"));
+    QSignalSpy notices(table.get(), &TTable::notice);
+
+    // Nobody moves: the record shown follows what is stored.
+    otherDeskSaves(db,
+                   QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Beatriz' WHERE tivelmar_key = ?"),
+                   {second});
+    QTRY_COMPARE(nameOf(*table), QStringLiteral("Beatriz"));
+    QCOMPARE(notices.size(), 0);
+
+    // Deleted elsewhere: its neighbour takes its place, with a line saying so.
+    otherDeskSaves(db, QStringLiteral("DELETE FROM \"Alunos\" WHERE tivelmar_key = ?"), {second});
+    QTRY_COMPARE(nameOf(*table), QStringLiteral("Caio"));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices.at(0).at(0).toString().contains(QStringLiteral("excluído em outra estação")));
+
+    // A person typing keeps what they typed; Post's check decides later.
+    table->edit();
+    table->fieldByName(name)->setValue(QStringLiteral("Caio Digitado"));
+    otherDeskSaves(
+        db, QStringLiteral("UPDATE \"Alunos\" SET \"NomeAluno\" = 'Caio Outro' WHERE tivelmar_key = ?"),
+        {third});
+    QTest::qWait(1200); // more than two looks of the cursor at the table
+    QCOMPARE(table->state(), TTable::State::Edit);
+    QCOMPARE(nameOf(*table), QStringLiteral("Caio Digitado"));
 }
 
 void TestCursorEngines::userWhoMayOnlyReadOpensReadOnly()

@@ -774,6 +774,39 @@ private slots:
         m_windows.reset();
     }
 
+    void aBrowsingWindowShowsWhatAnotherDeskStored_data() { test::EngineTestDatabase::addEngineRows(); }
+    void aBrowsingWindowShowsWhatAnotherDeskStored()
+    {
+        QFETCH(QString, engine);
+        m_db.reset();
+        test::EngineTestDatabase db(engine);
+        TIVELMAR_REQUIRE_ENGINE(db);
+        for (int i = 1; i <= 3; ++i)
+            db.addRow(QStringLiteral("Alunos"),
+                      {{"CodigoAluno", double(i)}, {"NomeAluno", QStringLiteral("Aluno %1").arg(i)}});
+        const auto otherDesk = [&](const QString &sql) {
+            db.exec(QStringLiteral("Alunos"), sql);
+            if (db.isServer()) // as the other desk's commit does
+                db.exec(QStringLiteral("Alunos"),
+                        QStringLiteral("SELECT pg_notify('tivelmar_changes', 'Alunos')"));
+        };
+        start();
+        open(student());
+        TDBEdit *nameBox = box(student(), "DBEditNomeAluno");
+        QCOMPARE(nameBox->text(), QStringLiteral("Aluno 1"));
+        otherDesk(QStringLiteral(
+            "UPDATE \"Alunos\" SET \"NomeAluno\" = 'Aluno Renomeado' WHERE \"CodigoAluno\" = 1"));
+        QTRY_COMPARE(nameBox->text(), QStringLiteral("Aluno Renomeado"));
+        otherDesk(QStringLiteral("DELETE FROM \"Alunos\" WHERE \"CodigoAluno\" = 1"));
+        QTRY_COMPARE(box(student(), "DBEditCodigoAluno")->text(), QStringLiteral("2"));
+        auto *line = student()->findChild<QLabel *>(QStringLiteral("NoticeLine"));
+        QVERIFY(line && line->isVisible());
+        QVERIFY2(line->text().contains(QStringLiteral("excluído em outra estação")),
+                 qPrintable(line->text()));
+        QCOMPARE(m_lastBoxes.size(), 0);
+        m_windows.reset();
+    }
+
     void aStartDateRoundTripsInEveryLocale_data()
     {
         QTest::addColumn<QString>("locale");

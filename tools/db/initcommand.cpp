@@ -6,6 +6,7 @@
 #include "data/databaselocation.h"
 #include "data/databasesetup.h"
 #include "data/postgres/pgconnection.h"
+#include "data/postgres/pgfolding.h"
 #include "data/postgres/pgschema.h"
 
 #include <QIODevice>
@@ -19,6 +20,7 @@ struct TablesMade {
     QString database;
     QStringList made;
     QStringList kept;
+    QStringList notes;
 };
 
 TablesMade makeTables(const QString &databaseName, const DatabaseLocation &location)
@@ -39,6 +41,10 @@ TablesMade makeTables(const QString &databaseName, const DatabaseLocation &locat
         result.made.append(QStringLiteral("the table %1").arg(table));
     for (const QString &table : tables.kept)
         result.kept.append(QStringLiteral("the table %1").arg(table));
+    // An older database gets the indexes of its large tables' orders and finds here too.
+    const pgfolding::IndexResult indexes = pgfolding::makeIndexes(server);
+    result.made += indexes.made;
+    result.notes = indexes.notes;
     return result;
 }
 
@@ -52,6 +58,8 @@ void initDatabase(const QString &databaseName, QIODevice &out)
         writeLine(out, QStringLiteral("made %1").arg(made));
     for (const QString &kept : tables.kept)
         writeLine(out, QStringLiteral("kept %1 (it exists already)").arg(kept));
+    for (const QString &note : tables.notes)
+        writeLine(out, QStringLiteral("note: %1").arg(note));
     // A desk prints its reports from the project file whichever engine keeps the records.
     initReportProject(out);
 }

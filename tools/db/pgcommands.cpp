@@ -11,6 +11,7 @@
 #include "data/postgres/copytext.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
+#include "data/postgres/pgfolding.h"
 #include "data/postgres/pgkeptrecords.h"
 #include "data/postgres/pgschema.h"
 #include "data/postgres/pgtable.h"
@@ -351,6 +352,9 @@ int copy(const QStringList &arguments, QIODevice &out)
         else
             copyTableToFolder(server, spec, replaces(spec), out);
     }
+    if (toServer) // the indexes are made over the copied rows, not kept up row by row
+        for (const QString &made : pgfolding::makeIndexes(server).made)
+            writeLine(out, QStringLiteral("made %1").arg(made));
     return 0;
 }
 
@@ -394,6 +398,7 @@ std::optional<int> runLocationCommand(const QStringList &arguments, QIODevice &o
             QStringList problems = pgschema::check(server, &notes);
             const QStringList misfits = problems.isEmpty() ? serverMisfits(server) : QStringList();
             problems += misfits;
+            notes += pgfolding::missingIndexes(server);
             for (const QString &note : std::as_const(notes))
                 writeLine(out, QStringLiteral("note: ") + note);
             for (const QString &problem : problems)

@@ -1,6 +1,7 @@
 #include "data/postgres/pgconnection.h"
 
 #include "core/errors.h"
+#include "core/eventwait.h"
 #include "data/postgres/socketwait.h"
 
 #include <QDeadlineTimer>
@@ -134,7 +135,12 @@ public:
                                      .arg(connection.m_server.describe()));
         connection.m_busy = true;
     }
-    ~BusyGuard() { m_connection.m_busy = false; }
+    ~BusyGuard()
+    {
+        m_connection.m_busy = false;
+        if (m_connection.m_closeWhenDone)
+            m_connection.drop();
+    }
     BusyGuard(const BusyGuard &) = delete;
     BusyGuard &operator=(const BusyGuard &) = delete;
 
@@ -150,7 +156,7 @@ PgConnection::PgConnection(ServerConnection server, QString purpose)
 
 PgConnection::~PgConnection()
 {
-    close();
+    drop();
 }
 
 qint64 PgConnection::deadline() const
@@ -193,8 +199,12 @@ QString PgConnection::connectOnce()
             add(keyword, value);
     // The session's settings travel with the login: no statement after it.
     add("client_encoding", QStringLiteral("UTF8"));
+    // The server's side of the link: a desk whose network went silent loses its session, and so its
+    // record locks, within 40 s (keepalives after 10 s idle, 5 s apart, 4 unanswered; 30 s for data
+    // sent and never acknowledged), not after the system's two hours.
     add("options", QStringLiteral("-c DateStyle=ISO -c client_min_messages=warning -c lock_timeout=%1 "
-                                  "-c statement_timeout=0 -c extra_float_digits=1")
+                                  "-c statement_timeout=0 -c extra_float_digits=1 -c tcp_keepalives_idle=10 "
+                                  "-c tcp_keepalives_interval=5 -c tcp_keepalives_count=4 -c tcp_user_timeout=30000")
                        .arg(qMax(1, m_lockTimeoutMs)));
     std::vector<const char *> keywordPointers;
     std::vector<const char *> valuePointers;
@@ -210,7 +220,8 @@ QString PgConnection::connectOnce()
     for (const auto &[keyword, value] : m_server.options)
         if (keyword == u"connect_timeout")
             connectSeconds = qMax(1, value.toInt());
-    const QDeadlineTimer until(qint64(connectSeconds) * 1000);
+    const QDeadlineTimer until(m_connectBoundMs > 0 ? qint64(m_connectBoundMs)
+                                                    : qint64(connectSeconds) * 1000);
     m_conn = [&] {
         const CLocaleScope english;
         return PQconnectStartParams(keywordPointers.data(), valuePointers.data(), 0);
@@ -246,6 +257,17 @@ QString PgConnection::connectOnce()
         return QStringLiteral("The database server asks for a password (%1) and none is given: put it in "
                               "~/.pgpass or the file PGPASSFILE names")
             .arg(where);
+    // Every slot taken: each desk holds one connection, and one more while it runs a report.
+    if (text.contains(QStringLiteral("too many clients already")) ||
+        text.contains(QStringLiteral("remaining connection slots are reserved")))
+        return QStringLiteral("The database server (%1) accepts no more connections: raise max_connections "
+                              "in its postgresql.conf (one per desk, and one more for each report running)")
+            .arg(where);
+    if (text.contains(QStringLiteral("too many connections for")))
+        return QStringLiteral("The database server (%1) accepts no more connections for this database or "
+                              "user: raise its connection limit (one per desk, and one more for each report "
+                              "running)")
+            .arg(where);
     if (text.contains(QStringLiteral("does not exist")) && text.contains(QStringLiteral("database")))
         return QStringLiteral("The database server has no such database (%1): %2")
             .arg(where, firstLine(text));
@@ -265,12 +287,14 @@ QString PgConnection::connectOnce()
 
 void PgConnection::open(int lockTimeoutMs)
 {
-    m_lockTimeoutMs = lockTimeoutMs;
-    close();
+    // The guard first: a wait of this session under way refuses the new connection instead of
+    // having its connection freed under it.
     const BusyGuard busy(*this);
+    m_lockTimeoutMs = lockTimeoutMs;
+    drop();
     const QString refused = connectOnce();
     if (!refused.isEmpty()) {
-        close();
+        drop();
         throw EDBEngineError(refused);
     }
 }
@@ -282,6 +306,18 @@ void PgConnection::reopen()
 
 void PgConnection::close()
 {
+    // Asked from inside a wait of this session (a timer, a queued call): the session goes once
+    // the statement under way is done, never under the libpq calls that wait on it.
+    if (m_busy) {
+        m_closeWhenDone = true;
+        return;
+    }
+    drop();
+}
+
+void PgConnection::drop()
+{
+    m_closeWhenDone = false;
     m_prepared.clear();
     if (m_conn) {
         PQfinish(m_conn);
@@ -346,17 +382,78 @@ PgConnection::Failure PgConnection::failureOf(pg_result *result)
     return failure;
 }
 
+int PgConnection::silenceBoundMs() const
+{
+    return qMax(250, m_answerTimeoutMs / 2);
+}
+
+void PgConnection::waitForAnswer(const QString &doing)
+{
+    // The bound asks whether the server is alive, not whether the statement is done: after half
+    // the bound without a word, a second session asks the server whether this session's
+    // statement is still at work. It is: the wait goes on (shown as a long one). No answer to
+    // that either within the other half: the server is named as not answering.
+    const EventWait waiting; // one wait, however many turns it takes
+    QDeadlineTimer silence(silenceBoundMs());
+    while (!socketwait::wait(PQsocket(m_conn), false, silence)) {
+        if (!serverWorksOnIt())
+            timedOut(doing);
+        EventWait::noteLongWait(doing.isEmpty() ? QStringLiteral("The database server is working") : doing);
+        silence = QDeadlineTimer(silenceBoundMs());
+    }
+}
+
+bool PgConnection::serverWorksOnIt()
+{
+    const int pid = PQbackendPID(m_conn);
+    if (m_isProbe || pid <= 0)
+        return false;
+    try {
+        if (!m_probe) {
+            m_probe = std::make_unique<PgConnection>(m_server, QStringLiteral("tivelmar-probe"));
+            m_probe->m_isProbe = true;
+            m_probe->m_connectBoundMs = silenceBoundMs();
+            m_probe->setAnswerTimeoutMs(silenceBoundMs());
+        }
+        if (!m_probe->isOpen())
+            m_probe->open();
+        PgResult state = m_probe->execOnce(QStringLiteral("SELECT state FROM pg_stat_activity WHERE pid = ?"),
+                                           {pid}, QStringLiteral("Cannot ask the server how it does"));
+        return state.next() && state.value(0).toString() == u"active";
+    } catch (const Exception &) {
+        m_probe.reset();
+        return false;
+    }
+}
+
+void PgConnection::askToStop()
+{
+    if (!m_busy || !m_conn)
+        return;
+    // The request waits for the server, so it goes from a thread of its own; the statement then
+    // ends with the server's "canceling statement" and the session stays.
+    if (PGcancel *cancel = PQgetCancel(m_conn)) {
+        m_stopAsked = true;
+        std::thread([cancel] {
+            char error[256];
+            PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+        }).detach();
+    }
+}
+
 PgResult PgConnection::collect(const QString &doing)
 {
     const QDeadlineTimer until(deadline());
     flush(doing, until);
+    // Long work may be stopped by the person (EventWait::cancel): on the server too.
+    const EventWait::Cancellable stoppable([this] { askToStop(); });
     PgResult last;
     std::optional<Failure> failure;
     while (true) {
         // The answer is waited for before it is read: no read that can only find nothing yet.
         while (PQisBusy(m_conn)) {
-            if (!socketwait::wait(PQsocket(m_conn), false, until))
-                timedOut(doing);
+            waitForAnswer(doing);
             if (!PQconsumeInput(m_conn))
                 fail(doing, sessionFailure());
         }
@@ -386,6 +483,13 @@ PgResult PgConnection::collect(const QString &doing)
 
 void PgConnection::timedOut(const QString &doing)
 {
+    if (m_isProbe) { // a question about another session: no more waiting on this one
+        drop();
+        Failure failure;
+        failure.timedOut = true;
+        failure.lost = true;
+        fail(doing, failure);
+    }
     // Ask the server to stop the statement: a server that is only slow says so at once and the
     // session stays. The request waits for the server, so it goes from a thread of its own.
     if (PGcancel *cancel = PQgetCancel(m_conn)) {
@@ -404,10 +508,10 @@ void PgConnection::timedOut(const QString &doing)
             while (pg_result *result = PQgetResult(m_conn))
                 PQclear(result);
         } else {
-            close();
+            drop();
         }
     } else {
-        close();
+        drop();
     }
     Failure failure;
     failure.timedOut = true;
@@ -418,6 +522,8 @@ void PgConnection::timedOut(const QString &doing)
 QString PgConnection::describe(const Failure &failure) const
 {
     const QString &code = failure.code;
+    if (code == u"57014" && m_stopAsked)
+        return QStringLiteral("stopped at the desk's request; nothing of it was kept");
     if (code == u"42501")
         return QStringLiteral("the database user has no right to do this (%1)").arg(failure.text);
     if (code == u"55P03")
@@ -445,7 +551,7 @@ void PgConnection::fail(const QString &doingText, const Failure &failure)
                                  .arg(failure.lost ? QStringLiteral("The next action connects again.")
                                                    : QStringLiteral("The server was asked to stop it.")));
     if (failure.lost) {
-        close(); // the next action connects again
+        drop(); // the next action connects again
         const QString why = failure.code == u"57P01" || failure.code == u"57P02"
                                 ? QStringLiteral("the server was stopped or restarted")
                                 : failure.text;
@@ -459,6 +565,7 @@ void PgConnection::fail(const QString &doingText, const Failure &failure)
 PgResult PgConnection::run(const QString &sql, const QVariantList &values, const QString &doing, bool prepare,
                            bool binary)
 {
+    m_stopAsked = false;
     m_lastLost = false;
     m_lastTimedOut = false;
     if (!isOpen()) {
@@ -468,7 +575,7 @@ PgResult PgConnection::run(const QString &sql, const QVariantList &values, const
         fail(doing, failure);
     }
     const BusyGuard busy(*this);
-    if (values.isEmpty() && !prepare) {
+    if (values.isEmpty() && !prepare && !binary) {
         if (!PQsendQuery(m_conn, sql.toUtf8().constData()))
             fail(doing, sessionFailure());
         return collect(doing);
@@ -511,6 +618,11 @@ PgResult PgConnection::execBinary(const QString &sql, const QVariantList &values
     return run(sql, values, doing, true, true);
 }
 
+PgResult PgConnection::execBinaryOnce(const QString &sql, const QVariantList &values, const QString &doing)
+{
+    return run(sql, values, doing, false, true);
+}
+
 PgResult PgConnection::execOnce(const QString &sql, const QVariantList &values, const QString &doing)
 {
     return run(sql, values, doing, false);
@@ -533,12 +645,12 @@ void PgConnection::copyOut(const QString &sql, const QString &doing,
     if (!started.handle() || PQresultStatus(started.handle()) != PGRES_COPY_OUT)
         throw EDBEngineError(QStringLiteral("%1: the server did not start the copy").arg(doing));
     const BusyGuard busy(*this);
+    const EventWait::Cancellable stoppable([this] { askToStop(); });
     while (true) {
         char *buffer = nullptr;
         int length = PQgetCopyData(m_conn, &buffer, 1);
         if (length == 0) {
-            if (!socketwait::wait(PQsocket(m_conn), false, QDeadlineTimer(deadline())))
-                timedOut(doing);
+            waitForAnswer(doing);
             if (!PQconsumeInput(m_conn))
                 fail(doing, sessionFailure());
             continue;
@@ -551,7 +663,7 @@ void PgConnection::copyOut(const QString &sql, const QString &doing,
             row(QByteArrayView(buffer, length));
         } catch (...) {
             PQfreemem(buffer);
-            close(); // the copy cannot be stopped halfway on the session
+            drop(); // the copy cannot be stopped halfway on the session
             throw;
         }
         PQfreemem(buffer);

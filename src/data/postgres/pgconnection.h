@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
 struct pg_conn;
 
@@ -16,10 +17,13 @@ namespace tivelmar {
 /// One session with a PostgreSQL server through libpq; closed with the object. Values travel as
 /// parameters of the statement, never inside its text; a statement with values is prepared on
 /// the session the first time and executed by name after. Every wait on the server is bounded
-/// by the connection's answer timeout: while it waits on the program's main thread, the event
-/// loop goes on (timers and repaints, user input held back), and a second statement on the same
-/// session meanwhile is refused. Errors are EDBEngineError in plain words (server not reachable
-/// or not answering, login refused, no such database, connection lost), without a cursor name.
+/// by the connection's answer timeout, which asks whether the server is alive (a second session
+/// asks the server whether the statement is still at work), never whether the statement is done:
+/// while it waits on the program's main thread, the event loop goes on (timers and repaints, user
+/// input held back but for the window of long work, see EventWait), a second statement on the
+/// same session meanwhile is refused, and EventWait::cancel() stops the statement on the server. Errors are
+/// EDBEngineError in plain words (server not reachable or not answering, login refused, no such database,
+/// connection lost), without a cursor name.
 class PgConnection {
 public:
     /// Does not connect yet; open() does. purpose names the connection in the server's list
@@ -35,6 +39,8 @@ public:
     void open(int lockTimeoutMs = 2000);
     /// Drops the session (the server releases its locks) and connects again.
     void reopen();
+    /// Drops the session; asked while a statement of it waits (from a timer or a queued call that
+    /// the wait let run), the session goes once that statement is done.
     void close();
     bool isOpen() const;
     const ServerConnection &server() const { return m_server; }
@@ -53,6 +59,8 @@ public:
     /// The same, prepared, with the rows in the server's binary form (PgResult::fromBinary): numbers
     /// come without a round through their text. Every column must be of a type fromBinary reads.
     PgResult execBinary(const QString &sql, const QVariantList &values, const QString &doing);
+    /// The same, never prepared (a cursor's FETCH; a search, which the server plans for its values).
+    PgResult execBinaryOnce(const QString &sql, const QVariantList &values, const QString &doing);
     /// The same as exec, never prepared (statements run once: the catalogue, maintenance).
     PgResult execOnce(const QString &sql, const QVariantList &values = {}, const QString &doing = {});
     /// Runs a statement without values and without an answer worth reading; never throws (a
@@ -91,6 +99,7 @@ private:
     class BusyGuard;
 
     QString connectOnce(); // the refusal in plain words, empty when connected
+    void drop();           // closes at once
     // Sends nothing; waits for the answer under way and returns its last result.
     PgResult collect(const QString &doing);
     PgResult run(const QString &sql, const QVariantList &values, const QString &doing, bool prepare,
@@ -98,6 +107,12 @@ private:
     // Sends what libpq holds, waiting for the socket at most until the deadline.
     void flush(const QString &doing, const QDeadlineTimer &until);
     [[noreturn]] void timedOut(const QString &doing);
+    // Waits for the answer under way while the server is alive and at work on it.
+    void waitForAnswer(const QString &doing);
+    int silenceBoundMs() const;
+    // Whether the server says, on a session of its own, that this session's statement is at work.
+    bool serverWorksOnIt();
+    void askToStop();
     [[noreturn]] void fail(const QString &doing, const Failure &failure);
     Failure failureOf(pg_result *result);
     Failure sessionFailure();
@@ -110,6 +125,11 @@ private:
     int m_lockTimeoutMs = 2000;
     int m_answerTimeoutMs = 5000;
     bool m_busy = false;
+    bool m_closeWhenDone = false; // close() was asked during a wait
+    bool m_stopAsked = false;     // the person stopped the statement under way
+    bool m_isProbe = false;       // asks the server about another session
+    int m_connectBoundMs = 0;     // a connect's own bound, when shorter than the answer's
+    std::unique_ptr<PgConnection> m_probe;
     bool m_lastLost = false;
     bool m_lastTimedOut = false;
     QHash<QString, Prepared> m_prepared;

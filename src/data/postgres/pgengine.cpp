@@ -1,4 +1,6 @@
 #include "data/postgres/pgengine.h"
+
+#include "data/postgres/pgfolding.h"
 #include "data/postgres/pgschema.h"
 
 #include "core/errors.h"
@@ -57,7 +59,10 @@ void PgEngine::connectSession()
 
 PgConnection &PgEngine::session()
 {
-    if (!m_connection->isOpen())
+    // A session the network or the server dropped meanwhile (a link that went silent: the server
+    // ended it, and its record locks with it) is found out before the next statement, so that a
+    // desk holding a lock hears that it lost it before its Post decides, not a lost connection.
+    if (!m_connection->isOpen() || (!m_transactionOpen && !m_connection->busy() && m_connection->lost()))
         connectSession();
     return *m_connection;
 }
@@ -66,6 +71,10 @@ void PgEngine::upgradeLayout(const QString &databaseName)
 {
     Q_UNUSED(databaseName)
     pgschema::upgradeLayout(session());
+    // The indexes of the large tables' orders and finds come with the layout; one the server
+    // refuses (a user who does not own the tables, another desk making it now) waits for 'init'
+    // and 'check' says so.
+    pgfolding::makeIndexes(session());
 }
 
 std::shared_ptr<storage::Table> PgEngine::openTable(const QString &databaseName, const QString &tableName)

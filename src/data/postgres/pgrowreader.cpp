@@ -4,6 +4,7 @@
 #include "data/filecolumn.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
+#include "data/postgres/pgfolding.h"
 #include "data/postgres/pgtable.h"
 #include "data/textfold.h"
 
@@ -46,25 +47,26 @@ PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec, std::unique_ptr
             m_order.append(quoted);
             select.append(selected(column));
             break;
+        // The same expressions as the server's indexes of these orders (pgfolding), so that they serve.
         case storage::Collation::Folded:
-            m_order.append(QStringLiteral("(%1 COLLATE \"C\")").arg(folded(quoted)));
+            m_order.append(pgfolding::orderFolded(quoted, m_table.foldingCollation()));
             select.append(m_order.last());
             break;
-        case storage::Collation::Month: {
-            QStringList months;
-            for (const QString &month : textfold::foldedMonthNames())
-                months.append(u'\'' + month + u'\'');
-            m_order.append(QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL ELSE coalesce(array_position("
-                                          "ARRAY[%2]::text[], btrim(%3)::text), 13) END)")
-                               .arg(quoted, months.join(u','), folded(quoted)));
+        case storage::Collation::Month:
+            m_order.append(pgfolding::month(quoted, m_table.foldingCollation()));
             select.append(m_order.last());
             break;
-        }
         }
     }
     for (const QString &column : std::as_const(m_spec.columns))
         select.append(selected(column));
     m_selectList = select.join(QStringLiteral(", "));
+    // A stream goes on by its own place, not by the order's values: it need not compute them for
+    // each row (the folded name is the costly part of a row).
+    QStringList streamSelect = select;
+    for (qsizetype i = 1; i <= m_order.size(); ++i)
+        streamSelect[i] = QStringLiteral("NULL::text");
+    m_streamSelectList = streamSelect.join(QStringLiteral(", "));
     m_condition = m_spec.condition.sql;
 }
 
@@ -152,7 +154,9 @@ QString PgRowReader::orderBy(int from, bool descending) const
     QStringList terms;
     for (int i = from; i < m_order.size(); ++i)
         terms.append(m_order.at(i) + direction);
+    // "+ 0": the same order, which the key's index cannot give (see findNext).
     terms.append(quoteIdentifier(PgTable::keyColumn()) +
+                 (m_unorderedKey ? QStringLiteral(" + 0") : QString()) +
                  (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
     return terms.join(QStringLiteral(", "));
 }
@@ -244,24 +248,93 @@ QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &
     // Prepared once per session: a walk repeats the same few statements with other values. A
     // snapshot reader reads on its own session.
     PgConnection &connection = m_own ? *m_own : m_table.engine().session();
-    PgResult query = connection.execBinary(sql, bound, readFailure());
+    // A search is planned for its own text each time: a plan made for any text (a prepared
+    // statement's, after a few runs) reads a whole large table for a text nobody has.
+    if (m_searching)
+        return rowsOf(connection.execBinaryOnce(sql, bound, readFailure()));
+    return rowsOf(connection.execBinary(sql, bound, readFailure()));
+}
+
+QList<storage::Row> PgRowReader::rowsOf(PgResult result, bool orderValues) const
+{
     const int orderCount = int(m_order.size());
     const int valueCount = int(m_spec.columns.size());
     // The page stays in the form the server sent it; the values are converted as they are read.
-    const auto page = std::make_shared<const PgPageRows>(std::move(query), 1 + orderCount);
+    const auto page = std::make_shared<const PgPageRows>(std::move(result), 1 + orderCount);
     const int rowCount = PQntuples(page->handle());
     QList<storage::Row> rows;
     rows.reserve(rowCount);
     for (int r = 0; r < rowCount; ++r) {
         storage::Row row;
         row.key = page->cell(r, 0).toLongLong();
-        row.orderValues.reserve(orderCount);
-        for (int i = 0; i < orderCount; ++i)
-            row.orderValues.append(PgTable::rawValue(page->cell(r, 1 + i)));
+        if (orderValues) {
+            row.orderValues.reserve(orderCount);
+            for (int i = 0; i < orderCount; ++i)
+                row.orderValues.append(PgTable::rawValue(page->cell(r, 1 + i)));
+        }
         row.values = storage::RowValues(page, r, valueCount); // dates come as text already
         rows.append(std::move(row));
     }
     return rows;
+}
+
+namespace {
+constexpr auto streamCursor = "tivelmar_stream";
+// Rows fetched from the stream at a time: few round trips, and memory that stays the same.
+constexpr int streamBatch = 2048;
+} // namespace
+
+QList<storage::Row> PgRowReader::streamFirst(int count)
+{
+    PgConnection &connection = *m_own;
+    if (m_stream.open)
+        connection.execOnce(QStringLiteral("CLOSE %1").arg(QLatin1StringView(streamCursor)), {},
+                            readFailure());
+    m_stream = {};
+    QVariantList bound;
+    const QString sql = QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR SELECT %2 FROM %3")
+                            .arg(QLatin1StringView(streamCursor), m_streamSelectList, m_table.quotedTable()) +
+                        whereClause({}, {}, bound) + QStringLiteral(" ORDER BY ") + orderBy(0, false);
+    connection.execOnce(sql, bound, readFailure());
+    m_stream.open = true;
+    return streamNext(count);
+}
+
+QList<storage::Row> PgRowReader::streamNext(int count)
+{
+    while (m_stream.rows.size() < count && !m_stream.ended) {
+        const int wanted = qMax(count, streamBatch);
+        QList<storage::Row> batch =
+            rowsOf(m_own->execBinaryOnce(
+                       QStringLiteral("FETCH %1 FROM %2").arg(wanted).arg(QLatin1StringView(streamCursor)),
+                       {}, readFailure()),
+                   false);
+        m_stream.ended = batch.size() < wanted;
+        m_stream.rows += std::move(batch);
+    }
+    QList<storage::Row> rows = m_stream.rows.mid(0, count);
+    m_stream.rows.remove(0, rows.size());
+    if (!rows.isEmpty()) {
+        m_stream.lastKey = rows.last().key;
+        m_stream.lastOrder = rows.last().orderValues;
+    }
+    return rows;
+}
+
+storage::Row PgRowReader::withOrderValues(const storage::Row &from)
+{
+    // A row of the stream came without its order's values; a read by position needs them.
+    if (m_order.isEmpty() || from.orderValues.size() == m_order.size() || !m_stream.open)
+        return from;
+    std::optional<storage::Row> found = byKey(from.key);
+    if (!found)
+        throw EDBEngineError(QStringLiteral("%1: the record read is not in the snapshot").arg(readFailure()));
+    return *found;
+}
+
+bool PgRowReader::streamGoesOnFrom(const storage::Row &from) const
+{
+    return m_stream.open && from.key == m_stream.lastKey && from.orderValues == m_stream.lastOrder;
 }
 
 QList<storage::Row> PgRowReader::run(const QList<Segment> &segments, bool descending, int count)
@@ -278,6 +351,10 @@ QList<storage::Row> PgRowReader::run(const QList<Segment> &segments, bool descen
 
 QList<storage::Row> PgRowReader::first(int count)
 {
+    // A snapshot is read from its start to its end (a report, a backup): one ordered stream in its
+    // transaction, never a query per page.
+    if (m_own)
+        return streamFirst(count);
     return read({}, {}, orderBy(0, false), count);
 }
 
@@ -291,7 +368,9 @@ QList<storage::Row> PgRowReader::last(int count)
 // range of the order's index.
 QList<storage::Row> PgRowReader::after(const storage::Row &from, int count)
 {
-    return readingAhead(from, true, count);
+    if (m_own && streamGoesOnFrom(from))
+        return streamNext(count);
+    return readingAhead(withOrderValues(from), true, count);
 }
 
 QList<storage::Row> PgRowReader::readingAhead(const storage::Row &from, bool forward, int count)
@@ -338,7 +417,7 @@ QList<storage::Row> PgRowReader::afterUnbuffered(const storage::Row &from, int c
 
 QList<storage::Row> PgRowReader::before(const storage::Row &from, int count)
 {
-    return readingAhead(from, false, count);
+    return readingAhead(withOrderValues(from), false, count);
 }
 
 QList<storage::Row> PgRowReader::beforeUnbuffered(const storage::Row &from, int count)
@@ -396,15 +475,36 @@ std::optional<storage::Row> PgRowReader::byKey(qint64 key, bool matchCondition)
 
 QString PgRowReader::folded(const QString &quoted) const
 {
-    // The same folding as the table files' (textfold): lower() for letter case, then the accented
-    // letters each to its base letter. The two character lists are the program's own constants.
-    const auto literal = [](QString text) -> QString {
-        return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
-    };
-    return QStringLiteral("translate(lower(%1 COLLATE %2), %3, %4)")
-        .arg(quoted, m_table.foldingCollation(), literal(textfold::translatedFrom()),
-             literal(textfold::translatedTo()));
+    return pgfolding::folded(quoted, m_table.foldingCollation());
 }
+
+namespace {
+
+// Marks the reads of a search while it runs.
+class SearchScope {
+public:
+    explicit SearchScope(bool &flag, bool on = true)
+        : m_flag(flag)
+    {
+        m_flag = on;
+    }
+    ~SearchScope() { m_flag = false; }
+    SearchScope(const SearchScope &) = delete;
+    SearchScope &operator=(const SearchScope &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+// The text for LIKE with its own wildcards taken as they are.
+QString likeEscaped(QString text)
+{
+    return text.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'%', QStringLiteral("\\%"))
+        .replace(u'_', QStringLiteral("\\_"));
+}
+
+} // namespace
 
 std::optional<storage::Row> PgRowReader::findNext(const std::optional<storage::Row> &from,
                                                   const storage::FindSpec &find)
@@ -412,12 +512,19 @@ std::optional<storage::Row> PgRowReader::findNext(const std::optional<storage::R
     if (!m_table.column(find.textColumn))
         throw EDBEngineError(
             QStringLiteral("The field %1 does not exist in %2").arg(find.textColumn, m_table.location()));
-    QString match = QStringLiteral("strpos(%1, ?) > 0").arg(folded(m_table.quoted(find.textColumn)));
-    QVariantList values{textfold::folded(find.text)};
+    // LIKE on the folded text is what the server's trigram index on it answers.
+    QString match = QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(folded(m_table.quoted(find.textColumn)));
+    QVariantList values{QString(u'%' + likeEscaped(textfold::folded(find.text)) + u'%')};
     if (find.number && !find.numberColumn.isEmpty()) {
         match = QStringLiteral("(%1 OR %2 = ?)").arg(match, m_table.quoted(find.numberColumn));
         values.append(*find.number);
     }
+    const SearchScope searching(m_searching);
+    // The server cannot tell how many rows a text matches: left to itself it walks the order's
+    // index up to the first match, which for a text few rows hold reads most of a large table.
+    // A bounded count of the matches says which way is short: few, and the reads are not let
+    // walk the key's index (the trigram index finds the few, then they are sorted).
+    const SearchScope fewMatches(m_unorderedKey, fewRowsMatch(match, values));
     QList<storage::Row> rows;
     if (from) {
         // The rows after from, as a walk reads them, but only those that match.
@@ -440,6 +547,21 @@ std::optional<storage::Row> PgRowReader::findNext(const std::optional<storage::R
     return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
 }
 
+bool PgRowReader::fewRowsMatch(const QString &match, const QVariantList &values)
+{
+    constexpr int many = 1000;
+    QVariantList bound;
+    const QString sql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1%2 LIMIT %3) AS matching")
+                            .arg(m_table.quotedTable(), whereClause(match, values, bound))
+                            .arg(many);
+    PgConnection &connection = m_own ? *m_own : m_table.engine().session();
+    PgResult counted = connection.execBinaryOnce(sql, bound, readFailure());
+    return PQntuples(counted.handle()) == 1 &&
+           PgResult::fromBinary(PQgetvalue(counted.handle(), 0, 0), PQgetlength(counted.handle(), 0, 0),
+                                PQftype(counted.handle(), 0))
+                   .toLongLong() < many;
+}
+
 std::optional<storage::Row> PgRowReader::firstWithPrefix(const QString &column, const QString &prefix)
 {
     if (prefix.isEmpty()) {
@@ -449,15 +571,19 @@ std::optional<storage::Row> PgRowReader::firstWithPrefix(const QString &column, 
     if (!m_table.column(column))
         throw EDBEngineError(
             QStringLiteral("The field %1 does not exist in %2").arg(column, m_table.location()));
-    QString pattern = prefix;
-    pattern.replace(u'\\', QStringLiteral("\\\\"))
-        .replace(u'%', QStringLiteral("\\%"))
-        .replace(u'_', QStringLiteral("\\_"));
+    const QString pattern = likeEscaped(prefix);
     const QString collation = m_table.foldingCollation();
+    const QString quoted = m_table.quoted(column);
+    // A text that starts with the prefix, letter case aside, starts with it folded too: that range
+    // of the folded order's index holds every candidate, and a prefix nobody has reads nothing.
+    const QString foldedPrefix = QStringLiteral("(%1 COLLATE \"C\")")
+                                     .arg(pgfolding::foldedValue(QStringLiteral("?::text"), collation));
     const QString where =
-        QStringLiteral("lower(%1 COLLATE %2) LIKE lower(?::text COLLATE %2) || '%' ESCAPE '\\'")
-            .arg(m_table.quoted(column), collation);
-    QList<storage::Row> rows = read(where, {pattern}, orderBy(0, false), 1);
+        QStringLiteral("%1 >= %2 AND %1 < (%2 || chr(1114111)) AND "
+                       "lower(%3 COLLATE %4) LIKE lower(?::text COLLATE %4) || '%' ESCAPE '\\'")
+            .arg(pgfolding::orderFolded(quoted, collation), foldedPrefix, quoted, collation);
+    const SearchScope searching(m_searching);
+    QList<storage::Row> rows = read(where, {prefix, prefix, pattern}, orderBy(0, false), 1);
     return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
 }
 

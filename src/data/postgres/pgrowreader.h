@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/postgres/pgresult.h"
 #include "data/storage/rowreader.h"
 #include "data/storage/storagerow.h"
 
@@ -16,7 +17,9 @@ class PgTable;
 /// a known position ("after this one" split into segments that each use the order's index), so
 /// the table's size does not matter and no cursor stays open on the server between calls.
 /// Blanks sort first (NULLS FIRST); text compares by code point (COLLATE "C"). It reads on the
-/// engine's session, or on a session of its own (a snapshot's transaction), which it owns.
+/// engine's session, or on a session of its own (a snapshot's transaction), which it owns; there a
+/// read from the first row on is one ordered stream (a cursor of the transaction) that the
+/// following reads after its last row go on with.
 class PgRowReader : public storage::RowReader {
 public:
     PgRowReader(PgTable &table, storage::ReadSpec spec, std::unique_ptr<PgConnection> own = {});
@@ -46,6 +49,12 @@ private:
     QList<storage::Row> afterUnbuffered(const storage::Row &from, int count);
     QList<storage::Row> beforeUnbuffered(const storage::Row &from, int count);
     QList<Segment> beforeSegments(const storage::Row &from) const;
+    QList<storage::Row> rowsOf(PgResult result, bool orderValues = true) const;
+    QList<storage::Row> streamFirst(int count);
+    QList<storage::Row> streamNext(int count);
+    bool streamGoesOnFrom(const storage::Row &from) const;
+    storage::Row withOrderValues(const storage::Row &from);
+    bool fewRowsMatch(const QString &match, const QVariantList &values);
     QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
                              int count, qint64 offset = 0);
     qint64 countWhere(const QString &where, const QVariantList &values);
@@ -65,6 +74,7 @@ private:
     storage::ReadSpec m_spec;
     QStringList m_order; // quoted order columns
     QString m_selectList;
+    QString m_streamSelectList; // without the order's values
     QString m_condition;
     QString m_readFailure;
 
@@ -81,6 +91,17 @@ private:
         int span = 0; // how far the last read went ahead
     };
     ReadAhead m_ahead;
+
+    struct Stream {
+        bool open = false;
+        bool ended = false;
+        qint64 lastKey = 0; // of the last row handed out
+        QVariantList lastOrder;
+        QList<storage::Row> rows; // fetched, not handed out yet
+    };
+    Stream m_stream;
+    bool m_searching = false;    // the reads are a search's: planned for their values
+    bool m_unorderedKey = false; // the key's order is not read from its index
 };
 
 } // namespace tivelmar

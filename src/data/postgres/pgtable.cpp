@@ -4,6 +4,7 @@
 #include "data/postgres/copytext.h"
 #include "data/postgres/pgconnection.h"
 #include "data/postgres/pgengine.h"
+#include "data/postgres/pgfolding.h"
 #include "data/postgres/pgkeptrecords.h"
 #include "data/postgres/pgrecordlocks.h"
 #include "data/postgres/pgrowreader.h"
@@ -154,8 +155,7 @@ PgTable::PgTable(std::shared_ptr<PgEngine> engine, const QString &name)
                 m_indexes.last().second.append(second);
         } else {
             m_readOnly = first != u"true" || second == u"on";
-            m_foldingCollation = rows.value(3).toLongLong() != 0 ? QStringLiteral("\"und-x-icu\"")
-                                                                 : QStringLiteral("\"default\"");
+            m_foldingCollation = pgfolding::collation(rows.value(3).toLongLong() != 0);
         }
     }
     if (m_oid == 0)
@@ -273,8 +273,9 @@ std::unique_ptr<storage::RowReader> PgTable::snapshotReader(const storage::ReadS
     own->open();
     const QString doing = QStringLiteral("Cannot read %1").arg(location());
     own->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), {}, doing);
-    // The first statement fixes the snapshot, now rather than at the first read.
-    own->exec(QStringLiteral("SELECT 1"), {}, doing);
+    // The first statement fixes the snapshot, now rather than at the first read. A snapshot is
+    // read to its end: its stream is planned for all of its rows, not for the first few.
+    own->exec(QStringLiteral("SELECT set_config('cursor_tuple_fraction', '1', true)"), {}, doing);
     return std::make_unique<PgRowReader>(*this, spec, std::move(own));
 }
 

@@ -1,11 +1,14 @@
 #include "data/postgres/socketwait.h"
 
+#include "core/eventwait.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <poll.h>
 
 namespace tivelmar::socketwait {
@@ -41,9 +44,62 @@ bool onApplicationThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-// Runs the event loop without user input until the timer ends it or stop() says to.
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Lets the person's input reach one window during a wait (its Cancel), and no other.
+class InputOnlyTo : public QObject {
+public:
+    explicit InputOnlyTo(QObject *window)
+        : m_window(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~InputOnlyTo() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (!isUserInput(event->type()))
+            return false;
+        for (QObject *object = receiver; object; object = object->parent())
+            if (object == m_window)
+                return false;
+        return true; // held back: the windows stay as they are while the statement waits
+    }
+
+private:
+    QObject *m_window;
+};
+
+// Runs the event loop without user input (but for the window of long work, when there is one)
+// until the timer ends it or stop() says to.
 void runEvents(QDeadlineTimer deadline, const std::function<bool()> &stop, QObject *wakeUp)
 {
+    // What the loop runs meanwhile knows that a statement waits (see EventWait).
+    const EventWait waiting;
+    QObject *inputTarget = EventWait::inputTarget();
+    const std::unique_ptr<InputOnlyTo> inputFilter =
+        inputTarget ? std::make_unique<InputOnlyTo>(inputTarget) : nullptr;
+    const auto flags = inputTarget ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
     QEventLoop loop;
     if (wakeUp)
         QObject::connect(static_cast<QSocketNotifier *>(wakeUp), &QSocketNotifier::activated, &loop,
@@ -54,7 +110,7 @@ void runEvents(QDeadlineTimer deadline, const std::function<bool()> &stop, QObje
     QObject::connect(&timer, &QTimer::timeout, &loop, [&loop] { loop.quit(); });
     while (!deadline.hasExpired()) {
         timer.start(remainingMs(deadline));
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(flags);
         if (stop())
             return;
     }
