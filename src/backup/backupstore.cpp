@@ -86,7 +86,7 @@ qint64 readBack(SqliteConnection &copy, const TableSpec &spec, const QString &pa
         tablefilerestore::checkOpensAsTheProgram(path, spec);
         if (!readsValues)
             return copy.rowCount(spec.tableName);
-        RestoredRows rows(copy, spec);
+        RestoredRows rows(copy, spec, RestoredRows::Reading::VerdictOnly);
         qint64 count = 0;
         while (rows.next())
             ++count;

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <cmath>
+#include <sqlite3.h>
 
 namespace tivelmar {
 
@@ -22,8 +23,9 @@ QString shown(const QVariant &value)
 
 } // namespace
 
-RestoredRows::RestoredRows(SqliteConnection &file, const TableSpec &spec)
+RestoredRows::RestoredRows(SqliteConnection &file, const TableSpec &spec, Reading reading)
     : m_spec(spec)
+    , m_reading(reading)
 {
     // A backup of an earlier layout lacks the fields added since: they stay blank.
     for (const ColumnSpec &column : spec.columns)
@@ -47,8 +49,20 @@ bool RestoredRows::next()
     if (!m_read->step())
         return false;
     m_key = m_read->number(0);
-    for (qsizetype i = 0; i < m_columns.size(); ++i)
-        m_values[i] = forServer(m_read->value(int(i) + 1), *m_columns.at(i));
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        const int at = int(i) + 1;
+        if (m_reading == Reading::VerdictOnly) {
+            // What forServer hands back unchanged: a blank, a text as a text, a real as a number.
+            const int type = m_read->type(at);
+            const FieldKind kind = m_columns.at(i)->kind;
+            if (type == SQLITE_NULL || (type == SQLITE_TEXT && kind == FieldKind::Text) ||
+                (type == SQLITE_FLOAT && kind == FieldKind::Number))
+                continue;
+            forServer(m_read->value(at), *m_columns.at(i));
+            continue;
+        }
+        m_values[i] = forServer(m_read->value(at), *m_columns.at(i));
+    }
     return true;
 }
 

@@ -19,8 +19,13 @@ struct TableSpec;
 /// field and the value; one it puts back otherwise than stored is counted and the first described.
 class RestoredRows {
 public:
+    /// What the reader hands out besides its verdict.
+    enum class Reading {
+        Values,     ///< each record's values, as a restore puts them back
+        VerdictOnly ///< none (values() stays blank): a value that goes back as stored is not converted
+    };
     /// file: the backup's table file, open; it must outlive this reader.
-    RestoredRows(SqliteConnection &file, const TableSpec &spec);
+    RestoredRows(SqliteConnection &file, const TableSpec &spec, Reading reading = Reading::Values);
     ~RestoredRows();
     RestoredRows(const RestoredRows &) = delete;
     RestoredRows &operator=(const RestoredRows &) = delete;
@@ -32,7 +37,7 @@ public:
     /// Reads the next record: false when there is none. Throws EBackupError.
     bool next();
     qint64 key() const { return m_key; }
-    /// The record's values, one per column of columnNames().
+    /// The record's values, one per column of columnNames() (Reading::Values).
     const QVariantList &values() const { return m_values; }
 
     /// Values read so far that a restore puts back otherwise than the file stores them.
@@ -45,6 +50,7 @@ private:
     QVariant forServer(const QVariant &stored, const ColumnSpec &column);
 
     const TableSpec &m_spec;
+    Reading m_reading;
     QList<const ColumnSpec *> m_columns;
     QStringList m_names;
     std::unique_ptr<SqliteStatement> m_read;
