@@ -18,7 +18,7 @@ quick=0
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build" -j4 --target tivelmar-db tivelmar bench_export bench_startup bench_startupprogram bench_barewindow \
-    bench_bindnow bench_startupprogram_lazy bench_report bench_backup bench_cursor bench_find bench_lookup bench_delete bench_pg \
+    bench_bindnow bench_startupprogram_lazy bench_report bench_backup bench_cursor bench_find bench_lookup bench_delete bench_promotion bench_pg \
     bench_pgbackup bench_pgreport bench_pgfind > /dev/null
 
 logs="$build/bench-logs"
@@ -51,6 +51,7 @@ run bench_report
 run bench_bindnow
 run bench_lookup
 run bench_delete
+run bench_promotion
 if [[ -n "${TIVELMAR_BENCH_PG:-}" ]]; then
     if ((quick)); then
         run bench_pg 100000

@@ -85,6 +85,20 @@ void TTable::refresh()
     d->recordChanged();
 }
 
+void TTable::undelete(qint64 key)
+{
+    d->checkActive();
+    checkBrowseMode();
+    // The engine's own words (a key in the table already, none kept), as the database tool says them.
+    d->table->undelete(key, [this, key] {
+        if (!d->companion)
+            return;
+        if (const std::optional<storage::Row> back = d->position.reader()->byKey(key))
+            d->companionFor(Write::Kind::Insert, back)(key);
+    });
+    refresh();
+}
+
 void TTable::followStoredChange()
 {
     if (d->state != State::Browse || d->disableCount > 0 || EventWait::active())

@@ -120,6 +120,10 @@ public:
     void post();
     void cancel();
     void deleteRecord();
+    /// Puts the deleted record with that key back (storage::Table::undelete), the companion write
+    /// told it as an insert in the same transaction; the cursor then reads again. Throws the
+    /// engine's EDBEngineError as it is, without the cursor's name.
+    void undelete(qint64 key);
     /// In edit or insert: writes the changed controls, then posts if a field changed, else cancels.
     void checkBrowseMode();
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/promotionledger.h"
+#include "data/promotionledger.h"
 #include "forms/trecordform.h"
 
 #include <memory>

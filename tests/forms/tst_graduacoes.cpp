@@ -1,6 +1,8 @@
 #include "app/startup.h"
 #include "boxanswerer.h"
+#include "data/databasefolder.h"
 #include "data/enginesession.h"
+#include "data/storage/storagetable.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "dbcontrols/tdbcombobox.h"
@@ -11,12 +13,15 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitfaixas.h"
 #include "forms/unitgraduacoes.h"
+#include "otherprogram.h"
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 
 using namespace tivelmar;
@@ -184,6 +189,192 @@ private slots:
                  QStringLiteral("Vermelha"));
         QCOMPARE(m_db->rows(QStringLiteral("Graduacoes")).at(1).value("NomeAluno").toString(),
                  QStringLiteral("Bruno Lima"));
+    }
+
+    // The database tool puts a deleted promotion back; one that is the newest again is the belt again.
+    void aPromotionPutBackByTheToolCountsAgain_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("beltWhileDeleted");
+        for (const char *engine : {"sqlite", "postgresql"}) {
+            QTest::addRow("%s, the newest", engine) << engine << "Vermelha"
+                                                    << "Amarela";
+            QTest::addRow("%s, an older one", engine) << engine << "Amarela"
+                                                      << "Vermelha";
+        }
+    }
+    void aPromotionPutBackByTheToolCountsAgain()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, deleted);
+        QFETCH(QString, beltWhileDeleted);
+        if (!startOn(engine))
+            QSKIP(qPrintable(m_db->unavailableReason()));
+        m_db->exec(QStringLiteral("Alunos"),
+                   QStringLiteral("UPDATE \"Alunos\" SET \"FaixaAluno\" = 'Vermelha'"));
+        QMap<QString, qint64> keys;
+        for (const auto &[belt, date] :
+             {std::pair{"Amarela", "2026-01-10"}, std::pair{"Vermelha", "2026-07-10"}})
+            keys.insert(
+                QString::fromLatin1(belt),
+                m_db->addRow(QStringLiteral("Graduacoes"), {{"CodigoAluno", 7.0},
+                                                            {"NomeAluno", QStringLiteral("Ana Souza")},
+                                                            {"Faixa", QString::fromLatin1(belt)},
+                                                            {"DataGraduacao", QString::fromLatin1(date)}}));
+        m_windows.reset(); // made again on the promotions just added
+        m_windows = std::make_unique<WindowSet>();
+        m_windows->create();
+        open(FormGraduacoes);
+        TTable *promotions = FormGraduacoes->recordTable();
+        promotions->first();
+        while (promotions->fieldByName(QStringLiteral("Faixa"))->displayText() != deleted)
+            promotions->next();
+        press(FormGraduacoes, "BitBtn6", QStringLiteral("&Yes"));
+        QCOMPARE(storedBelt(), beltWhileDeleted);
+
+        QProcess tool;
+        tool.setProcessEnvironment(m_db->environment());
+        tool.start(
+            QStringLiteral(TIVELMAR_DB_TOOL),
+            {QStringLiteral("undelete"), QStringLiteral("Graduacoes"), QString::number(keys.value(deleted))});
+        QVERIFY(tool.waitForFinished(30000));
+        QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+        QCOMPARE(m_db->rowCount(QStringLiteral("Graduacoes")), 2);
+        QCOMPARE(storedBelt(), QStringLiteral("Vermelha"));
+    }
+
+    // Another desk promotes a student while this one edits the student: the belt is not undone by
+    // this desk's save, which is refused as a change made meanwhile.
+    void aStudentEditedMeanwhileKeepsTheBeltAnotherDeskSaved_data() { EngineTestDatabase::addEngineRows(); }
+    void aStudentEditedMeanwhileKeepsTheBeltAnotherDeskSaved()
+    {
+        QFETCH(QString, engine);
+        if (!startOn(engine))
+            QSKIP(qPrintable(m_db->unavailableReason()));
+        open(FormCadastroAluno);
+        press(FormCadastroAluno, "BitBtn5");
+        TDBEdit *nameBox = box(FormCadastroAluno, "DBEditNomeAluno");
+        QTest::mouseClick(nameBox, Qt::LeftButton);
+        QTest::keyClick(nameBox, Qt::Key_End);
+        QTest::keyClicks(nameBox, QStringLiteral(" Lima"));
+        test::OtherProgram desk(QStringLiteral(TIVELMAR_PROMOTION_HELPER),
+                                {m_db->root(), QStringLiteral("0"), QStringLiteral("promote"),
+                                 QStringLiteral("Vermelha"), QStringLiteral("2026-07-10")},
+                                m_db->environment());
+        QVERIFY(desk.waitForEnd(20000));
+        QVERIFY2(desk.line() == u"done", qPrintable(desk.errors()));
+        const test::SeenBox refused = press(FormCadastroAluno, "BitBtnSalvar");
+        QVERIFY2(refused.text.contains(QStringLiteral("foi alterado por outro usuário ou programa")),
+                 qPrintable(refused.text));
+        QCOMPARE(storedBelt(), QStringLiteral("Vermelha"));
+        QCOMPARE(m_db->value(QStringLiteral("Alunos"), 1, QStringLiteral("NomeAluno")).toString(),
+                 QStringLiteral("Ana Souza"));
+        QCOMPARE(box(FormCadastroAluno, "DBEdit3")->text(), QStringLiteral("Vermelha"));
+    }
+
+    // A student file another tool put in WAL mode cannot commit with the promotions as one: the
+    // save is refused and nothing of it is written.
+    void aStudentFileInWalModeRefusesTheSave()
+    {
+        m_db = std::make_unique<EngineTestDatabase>(QStringLiteral("sqlite"));
+        m_db->addRow(QStringLiteral("Alunos"),
+                     {{"CodigoAluno", 7.0}, {"NomeAluno", QStringLiteral("Ana Souza")}});
+        m_db->exec(QStringLiteral("Alunos"), QStringLiteral("PRAGMA journal_mode = WAL"));
+        test::OtherProgram desk(QStringLiteral(TIVELMAR_PROMOTION_HELPER),
+                                {m_db->root(), QStringLiteral("0"), QStringLiteral("promote"),
+                                 QStringLiteral("Vermelha"), QStringLiteral("2026-07-10")},
+                                m_db->environment());
+        QVERIFY(desk.waitForEnd(20000));
+        QCOMPARE(desk.exitCode(), 1);
+        const QString said = desk.errors();
+        QVERIFY2(said.contains(QStringLiteral("in WAL mode")), qPrintable(said));
+        QCOMPARE(m_db->rowCount(QStringLiteral("Graduacoes")), 0);
+    }
+
+    // Killed at each write, sync or delete of the table files in turn while it saves (or deletes)
+    // the newest promotion: after every kill the student's belt and the history agree, as they
+    // were before or as they are after.
+    void aKillMidwayLeavesTheBeltAndTheHistoryTogether_data()
+    {
+        QTest::addColumn<QStringList>("preparation"); // run to its end first
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<int>("promotionsBefore");
+        QTest::newRow("the newest saved")
+            << QStringList() << QStringList{"promote", "Vermelha", "2026-07-10"} << 1;
+        QTest::newRow("the newest deleted") << QStringList() << QStringList{"delete", "Vermelha"} << 2;
+        QTest::newRow("the newest put back")
+            << QStringList{"delete", "Vermelha"} << QStringList{"undelete", "2"} << 1;
+    }
+    void aKillMidwayLeavesTheBeltAndTheHistoryTogether()
+    {
+        QFETCH(QStringList, preparation);
+        QFETCH(QStringList, command);
+        QFETCH(int, promotionsBefore);
+        const int fixture = promotionsBefore + (preparation.isEmpty() ? 0 : 1);
+        const QString first = QStringLiteral("Amarela");
+        const QString second = QStringLiteral("Vermelha");
+        const QString beltBefore = promotionsBefore == 1 ? first : second;
+        const QString beltAfter = promotionsBefore == 1 ? second : first;
+        const int promotionsAfter = 3 - promotionsBefore;
+        QSet<QString> seen;
+        int kills = 0;
+        int bothJournals = 0;
+        for (int step = 1;; ++step) {
+            QVERIFY2(step < 500, "the save never ends");
+            m_db.reset(); // it puts the root back as it found it
+            m_db = std::make_unique<EngineTestDatabase>(QStringLiteral("sqlite"));
+            m_db->addRow(QStringLiteral("Alunos"), {{"CodigoAluno", 7.0},
+                                                    {"NomeAluno", QStringLiteral("Ana Souza")},
+                                                    {"FaixaAluno", fixture == 1 ? first : second}});
+            const QStringList dates{QStringLiteral("2026-01-10"), QStringLiteral("2026-07-10")};
+            for (int i = 0; i < fixture; ++i)
+                m_db->addRow(QStringLiteral("Graduacoes"), {{"CodigoAluno", 7.0},
+                                                            {"NomeAluno", QStringLiteral("Ana Souza")},
+                                                            {"Faixa", i == 0 ? first : second},
+                                                            {"DataGraduacao", dates.at(i)}});
+            if (!preparation.isEmpty()) {
+                test::OtherProgram prepare(QStringLiteral(TIVELMAR_PROMOTION_HELPER),
+                                           QStringList{m_db->root(), QStringLiteral("0")} + preparation,
+                                           m_db->environment());
+                QVERIFY(prepare.waitForEnd(20000));
+                QCOMPARE(prepare.line(), QStringLiteral("done"));
+            }
+            test::OtherProgram save(QStringLiteral(TIVELMAR_PROMOTION_HELPER),
+                                    QStringList{m_db->root(), QString::number(step)} + command,
+                                    m_db->environment());
+            QVERIFY(save.waitForEnd(20000));
+            const bool finished = save.line() == u"done";
+            const QDir folder(*databasefolder::resolve(m_db->databaseName()));
+            const bool journals = QFile::exists(folder.filePath(QStringLiteral("Alunos.DB-journal"))) &&
+                                  QFile::exists(folder.filePath(QStringLiteral("Graduacoes.DB-journal")));
+            bothJournals += journals ? 1 : 0;
+            // The program's next open settles what the kill left, file by file.
+            for (const QString &file : {QStringLiteral("Graduacoes.DB"), QStringLiteral("Alunos.DB")})
+                EngineSession::instance().openTable(m_db->databaseName(), file);
+            EngineSession::reset();
+            const QString belt = storedBelt();
+            const int promotions = m_db->rowCount(QStringLiteral("Graduacoes"));
+            const QString state =
+                QStringLiteral("step %1: the belt %2 with %3 promotions%4")
+                    .arg(step)
+                    .arg(belt)
+                    .arg(promotions)
+                    .arg(journals ? QStringLiteral(", killed with both journals") : QString());
+            QVERIFY2((belt == beltBefore && promotions == promotionsBefore) ||
+                         (belt == beltAfter && promotions == promotionsAfter),
+                     qPrintable(state));
+            QVERIFY2(!finished || belt == beltAfter, qPrintable(state + save.errors()));
+            seen.insert(belt);
+            if (finished)
+                break;
+            ++kills;
+        }
+        // Kills before and after the moment the save counts as done, some in the middle of its
+        // commit across the two files.
+        QVERIFY2(kills > 10, qPrintable(QString::number(kills)));
+        QVERIFY(bothJournals > 0);
+        QCOMPARE(seen, (QSet<QString>{beltBefore, beltAfter}));
     }
 
     void novoStartsOnTheStudentWithTodayAndTabFollowsTheBoxes()

@@ -4,12 +4,14 @@
 
 #include "core/errors.h"
 #include "data/enginesession.h"
+#include "data/promotionledger.h"
 #include "data/storage/storagetable.h"
 #include "data/tableschemas.h"
 #include "data/ttable.h"
 
 #include <QIODevice>
 #include <QScopeGuard>
+#include <optional>
 
 namespace tivelmar::dbtool::deletedcommands {
 
@@ -99,7 +101,12 @@ int undelete(const QString &databaseName, const QString &name, const QString &ke
     }
     const TableSpec &spec = tableNamed(name);
     TTable cursor;
-    openTable(cursor, databaseName, spec)->undelete(key);
+    openTable(cursor, databaseName, spec);
+    // A promotion put back may be its student's newest again: the belt follows in the same commit.
+    std::optional<PromotionLedger> ledger;
+    if (spec.tableName == u"Graduacoes")
+        ledger.emplace(cursor);
+    cursor.undelete(key);
     writeLine(out, QStringLiteral("%1, record %2: put back as it was.").arg(spec.tableName).arg(key));
     return 0;
 }

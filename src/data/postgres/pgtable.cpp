@@ -416,10 +416,12 @@ QList<storage::DeletedRecord> PgTable::deletedRecords(const QStringList &columns
     return records;
 }
 
-void PgTable::undelete(qint64 key)
+void PgTable::undelete(qint64 key, const std::function<void()> &alsoInside)
 {
     const std::unique_ptr<storage::Transaction> transaction = begin();
     pgkeptrecords::putBack(m_engine->session(), quotedTable(), m_name, key, location());
+    if (alsoInside)
+        alsoInside();
     transaction->commit();
 }
 

@@ -44,7 +44,7 @@ public:
     storage::WriteOutcome remove(qint64 key) override;
     void serializeWrites(const QString &topic) override;
     QList<storage::DeletedRecord> deletedRecords(const QStringList &columns) override;
-    void undelete(qint64 key) override;
+    void undelete(qint64 key, const std::function<void()> &alsoInside) override;
     qint64 highestKeyGiven() override;
     std::unique_ptr<storage::RecordLocks> recordLocks() override;
 

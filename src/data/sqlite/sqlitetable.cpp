@@ -372,15 +372,20 @@ quint64 SqliteTable::changeToken()
     return (m_localChanges << 32) ^ quint64(version);
 }
 
-std::unique_ptr<storage::Transaction> SqliteTable::begin()
+void SqliteTable::requireWritable() const
 {
-    awaitCheck();
     if (m_readOnly || m_inspectOnly)
         throw EDBEngineError(
             QStringLiteral("Cannot write to the table file %1: %2")
                 .arg(m_path, m_inspectOnly                ? QStringLiteral("it is opened to be checked only")
                              : m_readOnlyReason.isEmpty() ? QStringLiteral("it may only be read")
                                                           : m_readOnlyReason));
+}
+
+std::unique_ptr<storage::Transaction> SqliteTable::begin()
+{
+    awaitCheck();
+    requireWritable();
     m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
     m_inTransaction = true;
     return std::make_unique<SqliteTransaction>(*this);
@@ -391,6 +396,10 @@ void SqliteTable::commitTransaction()
     m_connection->exec(QStringLiteral("COMMIT"));
     m_inTransaction = false;
     ++m_localChanges;
+    // The files written alongside committed with this one: their cursors see it at once too.
+    for (const Alongside &other : m_alongside)
+        ++other.table->m_localChanges;
+    detachAlongside();
 }
 
 void SqliteTable::rollbackTransaction() noexcept
@@ -399,6 +408,37 @@ void SqliteTable::rollbackTransaction() noexcept
         return;
     m_inTransaction = false;
     m_connection->execQuietly(QStringLiteral("ROLLBACK"));
+    detachAlongside();
+}
+
+QString SqliteTable::attachAlongside(const std::shared_ptr<SqliteTable> &file)
+{
+    for (const Alongside &other : m_alongside)
+        if (other.table == file)
+            return other.schema;
+    // A new name each time: one a failed detach left behind is never asked for again.
+    const QString schema = quoted(QStringLiteral("alongside%1").arg(++m_attachments));
+    m_connection->run(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(schema), {file->m_path});
+    // Its safety level cannot be set inside the transaction: it keeps SQLite's default, FULL in
+    // Debian's build, the level the program sets on its own connections.
+    m_alongside.push_back({file, schema});
+    // Only rollback journals take part in a commit across files (with a super-journal).
+    for (const QString &each : {QStringLiteral("main"), schema})
+        if (m_connection->text(QStringLiteral("PRAGMA %1.journal_mode").arg(each))
+                .compare(QStringLiteral("wal"), Qt::CaseInsensitive) == 0)
+            throw EDBEngineError(
+                QStringLiteral("Cannot write %1 in one commit with %2: one of them is in WAL "
+                               "mode, in which SQLite commits each file apart")
+                    .arg(file->described(), described()));
+    return schema;
+}
+
+void SqliteTable::detachAlongside() noexcept
+{
+    // Attached no longer than the transaction: the next one takes no lock on those files.
+    for (const Alongside &other : m_alongside)
+        m_connection->execQuietly(QStringLiteral("DETACH DATABASE %1").arg(other.schema));
+    m_alongside.clear();
 }
 
 qint64 SqliteTable::insert(const QStringList &columns, const QVariantList &values)
@@ -424,6 +464,34 @@ storage::WriteOutcome SqliteTable::update(qint64 key, const QStringList &columns
                                           const QStringList &expectedColumns,
                                           const QVariantList &expectedValues)
 {
+    return updateThrough(*m_connection, {}, key, columns, values, expectedColumns, expectedValues);
+}
+
+storage::WriteOutcome SqliteTable::updateAlongside(const std::shared_ptr<storage::Table> &other, qint64 key,
+                                                   const QStringList &columns, const QVariantList &values,
+                                                   const QStringList &expectedColumns,
+                                                   const QVariantList &expectedValues)
+{
+    const std::shared_ptr<SqliteTable> file = std::dynamic_pointer_cast<SqliteTable>(other);
+    if (!file)
+        return Table::updateAlongside(other, key, columns, values, expectedColumns, expectedValues);
+    if (file.get() == this)
+        return update(key, columns, values, expectedColumns, expectedValues);
+    if (!m_inTransaction)
+        throw EDBEngineError(QStringLiteral("Cannot write %1 alongside %2 outside a transaction")
+                                 .arg(file->described(), m_path));
+    file->awaitCheck();
+    file->requireWritable();
+    return file->updateThrough(*m_connection, attachAlongside(file), key, columns, values, expectedColumns,
+                               expectedValues);
+}
+
+storage::WriteOutcome SqliteTable::updateThrough(SqliteConnection &db, const QString &schema, qint64 key,
+                                                 const QStringList &columns, const QVariantList &values,
+                                                 const QStringList &expectedColumns,
+                                                 const QVariantList &expectedValues)
+{
+    const QString table = schema.isEmpty() ? m_quotedTable : schema + u'.' + m_quotedTable;
     QStringList matching{m_keyColumn + QStringLiteral(" = ?")};
     // A value read as bytes (a blob, or text that is not UTF-8) is compared as bytes: text and
     // blob never compare equal in SQLite.
@@ -434,17 +502,17 @@ storage::WriteOutcome SqliteTable::update(qint64 key, const QStringList &columns
     const QString where = matching.join(QStringLiteral(" AND "));
     QString sql;
     if (columns.isEmpty()) {
-        sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_quotedTable, where);
+        sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, where);
     } else {
         QStringList assignments;
         for (const QString &name : columns)
             assignments.append(quoted(name) + QStringLiteral(" = ?"));
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                  .arg(m_quotedTable, assignments.join(QStringLiteral(", ")), where);
+                  .arg(table, assignments.join(QStringLiteral(", ")), where);
     }
     const QString saving = QStringLiteral("Cannot save the record in the table file %1").arg(m_path);
     {
-        SqliteStatement statement(*m_connection, sql);
+        SqliteStatement statement(db, sql);
         statement.setDoing(saving);
         int position = 1;
         if (!columns.isEmpty())
@@ -454,11 +522,10 @@ storage::WriteOutcome SqliteTable::update(qint64 key, const QStringList &columns
         for (const QVariant &value : expectedValues)
             statement.bind(position++, written(value));
         const bool found = statement.step();
-        if (columns.isEmpty() ? found : m_connection->changes() > 0)
+        if (columns.isEmpty() ? found : db.changes() > 0)
             return storage::WriteOutcome::Done;
     }
-    SqliteStatement exists(*m_connection,
-                           QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(m_quotedTable, m_keyColumn));
+    SqliteStatement exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, m_keyColumn));
     exists.setDoing(saving);
     exists.bind(1, key);
     return exists.step() ? storage::WriteOutcome::Changed : storage::WriteOutcome::Deleted;
@@ -485,10 +552,12 @@ QList<storage::DeletedRecord> SqliteTable::deletedRecords(const QStringList &col
     return records;
 }
 
-void SqliteTable::undelete(qint64 key)
+void SqliteTable::undelete(qint64 key, const std::function<void()> &alsoInside)
 {
     const std::unique_ptr<storage::Transaction> transaction = begin();
     keptrecords::putBack(*m_connection, m_tableName, key, described());
+    if (alsoInside)
+        alsoInside();
     transaction->commit();
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tivelmar {
 
@@ -76,9 +77,15 @@ public:
     storage::WriteOutcome update(qint64 key, const QStringList &columns, const QVariantList &values,
                                  const QStringList &expectedColumns,
                                  const QVariantList &expectedValues) override;
+    /// Attaches other's file to this connection for the rest of the transaction (a super-journal
+    /// then commits both files as one); refused when either file is in WAL mode.
+    storage::WriteOutcome updateAlongside(const std::shared_ptr<storage::Table> &other, qint64 key,
+                                          const QStringList &columns, const QVariantList &values,
+                                          const QStringList &expectedColumns,
+                                          const QVariantList &expectedValues) override;
     storage::WriteOutcome remove(qint64 key) override;
     QList<storage::DeletedRecord> deletedRecords(const QStringList &columns) override;
-    void undelete(qint64 key) override;
+    void undelete(qint64 key, const std::function<void()> &alsoInside) override;
     std::unique_ptr<storage::RecordLocks> recordLocks() override;
     qint64 highestKeyGiven() override;
 
@@ -106,6 +113,15 @@ private:
     void readSchema();
     void readSchemaInTransaction();
     void setReadOnlyReason(const QString &reason);
+    void requireWritable() const;
+    // update() on db, where this file is the schema given (quoted; empty for db's main file).
+    storage::WriteOutcome updateThrough(SqliteConnection &db, const QString &schema, qint64 key,
+                                        const QStringList &columns, const QVariantList &values,
+                                        const QStringList &expectedColumns,
+                                        const QVariantList &expectedValues);
+    // The quoted schema under which file is attached for this transaction.
+    QString attachAlongside(const std::shared_ptr<SqliteTable> &file);
+    void detachAlongside() noexcept;
     // Runs one of the schema reads, row by row.
     void forEachRow(const QString &sql, const std::function<void(const SqliteStatement &)> &row);
 
@@ -124,6 +140,12 @@ private:
     std::unique_ptr<SqliteStatement> m_dataVersion; // after the connection: it goes first
     quint64 m_localChanges = 0;
     bool m_inTransaction = false;
+    struct Alongside {
+        std::shared_ptr<SqliteTable> table;
+        QString schema;
+    };
+    std::vector<Alongside> m_alongside; // the files the open transaction writes too
+    int m_attachments = 0;
     std::optional<qint64> m_versionThisTurn;
     std::unique_ptr<QObject> m_turnContext; // drops a pending reset if this object goes first
     bool m_verdictTaken = false;

@@ -1,5 +1,6 @@
 #include "data/storage/storagetable.h"
 
+#include "core/errors.h"
 #include "data/storage/rowreader.h"
 
 #include <vector>
@@ -52,6 +53,16 @@ void Table::scan(const QStringList &columns, const StoredRowVisitor &visit)
         if (page.size() < pageSize)
             break;
     }
+}
+
+WriteOutcome Table::updateAlongside(const std::shared_ptr<Table> &other, qint64 key,
+                                    const QStringList &columns, const QVariantList &values,
+                                    const QStringList &expectedColumns, const QVariantList &expectedValues)
+{
+    if (!other->sharesTransactionsWith(*this))
+        throw EDBEngineError(QStringLiteral("Cannot write %1 in one transaction with %2")
+                                 .arg(other->described(), described()));
+    return other->update(key, columns, values, expectedColumns, expectedValues);
 }
 
 } // namespace tivelmar::storage

@@ -106,6 +106,15 @@ public:
     /// when its expectedColumns still hold expectedValues (raw as read; blank matches blank).
     virtual WriteOutcome update(qint64 key, const QStringList &columns, const QVariantList &values,
                                 const QStringList &expectedColumns, const QVariantList &expectedValues) = 0;
+    /// Inside a transaction of this table: update() of the record with that key of other (a table
+    /// of the same database), written in this transaction, so that its commit is other's too: both
+    /// written or neither, also when the program dies midway. The default joins other when the two
+    /// share transactions and refuses otherwise. SQLite: other's file is attached to this table's
+    /// connection until the transaction ends, and the files commit as one.
+    virtual WriteOutcome updateAlongside(const std::shared_ptr<Table> &other, qint64 key,
+                                         const QStringList &columns, const QVariantList &values,
+                                         const QStringList &expectedColumns = {},
+                                         const QVariantList &expectedValues = {});
     /// Inside a transaction: removes the record with that key (Done or Deleted). The engine keeps
     /// the record as it was, in the same transaction, for deletedRecordDays days, and purges the
     /// records kept longer.
@@ -119,9 +128,10 @@ public:
     /// the values of those columns (the table's own names).
     virtual QList<DeletedRecord> deletedRecords(const QStringList &columns) = 0;
     /// Puts the kept record with that key back as it was, under its own key, in a transaction of
-    /// its own. Throws EDBEngineError saying why when a record with that key is in the table
-    /// already or no deleted record of that key is kept.
-    virtual void undelete(qint64 key) = 0;
+    /// its own, in which alsoInside then runs (what it throws rolls the whole back). Throws
+    /// EDBEngineError saying why when a record with that key is in the table already or no
+    /// deleted record of that key is kept.
+    virtual void undelete(qint64 key, const std::function<void()> &alsoInside = {}) = 0;
 
     /// The highest key the table has ever given, also to records deleted since (0 for none, or
     /// when the engine cannot tell). A copy to another engine starts its own keys after it, so

@@ -1,4 +1,4 @@
-#include "forms/promotionledger.h"
+#include "data/promotionledger.h"
 
 #include "data/enginesession.h"
 #include "data/filecolumn.h"
@@ -112,14 +112,11 @@ void PromotionLedger::writeBelt(double code, const QString &belt)
 {
     const std::shared_ptr<storage::Table> students =
         EngineSession::instance().openTable(m_promotions->databaseName(), QStringLiteral("Alunos.DB"));
-    // On a server both tables are in the promotion's transaction; a table file has its own.
-    const std::unique_ptr<storage::Transaction> own =
-        students->sharesTransactionsWith(*m_promotions->storageTable()) ? nullptr : students->begin();
+    // Written in the promotion's own transaction: the belt and the history commit as one.
+    storage::Table &promotions = *m_promotions->storageTable();
     for (const storage::Row &student : rowsWithCode(*students, {QStringLiteral("FaixaAluno")}, code))
-        students->update(student.key, {QStringLiteral("FaixaAluno")},
-                         {belt.isEmpty() ? QVariant() : QVariant(belt)}, {}, {});
-    if (own)
-        own->commit();
+        promotions.updateAlongside(students, student.key, {QStringLiteral("FaixaAluno")},
+                                   {belt.isEmpty() ? QVariant() : QVariant(belt)});
 }
 
 } // namespace tivelmar

@@ -12,9 +12,10 @@ namespace tivelmar {
 /// promotions, newest by date and, on one day, by the order they were entered. Saving the newest
 /// promotion writes its belt; deleting the newest puts the one before it back; an older promotion,
 /// or deleting a student's only one, leaves the belt alone; a promotion moved to another student
-/// counts as deleted for the first. The student's record is written inside
-/// the promotion's own transaction (on table files, the student file's commit comes just before
-/// the promotion's). Each promotion also keeps the name of its student as it is at the save.
+/// counts as deleted for the first; one put back (TTable::undelete) counts as saved again. The
+/// student's record is written inside the promotion's own transaction, which commits both as one
+/// (on table files too: the two files commit together). Each promotion also keeps the name of its
+/// student as it is at the save.
 class PromotionLedger {
 public:
     /// Becomes the companion write of the promotions' cursor (Graduacoes.DB), which must outlive it.
