@@ -123,6 +123,22 @@ int SqliteStatement::type(int column) const
     return sqlite3_column_type(m_statement, column);
 }
 
+SqliteStatement::Storage SqliteStatement::storage(int column) const
+{
+    switch (type(column)) {
+    case SQLITE_INTEGER:
+        return Storage::Integer;
+    case SQLITE_FLOAT:
+        return Storage::Real;
+    case SQLITE_TEXT:
+        return Storage::Text;
+    case SQLITE_BLOB:
+        return Storage::Blob;
+    default:
+        return Storage::Null;
+    }
+}
+
 bool SqliteStatement::isNull(int column) const
 {
     return type(column) == SQLITE_NULL;

@@ -61,6 +61,9 @@ public:
     QByteArrayView view(int column) const;
     /// SQLite's type code of the column's value (SQLITE_INTEGER ... SQLITE_NULL).
     int type(int column) const;
+    /// How the column's value is stored, for callers that do not speak SQLite's codes.
+    enum class Storage { Integer, Real, Text, Blob, Null };
+    Storage storage(int column) const;
     double real(int column) const;
 
 private:
