@@ -12,12 +12,12 @@
 #include "benchrun.h"
 #include "benchserver.h"
 #include "benchtables.h"
-#include "data/filecolumn.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgfolding.h"
-#include "data/postgres/pgtable.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgfolding.h"
+#include "engines/postgres/pgtable.h"
 #include "reports/projectfile.h"
 #include "reports/projectreader.h"
+#include "storage/filecolumn.h"
 
 #include <QCoreApplication>
 #include <QDir>

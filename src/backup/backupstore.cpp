@@ -7,10 +7,10 @@
 #include "backup/tablefilerestore.h"
 #include "backup/tablesnapshot.h"
 #include "core/diskspace.h"
-#include "data/filemodes.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/tablefilecheck.h"
-#include "data/tableschemas.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "engines/sqlite/tablefilecheck.h"
+#include "storage/filemodes.h"
+#include "storage/tableschemas.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -21,7 +21,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <future>
-#include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -331,9 +330,7 @@ BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSp
     } catch (const EBackupStopped &) {
         throw;
     } catch (const ESqliteError &error) {
-        const int code = error.code() & 0xff;
-        const bool damaged = code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
-        if (!keepAsFound && damaged)
+        if (!keepAsFound && error.damagedFile())
             throw EBackupTableDamaged(error.message(), spec.fileName);
         if (!keepAsFound)
             throw;

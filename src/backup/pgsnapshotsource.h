@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backup/tablesnapshot.h"
-#include "data/serverconnection.h"
+#include "storage/serverconnection.h"
 
 #include <QHash>
 #include <memory>

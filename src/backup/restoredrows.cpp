@@ -1,14 +1,13 @@
 #include "backup/restoredrows.h"
 
 #include "backup/backuperror.h"
-#include "data/filecolumn.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/sqlitestatement.h"
-#include "data/tableschemas.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "engines/sqlite/sqlitestatement.h"
+#include "storage/filecolumn.h"
+#include "storage/tableschemas.h"
 
 #include <QDate>
 #include <cmath>
-#include <sqlite3.h>
 
 namespace tivelmar {
 
@@ -53,10 +52,11 @@ bool RestoredRows::next()
         const int at = int(i) + 1;
         if (m_reading == Reading::VerdictOnly) {
             // What forServer hands back unchanged: a blank, a text as a text, a real as a number.
-            const int type = m_read->type(at);
+            using Storage = SqliteStatement::Storage;
+            const Storage storage = m_read->storage(at);
             const FieldKind kind = m_columns.at(i)->kind;
-            if (type == SQLITE_NULL || (type == SQLITE_TEXT && kind == FieldKind::Text) ||
-                (type == SQLITE_FLOAT && kind == FieldKind::Number))
+            if (storage == Storage::Null || (storage == Storage::Text && kind == FieldKind::Text) ||
+                (storage == Storage::Real && kind == FieldKind::Number))
                 continue;
             forServer(m_read->value(at), *m_columns.at(i));
             continue;

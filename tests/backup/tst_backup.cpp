@@ -13,10 +13,10 @@
 #include "testdatabase.h"
 #include "testmain.h"
 
-#include "data/filecolumn.h"
-#include "data/sqlite/tablefilecheck.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "engines/sqlite/tablefilecheck.h"
+#include "storage/filecolumn.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

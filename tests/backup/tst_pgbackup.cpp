@@ -15,11 +15,11 @@
 #include "sideconnection.h"
 #include "testmain.h"
 
-#include "data/databasesetup.h"
 #include "data/enginesession.h"
-#include "data/tableschemas.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "engines/sqlite/databasesetup.h"
+#include "storage/tableschemas.h"
 
 #include <QCryptographicHash>
 #include <QDir>
