@@ -8,7 +8,7 @@
 
 #include "benchrun.h"
 #include "benchtables.h"
-#include "data/databasesetup.h"
+#include "engines/sqlite/databasesetup.h"
 
 #include <QCoreApplication>
 #include <QDir>

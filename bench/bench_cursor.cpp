@@ -5,11 +5,11 @@
 
 #include "benchrun.h"
 #include "benchtables.h"
-#include "data/databasesetup.h"
 #include "data/enginesession.h"
-#include "data/tableschemas.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "engines/sqlite/databasesetup.h"
+#include "storage/tableschemas.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,9 +7,9 @@
 
 #include "benchrun.h"
 #include "benchtables.h"
-#include "data/databasesetup.h"
-#include "data/tableschemas.h"
 #include "data/ttable.h"
+#include "engines/sqlite/databasesetup.h"
+#include "storage/tableschemas.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "benchrun.h"
 #include "benchserver.h"
 #include "benchtables.h"
-#include "data/databasesetup.h"
+#include "engines/sqlite/databasesetup.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,10 +8,12 @@
 
 #include "benchrun.h"
 #include "benchtables.h"
-#include "data/databasesetup.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/tableschemas.h"
 #include "data/ttable.h"
+#include "engines/sqlite/databasesetup.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "engines/sqlite/sqlitereader.h"
+#include "storage/tableschemas.h"
+#include "storage/textfold.h"
 
 #include <QCoreApplication>
 #include <QDir>

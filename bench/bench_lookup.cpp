@@ -6,11 +6,11 @@
 #include "app/startup.h"
 #include "benchrun.h"
 #include "benchtables.h"
-#include "data/databasesetup.h"
 #include "data/listreader.h"
 #include "data/ttable.h"
 #include "dbcontrols/lookuppopup.h"
 #include "dbcontrols/tdblookupcombobox.h"
+#include "engines/sqlite/databasesetup.h"
 #include "forms/unitcadastropresenca.h"
 #include "toolkit/tapplication.h"
 

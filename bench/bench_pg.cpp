@@ -9,14 +9,14 @@
 #include "benchrun.h"
 #include "benchserver.h"
 #include "benchtables.h"
-#include "data/databasesetup.h"
 #include "data/enginesession.h"
-#include "data/filecolumn.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgschema.h"
-#include "data/tableschemas.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgschema.h"
+#include "engines/sqlite/databasesetup.h"
+#include "storage/filecolumn.h"
+#include "storage/tableschemas.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -14,11 +14,11 @@
 #include "benchserver.h"
 #include "benchtables.h"
 #include "core/errors.h"
-#include "data/databasesetup.h"
-#include "data/filecolumn.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgschema.h"
-#include "data/tableschemas.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgschema.h"
+#include "engines/sqlite/databasesetup.h"
+#include "storage/filecolumn.h"
+#include "storage/tableschemas.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,15 +11,15 @@
 #include "benchrun.h"
 #include "benchserver.h"
 #include "benchtables.h"
-#include "data/databasesetup.h"
-#include "data/filecolumn.h"
 #include "data/listreader.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgfolding.h"
-#include "data/postgres/pgschema.h"
-#include "data/tableschemas.h"
-#include "data/textfold.h"
 #include "data/ttable.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgfolding.h"
+#include "engines/postgres/pgschema.h"
+#include "engines/sqlite/databasesetup.h"
+#include "storage/filecolumn.h"
+#include "storage/tableschemas.h"
+#include "storage/textfold.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,11 +9,11 @@
 
 #include "benchserver.h"
 #include "core/errors.h"
-#include "data/databasesetup.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgschema.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgschema.h"
+#include "engines/sqlite/databasesetup.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -12,12 +12,12 @@
 #include "benchrun.h"
 #include "benchserver.h"
 #include "benchtables.h"
-#include "data/filecolumn.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgfolding.h"
-#include "data/postgres/pgtable.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgfolding.h"
+#include "engines/postgres/pgtable.h"
 #include "reports/projectfile.h"
 #include "reports/projectreader.h"
+#include "storage/filecolumn.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -166,8 +166,9 @@ void fill(const ServerConnection &admin, const QString &name, const char *insert
         session.open();
         session.allowBulkWork();
         PgResult indexes = session.execOnce(
-            QStringLiteral("SELECT string_agg(quote_ident(relname), ',') FROM pg_class WHERE relkind = 'i' "
-                           "AND relname LIKE 'tivelmar\\_%'"));
+            QStringLiteral("SELECT string_agg(quote_ident(c.relname), ',') FROM pg_class c JOIN pg_index i "
+                           "ON i.indexrelid = c.oid WHERE c.relname LIKE 'tivelmar\\_%' "
+                           "AND NOT i.indisprimary AND NOT i.indisunique"));
         if (indexes.next() && !indexes.value(0).toString().isEmpty())
             session.execOnce(QStringLiteral("DROP INDEX ") + indexes.value(0).toString());
         session.execOnce(QString::fromUtf8(insert), {rows});

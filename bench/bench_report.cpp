@@ -10,13 +10,13 @@
 
 #include "benchrun.h"
 #include "benchtables.h"
-#include "data/databasesetup.h"
-#include "data/tableschemas.h"
 #include "data/ttable.h"
+#include "engines/sqlite/databasesetup.h"
 #include "reports/projectfile.h"
 #include "reports/projectreader.h"
 #include "reports/reportlayout.h"
 #include "reports/tableconnection.h"
+#include "storage/tableschemas.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,9 +9,9 @@
 
 #include "benchrun.h"
 #include "benchtables.h"
-#include "data/databasesetup.h"
 #include "data/rollcall.h"
 #include "data/ttable.h"
+#include "engines/sqlite/databasesetup.h"
 #include "reports/absencesource.h"
 
 #include <QCoreApplication>

@@ -12,7 +12,7 @@
 #include "benchrun.h"
 #include "benchserver.h"
 #include "benchtables.h"
-#include "data/databasesetup.h"
+#include "engines/sqlite/databasesetup.h"
 #include "firstpaint.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "benchserver.h"
 
 #include "benchrun.h"
-#include "data/postgres/pgconnection.h"
+#include "engines/postgres/pgconnection.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "benchtables.h"
 
-#include "data/tableschemas.h"
+#include "storage/tableschemas.h"
 
 #include <QDate>
 #include <QElapsedTimer>

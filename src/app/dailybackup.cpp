@@ -1,7 +1,7 @@
 #include "app/dailybackup.h"
 
 #include "backup/backuperror.h"
-#include "data/databasesetup.h"
+#include "engines/sqlite/databasesetup.h"
 #include "toolkit/tapplication.h"
 
 #include <QTimer>

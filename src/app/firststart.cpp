@@ -1,10 +1,10 @@
 #include "app/firststart.h"
 
-#include "data/databasefolder.h"
-#include "data/databaselocation.h"
-#include "data/databasesetup.h"
-#include "data/tableschemas.h"
+#include "engines/sqlite/databasesetup.h"
 #include "reports/projectfile.h"
+#include "storage/databasefolder.h"
+#include "storage/databaselocation.h"
+#include "storage/tableschemas.h"
 #include "toolkit/messageboxes.h"
 
 #include <QDir>

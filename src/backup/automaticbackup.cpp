@@ -6,7 +6,7 @@
 #include "backup/dailybackupclaim.h"
 #include "backup/serverbackup.h"
 #include "backup/tablesnapshot.h"
-#include "data/databaselocation.h"
+#include "storage/databaselocation.h"
 
 #include <QSettings>
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace tivelmar {
@@ -17,6 +18,9 @@ struct BackupTable {
     /// (problem says why); rows is -1 then. Such a table is never restored.
     bool damaged = false;
     QString problem;
+    /// What a restore would put back otherwise than the file stores it, or (kept before a
+    /// restore) refuse, as the backup found when it read its copy back.
+    QStringList notes;
 };
 
 /// Why a backup was made; rotation thins out only the first two kinds.

@@ -1,7 +1,7 @@
 #include "backup/backupfolder.h"
 
 #include "backup/backuperror.h"
-#include "data/databasefolder.h"
+#include "storage/databasefolder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "backup/backupfolderlock.h"
 
 #include "backup/backuperror.h"
-#include "data/filemodes.h"
+#include "storage/filemodes.h"
 
 #include <QDir>
 

@@ -7,12 +7,12 @@
 #include "backup/serverbackup.h"
 #include "backup/tablefilerestore.h"
 #include "backup/tablesnapshot.h"
-#include "data/databasefolder.h"
-#include "data/databaselocation.h"
-#include "data/databasesetup.h"
-#include "data/filemodes.h"
-#include "data/sqlite/recordlockfile.h"
-#include "data/tableschemas.h"
+#include "engines/sqlite/databasesetup.h"
+#include "engines/sqlite/recordlockfile.h"
+#include "storage/databasefolder.h"
+#include "storage/databaselocation.h"
+#include "storage/filemodes.h"
+#include "storage/tableschemas.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,12 +3,14 @@
 #include "backup/backuperror.h"
 #include "backup/backupfolderlock.h"
 #include "backup/backupleftovers.h"
+#include "backup/restoredrows.h"
+#include "backup/tablefilerestore.h"
 #include "backup/tablesnapshot.h"
 #include "core/diskspace.h"
-#include "data/filemodes.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/tablefilecheck.h"
-#include "data/tableschemas.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "engines/sqlite/tablefilecheck.h"
+#include "storage/filemodes.h"
+#include "storage/tableschemas.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,7 +21,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <future>
-#include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -73,6 +74,41 @@ void removeTree(const QString &path)
     QDir(path).removeRecursively();
 }
 
+// A copy read back as a restore will read it, counting its records on the way: what a restore
+// refuses fails the backup, so that no backup counts as made that cannot be put back; what it would
+// put back otherwise than stored is noted. The tables kept before a restore are kept whatever they
+// hold (they are all that is left of what the restore replaces), the refusal noted.
+qint64 readBack(SqliteConnection &copy, const TableSpec &spec, const QString &path, bool readsValues,
+                bool keepAsFound, QStringList &notes)
+{
+    try {
+        tablefilerestore::checkOpensAsTheProgram(path, spec);
+        if (!readsValues)
+            return copy.rowCount(spec.tableName);
+        RestoredRows rows(copy, spec, RestoredRows::Reading::VerdictOnly);
+        qint64 count = 0;
+        while (rows.next())
+            ++count;
+        if (rows.changedValues() > 0)
+            notes.append(QStringLiteral("%1: a restore puts %2 value(s) back otherwise than they are stored, "
+                                        "the first: %3")
+                             .arg(spec.fileName)
+                             .arg(rows.changedValues())
+                             .arg(rows.firstChange()));
+        return count;
+    } catch (const EBackupStopped &) {
+        throw;
+    } catch (const EBackupError &refused) {
+        // The copy goes with the backup that is not made: the file is named by its name alone.
+        const QString why = QString(refused.message()).replace(path, spec.fileName);
+        if (!keepAsFound)
+            throw EBackupError(
+                QStringLiteral("The backup was not made, as a restore would refuse it: %1").arg(why));
+        notes.append(QStringLiteral("%1: a restore of this backup refuses it: %2").arg(spec.fileName, why));
+        return copy.rowCount(spec.tableName);
+    }
+}
+
 } // namespace
 
 BackupStore::BackupStore(QString folder, Clock clock)
@@ -118,7 +154,8 @@ std::optional<BackupEntry> BackupStore::read(const QString &path)
                       qint64(table.value(u"bytes").toDouble(-1)),
                       table.value(u"blake2b").toString().toLatin1(),
                       table.value(u"damaged").toBool(),
-                      table.value(u"problem").toString()};
+                      table.value(u"problem").toString(),
+                      table.value(u"notes").toVariant().toStringList()};
         // A file missing or of another size than recorded: the backup is not complete.
         const QFileInfo info(QDir(path).filePath(t.fileName));
         if (t.fileName.isEmpty() || t.fileName.contains(u'/') || !info.isFile() || info.size() != t.bytes)
@@ -214,6 +251,8 @@ BackupEntry BackupStore::make(TableSnapshotSource &source, BackupKind kind, std:
                 recorded.insert(QStringLiteral("damaged"), true);
                 recorded.insert(QStringLiteral("problem"), table.problem);
             }
+            if (!table.notes.isEmpty())
+                recorded.insert(QStringLiteral("notes"), QJsonArray::fromStringList(table.notes));
             tables.append(recorded);
             entry.tables.append(table);
             if (progress)
@@ -255,7 +294,7 @@ BackupEntry BackupStore::make(TableSnapshotSource &source, BackupKind kind, std:
 BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSpec &spec,
                                       const QString &target, std::stop_token stop, bool keepAsFound)
 {
-    BackupTable table{spec.fileName, 0, 0, {}, false, {}};
+    BackupTable table{spec.fileName, 0, 0, {}, false, {}, {}};
     try {
         source.snapshot(spec, target, stop);
         table.bytes = QFileInfo(target).size();
@@ -264,6 +303,15 @@ BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSp
         // published.
         std::future<void> synced = std::async(std::launch::async, syncPath, target);
         std::future<QByteArray> sum = std::async(std::launch::async, checksum, target, stop);
+        // Read back as a restore will, on a connection of its own beside the check: the two share
+        // the disk cache, and what the check finds is told first.
+        std::future<qint64> readingBack =
+            std::async(std::launch::async, [&target, &spec, &stop, &table, keepAsFound,
+                                            readsValues = source.restoreReadsValues()] {
+                SqliteConnection copy(target, SqliteConnection::Mode::ReadOnly);
+                copy.watch(stop, throwBackupStopped);
+                return readBack(copy, spec, target, readsValues, keepAsFound, table.notes);
+            });
         {
             // The copy was just written page by page by SQLite itself: the quick check reads every
             // page and record of it (a damaged source shows there) at a third of the full check's
@@ -274,17 +322,15 @@ BackupTable BackupStore::copyAndCheck(TableSnapshotSource &source, const TableSp
             if (copy.singleTable() != spec.tableName)
                 throw EBackupError(
                     QStringLiteral("%1 does not hold the table %2").arg(target, spec.tableName));
-            table.rows = copy.rowCount(spec.tableName);
         }
+        table.rows = readingBack.get();
         table.checksum = sum.get();
         synced.get();
         return table;
     } catch (const EBackupStopped &) {
         throw;
     } catch (const ESqliteError &error) {
-        const int code = error.code() & 0xff;
-        const bool damaged = code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
-        if (!keepAsFound && damaged)
+        if (!keepAsFound && error.damagedFile())
             throw EBackupTableDamaged(error.message(), spec.fileName);
         if (!keepAsFound)
             throw;

@@ -1,6 +1,6 @@
 #include "backup/pgdailybackupclaim.h"
 
-#include "data/postgres/pgconnection.h"
+#include "engines/postgres/pgconnection.h"
 
 #include <QSysInfo>
 

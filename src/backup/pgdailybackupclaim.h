@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backup/dailybackupclaim.h"
-#include "data/serverconnection.h"
+#include "storage/serverconnection.h"
 
 #include <QDate>
 #include <memory>

@@ -2,14 +2,15 @@
 
 #include "backup/backuperror.h"
 #include "backup/tablefilewriter.h"
-#include "data/filecolumn.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgkeptrecords.h"
-#include "data/postgres/pgtable.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/tableschemas.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgkeptrecords.h"
+#include "engines/postgres/pgtable.h"
+#include "engines/sqlite/keptrecords.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "storage/filecolumn.h"
+#include "storage/tableschemas.h"
 
-#include "data/postgres/copytext.h"
+#include "engines/postgres/copytext.h"
 
 #include <cmath>
 

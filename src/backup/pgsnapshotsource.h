@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backup/tablesnapshot.h"
-#include "data/serverconnection.h"
+#include "storage/serverconnection.h"
 
 #include <QHash>
 #include <memory>
@@ -30,6 +30,7 @@ public:
     void snapshot(const TableSpec &spec, const QString &targetPath, std::stop_token stop) override;
     /// A table on a server has no file to keep as it is found: throws EBackupError.
     void copyAsFound(const TableSpec &spec, const QString &targetPath) override;
+    bool restoreReadsValues() const override { return true; }
 
     /// The name of the sequence that gives the table's record keys (quoted by the server), for
     /// statements on connection.

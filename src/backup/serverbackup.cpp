@@ -1,6 +1,6 @@
 #include "backup/serverbackup.h"
 
-#include "data/servermodule.h"
+#include "engines/servermodule.h"
 
 namespace tivelmar::servermodule {
 

@@ -2,7 +2,7 @@
 
 #include "backup/backuprestore.h"
 #include "backup/dailybackupclaim.h"
-#include "data/serverconnection.h"
+#include "storage/serverconnection.h"
 
 #include <QDate>
 #include <memory>
@@ -12,7 +12,7 @@ namespace tivelmar {
 class TableSnapshotSource;
 
 /// The backups of a PostgreSQL server, from the PostgreSQL engine's module (see
-/// data/servermodule.h): loaded with it, the first time a backup or restore meets a server.
+/// engines/servermodule.h): loaded with it, the first time a backup or restore meets a server.
 class ServerBackupModule {
 public:
     /// The three tables of the server, read for a backup as of one moment (PgSnapshotSource).

@@ -3,19 +3,19 @@
 #include "backup/backuperror.h"
 #include "backup/backupstore.h"
 #include "backup/pgsnapshotsource.h"
-#include "data/filecolumn.h"
-#include "data/postgres/copytext.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgengine.h"
-#include "data/postgres/pgkeptrecords.h"
-#include "data/postgres/pgschema.h"
-#include "data/postgres/pgtable.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/sqlitestatement.h"
-#include "data/storage/recordlocks.h"
-#include "data/tableschemas.h"
+#include "backup/restoredrows.h"
+#include "engines/postgres/copytext.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgengine.h"
+#include "engines/postgres/pgkeptrecords.h"
+#include "engines/postgres/pgschema.h"
+#include "engines/postgres/pgtable.h"
+#include "engines/sqlite/keptrecords.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "storage/filecolumn.h"
+#include "storage/recordlocks.h"
+#include "storage/tableschemas.h"
 
-#include <QDate>
 #include <QDir>
 #include <memory>
 #include <vector>
@@ -26,40 +26,6 @@ namespace {
 
 // Rows handed to the server at a time: few calls, memory that stays small.
 constexpr int rowsPerStatement = 2000;
-
-// A value of the backup's file as the server's column takes it.
-QVariant forServer(const QVariant &stored, const ColumnSpec &column, qint64 key, const QString &fileName)
-{
-    if (stored.isNull())
-        return {};
-    const auto refuse = [&](const QString &why) -> QVariant {
-        throw EBackupError(
-            QStringLiteral("The record %1 of %2 in the backup holds in %3 the value '%4', which %5")
-                .arg(key)
-                .arg(fileName, column.name, stored.toString(), why));
-    };
-    switch (column.kind) {
-    case FieldKind::Number: {
-        // A text or binary value must read as a number; binary data is read as its text.
-        bool ok = true;
-        const bool stringy =
-            stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::QByteArray;
-        const double number = stringy ? stored.toString().toDouble(&ok) : stored.toDouble();
-        return ok ? QVariant(number) : refuse(QStringLiteral("is not a number"));
-    }
-    case FieldKind::Date: {
-        // The server's own days without end, which another tool may have written: kept as they are.
-        if (const QString text = stored.toString(); text == u"infinity" || text == u"-infinity")
-            return text;
-        const QDate date = QDate::fromString(stored.toString().left(10), Qt::ISODate);
-        return date.isValid() ? QVariant(date.toString(Qt::ISODate))
-                              : refuse(QStringLiteral("is not a date"));
-    }
-    case FieldKind::Text:
-        return stored.toString();
-    }
-    return {};
-}
 
 // Each table's maintenance lock for the whole restore: no desk edits or inserts meanwhile.
 class ServerTableLocks {
@@ -109,13 +75,9 @@ void replaceTable(PgConnection &server, const TableSpec &spec, const QString &ba
     const QString table = quoteIdentifier(spec.tableName);
     const QString doing =
         QStringLiteral("Cannot put the records of %1 back on the server").arg(spec.tableName);
-    // A backup of an earlier layout lacks the fields added since: they stay blank.
-    QStringList columns;
-    for (const ColumnSpec &column : spec.columns)
-        if (!column.addedLater ||
-            file.number(QStringLiteral("SELECT count(*) FROM pragma_table_info(?1) WHERE name = ?2"),
-                        {spec.tableName, column.name}) > 0)
-            columns.append(quoteIdentifier(column.name));
+    // What a backup read back of the file when it was made, read again the same way.
+    RestoredRows rows(file, spec);
+    const QStringList &columns = rows.columnNames();
 
     {
         const qint64 serverHighest = PgSnapshotSource::highestKeyGiven(server, spec.tableName);
@@ -134,22 +96,17 @@ void replaceTable(PgConnection &server, const TableSpec &spec, const QString &ba
             server.execOnce(QStringLiteral("DROP INDEX %1").arg(dropped.join(QStringLiteral(", "))), {},
                             doing);
         server.execOnce(QStringLiteral("TRUNCATE %1").arg(table), {}, doing);
-        // The key is the row id of a table file (tivelmar_key, or the row id of an older layout).
-        SqliteStatement read(file, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                                       .arg(columns.join(QStringLiteral(", ")), table));
         server.copyIn(
             QStringLiteral("COPY %1 (%2, %3) FROM STDIN")
                 .arg(table, quoteIdentifier(PgTable::keyColumn()), columns.join(QStringLiteral(", "))),
             doing, [&](QByteArray &buffer) {
-                for (int rows = 0; rows < rowsPerStatement; ++rows) {
-                    if (!read.step())
+                for (int n = 0; n < rowsPerStatement; ++n) {
+                    if (!rows.next())
                         return false;
-                    const qint64 key = read.number(0);
-                    copytext::appendValue(buffer, key);
-                    for (qsizetype i = 0; i < columns.size(); ++i) { // added fields come last
+                    copytext::appendValue(buffer, rows.key());
+                    for (const QVariant &value : rows.values()) {
                         buffer += '\t';
-                        copytext::appendValue(buffer, forServer(read.value(int(i) + 1), spec.columns.at(i),
-                                                                key, spec.fileName));
+                        copytext::appendValue(buffer, value);
                     }
                     buffer += '\n';
                 }

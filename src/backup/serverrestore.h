@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backup/backuprestore.h"
-#include "data/serverconnection.h"
+#include "storage/serverconnection.h"
 
 namespace tivelmar::backuprestore {
 

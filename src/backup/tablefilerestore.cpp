@@ -1,12 +1,12 @@
 #include "backup/tablefilerestore.h"
 
 #include "backup/backuperror.h"
-#include "data/filecolumn.h"
-#include "data/filemodes.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/sqlitestatement.h"
-#include "data/sqlite/sqlitetable.h"
-#include "data/tableschemas.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "engines/sqlite/sqlitestatement.h"
+#include "engines/sqlite/sqlitetable.h"
+#include "storage/filecolumn.h"
+#include "storage/filemodes.h"
+#include "storage/tableschemas.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "backup/tablefilewriter.h"
 
 #include "backup/backuperror.h"
-#include "data/databasesetup.h"
-#include "data/filecolumn.h"
-#include "data/sqlite/recordkey.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/sqlitestatement.h"
-#include "data/tableschemas.h"
+#include "engines/sqlite/databasesetup.h"
+#include "engines/sqlite/recordkey.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "engines/sqlite/sqlitestatement.h"
+#include "storage/filecolumn.h"
+#include "storage/tableschemas.h"
 
 namespace tivelmar {
 

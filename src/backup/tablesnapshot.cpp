@@ -3,10 +3,10 @@
 #include "backup/backuperror.h"
 #include "backup/backupfolder.h"
 #include "backup/serverbackup.h"
-#include "data/databasefolder.h"
-#include "data/databaselocation.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/tableschemas.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "storage/databasefolder.h"
+#include "storage/databaselocation.h"
+#include "storage/tableschemas.h"
 
 #include <QFile>
 

@@ -32,6 +32,10 @@ public:
     /// Copies the table as it is stored, byte for byte, without reading it: how a table that
     /// cannot be copied soundly is kept before a restore replaces it. Throws EBackupError.
     virtual void copyAsFound(const TableSpec &spec, const QString &targetPath) = 0;
+    /// Whether a restore onto this source reads each value of a backup as its own column takes it
+    /// (a server's), so that the backup reads its copies back the same way. A restore of table
+    /// files copies the records as they are stored.
+    virtual bool restoreReadsValues() const { return false; }
 };
 
 /// The snapshot source for the program's database of that name: the tables of the PostgreSQL

@@ -1,8 +1,8 @@
 #include "data/cursorlocks.h"
 
 #include "core/errors.h"
-#include "data/storage/recordlocks.h"
-#include "data/storage/storagetable.h"
+#include "storage/recordlocks.h"
+#include "storage/storagetable.h"
 
 #include <QFileSystemWatcher>
 

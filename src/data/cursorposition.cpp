@@ -1,7 +1,7 @@
 #include "data/cursorposition.h"
 
-#include "data/storage/rowreader.h"
-#include "data/storage/storagetable.h"
+#include "storage/rowreader.h"
+#include "storage/storagetable.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/storage/storagerow.h"
+#include "storage/storagerow.h"
 
 #include <QList>
 #include <memory>

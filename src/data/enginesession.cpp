@@ -1,9 +1,9 @@
 #include "data/enginesession.h"
 
 #include "core/errors.h"
-#include "data/databaselocation.h"
-#include "data/servermodule.h"
-#include "data/sqlite/sqliteengine.h"
+#include "engines/enginechoice.h"
+#include "storage/databaselocation.h"
+#include "storage/storagetable.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -16,15 +16,16 @@ const char sessionObjectName[] = "tivelmar-engine-session";
 
 EngineSession::EngineSession(QObject *parent)
     : QObject(parent)
-    , m_engine(std::make_unique<SqliteEngine>(
-          [this] { return m_busyTimeout; }, [this] { return m_inspectOnly; },
-          SqliteEngine::CheckHooks{
-              // A file's verdict may come after a reset has let this session go.
-              [session = QPointer(this)](const QString &fileName, const QString &damage) {
-                  if (session)
-                      emit session->tableFileDamaged(fileName, damage);
-              },
-              [this] { return m_holdChecks; }}))
+    , m_engine(engines::tableFiles({
+          [this] { return m_busyTimeout; },
+          [this] { return m_inspectOnly; },
+          // A file's verdict may come after a reset has let this session go.
+          [session = QPointer(this)](const QString &fileName, const QString &damage) {
+              if (session)
+                  emit session->tableFileDamaged(fileName, damage);
+          },
+          [this] { return m_holdChecks; },
+      }))
 {
     setObjectName(QString::fromLatin1(sessionObjectName));
 }
@@ -67,7 +68,7 @@ void EngineSession::chooseEngine()
     // A server that cannot be reached fails this open and is tried again at the next.
     const DatabaseLocation location = DatabaseLocation::current();
     if (location.isServer())
-        m_engine = servermodule::engine().connect(*location.server(), m_busyTimeout);
+        m_engine = engines::server(*location.server(), m_busyTimeout);
     m_engineChosen = true;
 }
 
@@ -82,8 +83,7 @@ void EngineSession::setEngine(std::unique_ptr<storage::Engine> engine)
 
 int EngineSession::openFileCount() const
 {
-    const auto *sqlite = dynamic_cast<const SqliteEngine *>(m_engine.get());
-    return sqlite ? sqlite->openFileCount() : 0;
+    return m_engine->openFileCount();
 }
 
 } // namespace tivelmar

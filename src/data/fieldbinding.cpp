@@ -1,9 +1,9 @@
 #include "data/fieldbinding.h"
 
-#include "data/codedigits.h"
-#include "data/storage/storagetable.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "storage/codedigits.h"
+#include "storage/storagetable.h"
 
 #include <limits>
 

@@ -1,8 +1,8 @@
 #include "data/fieldvalue.h"
 
 #include "core/errors.h"
-#include "data/fieldkind.h"
 #include "data/tfield.h"
+#include "storage/fieldkind.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "data/filterexpression.h"
 
 #include "core/errors.h"
-#include "data/fieldkind.h"
-#include "data/storage/storagetable.h"
+#include "storage/fieldkind.h"
+#include "storage/storagetable.h"
 
 namespace tivelmar {
 

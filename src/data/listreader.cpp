@@ -1,10 +1,10 @@
 #include "data/listreader.h"
 
 #include "core/errors.h"
-#include "data/storage/rowreader.h"
-#include "data/storage/storagetable.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "storage/rowreader.h"
+#include "storage/storagetable.h"
 
 namespace tivelmar {
 

@@ -1,10 +1,10 @@
 #include "data/promotionledger.h"
 
 #include "data/enginesession.h"
-#include "data/filecolumn.h"
-#include "data/storage/rowreader.h"
-#include "data/storage/storagetable.h"
 #include "data/tfield.h"
+#include "storage/filecolumn.h"
+#include "storage/rowreader.h"
+#include "storage/storagetable.h"
 
 #include <QDate>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "data/recordwriter.h"
 
 #include "data/fieldbinding.h"
-#include "data/storage/storagetable.h"
 #include "data/tfield.h"
+#include "storage/storagetable.h"
 
 #include <algorithm>
 

@@ -2,11 +2,11 @@
 
 #include "core/errors.h"
 #include "data/cursorlocks.h"
-#include "data/filecolumn.h"
-#include "data/storage/rowreader.h"
-#include "data/storage/storagetable.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "storage/filecolumn.h"
+#include "storage/rowreader.h"
+#include "storage/storagetable.h"
 
 #include <QScopeGuard>
 

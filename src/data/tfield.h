@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/component.h"
-#include "data/fieldkind.h"
+#include "storage/fieldkind.h"
 
 #include <QObject>
 #include <QVariant>

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "core/component.h"
-#include "data/storage/storagerow.h"
+#include "storage/storagerow.h"
 
 #include <QList>
 #include <QObject>

@@ -12,15 +12,15 @@
 #include "data/datalink.h"
 #include "data/enginesession.h"
 #include "data/fieldbinding.h"
-#include "data/fieldkind.h"
 #include "data/fieldvalue.h"
-#include "data/filecolumn.h"
 #include "data/filterexpression.h"
 #include "data/recordwriter.h"
-#include "data/storage/rowreader.h"
-#include "data/storage/storagetable.h"
 #include "data/tdatasource.h"
 #include "data/tfield.h"
+#include "storage/fieldkind.h"
+#include "storage/filecolumn.h"
+#include "storage/rowreader.h"
+#include "storage/storagetable.h"
 
 #include <QSet>
 #include <QTimer>

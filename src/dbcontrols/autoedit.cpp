@@ -1,8 +1,8 @@
 #include "dbcontrols/autoedit.h"
 
-#include "data/fieldkind.h"
 #include "data/tfield.h"
 #include "dbcontrols/fielddatalink.h"
+#include "storage/fieldkind.h"
 #include "toolkit/tapplication.h"
 
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "dbcontrols/datacontrols.h"
 
-#include "dbcontrols/comboaccessible.h"
+#include "dbcontrols/datacomboaccessible.h"
 #include "dbcontrols/lookuplistaccessible.h"
 #include "dbcontrols/tdbcombobox.h"
 #include "dbcontrols/tdbedit.h"

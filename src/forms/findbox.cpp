@@ -1,7 +1,7 @@
 #include "forms/findbox.h"
 
-#include "data/fieldkind.h"
 #include "data/ttable.h"
+#include "storage/fieldkind.h"
 #include "toolkit/accessiblerole.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tform.h"

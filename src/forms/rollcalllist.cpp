@@ -1,6 +1,6 @@
 #include "forms/rollcalllist.h"
 
-#include "data/fieldkind.h"
+#include "storage/fieldkind.h"
 
 #include <QKeyEvent>
 #include <QLocale>

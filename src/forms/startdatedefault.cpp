@@ -1,9 +1,9 @@
 #include "forms/startdatedefault.h"
 
-#include "data/fieldkind.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "dbcontrols/tdbedit.h"
+#include "storage/fieldkind.h"
 
 #include "dbcontrols/fielddatalink.h"
 

@@ -1,10 +1,10 @@
 #include "forms/unitgraduacoes.h"
 
-#include "data/storage/rowreader.h"
 #include "data/tfield.h"
 #include "dbcontrols/tdbcombobox.h"
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitfaixas.h"
+#include "storage/rowreader.h"
 #include "toolkit/tapplication.h"
 
 #include <QDate>

@@ -1,12 +1,12 @@
 #include "reports/absencesource.h"
 
-#include "data/databaselocation.h"
-#include "data/fieldkind.h"
-#include "data/filecolumn.h"
-#include "data/storage/rowreader.h"
-#include "data/storage/storagetable.h"
 #include "data/ttable.h"
 #include "reports/reporterror.h"
+#include "storage/databaselocation.h"
+#include "storage/fieldkind.h"
+#include "storage/filecolumn.h"
+#include "storage/rowreader.h"
+#include "storage/storagetable.h"
 
 #include <QHash>
 #include <QLocale>

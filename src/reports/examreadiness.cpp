@@ -1,6 +1,6 @@
 #include "reports/examreadiness.h"
 
-#include "data/textfold.h"
+#include "storage/textfold.h"
 
 #include <QHash>
 #include <QSet>

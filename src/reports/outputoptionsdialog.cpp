@@ -1,6 +1,6 @@
 #include "reports/outputoptionsdialog.h"
 
-#include "data/databaselocation.h"
+#include "storage/databaselocation.h"
 #include "toolkit/groupingbox.h"
 #include "toolkit/namedcombobox.h"
 

@@ -1,7 +1,7 @@
 #include "reports/projectfile.h"
 
-#include "data/databasefolder.h"
 #include "reports/reporterror.h"
+#include "storage/databasefolder.h"
 
 #include <QDir>
 #include <QFile>

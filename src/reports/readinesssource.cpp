@@ -1,9 +1,9 @@
 #include "reports/readinesssource.h"
 
 #include "data/enginesession.h"
-#include "data/filecolumn.h"
-#include "data/storage/rowreader.h"
-#include "data/storage/storagetable.h"
+#include "storage/filecolumn.h"
+#include "storage/rowreader.h"
+#include "storage/storagetable.h"
 
 namespace tivelmar {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/fieldkind.h"
-#include "data/storage/storagerow.h"
+#include "storage/fieldkind.h"
+#include "storage/storagerow.h"
 
 #include <QList>
 #include <QString>

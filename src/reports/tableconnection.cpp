@@ -1,9 +1,9 @@
 #include "reports/tableconnection.h"
 
-#include "data/filecolumn.h"
-#include "data/storage/rowreader.h"
 #include "data/tfield.h"
 #include "reports/reporterror.h"
+#include "storage/filecolumn.h"
+#include "storage/rowreader.h"
 
 #include <QDebug>
 

@@ -2,8 +2,8 @@
 
 #include "reports/reportdatasource.h"
 
-#include "data/storage/storagerow.h"
 #include "data/ttable.h"
+#include "storage/storagerow.h"
 
 #include <QPointer>
 #include <memory>

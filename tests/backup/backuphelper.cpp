@@ -5,12 +5,12 @@
 #include "backup/backupstore.h"
 #include "backup/tablesnapshot.h"
 #include "core/errors.h"
-#include "data/databasefolder.h"
-#include "data/databasesetup.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "dbtool.h"
 #include "dyingvfs.h"
+#include "engines/sqlite/databasesetup.h"
+#include "storage/databasefolder.h"
 
 #include <QCoreApplication>
 #include <QFile>

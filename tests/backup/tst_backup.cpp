@@ -13,10 +13,10 @@
 #include "testdatabase.h"
 #include "testmain.h"
 
-#include "data/filecolumn.h"
-#include "data/sqlite/tablefilecheck.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "engines/sqlite/tablefilecheck.h"
+#include "storage/filecolumn.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -149,6 +149,8 @@ private slots:
     void damagedBackupIsNeverRestored();
     void backupTheProgramCannotOpenIsRefused_data();
     void backupTheProgramCannotOpenIsRefused();
+    void backupARestoreWouldRefuseIsNotMade_data();
+    void backupARestoreWouldRefuseIsNotMade();
     void backupsOfTheLastDayAreAllKept();
     void backupDatedAheadIsKeptAndNamedWithoutChangingTheRest();
     void leftoversOfDeadOperationsGoButNotThoseOfARunningOne();
@@ -823,6 +825,63 @@ void TestBackup::backupTheProgramCannotOpenIsRefused()
     QVERIFY2(restored.err.contains(QStringLiteral("nothing was changed")), qPrintable(restored.err));
     QCOMPARE(db.rowCount(students), 2);
     QCOMPARE(entriesOf(backupsOf(db)), QStringList{entry.name}); // nothing replaced, nothing kept
+}
+
+void TestBackup::backupARestoreWouldRefuseIsNotMade_data()
+{
+    QTest::addColumn<QString>("doctoring");
+    QTest::addColumn<QString>("message");
+    // Done to the database folder's file by another tool; a backup copies the file as it is.
+    QTest::newRow("a trigger") << "CREATE TRIGGER t AFTER INSERT ON Alunos BEGIN SELECT 1; END"
+                               << "Alunos.DB does not open as the program opens it: The table file "
+                                  "Alunos.DB holds a view or trigger (trigger t)";
+    QTest::newRow("a field dropped")
+        << "ALTER TABLE Alunos DROP COLUMN SexoAluno"
+        << "Alunos.DB does not open as the program opens it: lacks the field 'SexoAluno'";
+}
+
+void TestBackup::backupARestoreWouldRefuseIsNotMade()
+{
+    QFETCH(QString, doctoring);
+    QFETCH(QString, message);
+    TestDatabase db;
+    addStudents(db, 1, 5);
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const BackupEntry sound = BackupStore(backupsOf(db)).list().value(0);
+    {
+        test::SideConnection doctored(db.filePath(students), SqliteConnection::Mode::ReadWrite);
+        QVERIFY2(doctored.exec(doctoring), qPrintable(doctored.lastError()));
+    }
+
+    // Neither by hand nor daily: not made, nothing of it left, nothing counted.
+    const ToolOutcome made = runTool({QStringLiteral("backup")});
+    QCOMPARE(made.code, 1);
+    QVERIFY2(made.err.contains(QStringLiteral("The backup was not made, as a restore would refuse it: ") +
+                               message),
+             qPrintable(made.err));
+    QCOMPARE(allEntriesOf(backupsOf(db)), QStringList{sound.name});
+    const AutomaticBackup::Outcome daily = AutomaticBackup(db.databaseName()).runIfDue();
+    QCOMPARE(daily.kind, AutomaticBackup::Outcome::Kind::Failed);
+    QVERIFY2(daily.message.contains(message), qPrintable(daily.message));
+    QCOMPARE(allEntriesOf(backupsOf(db)), QStringList{sound.name});
+
+    // The file a restore replaces is kept whatever it holds, the refusal noted.
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), sound.name});
+    QVERIFY2(restored.code == 0, qPrintable(restored.err));
+    QCOMPARE(test::SideConnection(db.filePath(students), SqliteConnection::Mode::ReadOnly)
+                 .scalar(QStringLiteral("SELECT count(*) FROM Alunos"))
+                 .toInt(),
+             5);
+    const BackupEntry kept = BackupStore(backupsOf(db)).list().last();
+    QCOMPARE(kept.kind, BackupKind::BeforeRestore);
+    QVERIFY(!kept.table(students)->damaged);
+    QVERIFY2(kept.table(students)->notes.join(u'\n').contains(message),
+             qPrintable(kept.table(students)->notes.join(u'\n')));
+    QVERIFY2(restored.out.contains(QStringLiteral("Note: Alunos.DB: a restore of this backup refuses it: ") +
+                                   message),
+             qPrintable(restored.out));
+    // Restored, the file is one the program opens: it backs up again.
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
 }
 
 void TestBackup::backupsOfTheLastDayAreAllKept()

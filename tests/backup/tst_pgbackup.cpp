@@ -3,6 +3,7 @@
 // (skipped without TIVELMAR_TEST_PG).
 
 #include "app/dailybackup.h"
+#include "backup/automaticbackup.h"
 #include "backup/backuperror.h"
 #include "backup/backupfolder.h"
 #include "backup/backupstore.h"
@@ -14,11 +15,11 @@
 #include "sideconnection.h"
 #include "testmain.h"
 
-#include "data/databasesetup.h"
 #include "data/enginesession.h"
-#include "data/tableschemas.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "engines/sqlite/databasesetup.h"
+#include "storage/tableschemas.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -82,6 +83,8 @@ private slots:
     void restoreAfterDeletingAStudentBringsItBack();
     void roundTripOfManyRecordsKeepsEveryValueAndIndex();
     void valuesNoFieldShowsAreListedAndKeptByBackupAndRestore();
+    void backupReadsBackItsValuesAsARestoreWill_data();
+    void backupReadsBackItsValuesAsARestoreWill();
     void restoreMakesTheTablesOfAnEmptyServer();
     void restoreIsRefusedWhileADeskHoldsARecord_data();
     void restoreIsRefusedWhileADeskHoldsARecord();
@@ -327,12 +330,81 @@ void TestPgBackup::valuesNoFieldShowsAreListedAndKeptByBackupAndRestore()
 
     const ToolOutcome made = runTool({QStringLiteral("backup")});
     QVERIFY2(made.code == 0, qPrintable(made.err));
+    QVERIFY2(!made.out.contains(QStringLiteral("Note")), qPrintable(made.out)); // a restore keeps them too
     const BackupEntry backup = BackupStore(backupfolder::location(db.databaseName())).list().value(0);
     db.exec(QStringLiteral("Alunos"), QStringLiteral("UPDATE \"Alunos\" SET \"PesoAluno\" = 1, "
                                                      "\"AlturaAluno\" = 1, \"DataInicioAluno\" = NULL"));
     const ToolOutcome restored = runTool({QStringLiteral("restore"), backup.name});
     QVERIFY2(restored.code == 0, qPrintable(restored.err));
     QCOMPARE(server.scalar(fingerprint).toString(), before);
+}
+
+void TestPgBackup::backupReadsBackItsValuesAsARestoreWill_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("refusal"); // empty: the backup is made
+    QTest::addColumn<QString>("note");
+    // Days the server's date field takes and a restore does not put back as they are.
+    QTest::newRow("after the year 9999")
+        << "10000-03-01"
+        << "holds in DataInicioAluno the value '10000-03-01', which is not a date"
+        << "";
+    QTest::newRow("before Christ") << "2020-03-01 BC"
+                                   << ""
+                                   << "holds in DataInicioAluno '2020-03-01 BC', put back as '2020-03-01'";
+}
+
+void TestPgBackup::backupReadsBackItsValuesAsARestoreWill()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, refusal);
+    QFETCH(QString, note);
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    addStudents(db, 1, 6);
+    QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+    const QString folder = backupfolder::location(db.databaseName());
+    const BackupEntry sound = BackupStore(folder).list().value(0);
+    db.exec(QStringLiteral("Alunos"),
+            QStringLiteral("UPDATE \"Alunos\" SET \"DataInicioAluno\" = ?::date WHERE \"CodigoAluno\" = 4"),
+            {date});
+
+    const ToolOutcome made = runTool({QStringLiteral("backup")});
+    const QList<BackupEntry> listed = BackupStore(folder).list();
+    if (!refusal.isEmpty()) {
+        // Not made, since a restore of it would be refused: nothing of it is left or listed.
+        QCOMPARE(made.code, 1);
+        QVERIFY2(made.err.contains(QStringLiteral("The backup was not made, as a restore would refuse it")) &&
+                     made.err.contains(refusal),
+                 qPrintable(made.err));
+        QCOMPARE(QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{sound.name});
+        AutomaticBackup daily(db.databaseName());
+        const AutomaticBackup::Outcome outcome = daily.runIfDue();
+        QCOMPARE(outcome.kind, AutomaticBackup::Outcome::Kind::Failed);
+        QVERIFY2(outcome.message.contains(refusal), qPrintable(outcome.message));
+        QCOMPARE(BackupStore(folder).list().size(), 1);
+        // The tables a restore replaces are kept whatever they hold, the refusal noted.
+        const ToolOutcome restored = runTool({QStringLiteral("restore"), sound.name});
+        QVERIFY2(restored.code == 0, qPrintable(restored.err));
+        const BackupEntry kept = BackupStore(folder).list().last();
+        QCOMPARE(kept.kind, BackupKind::BeforeRestore);
+        QVERIFY2(kept.table(students)->notes.join(u'\n').contains(refusal),
+                 qPrintable(kept.table(students)->notes.join(u'\n')));
+        return;
+    }
+    // Made, and what a restore would change is told and kept in the manifest.
+    QVERIFY2(made.code == 0, qPrintable(made.err));
+    QVERIFY2(
+        made.out.contains(QStringLiteral("Note: Alunos.DB: a restore puts 1 value(s) back otherwise than "
+                                         "they are stored, the first: the record ")) &&
+            made.out.contains(note),
+        qPrintable(made.out));
+    QCOMPARE(listed.size(), 2);
+    QVERIFY(listed.last().table(students)->notes.value(0).contains(note));
+    QVERIFY(listed.last().table(QStringLiteral("Instrutores.DB"))->notes.isEmpty());
+    const ToolOutcome restored = runTool({QStringLiteral("restore"), listed.last().name});
+    QVERIFY2(restored.code == 0, qPrintable(restored.err));
 }
 
 void TestPgBackup::restoreAfterDeletingAStudentBringsItBack()

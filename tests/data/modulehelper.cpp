@@ -7,7 +7,7 @@
 
 #include "core/errors.h"
 #include "data/enginesession.h"
-#include "data/storage/storagetable.h"
+#include "storage/storagetable.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -5,9 +5,9 @@
 //                                             write it plus one if it still holds what was read, unlock
 //   pghelper insert CONNECTION TABLE FIELD TEXT  adds one record and says "done"
 #include "core/errors.h"
-#include "data/postgres/pgengine.h"
-#include "data/storage/recordlocks.h"
-#include "data/storage/rowreader.h"
+#include "engines/postgres/pgengine.h"
+#include "storage/recordlocks.h"
+#include "storage/rowreader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,11 +4,11 @@
 
 #include "core/errors.h"
 #include "data/enginesession.h"
-#include "data/fieldkind.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "enginetestdatabase.h"
 #include "otherprogram.h"
+#include "storage/fieldkind.h"
 
 #include <QSignalSpy>
 #include <QTest>

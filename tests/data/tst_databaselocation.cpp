@@ -1,5 +1,5 @@
 #include "core/errors.h"
-#include "data/databaselocation.h"
+#include "storage/databaselocation.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

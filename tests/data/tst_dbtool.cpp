@@ -1,8 +1,8 @@
-#include "data/filecolumn.h"
-#include "data/tableschemas.h"
 #include "dbtool.h"
 #include "programrun.h"
 #include "sideconnection.h"
+#include "storage/filecolumn.h"
+#include "storage/tableschemas.h"
 #include "testdatabase.h"
 #include "workbookreader.h"
 

@@ -2,7 +2,6 @@
 // database tool, purged when older, carried by backups, restores and copies, left aside by check
 // and export.
 
-#include "data/databasefolder.h"
 #include "data/enginesession.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
@@ -10,6 +9,7 @@
 #include "enginetestdatabase.h"
 #include "pgtestserver.h"
 #include "sideconnection.h"
+#include "storage/databasefolder.h"
 #include "testdatabase.h"
 
 #include <QBuffer>

@@ -2,11 +2,11 @@
 // should not keep, and reading rows a page at a time for lists.
 
 #include "core/errors.h"
-#include "data/storage/rowreader.h"
-#include "data/storage/storagetable.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "sideconnection.h"
+#include "storage/rowreader.h"
+#include "storage/storagetable.h"
 #include "testdatabase.h"
 
 #include <QDir>

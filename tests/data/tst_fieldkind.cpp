@@ -1,4 +1,4 @@
-#include "data/fieldkind.h"
+#include "storage/fieldkind.h"
 
 #include <QTest>
 #include <cmath>

@@ -2,10 +2,10 @@
 // between the folder and the server, export from the server, the connection kept in the settings.
 
 #include "data/enginesession.h"
-#include "data/tableschemas.h"
 #include "data/ttable.h"
 #include "dbtool.h"
 #include "pgtestserver.h"
+#include "storage/tableschemas.h"
 #include "testdatabase.h"
 
 #include <QBuffer>

@@ -5,13 +5,13 @@
 
 #include "core/errors.h"
 #include "data/enginesession.h"
-#include "data/serverconnection.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "enginetestdatabase.h"
 #include "failureof.h"
 #include "lossyproxy.h"
 #include "owncluster.h"
+#include "storage/serverconnection.h"
 #include "watchdog.h"
 
 #include <QPainter>

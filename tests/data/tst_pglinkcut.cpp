@@ -6,14 +6,14 @@
 
 #include "core/errors.h"
 #include "data/enginesession.h"
-#include "data/postgres/pgconnection.h"
-#include "data/serverconnection.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "engines/postgres/pgconnection.h"
 #include "failureof.h"
 #include "otherprogram.h"
 #include "owncluster.h"
 #include "pgtestserver.h"
+#include "storage/serverconnection.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

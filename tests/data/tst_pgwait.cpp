@@ -5,7 +5,7 @@
 #include "boxanswerer.h"
 #include "core/errors.h"
 #include "core/eventwait.h"
-#include "data/postgres/pgconnection.h"
+#include "engines/postgres/pgconnection.h"
 #include "failureof.h"
 #include "owncluster.h"
 #include "pgtestserver.h"

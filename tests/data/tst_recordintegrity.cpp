@@ -4,17 +4,17 @@
 // layout on the table files alone.
 
 #include "core/errors.h"
-#include "data/databasefolder.h"
 #include "data/datalink.h"
 #include "data/enginesession.h"
-#include "data/sqlite/recordlockfile.h"
-#include "data/storage/storagetable.h"
 #include "data/tdatasource.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "engines/sqlite/recordlockfile.h"
 #include "enginetestdatabase.h"
 #include "otherprogram.h"
 #include "sideconnection.h"
+#include "storage/databasefolder.h"
+#include "storage/storagetable.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>

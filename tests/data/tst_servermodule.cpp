@@ -2,10 +2,10 @@
 // through the module loaded then, and a module that cannot be loaded gives a clear error.
 
 #include "core/errors.h"
-#include "data/servermodule.h"
-#include "data/tableschemas.h"
+#include "engines/servermodule.h"
 #include "pgtestserver.h"
 #include "programrun.h"
+#include "storage/tableschemas.h"
 #include "testdatabase.h"
 
 #include <QTest>

@@ -4,10 +4,10 @@
 
 #include "core/errors.h"
 #include "data/enginesession.h"
-#include "data/storage/recordlocks.h"
-#include "data/storage/rowreader.h"
-#include "data/storage/storagetable.h"
 #include "enginetestdatabase.h"
+#include "storage/recordlocks.h"
+#include "storage/rowreader.h"
+#include "storage/storagetable.h"
 
 #include <QHash>
 

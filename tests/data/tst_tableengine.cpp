@@ -1,13 +1,13 @@
 #include "core/componentregistry.h"
 #include "core/errors.h"
-#include "data/databasefolder.h"
 #include "data/datacomponents.h"
 #include "data/enginesession.h"
-#include "data/storage/storagetable.h"
 #include "data/tdatasource.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "sideconnection.h"
+#include "storage/databasefolder.h"
+#include "storage/storagetable.h"
 #include "testdatabase.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "core/errors.h"
-#include "data/databasesetup.h"
 #include "data/ttable.h"
+#include "engines/sqlite/databasesetup.h"
 #include "fedsource.h"
 #include "pdftext.h"
 #include "reports/pagedrawing.h"

@@ -1,8 +1,8 @@
 #include "enginetestdatabase.h"
 
 #include "data/enginesession.h"
-#include "data/filecolumn.h"
 #include "sideconnection.h"
+#include "storage/filecolumn.h"
 
 #include <QFile>
 #include <QTest>

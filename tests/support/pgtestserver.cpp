@@ -1,8 +1,8 @@
 #include "pgtestserver.h"
 
 #include "core/errors.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgschema.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgschema.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/serverconnection.h"
+#include "storage/serverconnection.h"
 
 #include <QString>
 #include <QTemporaryDir>

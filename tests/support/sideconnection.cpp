@@ -1,7 +1,7 @@
 #include "sideconnection.h"
 
 #include "core/errors.h"
-#include "data/sqlite/sqlitestatement.h"
+#include "engines/sqlite/sqlitestatement.h"
 
 namespace tivelmar::test {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "data/sqlite/sqliteconnection.h"
+#include "engines/sqlite/sqliteconnection.h"
 
 namespace tivelmar {
 class SqliteStatement;

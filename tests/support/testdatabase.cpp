@@ -1,10 +1,10 @@
 #include "testdatabase.h"
 
-#include "data/databasefolder.h"
-#include "data/databasesetup.h"
 #include "data/enginesession.h"
-#include "data/filecolumn.h"
+#include "engines/sqlite/databasesetup.h"
 #include "sideconnection.h"
+#include "storage/databasefolder.h"
+#include "storage/filecolumn.h"
 
 #include <QDir>
 #include <QTest>

@@ -39,6 +39,14 @@ QString summary(const BackupEntry &entry)
              count(entry.rows(QStringLiteral("Presenca.DB"))), size(entry.bytes()));
 }
 
+// What the backup found when it read its copies back as a restore will.
+void writeNotes(const BackupEntry &entry, QIODevice &out)
+{
+    for (const BackupTable &table : entry.tables)
+        for (const QString &note : table.notes)
+            writeLine(out, QStringLiteral("Note: %1").arg(note));
+}
+
 QString datedAheadNote()
 {
     return QStringLiteral("dated after now: the clock may be wrong");
@@ -52,6 +60,7 @@ int backup(const QString &databaseName, const QString &folder, QIODevice &out)
     const BackupEntry entry = store.make(*source, BackupKind::Manual);
     writeLine(out,
               QStringLiteral("Backup %1 made in %2: %3").arg(entry.name, store.folder(), summary(entry)));
+    writeNotes(entry, out);
     const backuprotation::Verdict verdict = store.rotate(entry.name);
     if (!verdict.expired.isEmpty())
         writeLine(out,
@@ -105,6 +114,7 @@ int restore(const QString &databaseName, const QString &name, QIODevice &out)
     if (!result.keptAs.name.isEmpty())
         writeLine(
             out, QStringLiteral("The tables it replaced are kept as the backup %1.").arg(result.keptAs.name));
+    writeNotes(result.keptAs, out);
     writeLine(out,
               QStringLiteral("%1 %2 %3")
                   .arg(QStringLiteral("TABLE").leftJustified(16), QStringLiteral("BEFORE").rightJustified(9),

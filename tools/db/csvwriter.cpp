@@ -4,7 +4,7 @@
 
 #include "core/diskspace.h"
 #include "core/errors.h"
-#include "data/fieldkind.h"
+#include "storage/fieldkind.h"
 
 #include <QDate>
 #include <QFileDevice>

@@ -5,9 +5,9 @@
 #include "core/errors.h"
 #include "data/enginesession.h"
 #include "data/promotionledger.h"
-#include "data/storage/storagetable.h"
-#include "data/tableschemas.h"
 #include "data/ttable.h"
+#include "storage/storagetable.h"
+#include "storage/tableschemas.h"
 
 #include <QIODevice>
 #include <QScopeGuard>

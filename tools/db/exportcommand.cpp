@@ -7,13 +7,13 @@
 #include "workbookwriter.h"
 
 #include "core/errors.h"
-#include "data/databaselocation.h"
-#include "data/filecolumn.h"
-#include "data/storage/storagetable.h"
-#include "data/tablenotes.h"
-#include "data/tableschemas.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "storage/databaselocation.h"
+#include "storage/filecolumn.h"
+#include "storage/storagetable.h"
+#include "storage/tablenotes.h"
+#include "storage/tableschemas.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "exportvalue.h"
 
-#include "data/filecolumn.h"
+#include "storage/filecolumn.h"
 #include "storedfilecheck.h"
 
 namespace tivelmar::dbtool {

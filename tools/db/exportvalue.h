@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/fieldkind.h"
-#include "data/storage/storedvalue.h"
+#include "storage/fieldkind.h"
+#include "storage/storedvalue.h"
 
 #include <QByteArray>
 #include <QDate>

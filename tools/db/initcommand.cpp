@@ -3,11 +3,11 @@
 #include "reportcommand.h"
 #include "toolout.h"
 
-#include "data/databaselocation.h"
-#include "data/databasesetup.h"
-#include "data/postgres/pgconnection.h"
-#include "data/postgres/pgfolding.h"
-#include "data/postgres/pgschema.h"
+#include "engines/postgres/pgconnection.h"
+#include "engines/postgres/pgfolding.h"
+#include "engines/postgres/pgschema.h"
+#include "engines/sqlite/databasesetup.h"
+#include "storage/databaselocation.h"
 
 #include <QIODevice>
 

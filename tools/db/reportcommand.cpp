@@ -3,8 +3,8 @@
 #include "toolout.h"
 
 #include "core/errors.h"
-#include "data/databasesetup.h"
 #include "data/ttable.h"
+#include "engines/sqlite/databasesetup.h"
 #include "reports/absencesource.h"
 #include "reports/pdfreport.h"
 #include "reports/projectfile.h"

@@ -1,10 +1,10 @@
 #include "settledfolder.h"
 
 #include "core/errors.h"
-#include "data/databasefolder.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/tablefilecheck.h"
-#include "data/tableschemas.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "engines/sqlite/tablefilecheck.h"
+#include "storage/databasefolder.h"
+#include "storage/tableschemas.h"
 
 #include <QDir>
 #include <QFile>

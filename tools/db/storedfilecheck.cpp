@@ -1,11 +1,11 @@
 #include "storedfilecheck.h"
 
 #include "core/errors.h"
-#include "data/filecolumn.h"
-#include "data/sqlite/recordkey.h"
-#include "data/sqlite/sqliteconnection.h"
-#include "data/sqlite/sqlitestatement.h"
-#include "data/tableschemas.h"
+#include "engines/sqlite/recordkey.h"
+#include "engines/sqlite/sqliteconnection.h"
+#include "engines/sqlite/sqlitestatement.h"
+#include "storage/filecolumn.h"
+#include "storage/tableschemas.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/fieldkind.h"
+#include "storage/fieldkind.h"
 
 #include <QString>
 #include <QStringList>

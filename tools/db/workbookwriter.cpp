@@ -3,7 +3,7 @@
 #include "storedfilecheck.h"
 
 #include "core/errors.h"
-#include "data/fieldkind.h"
+#include "storage/fieldkind.h"
 
 #include <xlsxwriter.h>
 

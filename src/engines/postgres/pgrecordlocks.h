@@ -1,0 +1,37 @@
+#pragma once
+
+#include "storage/recordlocks.h"
+
+#include <QSet>
+#include <memory>
+
+namespace tivelmar {
+
+class PgEngine;
+
+/// Record locks of one holder on one table of the server, as the session's advisory locks on
+/// (table, key): a record lock is an exclusive lock on its key together with a shared lock on
+/// key 0; an insert lock is a shared lock on key 0; a table lock is an exclusive lock on key 0,
+/// so it is refused while anyone has a record or insert lock. Released when the holder goes, or
+/// by the server when the program dies. Keys above 2^31 - 1 cannot be locked (an error says so).
+class PgRecordLocks : public storage::RecordLocks {
+public:
+    PgRecordLocks(std::shared_ptr<PgEngine> engine, quint32 tableOid);
+    ~PgRecordLocks() override;
+
+    bool tryLockRecord(qint64 key) override;
+    void unlockRecord(qint64 key) override;
+    bool tryLockInsert() override;
+    void unlockInsert() override;
+    bool tryLockTable() override;
+    void unlockTable() override;
+
+private:
+    std::shared_ptr<PgEngine> m_engine;
+    quint32 m_oid;
+    QSet<qint64> m_records;
+    bool m_insert = false;
+    bool m_table = false;
+};
+
+} // namespace tivelmar
