@@ -3,9 +3,10 @@
 // the same row texts at fixed places (a process of its own: this program with "anchor FILE PDF"),
 // their rounds taken in turn. Not a test: prints medians and their ratios.
 //
-// bench_report [OTHER-TOOL...] also times other builds of tivelmar-db (an older one kept aside)
-// on the same tables in the same run, every side taken in turn, so the figures compare side by
-// side.
+// bench_report [--rounds N] [OTHER-TOOL...] also times other builds of tivelmar-db (an older one
+// kept aside) on the same tables in the same run, every side taken in turn, and gives this build's
+// time against each as the median of the rounds' ratios, so the figures compare side by side.
+// More rounds than the 5 by default steady the figures on a busy machine.
 
 #include "benchrun.h"
 #include "benchtables.h"
@@ -34,7 +35,7 @@ using namespace tivelmar;
 
 namespace {
 
-constexpr int rounds = 5;
+constexpr int defaultRounds = 5;
 
 // Students as the report prints them (the file emptied first).
 bool fill(const QString &path, int rows)
@@ -153,7 +154,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList tools{
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/db/tivelmar-db"))};
-    for (const QString &other : QCoreApplication::arguments().mid(1))
+    QStringList others = QCoreApplication::arguments().mid(1);
+    int rounds = defaultRounds;
+    if (others.size() >= 2 && others.first() == QStringLiteral("--rounds")) {
+        rounds = std::max(defaultRounds, others.at(1).toInt());
+        others.remove(0, 2);
+    }
+    for (const QString &other : others)
         tools.append(QFileInfo(other).absoluteFilePath());
     for (const QString &tool : tools)
         if (!QFileInfo(tool).isExecutable()) {
@@ -219,6 +226,9 @@ int main(int argc, char *argv[])
             std::printf("%6lld %8d %8.3f %10.1f %10.2f %12.3f %12.2f %10.1f\n", static_cast<long long>(t),
                         rows, seconds, peaks[size_t(t)], pdfMegabytes[size_t(t)], anchor,
                         bench::pairedRatio(samples[size_t(t)], samples.back()), peaks.back());
+            if (t > 0)
+                bench::printRatio(QStringLiteral("student report to PDF, %1 rows / tool %2").arg(rows).arg(t),
+                                  samples[0], samples[size_t(t)], 0);
             if (t == 0) {
                 bench::printRatio(
                     QStringLiteral("student report to PDF, %1 rows / bare QPdfWriter").arg(rows),

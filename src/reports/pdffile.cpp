@@ -15,8 +15,6 @@ namespace tivelmar {
 
 namespace {
 constexpr qsizetype bufferSize = 256 * 1024;
-// Objects an object stream holds: its index of them stays short, its data deflate well.
-constexpr int objectsPerPack = 1000;
 
 // One entry of the cross-reference stream: its kind, 4 bytes of offset or stream, 2 of
 // generation or place.
@@ -53,24 +51,33 @@ PdfFile::~PdfFile()
 
 void PdfFile::fail(const QString &why) const
 {
-    throw EReportError(
-        QStringLiteral("The file \"%1\" cannot be written: %2").arg(m_path, diskspace::writeFailure(m_path, why)));
+    throw EReportError(QStringLiteral("The file \"%1\" cannot be written: %2")
+                           .arg(m_path, diskspace::writeFailure(m_path, why)));
 }
 
 int PdfFile::reserve()
 {
-    m_offsets.emplace_back(m_next, -1);
-    return m_next++;
+    // Only this thread adds numbers here, each higher than the one before.
+    const int number = m_next++;
+    m_offsets.emplace_back(number, -1);
+    return number;
 }
 
-int PdfFile::reservePacked()
+int PdfFile::reserveObjectStream()
 {
-    if (m_blocks.empty() || m_blocks.back().handedOut == objectsPerPack) {
-        m_blocks.emplace_back().first = m_next;
-        m_next += objectsPerPack;
-    }
-    Block &block = m_blocks.back();
-    return block.first + block.handedOut++;
+    return m_next.fetch_add(objectsPerStream + 1);
+}
+
+void PdfFile::addObjectStream(int first, int count, QByteArray entries, QByteArray deflated)
+{
+    const std::lock_guard lock(m_handedMutex);
+    m_handed.push_back({first + objectsPerStream, first, count, std::move(entries), std::move(deflated)});
+}
+
+void PdfFile::addStream(int number, QByteArray entries, QByteArray deflated)
+{
+    const std::lock_guard lock(m_handedMutex);
+    m_handed.push_back({number, -1, 0, std::move(entries), std::move(deflated)});
 }
 
 void PdfFile::write(QByteArrayView bytes)
@@ -90,13 +97,18 @@ void PdfFile::flush()
     m_buffer.clear();
 }
 
-void PdfFile::beginObject(int number)
+void PdfFile::place(int number)
 {
-    settle(); // the stream deflated aside goes first
     const auto at = std::lower_bound(m_offsets.begin(), m_offsets.end(), std::pair(number, qint64(-1)));
     if (at == m_offsets.end() || at->first != number)
         fail(QStringLiteral("object %1 was never reserved").arg(number));
     at->second = m_written + m_buffer.size();
+}
+
+void PdfFile::beginObject(int number)
+{
+    writeHanded(); // the streams handed over go first
+    place(number);
     write(QByteArray::number(number));
     write(" 0 obj\n");
 }
@@ -108,56 +120,29 @@ void PdfFile::writeObject(int number, const QByteArray &value)
     write("\nendobj\n");
 }
 
-void PdfFile::writePacked(int number, std::string_view value)
+void PdfFile::writeHanded()
 {
-    const auto block = std::find_if(m_blocks.begin(), m_blocks.end(), [&](const Block &open) {
-        return number >= open.first && number < open.first + open.handedOut;
-    });
-    if (block == m_blocks.end())
-        fail(QStringLiteral("object %1 was never reserved").arg(number));
-    block->objects.emplace_back(number, block->values.size());
-    block->values.append(value);
-    block->values += '\n';
-    if (++block->written == objectsPerPack) {
-        writePack(*block);
-        m_blocks.erase(block);
+    {
+        const std::lock_guard lock(m_handedMutex);
+        if (m_handed.empty())
+            return;
+        m_handed.swap(m_handedSpare);
     }
-}
-
-void PdfFile::writePack(Block &block)
-{
-    if (block.written != block.handedOut)
-        fail(QStringLiteral("an object of %1 to %2 was never written")
-                 .arg(block.first)
-                 .arg(block.first + block.handedOut));
-    if (block.written == 0)
-        return;
-    settlePack();
-    const int stream = reserve();
-    // The stream's index, each object's number and place, in the order of the numbers: an
-    // object's place in the stream is its number's in the block.
-    std::sort(block.objects.begin(), block.objects.end());
-    std::string data = std::move(m_packSpent);
-    data.clear();
-    char digits[24];
-    size_t place = 0;
-    for (const auto &[number, at] : block.objects) {
-        data.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, number).ptr - digits));
-        data += ' ';
-        data.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, place).ptr - digits));
-        data += ' ';
-        place += block.values.find('\n', at) + 1 - at;
+    for (Handed &handed : m_handedSpare) {
+        if (handed.first < 0)
+            place(handed.number);
+        else
+            m_packed.push_back({handed.first, handed.count, m_written + m_buffer.size()});
+        write(QByteArray::number(handed.number));
+        write(" 0 obj\n<<");
+        write(handed.entries);
+        write(" /Filter /FlateDecode /Length ");
+        write(QByteArray::number(handed.deflated.size()));
+        write(" >>\nstream\n");
+        write(handed.deflated);
+        write("\nendstream\nendobj\n");
     }
-    m_packEntries = " /Type /ObjStm /N " + QByteArray::number(block.written) + " /First " +
-                    QByteArray::number(qulonglong(data.size()));
-    for (const auto &[number, at] : block.objects)
-        data.append(block.values, at, block.values.find('\n', at) + 1 - at);
-    if (!m_packDeflater)
-        m_packDeflater = std::make_unique<Deflater>();
-    const size_t length = data.size();
-    m_packDeflater->start(std::move(data), length);
-    m_packNumber = stream;
-    m_packed.push_back({block.first, block.written, stream});
+    m_handedSpare.clear();
 }
 
 void PdfFile::writeStream(int number, const QByteArray &entries, QByteArrayView data)
@@ -165,38 +150,6 @@ void PdfFile::writeStream(int number, const QByteArray &entries, QByteArrayView 
     if (!Deflater::deflate(data, m_deflated))
         fail(QStringLiteral("its contents could not be compressed"));
     writeDeflated(number, entries, m_deflated);
-}
-
-std::string PdfFile::writeStreamAside(int number, QByteArray entries, std::string memory, size_t length)
-{
-    settle();
-    if (!m_deflater)
-        m_deflater = std::make_unique<Deflater>();
-    m_deflater->start(std::move(memory), length);
-    m_asideNumber = number;
-    m_asideEntries = std::move(entries);
-    return std::move(m_spent);
-}
-
-void PdfFile::settlePack()
-{
-    if (m_packNumber == 0)
-        return;
-    const int number = std::exchange(m_packNumber, 0);
-    if (!m_packDeflater->wait(m_packDeflated, m_packSpent))
-        fail(QStringLiteral("its contents could not be compressed"));
-    writeDeflated(number, m_packEntries, m_packDeflated);
-}
-
-void PdfFile::settle()
-{
-    settlePack();
-    if (m_asideNumber == 0)
-        return;
-    const int number = std::exchange(m_asideNumber, 0);
-    if (!m_deflater->wait(m_asideDeflated, m_spent))
-        fail(QStringLiteral("its contents could not be compressed"));
-    writeDeflated(number, m_asideEntries, m_asideDeflated);
 }
 
 void PdfFile::writeDeflated(int number, const QByteArray &entries, QByteArrayView deflated)
@@ -222,17 +175,22 @@ QByteArray PdfFile::crossReferences(int table)
     if (deflateInit(&zip, 1) != Z_OK)
         fail(QStringLiteral("its contents could not be compressed"));
     QByteArray deflated;
-    std::vector<char> chunk;
+    // Rows of the predictor's tag and an entry's differences, deflated a chunk at a time.
+    constexpr size_t rowBytes = entryBytes + 1;
+    std::array<quint8, 8192 * rowBytes> chunk;
+    size_t filled = 0;
     Entry before{};
     const auto add = [&](const Entry &now, bool last) {
-        chunk.push_back(2);
-        for (int i = 0; i < entryBytes; ++i)
-            chunk.push_back(char(quint8(now[size_t(i)] - before[size_t(i)])));
+        quint8 *const row = chunk.data() + filled;
+        row[0] = 2;
+        for (size_t i = 0; i < entryBytes; ++i)
+            row[i + 1] = quint8(now[i] - before[i]);
         before = now;
-        if (chunk.size() < 64 * 1024 && !last)
+        filled += rowBytes;
+        if (filled < chunk.size() && !last)
             return;
-        zip.next_in = reinterpret_cast<Bytef *>(chunk.data());
-        zip.avail_in = uInt(chunk.size());
+        zip.next_in = chunk.data();
+        zip.avail_in = uInt(filled);
         int status = Z_OK;
         do {
             char out[16 * 1024];
@@ -241,23 +199,31 @@ QByteArray PdfFile::crossReferences(int table)
             status = deflate(&zip, last ? Z_FINISH : Z_NO_FLUSH);
             deflated.append(out, qsizetype(sizeof out - zip.avail_out));
         } while (zip.avail_out == 0 || (last && status != Z_STREAM_END));
-        chunk.clear();
+        filled = 0;
     };
+    // Object streams are handed over as they are complete, not in the order of their numbers.
+    std::sort(m_packed.begin(), m_packed.end(),
+              [](const Packed &one, const Packed &other) { return one.first < other.first; });
     auto regular = m_offsets.cbegin();
     auto packed = m_packed.cbegin();
-    for (int number = 0; number < m_next; ++number) {
+    const int next = m_next;
+    for (int number = 0; number < next; ++number) {
         Entry now = entry(0, 0, number == 0 ? 0xffff : 0);
         if (regular != m_offsets.cend() && regular->first == number) {
             now = entry(1, quint64(number == table ? m_written + m_buffer.size() : regular->second), 0);
             ++regular;
         } else {
-            while (packed != m_packed.cend() && number >= packed->first + objectsPerPack)
+            while (packed != m_packed.cend() && number > packed->first + objectsPerStream)
                 ++packed;
-            if (packed != m_packed.cend() && number >= packed->first &&
-                number < packed->first + packed->count)
-                now = entry(2, quint64(packed->stream), quint64(number - packed->first));
+            if (packed != m_packed.cend() && number >= packed->first) {
+                if (number == packed->first + objectsPerStream)
+                    now = entry(1, quint64(packed->offset), 0);
+                else if (number < packed->first + packed->count)
+                    now =
+                        entry(2, quint64(packed->first + objectsPerStream), quint64(number - packed->first));
+            }
         }
-        add(now, number + 1 == m_next);
+        add(now, number + 1 == next);
     }
     deflateEnd(&zip);
     return deflated;
@@ -265,10 +231,7 @@ QByteArray PdfFile::crossReferences(int table)
 
 void PdfFile::finish(int root, int info)
 {
-    for (Block &block : m_blocks)
-        writePack(block);
-    m_blocks.clear();
-    settle();
+    writeHanded();
     for (const auto &[number, offset] : m_offsets)
         if (offset < 0 && number != 0)
             fail(QStringLiteral("object %1 was never written").arg(number));
@@ -279,7 +242,7 @@ void PdfFile::finish(int root, int info)
     const QByteArray entries = crossReferences(table);
     m_offsets.back().second = at;
     writeDeflated(table,
-                  " /Type /XRef /Size " + QByteArray::number(m_next) +
+                  " /Type /XRef /Size " + QByteArray::number(m_next.load()) +
                       " /W [1 4 2] /DecodeParms << /Predictor 12 /Columns 7 >> /Root " +
                       QByteArray::number(root) + " 0 R /Info " + QByteArray::number(info) + " 0 R",
                   entries);

@@ -4,22 +4,22 @@
 #include <QByteArrayView>
 #include <QSaveFile>
 #include <QString>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace tivelmar {
 
-class Deflater;
-
 /// The objects of a PDF 1.5 file written straight to the file through a buffer: an object is
-/// given its number first (so that others can refer to it) and written whenever it is ready;
-/// small objects that come by the thousand (the structure's elements) are packed into deflated
-/// object streams. The cross-reference stream goes at the end. The file is made under a temporary name
-/// beside its path and put in its place by finish(); without finish() it is removed. A new file
-/// is its owner's alone; one that is replaced keeps the access it had. Failures throw
-/// EReportError naming the path.
+/// given its number first (so that others can refer to it) and written whenever it is ready.
+/// Small objects that come by the thousand (the structure's elements) go into object streams
+/// made elsewhere, on another thread if need be (PdfObjectStreams), and handed over whole. The
+/// cross-reference stream goes at the end. The file is made under a temporary name beside its
+/// path and put in its place by finish(); without finish() it is removed. A new file is its
+/// owner's alone; one that is replaced keeps the access it had. Failures throw EReportError
+/// naming the path. But for reserveObjectStream() and addObjectStream(), one thread uses it.
 class PdfFile {
 public:
     explicit PdfFile(const QString &path);
@@ -27,49 +27,55 @@ public:
     PdfFile(const PdfFile &) = delete;
     PdfFile &operator=(const PdfFile &) = delete;
 
+    /// The objects one object stream holds at most.
+    static constexpr int objectsPerStream = 1000;
+
     /// A number for an object written later.
     int reserve();
-    /// A number for an object written later by writePacked(). Such numbers come in blocks, each
-    /// block one object stream, so that the file keeps nothing for each of them.
-    int reservePacked();
+    /// Numbers for one object stream: objectsPerStream numbers for its objects from the answer
+    /// on, then its own. Any thread may ask.
+    int reserveObjectStream();
     /// Writes an object of the given number: its dictionary, array or other value as it stands.
     void writeObject(int number, const QByteArray &value);
-    /// Writes an object (not a stream) whose number came from reservePacked() into its object
-    /// stream; a complete object stream is deflated aside (on a thread of its own) while the
-    /// caller goes on.
-    void writePacked(int number, std::string_view value);
+    /// Hands over an object stream whose numbers came from reserveObjectStream() at first: its
+    /// first count objects written, its entries (without << >>, /Length and /Filter) and its
+    /// data deflated. Any thread may hand one over; it goes into the file with the next object
+    /// written.
+    void addObjectStream(int first, int count, QByteArray entries, QByteArray deflated);
+    /// Hands over a stream object of a number from reserve(), its data deflated on another
+    /// thread (a page's content, while the next pages are laid out): its entries (without << >>,
+    /// /Length and /Filter) and data. Any thread may hand one over; it goes into the file with the
+    /// next object written.
+    void addStream(int number, QByteArray entries, QByteArray deflated);
     /// Writes a stream object: the dictionary's entries (without << >>, /Length and /Filter) and
     /// the data, deflated.
     void writeStream(int number, const QByteArray &entries, QByteArrayView data);
-    /// Writes a stream object as writeStream() does, the data deflated on a thread of its own
-    /// while the caller goes on (laying out the next page); it is in the file by the next write.
-    /// The data are the first length bytes of memory; answers the memory of a stream written
-    /// before, to fill again.
-    std::string writeStreamAside(int number, QByteArray entries, std::string memory, size_t length);
-    /// Writes the cross-reference table and the trailer, then renames the file into place.
+    /// Writes the cross-reference table and the trailer, then renames the file into place. Every
+    /// object stream reserved is handed over by then.
     void finish(int root, int info);
 
     [[noreturn]] void fail(const QString &why) const;
 
 private:
-    /// The numbers of one object stream, handed out from first on, and its objects as written.
-    struct Block {
-        int first = 0;
-        int handedOut = 0;
-        int written = 0;
-        std::vector<std::pair<int, size_t>> objects; // number, place in values
-        std::string values;
-    };
-    /// A block written: its numbers from first, count of them, in the object stream stream.
+    /// An object stream: its objects' numbers from first, count of them, its own number right
+    /// after the block's, where it is in the file.
     struct Packed {
         int first = 0;
         int count = 0;
-        int stream = 0;
+        qint64 offset = -1;
+    };
+    /// A stream handed over, waiting for the file's thread to write it: an object stream (its
+    /// objects' numbers from first, count of them) or, first -1, the stream object number.
+    struct Handed {
+        int number = 0;
+        int first = -1;
+        int count = 0;
+        QByteArray entries;
+        QByteArray deflated;
     };
 
-    void settle();
-    void settlePack();
-    void writePack(Block &block);
+    void writeHanded();
+    void place(int number);
     void writeDeflated(int number, const QByteArray &entries, QByteArrayView deflated);
     void beginObject(int number);
     void write(QByteArrayView bytes);
@@ -80,22 +86,14 @@ private:
     QSaveFile m_file;
     QByteArray m_buffer;
     qint64 m_written = 0;
-    int m_next = 1; // the next object number; 0 is the free head of the table
+    std::atomic<int> m_next = 1; // the next object number; 0 is the free head of the table
     // The objects written whole, by number (ascending) and offset; -1 until written.
     std::vector<std::pair<int, qint64>> m_offsets;
-    std::vector<Block> m_blocks; // open: not every number handed out is written yet
     std::vector<Packed> m_packed;
+    std::mutex m_handedMutex;
+    std::vector<Handed> m_handed; // object streams handed over, not yet in the file
+    std::vector<Handed> m_handedSpare;
     QByteArray m_deflated;
-    std::unique_ptr<Deflater> m_deflater;
-    int m_asideNumber = 0; // the stream being deflated aside, 0 when none
-    QByteArray m_asideEntries;
-    QByteArray m_asideDeflated;
-    std::string m_spent;
-    std::unique_ptr<Deflater> m_packDeflater;
-    int m_packNumber = 0; // the object stream being deflated aside, 0 when none
-    QByteArray m_packEntries;
-    QByteArray m_packDeflated;
-    std::string m_packSpent;
 };
 
 } // namespace tivelmar
