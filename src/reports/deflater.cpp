@@ -5,20 +5,6 @@
 
 namespace tivelmar {
 
-Deflater::Deflater()
-    : m_thread([this] { run(); })
-{}
-
-Deflater::~Deflater()
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
-}
-
 namespace {
 
 struct CompressorFree {
@@ -50,49 +36,6 @@ bool deflateWith(libdeflate_compressor *compressor, QByteArrayView data, QByteAr
 bool Deflater::deflate(QByteArrayView data, QByteArray &into)
 {
     return deflateWith(makeCompressor().get(), data, into);
-}
-
-void Deflater::start(std::string memory, size_t length)
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        m_input = std::move(memory);
-        m_length = length;
-        m_busy = true;
-    }
-    m_changed.notify_all();
-}
-
-bool Deflater::wait(QByteArray &deflated, std::string &spent)
-{
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_busy; });
-    deflated.swap(m_output);
-    spent.swap(m_input);
-    return m_succeeded;
-}
-
-void Deflater::run()
-{
-    const Compressor compressor = makeCompressor();
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_changed.wait(lock, [this] { return m_busy || m_stopping; });
-        if (m_stopping)
-            return;
-        std::string input = std::move(m_input);
-        const size_t length = m_length;
-        lock.unlock();
-        QByteArray output;
-        const bool succeeded =
-            deflateWith(compressor.get(), QByteArrayView(input.data(), qsizetype(length)), output);
-        lock.lock();
-        m_input = std::move(input);
-        m_output = std::move(output);
-        m_succeeded = succeeded;
-        m_busy = false;
-        m_changed.notify_all();
-    }
 }
 
 } // namespace tivelmar
