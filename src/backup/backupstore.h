@@ -62,7 +62,7 @@ public:
     /// Throws EBackupError saying what is wrong unless the backup holds every table, each with the
     /// checksum, size and row count of its manifest, and each passes SQLite's integrity check
     /// (quick: every page and record, not index against table, which a restore builds anew).
-    /// Each file is read once: its checksum and its check share the read.
+    /// A file's checksum and its check read it side by side, sharing the disk's cache.
     static void verify(const BackupEntry &entry, std::stop_token stop = {}, bool quick = false);
 
     static QString manifestFileName();

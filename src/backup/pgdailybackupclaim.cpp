@@ -19,10 +19,15 @@ std::unique_ptr<PgDailyBackupClaim> PgDailyBackupClaim::claim(const ServerConnec
     auto session = std::make_unique<PgConnection>(server, QStringLiteral("tivelmar-daily-backup"));
     session->open();
     const QString doing = QStringLiteral("Cannot ask the server whether today's backup was made");
-    session->execOnce(
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tivelmar_daily_backups (day date PRIMARY KEY, "
-                       "desk text NOT NULL, taken timestamptz NOT NULL DEFAULT now())"),
-        {}, doing);
+    // Made by the first desk that claims a day; after that a desk user, who may not create
+    // tables in the schema, only reads and writes it.
+    PgResult exists = session->execOnce(
+        QStringLiteral("SELECT to_regclass('tivelmar_daily_backups') IS NOT NULL"), {}, doing);
+    if (!exists.next() || !exists.value(0).toBool())
+        session->execOnce(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS tivelmar_daily_backups (day date PRIMARY KEY, "
+                           "desk text NOT NULL, taken timestamptz NOT NULL DEFAULT now())"),
+            {}, doing);
     session->execOnce(QStringLiteral("BEGIN"), {}, doing);
     // Held to the end of the transaction: the server lets it go if this desk dies meanwhile.
     PgResult locked = session->execOnce(QStringLiteral("SELECT pg_try_advisory_xact_lock(?, ?)"),

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QShowEvent>
+#include <QSignalBlocker>
 
 namespace tivelmar {
 
@@ -135,11 +137,18 @@ void TFormChamada::placeTabOrder()
 void TFormChamada::showEvent(QShowEvent *event)
 {
     TForm::showEvent(event);
+    if (event->spontaneous())
+        return; // a window restored from the task bar keeps the class the person chose
     const QDate today = QDate::currentDate();
-    // Sunday has no button: no weekday is chosen for it.
-    if (QAbstractButton *day = m_weekdayGroup->button(today.dayOfWeek() - 1))
-        day->setChecked(true);
-    m_month->setCurrentIndex(today.month() - 1);
+    {
+        // The class is read once below, not at each choice made here.
+        const QSignalBlocker quietDays(m_weekdayGroup);
+        const QSignalBlocker quietMonth(m_month);
+        // Sunday has no button: no weekday is chosen for it.
+        if (QAbstractButton *day = m_weekdayGroup->button(today.dayOfWeek() - 1))
+            day->setChecked(true);
+        m_month->setCurrentIndex(today.month() - 1);
+    }
     classChanged();
     m_instructor->setFocus(Qt::OtherFocusReason);
 }

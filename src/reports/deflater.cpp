@@ -35,7 +35,9 @@ bool deflateWith(libdeflate_compressor *compressor, QByteArrayView data, QByteAr
 
 bool Deflater::deflate(QByteArrayView data, QByteArray &into)
 {
-    return deflateWith(makeCompressor().get(), data, into);
+    // One compressor per thread, kept: making one allocates its tables anew each time.
+    thread_local const Compressor compressor = makeCompressor();
+    return deflateWith(compressor.get(), data, into);
 }
 
 } // namespace tivelmar

@@ -95,8 +95,6 @@ public:
     const std::vector<Part> &parts() const { return m_parts; }
     const std::vector<QRawFont> &fonts() const { return m_fonts; }
     const std::vector<Text> &texts() const { return m_texts; }
-    const std::vector<Line> &lines() const { return m_lines; }
-    const std::vector<Box> &boxes() const { return m_boxes; }
     /// The texts, lines and boxes of the index-th part.
     std::span<const Text> texts(size_t part) const { return range(m_texts, part, &Part::texts); }
     std::span<const Line> lines(size_t part) const { return range(m_lines, part, &Part::lines); }

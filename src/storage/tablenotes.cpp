@@ -12,7 +12,6 @@ namespace {
 struct ColumnNote {
     const char16_t *column;
     const char16_t *holds;
-    bool code = false; ///< digits kept as a number that count nothing (a phone, an RG)
 };
 
 struct TableNote {
@@ -29,8 +28,8 @@ constexpr ColumnNote students[] = {
     {u"AlturaAluno", u"Altura do aluno, em metros"},
     {u"DataInicioAluno", u"Dia em que o aluno começou na academia"},
     {u"E-mailAluno", u"Endereço de e-mail do aluno"},
-    {u"Fone1Aluno", u"Primeiro telefone do aluno, com DDD", true},
-    {u"Fone2Aluno", u"Segundo telefone do aluno, com DDD", true},
+    {u"Fone1Aluno", u"Primeiro telefone do aluno, com DDD"},
+    {u"Fone2Aluno", u"Segundo telefone do aluno, com DDD"},
     {u"CidadeAluno", u"Cidade do endereço do aluno"},
     {u"LograduraAluno", u"Logradouro (rua, avenida) do endereço do aluno"},
     {u"Numero", u"Número do endereço do aluno"},
@@ -41,7 +40,7 @@ constexpr ColumnNote students[] = {
     {u"NomeResponsavel", u"Nome do responsável pelo aluno"},
     {u"SexoResponsavel", u"Sexo do responsável (Masculino ou Feminino)"},
     {u"Parentesco", u"Parentesco do responsável com o aluno"},
-    {u"Rg_Responsavel", u"RG do responsável", true},
+    {u"Rg_Responsavel", u"RG do responsável"},
     {u"CPF_Responsavel", u"CPF do responsável"},
     {u"E-mailResponsavel", u"Endereço de e-mail do responsável"},
     {u"Resp_Cidade", u"Cidade do endereço do responsável"},
@@ -51,8 +50,8 @@ constexpr ColumnNote students[] = {
     {u"Resp_Cep", u"CEP do endereço do responsável"},
     {u"Resp_UF", u"Estado (UF) do endereço do responsável"},
     {u"Resp_Complemento", u"Complemento do endereço do responsável"},
-    {u"Fone1Responsavel", u"Primeiro telefone do responsável, com DDD", true},
-    {u"Fone2Responsavel", u"Segundo telefone do responsável, com DDD", true},
+    {u"Fone1Responsavel", u"Primeiro telefone do responsável, com DDD"},
+    {u"Fone2Responsavel", u"Segundo telefone do responsável, com DDD"},
     {u"FaixaAluno", u"Faixa (graduação) atual do aluno"},
 };
 
@@ -61,7 +60,7 @@ constexpr ColumnNote instructors[] = {
     {u"NomeInstrutor", u"Nome do instrutor"},
     {u"FaixaInstrutor", u"Faixa (graduação) do instrutor"},
     {u"DanInstrutor", u"Grau (dan) da faixa preta do instrutor"},
-    {u"Fone", u"Telefone do instrutor, com DDD", true},
+    {u"Fone", u"Telefone do instrutor, com DDD"},
     {u"Cidade", u"Cidade do endereço do instrutor"},
     {u"Rua", u"Rua do endereço do instrutor"},
     {u"Numero", u"Número do endereço do instrutor"},
@@ -144,7 +143,7 @@ const ColumnNote *noteOf(const TableSpec &table, const QString &columnName)
     return nullptr;
 }
 
-QString kindOf(const TableSpec &table, const ColumnSpec &column, bool code)
+QString kindOf(const TableSpec &table, const ColumnSpec &column)
 {
     switch (column.kind) {
     case FieldKind::Number:
@@ -152,8 +151,9 @@ QString kindOf(const TableSpec &table, const ColumnSpec &column, bool code)
             return QStringLiteral("%1 algarismos guardados como número (os zeros à esquerda não são "
                                   "guardados)")
                 .arg(digits);
-        return code ? QStringLiteral("algarismos guardados como número")
-                    : QStringLiteral("número (ponto flutuante)");
+        return codedigits::isPunctuatedCode(table.tableName, column.name)
+                   ? QStringLiteral("algarismos guardados como número")
+                   : QStringLiteral("número (ponto flutuante)");
     case FieldKind::Text:
         return QStringLiteral("texto de até %1 caracteres").arg(column.size);
     case FieldKind::Date:
@@ -174,7 +174,7 @@ QString forTable(const TableSpec &table)
 QString forColumn(const TableSpec &table, const ColumnSpec &column)
 {
     const ColumnNote *note = noteOf(table, column.name);
-    const QString kind = kindOf(table, column, note && note->code);
+    const QString kind = kindOf(table, column);
     if (!note)
         return QStringLiteral("Campo %1: %2").arg(column.name, kind);
     return QString::fromUtf16(note->holds) + QStringLiteral(": ") + kind;
@@ -196,12 +196,6 @@ QList<ServerTable> otherServerTables()
         described.append(server);
     }
     return described;
-}
-
-bool holdsCode(const TableSpec &table, const QString &columnName)
-{
-    const ColumnNote *note = noteOf(table, columnName);
-    return note && note->code;
 }
 
 } // namespace tivelmar::tablenotes

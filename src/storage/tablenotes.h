@@ -31,9 +31,5 @@ struct ServerTable {
 /// Those tables (the deleted records the server keeps).
 QList<ServerTable> otherServerTables();
 
-/// Whether a number field holds a code (a phone, an RG): digits that count nothing, which a
-/// spreadsheet shows as they are rather than as a quantity.
-bool holdsCode(const TableSpec &table, const QString &columnName);
-
 } // namespace tablenotes
 } // namespace tivelmar

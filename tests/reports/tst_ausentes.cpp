@@ -153,6 +153,7 @@ private slots:
                  QJsonDocument::fromJson(defaults).object().value(u"reports").toArray().size());
         QCOMPARE(upgraded.last().toObject().value(u"name").toString(), QStringLiteral("reportAusentes"));
         const test::ProgramRun again = test::runToEnd(tool, {QStringLiteral("init")}, db.environment());
+        QCOMPARE(again.exitCode, 0);
         QVERIFY(!again.out.contains("added the report"));
 
         QTemporaryDir out;

@@ -129,18 +129,8 @@ void CsvWriter::writeValue(const ExportColumn &column, const StoredValue &stored
 
 void CsvWriter::writeDate(QDate day)
 {
-    const int year = day.year();
-    const char text[] = {
-        char('0' + day.day() / 10),   char('0' + day.day() % 10),   '/',
-        char('0' + day.month() / 10), char('0' + day.month() % 10), '/',
-        char('0' + year / 1000),      char('0' + year / 100 % 10),  char('0' + year / 10 % 10),
-        char('0' + year % 10)};
-    if (year >= 0 && year <= 9999) {
-        put(QByteArrayView(text, sizeof text));
-    } else {
-        put(QByteArrayView(text, 6));
-        put(QByteArray::number(year));
-    }
+    char text[24];
+    put(QByteArrayView(text, dayText(day, text)));
 }
 
 void CsvWriter::writeNumber(const ExportColumn &column, double number, qint64 key)

@@ -15,8 +15,8 @@ namespace tivelmar::dbtool {
 
 /// Writes the rows of one table as CSV for a Brazilian spreadsheet (see dbtool::exportCsv for
 /// the form) straight from the stored values, buffered. A value that does not fit its field is
-/// written as it is stored and listed in check's words; an infinite number is left empty and
-/// noted. Throws Exception when the device refuses to write.
+/// written as it is stored and listed in check's words (an infinite number or NaN among them).
+/// Throws Exception when the device refuses to write.
 class CsvWriter {
 public:
     /// fileName names the table in the listings ("Alunos.DB").

@@ -9,10 +9,10 @@
 #include "core/errors.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "storage/codedigits.h"
 #include "storage/databaselocation.h"
 #include "storage/filecolumn.h"
 #include "storage/storagetable.h"
-#include "storage/tablenotes.h"
 #include "storage/tableschemas.h"
 
 #include <QFile>
@@ -63,7 +63,8 @@ ExportReport exportTable(const QString &databaseName, const QString &tableName, 
             numberText = [digits, brazil](double number) {
                 return fieldtext::formatNumber(number, brazil, digits);
             };
-        else if (codes == Codes::AsText && spec && tablenotes::holdsCode(*spec, column->name))
+        else if (codes == Codes::AsText && spec &&
+                 codedigits::isPunctuatedCode(spec->tableName, column->name))
             numberText = [brazil](double number) { return fieldtext::formatNumber(number, brazil); };
         columns.append({field->fieldName(), field->kind(), size, std::move(numberText)});
     }

@@ -3,6 +3,8 @@
 #include "storage/filecolumn.h"
 #include "storedfilecheck.h"
 
+#include <cstring>
+
 namespace tivelmar::dbtool {
 
 namespace {
@@ -104,6 +106,24 @@ ExportValue readValue(const ExportColumn &column, const StoredValue &value)
         break;
     }
     return asStored(value);
+}
+
+qsizetype dayText(QDate day, char (&text)[24])
+{
+    const int year = day.year();
+    const char digits[] = {
+        char('0' + day.day() / 10),   char('0' + day.day() % 10),   '/',
+        char('0' + day.month() / 10), char('0' + day.month() % 10), '/',
+        char('0' + year / 1000),      char('0' + year / 100 % 10),  char('0' + year / 10 % 10),
+        char('0' + year % 10)};
+    if (year >= 0 && year <= 9999) {
+        std::memcpy(text, digits, sizeof digits);
+        return qsizetype(sizeof digits);
+    }
+    std::memcpy(text, digits, 6);
+    const QByteArray written = QByteArray::number(year);
+    std::memcpy(text + 6, written.constData(), size_t(written.size()));
+    return 6 + written.size();
 }
 
 } // namespace tivelmar::dbtool

@@ -47,6 +47,10 @@ struct ExportValue {
 /// text). Anything else is AsStored. The answer refers to the value's bytes.
 ExportValue readValue(const ExportColumn &column, const storage::StoredValue &value);
 
+/// A day as an export writes it, "dd/mm/yyyy" (a year outside 0–9999 with as many digits as it
+/// takes), into text; returns the count of characters written.
+qsizetype dayText(QDate day, char (&text)[24]);
+
 /// The stored value as a QVariant (for the checks that word a misfit).
 QVariant asVariant(const storage::StoredValue &value);
 

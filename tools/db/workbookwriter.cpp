@@ -175,12 +175,8 @@ void WorkbookWriter::writeDate(int column, QDate day)
 {
     // A worksheet's days run from 1900 to 9999; others are written as the text a CSV gives.
     if (day.year() < 1900 || day.year() > 9999) {
-        const QByteArray text = QStringLiteral("%1/%2/%3")
-                                    .arg(day.day(), 2, 10, QLatin1Char('0'))
-                                    .arg(day.month(), 2, 10, QLatin1Char('0'))
-                                    .arg(day.year())
-                                    .toUtf8();
-        writeText(column, text, true, 0);
+        char text[24];
+        writeText(column, QByteArray(text, dayText(day, text)), true, 0);
         return;
     }
     lxw_datetime when{day.year(), day.month(), day.day(), 0, 0, 0};

@@ -22,7 +22,7 @@ namespace tivelmar::dbtool {
 /// its column writes as text (a CEP or CPF with its leading zeros, a phone) as a text cell. The
 /// header row is bold and stays in view, each column is as wide as its widest cell (within
 /// bounds). A value that does not fit its field is written as its stored text and listed in
-/// check's words; an infinite number is left empty and noted. Rows go to the file as they come
+/// check's words (an infinite number or NaN among them). Rows go to the file as they come
 /// (memory flat in the table's size). Numbers go into the file in its own notation under any
 /// locale. Throws Exception when the workbook cannot be written. Used on one thread.
 class WorkbookWriter {
