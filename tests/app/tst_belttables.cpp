@@ -97,6 +97,8 @@ private slots:
         QVERIFY2(checked.code == 0, qPrintable(checked.out + checked.err));
         QCOMPARE(checked.out.count(QStringLiteral("at its next start")), 3);
         QCOMPARE(db.rowCount(QStringLiteral("Presenca")), 1);
+        if (!db.isServer())
+            QVERIFY(!QFile::exists(db.root() + QStringLiteral("/D/Dirizazuvize/BancodeDados/Faixas.DB")));
 
         {
             WindowSet windows;

@@ -95,6 +95,10 @@ private slots:
         const QRect available = form->screen()->availableGeometry();
         QVERIFY2(available.contains(form->frameGeometry()), qPrintable(name));
         const bool fits = designed.width() <= available.width() && designed.height() <= available.height();
+        // Every screen this test is run on is smaller than the student window, so that its scrolling
+        // is what is tried.
+        if (name == u"student")
+            QVERIFY2(!fits, "the test's screen holds the whole student window: nothing is tried");
         QCOMPARE(form->screenFit()->scrollArea() == nullptr, fits);
         if (fits)
             QCOMPARE(form->clientArea()->size(), designed);
