@@ -14,70 +14,51 @@ PgRecordLocks::PgRecordLocks(std::shared_ptr<PgEngine> engine, quint32 tableOid)
 PgRecordLocks::~PgRecordLocks()
 {
     try {
-        for (const qint64 key : std::as_const(m_records)) {
-            m_engine->unlock(this, m_oid, key, LockMode::Exclusive);
-            m_engine->unlock(this, m_oid, 0, LockMode::Shared);
-        }
-        if (m_insert)
-            m_engine->unlock(this, m_oid, 0, LockMode::Shared);
-        if (m_table)
-            m_engine->unlock(this, m_oid, 0, LockMode::Exclusive);
+        for (const qint64 key : heldRecords())
+            releaseRecord(key);
+        if (holdsInsert())
+            releaseInsert();
+        if (holdsTable())
+            releaseTable();
     } catch (...) {
         // A session that fails now takes its locks with it on the server.
     }
 }
 
-bool PgRecordLocks::tryLockRecord(qint64 key)
+bool PgRecordLocks::takeRecord(qint64 key)
 {
-    if (m_records.contains(key))
-        return true;
     if (!m_engine->tryLock(this, m_oid, 0, LockMode::Shared))
         return false;
     if (!m_engine->tryLock(this, m_oid, key, LockMode::Exclusive)) {
         m_engine->unlock(this, m_oid, 0, LockMode::Shared);
         return false;
     }
-    m_records.insert(key);
     return true;
 }
 
-void PgRecordLocks::unlockRecord(qint64 key)
+void PgRecordLocks::releaseRecord(qint64 key)
 {
-    if (!m_records.remove(key))
-        return;
     m_engine->unlock(this, m_oid, key, LockMode::Exclusive);
     m_engine->unlock(this, m_oid, 0, LockMode::Shared);
 }
 
-bool PgRecordLocks::tryLockInsert()
+bool PgRecordLocks::takeInsert()
 {
-    if (m_insert)
-        return true;
-    m_insert = m_engine->tryLock(this, m_oid, 0, LockMode::Shared);
-    return m_insert;
+    return m_engine->tryLock(this, m_oid, 0, LockMode::Shared);
 }
 
-void PgRecordLocks::unlockInsert()
+void PgRecordLocks::releaseInsert()
 {
-    if (!m_insert)
-        return;
-    m_insert = false;
     m_engine->unlock(this, m_oid, 0, LockMode::Shared);
 }
 
-bool PgRecordLocks::tryLockTable()
+bool PgRecordLocks::takeTable()
 {
-    if (m_table)
-        return true;
-    m_table = m_engine->tryLock(this, m_oid, 0, LockMode::Exclusive);
-    return m_table;
+    return m_engine->tryLock(this, m_oid, 0, LockMode::Exclusive);
 }
 
-void PgRecordLocks::unlockTable()
+void PgRecordLocks::releaseTable()
 {
-    if (!m_table)
-        return;
-    m_table = false;
     m_engine->unlock(this, m_oid, 0, LockMode::Exclusive);
 }
 

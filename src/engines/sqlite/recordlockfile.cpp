@@ -82,11 +82,11 @@ bool RecordLockFile::isReplaced() const
 QList<RecordLockFile::Range> RecordLockFile::heldRanges() const
 {
     QList<Range> ranges;
-    if (m_table)
+    if (holdsTable())
         ranges.append({F_WRLCK, 0, 0});
-    if (m_insert)
+    if (holdsInsert())
         ranges.append({F_RDLCK, 0, 1});
-    for (const qint64 key : m_records)
+    for (const qint64 key : heldRecords())
         ranges.append({F_WRLCK, key, 1});
     return ranges;
 }
@@ -207,65 +207,38 @@ void RecordLockFile::clear(qint64 start, qint64 length)
         m_lost.clear();
 }
 
-bool RecordLockFile::tryLockRecord(qint64 key)
+bool RecordLockFile::takeRecord(qint64 key)
 {
-    if (key < 1)
-        throw EDBEngineError(QStringLiteral("Cannot lock the record with key %1: keys start at 1").arg(key));
-    if (m_records.contains(key))
-        return true;
-    if (!trySet({F_WRLCK, key, 1}))
-        return false;
-    m_records.insert(key);
-    return true;
+    return trySet({F_WRLCK, key, 1});
 }
 
-void RecordLockFile::unlockRecord(qint64 key)
+void RecordLockFile::releaseRecord(qint64 key)
 {
-    if (!m_records.remove(key))
-        return;
-    // A table lock of this holder covers the byte too; leave it to unlockTable.
-    if (!m_table)
+    // A table lock of this holder covers the byte too; leave it to releaseTable.
+    if (!holdsTable())
         clear(key, 1);
 }
 
-bool RecordLockFile::tryLockInsert()
+bool RecordLockFile::takeInsert()
 {
-    if (m_insert)
-        return true;
-    if (!trySet({F_RDLCK, 0, 1}))
-        return false;
-    m_insert = true;
-    return true;
+    return trySet({F_RDLCK, 0, 1});
 }
 
-void RecordLockFile::unlockInsert()
+void RecordLockFile::releaseInsert()
 {
-    if (!m_insert)
-        return;
-    m_insert = false;
-    if (!m_table)
+    if (!holdsTable())
         clear(0, 1);
 }
 
-bool RecordLockFile::tryLockTable()
+bool RecordLockFile::takeTable()
 {
-    if (m_table)
-        return true;
-    // Locks of one description never conflict with each other: refuse while this holder itself
-    // edits or inserts, so that the table lock means "nobody is changing records".
-    if (!m_records.isEmpty() || m_insert)
-        return false;
-    if (!trySet({F_WRLCK, 0, 0}))
-        return false;
-    m_table = true;
-    return true;
+    // Locks of one description never conflict with each other: the holder's own record and insert
+    // locks are refused the table lock before (RecordLockHolder), as the other holders' are here.
+    return trySet({F_WRLCK, 0, 0});
 }
 
-void RecordLockFile::unlockTable()
+void RecordLockFile::releaseTable()
 {
-    if (!m_table)
-        return;
-    m_table = false;
     clear(0, 0);
 }
 
