@@ -60,10 +60,35 @@ QList<DeletedRecord> EngineTable::deletedRecords(const QStringList &columns)
     return records;
 }
 
+QString EngineTable::spelledName(const QString &name) const
+{
+    const FileColumn *found = column(name);
+    return found ? found->name : name;
+}
+
+QString EngineTable::quoted(const QString &identifier) const
+{
+    return quoteIdentifier(spelledName(identifier));
+}
+
 void EngineTable::undelete(qint64 key, const std::function<void()> &alsoInside)
 {
     const std::unique_ptr<Transaction> transaction = begin();
-    putBack(key);
+    switch (putBack(key)) {
+    case keptrecords::PutBack::Done:
+        break;
+    case keptrecords::PutBack::InTable:
+        throw EDBEngineError(QStringLiteral("The record %1 is in %2 already (put back before, or never "
+                                            "deleted); nothing was changed")
+                                 .arg(key)
+                                 .arg(described()));
+    case keptrecords::PutBack::NotKept:
+        throw EDBEngineError(QStringLiteral("No deleted record %1 of %2 is kept (deleted records are kept "
+                                            "%3 days); nothing was changed")
+                                 .arg(key)
+                                 .arg(described())
+                                 .arg(deletedRecordDays));
+    }
     if (alsoInside)
         alsoInside();
     transaction->commit();

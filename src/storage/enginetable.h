@@ -35,10 +35,16 @@ public:
     void requireColumns(const QStringList &names) const;
     /// requireColumns() of the spec's columns and order columns.
     void requireColumns(const ReadSpec &spec) const;
+    /// A column's name as the table spells it (column() finds it); any other name as it is.
+    QString spelledName(const QString &name) const;
+    /// The name as the table spells it, quoted: a server matches quoted names by their letters'
+    /// case, and SQLite folds the case of ASCII letters only.
+    QString quoted(const QString &identifier) const override;
 
     /// The kept rows with their deletion times read from the ISO text they are kept as.
     QList<DeletedRecord> deletedRecords(const QStringList &columns) final;
-    /// begin(), putBack(), alsoInside, commit().
+    /// begin(), putBack(), alsoInside, commit(); a key putBack() did not put back is refused
+    /// with why, and nothing changes.
     void undelete(qint64 key, const std::function<void()> &alsoInside) final;
 
 protected:
@@ -56,9 +62,9 @@ protected:
     /// The kept records, oldest first, with the values of those columns (null where a kept
     /// record lacks one), as Table::deletedRecords describes them.
     virtual QList<keptrecords::KeptRow> keptRows(const QStringList &columns) = 0;
-    /// Inside undelete()'s transaction: puts the kept record back under its key, or throws the
-    /// EDBEngineError Table::undelete describes.
-    virtual void putBack(qint64 key) = 0;
+    /// Inside undelete()'s transaction: puts the kept record back under its key, unless a record
+    /// has that key or none of that key is kept.
+    virtual keptrecords::PutBack putBack(qint64 key) = 0;
 
     /// One write's SQL text and the values for its ?, in order.
     struct Statement {

@@ -179,19 +179,6 @@ QString PgTable::location() const
     return QStringLiteral("the table %1 on the server (%2)").arg(tableName(), server.describe());
 }
 
-QString PgTable::quoted(const QString &identifier) const
-{
-    return quoteIdentifier(serverName(identifier));
-}
-
-QString PgTable::serverName(const QString &name) const
-{
-    if (name == keyColumn())
-        return name;
-    const FileColumn *found = column(name);
-    return found ? found->name : name;
-}
-
 QString PgTable::quotedKey() const
 {
     return quoteIdentifier(keyColumn());
@@ -352,13 +339,13 @@ QList<keptrecords::KeptRow> PgTable::keptRows(const QStringList &columns)
 {
     QList<ColumnSpec> specs;
     for (const QString &name : columns)
-        specs.append({serverName(name), FieldKind::Text, 0});
+        specs.append({spelledName(name), FieldKind::Text, 0});
     return pgkeptrecords::read(m_engine->session(), tableName(), specs);
 }
 
-void PgTable::putBack(qint64 key)
+keptrecords::PutBack PgTable::putBack(qint64 key)
 {
-    pgkeptrecords::putBack(m_engine->session(), quotedTable(), tableName(), key, location());
+    return pgkeptrecords::putBack(m_engine->session(), quotedTable(), tableName(), key, location());
 }
 
 void PgTable::serializeWrites(const QString &topic)

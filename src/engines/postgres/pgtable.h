@@ -23,7 +23,6 @@ public:
 
     QString location() const override;
     bool isReadOnly() const override { return m_readOnly; }
-    QString quoted(const QString &identifier) const override;
 
     std::unique_ptr<storage::RowReader> reader(const storage::ReadSpec &spec) override;
     /// Streams the rows from the server (COPY): one statement, one moment of the table.
@@ -44,8 +43,6 @@ public:
 
     PgEngine &engine() const { return *m_engine; }
     quint32 oid() const { return m_oid; }
-    /// The column's name as the server spells it (names are matched without regard to case).
-    QString serverName(const QString &column) const;
     /// The collation for matching text without regard to case (Unicode-aware where the server has one).
     QString foldingCollation() const { return m_foldingCollation; }
 
@@ -61,7 +58,7 @@ protected:
     /// FOR UPDATE: the check locks the row as the update would.
     QString checkSuffix() const override { return QStringLiteral(" FOR UPDATE"); }
     QList<keptrecords::KeptRow> keptRows(const QStringList &columns) override;
-    void putBack(qint64 key) override;
+    keptrecords::PutBack putBack(qint64 key) override;
 
 private:
     void requireTransaction(const char *operation) const;

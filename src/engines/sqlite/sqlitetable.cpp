@@ -256,7 +256,7 @@ void SqliteTable::readSchemaInTransaction()
                    });
     };
     readColumns();
-    m_keyColumn = hasKey ? quoted(QString::fromLatin1(recordkey::columnName))
+    m_keyColumn = hasKey ? quoteIdentifier(QString::fromLatin1(recordkey::columnName))
                          : (m_readOnly || m_inspectOnly ? QStringLiteral("rowid") : QString());
     if (m_keyColumn.isEmpty())
         return;
@@ -264,17 +264,12 @@ void SqliteTable::readSchemaInTransaction()
     for (const QString &indexName : std::as_const(indexNames)) {
         QStringList columns;
         // seqno, cid, name
-        forEachRow(QStringLiteral("PRAGMA index_info(") + quoted(indexName) + u')',
+        forEachRow(QStringLiteral("PRAGMA index_info(") + quoteIdentifier(indexName) + u')',
                    [&](const SqliteStatement &row) {
                        columns.append(row.text(2)); // empty for an expression
                    });
         m_indexes.append({indexName, columns});
     }
-}
-
-QString SqliteTable::quoted(const QString &identifier) const
-{
-    return quoteIdentifier(identifier);
 }
 
 std::unique_ptr<storage::RowReader> SqliteTable::reader(const storage::ReadSpec &spec)
@@ -400,7 +395,7 @@ QString SqliteTable::attachAlongside(const std::shared_ptr<SqliteTable> &file)
         if (other.table == file)
             return other.schema;
     // A new name each time: one a failed detach left behind is never asked for again.
-    const QString schema = quoted(QStringLiteral("alongside%1").arg(++m_attachments));
+    const QString schema = quoteIdentifier(QStringLiteral("alongside%1").arg(++m_attachments));
     m_connection->run(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(schema), {file->m_path});
     // Its safety level cannot be set inside the transaction: it keeps SQLite's default, FULL in
     // Debian's build, the level the program sets on its own connections.
@@ -502,9 +497,9 @@ QList<keptrecords::KeptRow> SqliteTable::keptRows(const QStringList &columns)
     return keptrecords::read(*m_connection, columns);
 }
 
-void SqliteTable::putBack(qint64 key)
+keptrecords::PutBack SqliteTable::putBack(qint64 key)
 {
-    keptrecords::putBack(*m_connection, tableName(), key, described());
+    return keptrecords::putBack(*m_connection, tableName(), key);
 }
 
 qint64 SqliteTable::highestKeyGiven()

@@ -60,7 +60,6 @@ public:
     /// Waits (at most half a minute) for the check's verdict if it is not in yet; throws
     /// EDBEngineError when it does not come in time.
     void awaitCheck() override;
-    QString quoted(const QString &identifier) const override;
     std::unique_ptr<storage::RowReader> reader(const storage::ReadSpec &spec) override;
     /// One statement stepped from start to end: one read transaction, values seen in place.
     void scan(const QStringList &columns, const storage::StoredRowVisitor &visit) override;
@@ -101,7 +100,7 @@ protected:
     /// is compared as bytes: text and blob never compare equal in SQLite.
     QString matchesRead(const QString &quotedColumn, const QVariant &read) const override;
     QList<keptrecords::KeptRow> keptRows(const QStringList &columns) override;
-    void putBack(qint64 key) override;
+    keptrecords::PutBack putBack(qint64 key) override;
 
 private:
     SqliteTable(const QString &path, bool readOnly);
