@@ -4,13 +4,28 @@
 
 namespace tivelmar::storage {
 
+bool RecordLockHolder::tryTake(const Lock &lock, bool &held)
+{
+    if (!held)
+        held = take(lock);
+    return held;
+}
+
+void RecordLockHolder::letGo(const Lock &lock, bool &held)
+{
+    if (!held)
+        return;
+    held = false;
+    release(lock);
+}
+
 bool RecordLockHolder::tryLockRecord(qint64 key)
 {
     if (key < 1)
         throw EDBEngineError(QStringLiteral("Cannot lock the record with key %1: keys start at 1").arg(key));
     if (m_records.contains(key))
         return true;
-    if (!takeRecord(key))
+    if (!take({Lock::Kind::Record, key}))
         return false;
     m_records.insert(key);
     return true;
@@ -19,41 +34,41 @@ bool RecordLockHolder::tryLockRecord(qint64 key)
 void RecordLockHolder::unlockRecord(qint64 key)
 {
     if (m_records.remove(key))
-        releaseRecord(key);
+        release({Lock::Kind::Record, key});
 }
 
 bool RecordLockHolder::tryLockInsert()
 {
-    if (m_insert)
-        return true;
-    m_insert = takeInsert();
-    return m_insert;
+    return tryTake({Lock::Kind::Insert}, m_insert);
 }
 
 void RecordLockHolder::unlockInsert()
 {
-    if (!m_insert)
-        return;
-    m_insert = false;
-    releaseInsert();
+    letGo({Lock::Kind::Insert}, m_insert);
 }
 
 bool RecordLockHolder::tryLockTable()
 {
-    if (m_table)
-        return true;
-    if (!m_records.isEmpty() || m_insert)
+    if (!m_table && (!m_records.isEmpty() || m_insert))
         return false;
-    m_table = takeTable();
-    return m_table;
+    return tryTake({Lock::Kind::Table}, m_table);
 }
 
 void RecordLockHolder::unlockTable()
 {
-    if (!m_table)
-        return;
-    m_table = false;
-    releaseTable();
+    letGo({Lock::Kind::Table}, m_table);
+}
+
+QList<RecordLockHolder::Lock> RecordLockHolder::heldLocks() const
+{
+    QList<Lock> locks;
+    if (m_table)
+        locks.append({Lock::Kind::Table});
+    if (m_insert)
+        locks.append({Lock::Kind::Insert});
+    for (const qint64 key : m_records)
+        locks.append({Lock::Kind::Record, key});
+    return locks;
 }
 
 } // namespace tivelmar::storage

@@ -2,6 +2,7 @@
 
 #include "storage/recordlocks.h"
 
+#include <QList>
 #include <QSet>
 
 namespace tivelmar::storage {
@@ -22,19 +23,22 @@ public:
     void unlockTable() final;
 
 protected:
-    /// false when another holder has it; throws EDBEngineError when the lock cannot be asked for.
-    virtual bool takeRecord(qint64 key) = 0;
-    virtual void releaseRecord(qint64 key) = 0;
-    virtual bool takeInsert() = 0;
-    virtual void releaseInsert() = 0;
-    virtual bool takeTable() = 0;
-    virtual void releaseTable() = 0;
+    struct Lock {
+        enum class Kind { Record, Insert, Table } kind;
+        qint64 key = 0; ///< a record's; 0 for the others
+    };
+    /// false when another holder has it; throws EDBEngineError when it cannot be asked for.
+    virtual bool take(const Lock &lock) = 0;
+    virtual void release(const Lock &lock) = 0;
 
-    const QSet<qint64> &heldRecords() const { return m_records; }
-    bool holdsInsert() const { return m_insert; }
+    /// The locks held: the table's, the insert's, then the records'.
+    QList<Lock> heldLocks() const;
     bool holdsTable() const { return m_table; }
 
 private:
+    bool tryTake(const Lock &lock, bool &held);
+    void letGo(const Lock &lock, bool &held);
+
     QSet<qint64> m_records;
     bool m_insert = false;
     bool m_table = false;

@@ -14,52 +14,46 @@ PgRecordLocks::PgRecordLocks(std::shared_ptr<PgEngine> engine, quint32 tableOid)
 PgRecordLocks::~PgRecordLocks()
 {
     try {
-        for (const qint64 key : heldRecords())
-            releaseRecord(key);
-        if (holdsInsert())
-            releaseInsert();
-        if (holdsTable())
-            releaseTable();
+        for (const Lock &lock : heldLocks())
+            release(lock);
     } catch (...) {
         // A session that fails now takes its locks with it on the server.
     }
 }
 
-bool PgRecordLocks::takeRecord(qint64 key)
+bool PgRecordLocks::take(const Lock &lock)
 {
-    if (!m_engine->tryLock(this, m_oid, 0, LockMode::Shared))
-        return false;
-    if (!m_engine->tryLock(this, m_oid, key, LockMode::Exclusive)) {
-        m_engine->unlock(this, m_oid, 0, LockMode::Shared);
-        return false;
+    switch (lock.kind) {
+    case Lock::Kind::Record:
+        if (!m_engine->tryLock(this, m_oid, 0, LockMode::Shared))
+            return false;
+        if (!m_engine->tryLock(this, m_oid, lock.key, LockMode::Exclusive)) {
+            m_engine->unlock(this, m_oid, 0, LockMode::Shared);
+            return false;
+        }
+        return true;
+    case Lock::Kind::Insert:
+        return m_engine->tryLock(this, m_oid, 0, LockMode::Shared);
+    case Lock::Kind::Table:
+        return m_engine->tryLock(this, m_oid, 0, LockMode::Exclusive);
     }
-    return true;
+    return false;
 }
 
-void PgRecordLocks::releaseRecord(qint64 key)
+void PgRecordLocks::release(const Lock &lock)
 {
-    m_engine->unlock(this, m_oid, key, LockMode::Exclusive);
-    m_engine->unlock(this, m_oid, 0, LockMode::Shared);
-}
-
-bool PgRecordLocks::takeInsert()
-{
-    return m_engine->tryLock(this, m_oid, 0, LockMode::Shared);
-}
-
-void PgRecordLocks::releaseInsert()
-{
-    m_engine->unlock(this, m_oid, 0, LockMode::Shared);
-}
-
-bool PgRecordLocks::takeTable()
-{
-    return m_engine->tryLock(this, m_oid, 0, LockMode::Exclusive);
-}
-
-void PgRecordLocks::releaseTable()
-{
-    m_engine->unlock(this, m_oid, 0, LockMode::Exclusive);
+    switch (lock.kind) {
+    case Lock::Kind::Record:
+        m_engine->unlock(this, m_oid, lock.key, LockMode::Exclusive);
+        m_engine->unlock(this, m_oid, 0, LockMode::Shared);
+        break;
+    case Lock::Kind::Insert:
+        m_engine->unlock(this, m_oid, 0, LockMode::Shared);
+        break;
+    case Lock::Kind::Table:
+        m_engine->unlock(this, m_oid, 0, LockMode::Exclusive);
+        break;
+    }
 }
 
 } // namespace tivelmar

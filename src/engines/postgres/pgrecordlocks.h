@@ -19,12 +19,8 @@ public:
     ~PgRecordLocks() override;
 
 protected:
-    bool takeRecord(qint64 key) override;
-    void releaseRecord(qint64 key) override;
-    bool takeInsert() override;
-    void releaseInsert() override;
-    bool takeTable() override;
-    void releaseTable() override;
+    bool take(const Lock &lock) override;
+    void release(const Lock &lock) override;
 
 private:
     std::shared_ptr<PgEngine> m_engine;

@@ -79,16 +79,17 @@ bool RecordLockFile::isReplaced() const
     return open.st_dev != named.st_dev || open.st_ino != named.st_ino;
 }
 
-QList<RecordLockFile::Range> RecordLockFile::heldRanges() const
+RecordLockFile::Range RecordLockFile::rangeOf(const Lock &lock)
 {
-    QList<Range> ranges;
-    if (holdsTable())
-        ranges.append({F_WRLCK, 0, 0});
-    if (holdsInsert())
-        ranges.append({F_RDLCK, 0, 1});
-    for (const qint64 key : heldRecords())
-        ranges.append({F_WRLCK, key, 1});
-    return ranges;
+    switch (lock.kind) {
+    case Lock::Kind::Table:
+        return {F_WRLCK, 0, 0};
+    case Lock::Kind::Insert:
+        return {F_RDLCK, 0, 1};
+    case Lock::Kind::Record:
+        break;
+    }
+    return {F_WRLCK, lock.key, 1};
 }
 
 void RecordLockFile::followReplacedFile()
@@ -102,7 +103,8 @@ void RecordLockFile::followReplacedFile()
     m_earlierFds.append(m_fd);
     m_fd = fd;
     QStringList lost;
-    for (const Range &range : heldRanges()) {
+    for (const Lock &held : heldLocks()) {
+        const Range range = rangeOf(held);
         struct flock lock = lockOf(range.type, range.start, range.length);
         if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0)
             continue;
@@ -207,39 +209,19 @@ void RecordLockFile::clear(qint64 start, qint64 length)
         m_lost.clear();
 }
 
-bool RecordLockFile::takeRecord(qint64 key)
-{
-    return trySet({F_WRLCK, key, 1});
-}
-
-void RecordLockFile::releaseRecord(qint64 key)
-{
-    // A table lock of this holder covers the byte too; leave it to releaseTable.
-    if (!holdsTable())
-        clear(key, 1);
-}
-
-bool RecordLockFile::takeInsert()
-{
-    return trySet({F_RDLCK, 0, 1});
-}
-
-void RecordLockFile::releaseInsert()
-{
-    if (!holdsTable())
-        clear(0, 1);
-}
-
-bool RecordLockFile::takeTable()
+bool RecordLockFile::take(const Lock &lock)
 {
     // Locks of one description never conflict with each other: the holder's own record and insert
-    // locks are refused the table lock before (RecordLockHolder), as the other holders' are here.
-    return trySet({F_WRLCK, 0, 0});
+    // locks are kept from its table lock before (RecordLockHolder), as the other holders' are here.
+    return trySet(rangeOf(lock));
 }
 
-void RecordLockFile::releaseTable()
+void RecordLockFile::release(const Lock &lock)
 {
-    clear(0, 0);
+    // A table lock of this holder covers the record and insert bytes too; leave them to its release.
+    const Range range = rangeOf(lock);
+    if (lock.kind == Lock::Kind::Table || !holdsTable())
+        clear(range.start, range.length);
 }
 
 } // namespace tivelmar

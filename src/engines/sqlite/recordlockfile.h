@@ -44,12 +44,8 @@ public:
 protected:
     /// The takes throw EDBEngineError when the lock file cannot be opened or made (a folder that
     /// may not be written), or when a lock held could not be taken again in a lock file made anew.
-    bool takeRecord(qint64 key) override;
-    void releaseRecord(qint64 key) override;
-    bool takeInsert() override;
-    void releaseInsert() override;
-    bool takeTable() override;
-    void releaseTable() override;
+    bool take(const Lock &lock) override;
+    void release(const Lock &lock) override;
 
 private:
     struct Range {
@@ -61,7 +57,7 @@ private:
     void ensureOpen();
     void followReplacedFile();
     bool isReplaced() const;
-    QList<Range> heldRanges() const;
+    static Range rangeOf(const Lock &lock);
     void refuseWhileLocksAreLost() const;
     bool heldByOthersInEarlierFiles(const Range &range);
     bool trySet(const Range &range);
