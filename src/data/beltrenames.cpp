@@ -3,6 +3,7 @@
 #include "data/enginesession.h"
 #include "storage/rowreader.h"
 #include "storage/storagetable.h"
+#include "storage/textfold.h"
 
 namespace tivelmar {
 
@@ -10,20 +11,34 @@ namespace {
 
 const QString beltField = QStringLiteral("Faixa");
 
-// The keys of the records whose column holds that text, read to the end before anything is
-// written: the writes go through the belts' transaction, not through the reader's connection.
-QList<qint64> keysHolding(storage::Table &table, const QString &column, const QVariant &text)
+// A belt's name as the readiness report matches it: blanks around and letter case and accents aside.
+QString beltKey(const QString &name)
+{
+    return textfold::folded(name.trimmed());
+}
+
+struct Holder {
+    qint64 key;
+    QVariant stored; // the column's value as read
+};
+
+// The records whose column names that belt, read to the end before anything is written: the
+// writes go through the belts' transaction, not through the reader's connection.
+QList<Holder> holders(storage::Table &table, const QString &column, const QString &belt)
 {
     storage::ReadSpec spec;
-    spec.condition = {table.quoted(column) + QStringLiteral(" = ?"), {text}};
+    spec.columns = {column};
     const std::unique_ptr<storage::RowReader> reader = table.reader(spec);
+    const QString wanted = beltKey(belt);
     constexpr int pageRows = 2000;
-    QList<qint64> keys;
+    QList<Holder> found;
     for (QList<storage::Row> page = reader->first(pageRows); !page.isEmpty();
          page = page.size() < pageRows ? QList<storage::Row>() : reader->after(page.constLast(), pageRows))
         for (const storage::Row &row : std::as_const(page))
-            keys.append(row.key);
-    return keys;
+            if (const QVariant stored = row.values.value(0);
+                !stored.isNull() && beltKey(stored.toString()) == wanted)
+                found.append({row.key, stored});
+    return found;
 }
 
 } // namespace
@@ -40,7 +55,7 @@ void BeltRenames::written(const TTable::Write &write)
         return;
     const QVariant from = write.before.value(beltField);
     const QVariant to = write.values.value(beltField);
-    if (from.isNull() || from.toString().isEmpty() || from == to)
+    if (from.toString().trimmed().isEmpty() || from == to)
         return;
     rename(QStringLiteral("Alunos.DB"), QStringLiteral("FaixaAluno"), from, to);
     rename(QStringLiteral("Graduacoes.DB"), beltField, from, to);
@@ -53,9 +68,9 @@ void BeltRenames::rename(const QString &tableFile, const QString &column, const 
         EngineSession::instance().openTable(m_belts->databaseName(), tableFile);
     const QVariant written = to.toString().isEmpty() ? QVariant() : to;
     storage::Table &belts = *m_belts->storageTable();
-    // Each record is written only while it still holds the old name.
-    for (const qint64 key : keysHolding(*table, column, from))
-        belts.updateAlongside(table, key, {column}, {written}, {column}, {from});
+    // Each record is written only while it still holds the old name as it was read.
+    for (const Holder &holder : holders(*table, column, from.toString()))
+        belts.updateAlongside(table, holder.key, {column}, {written}, {column}, {holder.stored});
 }
 
 } // namespace tivelmar

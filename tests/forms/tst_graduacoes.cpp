@@ -440,6 +440,10 @@ private slots:
         QFETCH(QString, engine);
         if (!startOn(engine))
             QSKIP(qPrintable(m_db->unavailableReason()));
+        // A belt typed by hand, as the readiness report still groups it under Amarela.
+        m_db->addRow(QStringLiteral("Alunos"), {{"CodigoAluno", 9.0},
+                                                {"NomeAluno", QStringLiteral("Carla Dias")},
+                                                {"FaixaAluno", QStringLiteral("amarela ")}});
         open(FormGraduacoes);
         promote(QStringLiteral("Ana"), QStringLiteral("Amarela"), QStringLiteral("10/01/2026"));
         promote(QStringLiteral("Bruno"), QStringLiteral("Branca"), QStringLiteral("10/01/2026"));
@@ -460,6 +464,8 @@ private slots:
         QCOMPARE(storedBelt(), QStringLiteral("Amarela 9º kyu"));
         QCOMPARE(m_db->value(QStringLiteral("Alunos"), 2, QStringLiteral("FaixaAluno")).toString(),
                  QStringLiteral("Branca"));
+        QCOMPARE(m_db->value(QStringLiteral("Alunos"), 3, QStringLiteral("FaixaAluno")).toString(),
+                 QStringLiteral("Amarela 9º kyu"));
         QStringList promoted;
         for (const QVariantMap &promotion : m_db->rows(QStringLiteral("Graduacoes")))
             promoted.append(promotion.value("Faixa").toString());
