@@ -3,7 +3,6 @@
 #include "backup/backupstore.h"
 #include "boxanswerer.h"
 #include "data/enginesession.h"
-#include "dbtool.h"
 #include "engines/sqlite/databasesetup.h"
 #include "enginetestdatabase.h"
 #include "forms/unitcadastropresenca.h"
@@ -13,40 +12,20 @@
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
+#include "toolrun.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
 #include <QTest>
 
 using namespace tivelmar;
 using tivelmar::test::EngineTestDatabase;
 using tivelmar::test::PgTestServer;
+using tivelmar::test::runToolAsProgram;
 using tivelmar::test::TestDatabase;
+using tivelmar::test::ToolOutcome;
 
 namespace {
-
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-// One run of the database tool, as a program of its own.
-Outcome runTool(const QStringList &arguments)
-{
-    EngineSession::reset();
-    QBuffer out;
-    QBuffer err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    Outcome outcome;
-    outcome.code = dbtool::run(arguments, out, err);
-    outcome.out = QString::fromUtf8(out.data());
-    outcome.err = QString::fromUtf8(err.data());
-    EngineSession::reset();
-    return outcome;
-}
 
 QString isoToday()
 {
@@ -93,7 +72,7 @@ private slots:
         db.addRow(QStringLiteral("Presenca"), {{"NomeAluno", QStringLiteral("Ana Souza")}});
 
         // The check only reads: it tells what the next start adds, and finds nothing wrong.
-        const Outcome checked = runTool({QStringLiteral("check")});
+        const ToolOutcome checked = runToolAsProgram({QStringLiteral("check")});
         QVERIFY2(checked.code == 0, qPrintable(checked.out + checked.err));
         QCOMPARE(checked.out.count(QStringLiteral("at its next start")), 3);
         QCOMPARE(db.rowCount(QStringLiteral("Presenca")), 1);
@@ -125,7 +104,7 @@ private slots:
                      QStringLiteral("Ana Souza"));
             QCOMPARE(entries.at(1).value(QStringLiteral("DataRegistro")).toString().left(10), isoToday());
         }
-        const Outcome again = runTool({QStringLiteral("check")});
+        const ToolOutcome again = runToolAsProgram({QStringLiteral("check")});
         QCOMPARE(again.code, 0);
         QCOMPARE(again.out.count(QStringLiteral("at its next start")), 0);
     }
@@ -136,7 +115,7 @@ private slots:
         db.addRow(QStringLiteral("Graduacoes.DB"),
                   {{"CodigoAluno", 1.0}, {"Faixa", QStringLiteral("Amarela")}});
         db.addRow(QStringLiteral("Faixas.DB"), {{"Ordem", 9.0}, {"Faixa", QStringLiteral("Coral")}});
-        QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+        QCOMPARE(runToolAsProgram({QStringLiteral("backup")}).code, 0);
         const BackupStore store(backupfolder::location(databasesetup::programDatabaseName()));
         const QString name = store.list().value(0).name;
         QCOMPARE(store.list().value(0).rows(QStringLiteral("Faixas.DB")), 9);
@@ -146,7 +125,7 @@ private slots:
         QFile::remove(db.filePath(QStringLiteral("Graduacoes.DB")));
         databasesetup::createTableFile(db.filePath(QStringLiteral("Graduacoes.DB")),
                                        *tableschemas::find(QStringLiteral("Graduacoes.DB")));
-        const Outcome restored = runTool({QStringLiteral("restore"), name});
+        const ToolOutcome restored = runToolAsProgram({QStringLiteral("restore"), name});
         QVERIFY2(restored.code == 0, qPrintable(restored.err));
         QCOMPARE(db.rowCount(QStringLiteral("Graduacoes.DB")), 1);
         QCOMPARE(db.rowCount(QStringLiteral("Faixas.DB")), 9);
@@ -155,8 +134,8 @@ private slots:
         PgTestServer server(false);
         if (!server.isAvailable())
             QSKIP(qPrintable(server.unavailableReason()));
-        const Outcome copied =
-            runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
+        const ToolOutcome copied =
+            runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
         QVERIFY2(copied.code == 0, qPrintable(copied.err));
         QCOMPARE(server.scalar(QStringLiteral("SELECT count(*) FROM \"Faixas\"")).toInt(), 9);
         QCOMPARE(server.scalar(QStringLiteral("SELECT \"Faixa\" FROM \"Graduacoes\"")).toString(),
@@ -169,7 +148,7 @@ private slots:
         db.addRow(QStringLiteral("Alunos.DB"), {{"CodigoAluno", 1.0}, {"NomeAluno", QStringLiteral("Ana")}});
         QFile::remove(db.filePath(QStringLiteral("Faixas.DB")));
         QFile::remove(db.filePath(QStringLiteral("Graduacoes.DB")));
-        QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+        QCOMPARE(runToolAsProgram({QStringLiteral("backup")}).code, 0);
         const BackupStore store(backupfolder::location(databasesetup::programDatabaseName()));
         const QString name = store.list().value(0).name;
         QVERIFY(!store.list().value(0).table(QStringLiteral("Faixas.DB")));
@@ -179,7 +158,7 @@ private slots:
                   {{"CodigoAluno", 1.0}, {"Faixa", QStringLiteral("Amarela")}});
         db.addRow(QStringLiteral("Alunos.DB"),
                   {{"CodigoAluno", 2.0}, {"NomeAluno", QStringLiteral("Bruno")}});
-        const Outcome restored = runTool({QStringLiteral("restore"), name});
+        const ToolOutcome restored = runToolAsProgram({QStringLiteral("restore"), name});
         QVERIFY2(restored.code == 0, qPrintable(restored.err));
         QCOMPARE(db.rowCount(QStringLiteral("Alunos.DB")), 1);
         QCOMPARE(db.rowCount(QStringLiteral("Graduacoes.DB")), 1);
