@@ -22,6 +22,7 @@
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
 #include "toolkit/tstatusbar.h"
+#include "windowdriving.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -156,8 +157,7 @@ private slots:
     {
         // The user's settings of the tests' own, not the account's.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
-        registerComponents(*TApplication::instance());
+        test::prepareWindowTests();
     }
 
     void init() { freshDatabase(); }
@@ -359,9 +359,7 @@ private slots:
             QVERIFY(!table->isReadOnly());
             QVERIFY(!answer.answered());
             // A person presses "Alterar": the edit waits for the verdict and is refused in a box.
-            FormCadastroAluno->show();
-            FormCadastroAluno->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(FormCadastroAluno));
+            QVERIFY(test::showActive(FormCadastroAluno));
             QTest::mouseClick(FormCadastroAluno->component<TBitBtn>(QStringLiteral("BitBtn5")),
                               Qt::LeftButton);
             QTRY_COMPARE(answer.boxes().size(), 2); // the refusal and the notice
@@ -572,9 +570,7 @@ private slots:
         QVERIFY(bar->panelText(2).contains(QLocale(QStringLiteral("pt_BR")).monthName(today.month())));
 
         // The weight box takes a decimal comma and stores the number it means.
-        FormCadastroAluno->show();
-        FormCadastroAluno->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormCadastroAluno));
+        QVERIFY(test::showActive(FormCadastroAluno));
         auto *weight = FormCadastroAluno->component<QLineEdit>(QStringLiteral("DBEditPesoAluno"));
         QTest::mouseClick(weight, Qt::LeftButton);
         QTest::keyClicks(weight, QStringLiteral("52,5"));
@@ -702,9 +698,7 @@ private slots:
         FormControle->showMainWindow();
         // Novo, a code, a name and a weight typed, and the window closed by its title bar, so the
         // weight is still only in its box.
-        FormCadastroAluno->show();
-        FormCadastroAluno->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormCadastroAluno));
+        QVERIFY(test::showActive(FormCadastroAluno));
         QTest::mouseClick(FormCadastroAluno->component<QWidget>(QStringLiteral("BitBtn4")), Qt::LeftButton);
         auto *code = FormCadastroAluno->component<QLineEdit>(QStringLiteral("DBEditCodigoAluno"));
         QTest::keyClicks(code, QStringLiteral("9"));

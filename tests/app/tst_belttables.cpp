@@ -13,6 +13,7 @@
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
 #include "toolrun.h"
+#include "windowdriving.h"
 
 #include <QApplication>
 #include <QFile>
@@ -53,11 +54,7 @@ class TestBeltTables : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
-        registerComponents(*TApplication::instance());
-    }
+    void initTestCase() { test::prepareWindowTests(); }
     void cleanup() { EngineSession::reset(); }
 
     void anOlderDatabaseIsBroughtUpToDateByAStart_data() { EngineTestDatabase::addEngineRows(); }
@@ -91,9 +88,7 @@ private slots:
                 db.rows(QStringLiteral("Presenca")).value(0).value(QStringLiteral("DataRegistro")).isNull());
 
             // A new entry keeps the day it was entered, which the window never shows.
-            FormPresenca->show();
-            FormPresenca->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(FormPresenca));
+            QVERIFY(test::showActive(FormPresenca));
             QTest::mouseClick(FormPresenca->component<TBitBtn>(QStringLiteral("BitBtnNovo")), Qt::LeftButton);
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ana"));
             QTest::mouseClick(FormPresenca->component<TBitBtn>(QStringLiteral("BitBtnSalvar")),
