@@ -14,6 +14,7 @@
 #include "forms/unitchamada.h"
 #include "forms/unitgraduacoes.h"
 #include "forms/unitmodalidades.h"
+#include "ownsettings.h"
 #include "programrun.h"
 #include "sideconnection.h"
 #include "storage/databasefolder.h"
@@ -76,7 +77,7 @@ class TestApp : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_folder;
-    QTemporaryDir m_settings;
+    test::OwnSettings m_settings;
 
     void freshDatabase()
     {
@@ -156,7 +157,7 @@ private slots:
     void initTestCase()
     {
         // The user's settings of the tests' own, not the account's.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        m_settings.use();
         test::prepareWindowTests();
     }
 
