@@ -77,6 +77,10 @@ void PromotionLedger::copyStudentName()
 
 void PromotionLedger::written(const TTable::Write &write)
 {
+    // Another desk's promotion of the same student, not yet committed, would be missed by the
+    // newest's read below and its belt overwritten by an older one: promotions take turns, and
+    // each reads the history after the one before it has committed.
+    m_promotions->storageTable()->serializeWrites(QStringLiteral("promotions"));
     const auto dateIn = [](const QVariantMap &values) {
         return values.value(QStringLiteral("DataGraduacao")).toDate();
     };

@@ -263,6 +263,64 @@ private slots:
         QCOMPARE(box(FormCadastroAluno, "DBEdit3")->text(), QStringLiteral("Vermelha"));
     }
 
+    // Two desks promote one student at once on the server: whichever save ends last, the student's
+    // belt is that of the newest promotion. The other desk's save is held open here until this
+    // desk's waits for it.
+    void twoDesksPromotingOneStudentAtOnceLeaveTheNewestBelt_data()
+    {
+        QTest::addColumn<QString>("otherBelt");
+        QTest::addColumn<QString>("otherDay");
+        QTest::addColumn<QString>("belt");
+        QTest::addColumn<QString>("day");
+        QTest::addRow("the other desk's is newer") << "Roxa"
+                                                   << "2026-09-01"
+                                                   << "Verde"
+                                                   << "2026-07-10";
+        QTest::addRow("this desk's is newer") << "Amarela"
+                                              << "2025-03-05"
+                                              << "Verde"
+                                              << "2026-07-10";
+    }
+    void twoDesksPromotingOneStudentAtOnceLeaveTheNewestBelt()
+    {
+        QFETCH(QString, otherBelt);
+        QFETCH(QString, otherDay);
+        QFETCH(QString, belt);
+        QFETCH(QString, day);
+        if (!startOn(QStringLiteral("postgresql")))
+            QSKIP(qPrintable(m_db->unavailableReason()));
+        test::PgTestServer &other = *m_db->server();
+        QVERIFY(other.exec(QStringLiteral("BEGIN")));
+        QVERIFY2(
+            other.exec(QStringLiteral("SELECT pg_advisory_xact_lock((to_regclass('\"Graduacoes\"')::oid::"
+                                      "bigint % 2147483648) * 4294967296 + hashtext('promotions'))")),
+            qPrintable(other.lastError()));
+        QVERIFY2(
+            other.exec(QStringLiteral("INSERT INTO \"Graduacoes\" (\"CodigoAluno\", \"NomeAluno\", "
+                                      "\"Faixa\", \"DataGraduacao\") VALUES (7, 'Ana Souza', ?, ?::date)"),
+                       {otherBelt, otherDay}),
+            qPrintable(other.lastError()));
+        QVERIFY2(
+            other.exec(QStringLiteral("UPDATE \"Alunos\" SET \"FaixaAluno\" = ? WHERE \"CodigoAluno\" = 7"),
+                       {otherBelt}),
+            qPrintable(other.lastError()));
+        test::OtherProgram desk(QStringLiteral(TIVELMAR_PROMOTION_HELPER),
+                                {m_db->root(), QStringLiteral("0"), QStringLiteral("promote"), belt, day},
+                                m_db->environment());
+        // This desk's save waits for the other's (on its turn or on the student's record).
+        QTRY_COMPARE_WITH_TIMEOUT(
+            other
+                .scalar(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = "
+                                       "l.pid WHERE NOT l.granted AND a.datname = current_database()"))
+                .toInt(),
+            1, 20000);
+        QVERIFY(other.exec(QStringLiteral("COMMIT")));
+        QVERIFY(desk.waitForEnd(20000));
+        QVERIFY2(desk.line() == u"done", qPrintable(desk.errors()));
+        QCOMPARE(m_db->rowCount(QStringLiteral("Graduacoes")), 2);
+        QCOMPARE(storedBelt(), otherDay > day ? otherBelt : belt);
+    }
+
     // A student file another tool put in WAL mode cannot commit with the promotions as one: the
     // save is refused and nothing of it is written.
     void aStudentFileInWalModeRefusesTheSave()
