@@ -60,6 +60,12 @@ void CursorLocks::unlock() noexcept
         m_watch->removePaths(m_watch->files());
 }
 
+void CursorLocks::setWritingInsert(bool writing) noexcept
+{
+    if (m_holder && m_insert)
+        m_holder->setWritingInsert(writing);
+}
+
 void CursorLocks::reset() noexcept
 {
     unlock();

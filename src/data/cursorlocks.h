@@ -27,6 +27,8 @@ public:
     /// false when another cursor or program holds the whole table.
     bool lockInsert(storage::Table &table);
     bool holdsRecord(qint64 key) const { return key != 0 && m_recordKey == key; }
+    /// The pending new record is written now, until the write is over (see RecordLocks).
+    void setWritingInsert(bool writing) noexcept;
     /// Lets go of whatever is held. Never throws.
     void unlock() noexcept;
     /// Lets go and forgets the holder (the cursor closes).

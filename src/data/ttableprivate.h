@@ -22,6 +22,7 @@
 #include "storage/rowreader.h"
 #include "storage/storagetable.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
@@ -294,9 +295,12 @@ struct TTable::Private {
         emit q->beforePost();
         storage::WriteOutcome outcome = storage::WriteOutcome::Done;
         const qint64 key = engine([&] {
-            if (state == State::Insert)
+            if (state == State::Insert) {
+                locks.setWritingInsert(true);
+                const auto written = qScopeGuard([this] { locks.setWritingInsert(false); });
                 return recordwriter::insertRecord(*table, binding, buffer,
                                                   companionFor(TTable::Write::Kind::Insert));
+            }
             outcome = recordwriter::updateRecord(*table, binding, buffer, changed, *editBase,
                                                  companionFor(TTable::Write::Kind::Update));
             return editBase->key;

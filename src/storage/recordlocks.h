@@ -24,6 +24,9 @@ public:
     /// insert lock; while it is held, every other holder's record and insert locks are refused.
     virtual bool tryLockTable() = 0;
     virtual void unlockTable() = 0;
+    /// The holder's pending new record is being written (true) or the write is over (false): a
+    /// save of that record whose outcome was lost is repeated by this holder's write alone.
+    virtual void setWritingInsert(bool writing) { (void)writing; }
 
     /// The file the locks live in, when they live in one that can be removed or replaced while in
     /// use (empty otherwise); a holder with an event loop watches it and calls keepUp at once.

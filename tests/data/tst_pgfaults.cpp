@@ -109,6 +109,7 @@ private slots:
     void lostCommitIsAskedAfterBeforeThePostAnswers();
     void saveOfUnknownOutcomeRepeatedSavesOnce_data();
     void saveOfUnknownOutcomeRepeatedSavesOnce();
+    void anotherCursorsInsertAfterASaveOfUnknownOutcomeIsARecordOfItsOwn();
     void pausedServerGivesABoundedAnswerWhileTheWindowLives_data();
     void pausedServerGivesABoundedAnswerWhileTheWindowLives();
     void serverRestartedInTheMiddleOfAPost_data();
@@ -262,6 +263,44 @@ void TestPgFaults::saveOfUnknownOutcomeRepeatedSavesOnce()
     } else if (operation == u"edit") {
         QCOMPARE(db.value(students, ana, name).toString(), expected);
     }
+}
+
+// A save of unknown outcome that landed is met again only by the cursor that made it: another
+// cursor's new record on the same table (a window hidden with its insert pending), saved after
+// the server is back, is a record of its own and takes the place of none.
+void TestPgFaults::anotherCursorsInsertAfterASaveOfUnknownOutcomeIsARecordOfItsOwn()
+{
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    db.addRow(students, {{name, QStringLiteral("Ana")}});
+    ThroughProxy through(db.server()->connection());
+    const auto hidden = openStudents(db);
+    hidden->insert();
+    hidden->fieldByName(name)->setValue(QStringLiteral("Caio"));
+    const auto table = openStudents(db);
+    table->insert();
+    table->fieldByName(name)->setValue(QStringLiteral("Bia"));
+    through.proxy().arm(LossyProxy::Fault::LoseCommitAnswer);
+    through.proxy().refuseConnections(true);
+    QString message;
+    {
+        const Watchdog watchdog("a save whose outcome cannot be asked", hangSeconds);
+        message = failureOf([&] { table->post(); });
+    }
+    QVERIFY(through.proxy().faultHappened());
+    QVERIFY2(message.contains(QStringLiteral("not known")), qPrintable(message));
+    // The desk lets that record go; the server kept it all the same.
+    table->cancel();
+    through.proxy().refuseConnections(false);
+    {
+        const Watchdog watchdog("the other cursor's save", hangSeconds);
+        message = failureOf([&] { hidden->post(); });
+    }
+    QVERIFY2(message.isEmpty(), qPrintable(message));
+    QStringList stored;
+    for (const QVariantMap &row : db.rows(students))
+        stored.append(row.value(name).toString());
+    QCOMPARE(stored, QStringList({QStringLiteral("Ana"), QStringLiteral("Bia"), QStringLiteral("Caio")}));
 }
 
 void TestPgFaults::pausedServerGivesABoundedAnswerWhileTheWindowLives_data()

@@ -185,9 +185,12 @@ void PgEngine::unlock(const void *holder, quint32 tableOid, qint64 key, LockMode
             m_holdings.removeAt(i);
             if (key == 0 && mode == LockMode::Shared) {
                 // A cursor that lets its insert go no longer repeats a save that was lost.
-                m_landed.inserting.removeAll(holder);
+                const auto itsInsert = [holder](const Write &write) {
+                    return write.kind == WriteKind::Insert && write.inserter == holder;
+                };
+                m_landed.writes.removeIf(itsInsert);
                 if (m_unknown)
-                    m_unknown->inserting.removeAll(holder);
+                    m_unknown->writes.removeIf(itsInsert);
             }
             if (onServer) // a lock another desk took meanwhile is not this session's to release
                 serverUnlock(tableOid, key, mode);
@@ -221,7 +224,7 @@ qint64 PgEngine::beginTransaction(const QString &doing)
 
 void PgEngine::noteWrite(WriteKind kind, quint32 tableOid, qint64 key)
 {
-    m_writes.append({kind, tableOid, key});
+    m_writes.append({kind, tableOid, key, kind == WriteKind::Insert ? m_inserter : nullptr});
 }
 
 std::optional<bool> PgEngine::askOutcome(qint64 xid)
@@ -280,11 +283,7 @@ void PgEngine::commitTransaction(qint64 xid, const QString &doing)
                 QStringLiteral("%1: the connection to the database server was lost during the save, "
                                "and the server did not keep it: nothing was saved")
                     .arg(doing));
-        UnknownCommit unknown{xid, writes, {}};
-        for (const Holding &holding : std::as_const(m_holdings))
-            if (holding.key == 0 && holding.mode == LockMode::Shared)
-                unknown.inserting.append(holding.holder);
-        m_unknown = unknown;
+        m_unknown = UnknownCommit{xid, writes};
         throw EDBEngineError(
             QStringLiteral("%1: the connection to the database server was lost during the save and the "
                            "server does not answer, so whether it kept the change is not known yet; saving "
@@ -301,15 +300,9 @@ std::optional<PgEngine::Write> PgEngine::landedWrite(WriteKind kind, quint32 tab
         const Write write = m_landed.writes.at(i);
         if (write.kind != kind || write.tableOid != tableOid || (key >= 0 && write.key != key))
             continue;
-        if (kind == WriteKind::Insert) {
-            bool stillInserting = false;
-            for (const Holding &holding : std::as_const(m_holdings))
-                stillInserting = stillInserting || (m_landed.inserting.contains(holding.holder) &&
-                                                    holding.tableOid == tableOid && holding.key == 0 &&
-                                                    holding.mode == LockMode::Shared);
-            if (!stillInserting)
-                continue;
-        }
+        // An insert is met again only by the new record that wrote it, not by another cursor's.
+        if (kind == WriteKind::Insert && (!write.inserter || write.inserter != m_inserter))
+            continue;
         m_landed.writes.removeAt(i);
         return write;
     }

@@ -55,6 +55,7 @@ public:
         WriteKind kind;
         quint32 tableOid;
         qint64 key;
+        const void *inserter = nullptr; // of an insert: the lock holder whose new record it wrote
     };
     /// Opens a transaction on the live session and returns its transaction id.
     qint64 beginTransaction(const QString &doing);
@@ -64,9 +65,12 @@ public:
     /// when it did not, and when the server cannot be asked, says so and keeps the question for
     /// the next transaction.
     void commitTransaction(qint64 xid, const QString &doing);
+    /// The lock holder whose pending new record the inserts write now (nullptr: none, as a roll
+    /// call's entries, which nothing repeats as such).
+    void setInserter(const void *holder) { m_inserter = holder; }
     /// A write of a commit whose outcome was lost and has landed since, still to be met by the
-    /// save that repeats it (the cursor that held the insert lock then still holds it): the repeat
-    /// writes over it instead of making it twice.
+    /// save that repeats it (an insert: by the same holder's new record, still pending): the
+    /// repeat writes over it instead of making it twice.
     std::optional<Write> landedWrite(WriteKind kind, quint32 tableOid, qint64 key = -1);
 
     /// Advisory locks on (table, key); key 0 stands for the table itself (insert and maintenance
@@ -105,10 +109,10 @@ private:
     QElapsedTimer m_sinceNotifications;
     QList<Holding> m_holdings;
     QList<Write> m_writes; // of the open transaction
+    const void *m_inserter = nullptr;
     struct UnknownCommit {
         qint64 xid = 0;
         QList<Write> writes;
-        QList<const void *> inserting; // the insert lock holders of its tables then
     };
     std::optional<UnknownCommit> m_unknown; // asked again before the next transaction
     UnknownCommit m_landed;                 // writes that landed, for the save that repeats them

@@ -40,6 +40,11 @@ bool PgRecordLocks::take(const Lock &lock)
     return false;
 }
 
+void PgRecordLocks::setWritingInsert(bool writing)
+{
+    m_engine->setInserter(writing ? this : nullptr);
+}
+
 void PgRecordLocks::release(const Lock &lock)
 {
     switch (lock.kind) {

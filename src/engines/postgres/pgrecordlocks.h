@@ -22,6 +22,9 @@ protected:
     bool take(const Lock &lock) override;
     void release(const Lock &lock) override;
 
+public:
+    void setWritingInsert(bool writing) override;
+
 private:
     std::shared_ptr<PgEngine> m_engine;
     quint32 m_oid;
