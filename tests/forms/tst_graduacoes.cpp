@@ -263,6 +263,27 @@ private slots:
         QCOMPARE(box(FormCadastroAluno, "DBEdit3")->text(), QStringLiteral("Vermelha"));
     }
 
+    // A promotion saved at another desk writes the student's belt: a student window here browsing
+    // the student shows the new belt, as it shows any other save of that desk.
+    void anotherDesksPromotionShowsInTheStudentWindow_data() { EngineTestDatabase::addEngineRows(); }
+    void anotherDesksPromotionShowsInTheStudentWindow()
+    {
+        QFETCH(QString, engine);
+        if (!startOn(engine))
+            QSKIP(qPrintable(m_db->unavailableReason()));
+        open(FormCadastroAluno);
+        QCOMPARE(box(FormCadastroAluno, "DBEditNomeAluno")->text(), QStringLiteral("Ana Souza"));
+        QCOMPARE(box(FormCadastroAluno, "DBEdit3")->text(), QString());
+        test::OtherProgram desk(QStringLiteral(TIVELMAR_PROMOTION_HELPER),
+                                {m_db->root(), QStringLiteral("0"), QStringLiteral("promote"),
+                                 QStringLiteral("Vermelha"), QStringLiteral("2026-07-10")},
+                                m_db->environment());
+        QVERIFY(desk.waitForEnd(20000));
+        QVERIFY2(desk.line() == u"done", qPrintable(desk.errors()));
+        QTRY_COMPARE(box(FormCadastroAluno, "DBEdit3")->text(), QStringLiteral("Vermelha"));
+        QCOMPARE(FormCadastroAluno->recordTable()->state(), TTable::State::Browse);
+    }
+
     // Two desks promote one student at once on the server: whichever save ends last, the student's
     // belt is that of the newest promotion. The other desk's save is held open here until this
     // desk's waits for it.

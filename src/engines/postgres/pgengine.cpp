@@ -211,6 +211,7 @@ qint64 PgEngine::beginTransaction(const QString &doing)
     connection.exec(QStringLiteral("BEGIN"), {}, doing);
     m_transactionOpen = true;
     m_writes.clear();
+    m_tablesWritten.clear();
     try {
         PgResult id = connection.exec(QStringLiteral("SELECT txid_current()"), {}, doing);
         id.next();
@@ -222,8 +223,10 @@ qint64 PgEngine::beginTransaction(const QString &doing)
     }
 }
 
-void PgEngine::noteWrite(WriteKind kind, quint32 tableOid, qint64 key)
+void PgEngine::noteWrite(WriteKind kind, quint32 tableOid, const QString &tableName, qint64 key)
 {
+    if (!m_tablesWritten.contains(tableName))
+        m_tablesWritten.append(tableName);
     m_writes.append({kind, tableOid, key, kind == WriteKind::Insert ? m_inserter : nullptr});
 }
 
@@ -290,8 +293,10 @@ void PgEngine::commitTransaction(qint64 xid, const QString &doing)
                            "again is safe (the server is asked first, and nothing is saved twice)")
                 .arg(doing));
     }
-    // A repeated change or removal was met by now; a repeated insert waits for its cursor.
-    m_landed.writes.removeIf([](const Write &write) { return write.kind != WriteKind::Insert; });
+    // A repeated change or removal was met by now; a repeated insert waits for its cursor (and
+    // one no cursor's new record made, as a roll call's entries, is never met as such).
+    m_landed.writes.removeIf(
+        [](const Write &write) { return write.kind != WriteKind::Insert || !write.inserter; });
 }
 
 std::optional<PgEngine::Write> PgEngine::landedWrite(WriteKind kind, quint32 tableOid, qint64 key)

@@ -59,7 +59,9 @@ public:
     };
     /// Opens a transaction on the live session and returns its transaction id.
     qint64 beginTransaction(const QString &doing);
-    void noteWrite(WriteKind kind, quint32 tableOid, qint64 key);
+    void noteWrite(WriteKind kind, quint32 tableOid, const QString &tableName, qint64 key);
+    /// The names of the tables the open transaction wrote so far.
+    QStringList tablesWritten() const { return m_tablesWritten; }
     /// Commits the open transaction. When the answer to COMMIT is lost, asks the server (connected
     /// again) whether the transaction landed: returns when it did, throws "nothing was saved"
     /// when it did not, and when the server cannot be asked, says so and keeps the question for
@@ -108,7 +110,8 @@ private:
     quint64 m_reconnects = 0;          // moves every change token on
     QElapsedTimer m_sinceNotifications;
     QList<Holding> m_holdings;
-    QList<Write> m_writes; // of the open transaction
+    QList<Write> m_writes;       // of the open transaction
+    QStringList m_tablesWritten; // by it
     const void *m_inserter = nullptr;
     struct UnknownCommit {
         qint64 xid = 0;

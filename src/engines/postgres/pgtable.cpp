@@ -75,12 +75,17 @@ public:
                                                 "nothing was saved")
                                      .arg(doing));
         PgConnection &connection = engine.currentConnection();
-        // Other desks learn of the change when this commits (and not at all when it does not).
-        connection.exec(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {m_table.tableName()},
-                        doing);
+        // Other desks learn of the change when this commits (and not at all when it does not), of
+        // every table it wrote: a promotion also writes the student's belt.
+        QStringList written = engine.tablesWritten();
+        written.removeAll(m_table.tableName());
+        written.prepend(m_table.tableName());
+        for (const QString &name : std::as_const(written))
+            connection.exec(QStringLiteral("SELECT pg_notify('tivelmar_changes', ?)"), {name}, doing);
         m_done = true;
         engine.commitTransaction(m_xid, doing);
-        engine.noteLocalChange(m_table.tableName());
+        for (const QString &name : std::as_const(written))
+            engine.noteLocalChange(name);
     }
 
 private:
@@ -291,7 +296,7 @@ qint64 PgTable::insert(const QStringList &columns, const QVariantList &values)
             const Statement update = updateStatement(quotedTable(), landed->key, columns, values, {}, {});
             m_engine->session().exec(update.sql, update.bound, doing);
         }
-        m_engine->noteWrite(PgEngine::WriteKind::Insert, m_oid, landed->key);
+        m_engine->noteWrite(PgEngine::WriteKind::Insert, m_oid, tableName(), landed->key);
         return landed->key;
     }
     const Statement insert = insertStatement(columns, values);
@@ -299,7 +304,7 @@ qint64 PgTable::insert(const QStringList &columns, const QVariantList &values)
                                               insert.bound, doing);
     query.next();
     const qint64 key = query.value(0).toLongLong();
-    m_engine->noteWrite(PgEngine::WriteKind::Insert, m_oid, key);
+    m_engine->noteWrite(PgEngine::WriteKind::Insert, m_oid, tableName(), key);
     return key;
 }
 
@@ -319,7 +324,7 @@ storage::WriteOutcome PgTable::update(qint64 key, const QStringList &columns, co
             return check ? query.next() : query.numRowsAffected() == 1;
         });
     if (outcome == storage::WriteOutcome::Done)
-        m_engine->noteWrite(PgEngine::WriteKind::Update, m_oid, key);
+        m_engine->noteWrite(PgEngine::WriteKind::Update, m_oid, tableName(), key);
     return outcome;
 }
 
@@ -330,7 +335,7 @@ storage::WriteOutcome PgTable::remove(qint64 key)
     const bool repeated = m_engine->landedWrite(PgEngine::WriteKind::Remove, m_oid, key).has_value();
     // Kept by the statement that deletes it: a crash loses neither the record nor its deletion.
     const bool removed = pgkeptrecords::removeAndKeep(m_engine->session(), quotedTable(), tableName(), key);
-    m_engine->noteWrite(PgEngine::WriteKind::Remove, m_oid, key);
+    m_engine->noteWrite(PgEngine::WriteKind::Remove, m_oid, tableName(), key);
     // The repeat of a removal that landed with a lost commit finds it done.
     return removed || repeated ? storage::WriteOutcome::Done : storage::WriteOutcome::Deleted;
 }
