@@ -66,7 +66,12 @@ void RecordBar::remove()
 {
     focusFirstControl();
     // No is the default: an Enter meant for something else never deletes.
+    const QVariant asked = m_table->bookmark();
     if (m_settings.askBeforeDelete && !confirm(deleteQuestionForRecord(), Answer::No))
+        return;
+    // Another desk deleted the record named while the question was open, and the window moved on
+    // to its neighbour (its foot says so): the Yes was not given for that one.
+    if (m_table->bookmark() != asked)
         return;
     m_table->deleteRecord();
 }

@@ -3,6 +3,8 @@
 
 #include "app/startup.h"
 #include "boxanswerer.h"
+#include "dbcontrols/tdbedit.h"
+#include "enginetestdatabase.h"
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
@@ -12,11 +14,14 @@
 #include "toolkit/tbitbtn.h"
 #include "windowdriving.h"
 
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 using namespace tivelmar;
 using tivelmar::test::BoxAnswerer;
+using tivelmar::test::EngineTestDatabase;
 using tivelmar::test::TestDatabase;
 
 class TestDeleteFromWindows : public QObject {
@@ -111,6 +116,48 @@ private slots:
                     .secsTo(QDateTime::currentDateTime()) < 120);
         runTool(db, {QStringLiteral("undelete"), fileName, QStringLiteral("1")});
         QCOMPARE(db.rows(fileName), before);
+    }
+
+    // While the delete question is open, another desk deletes the record it names, and the window
+    // behind the question moves on to the neighbour: the Yes given for the one named deletes no other.
+    void aYesForARecordDeletedElsewhereMeanwhileDeletesNoOther_data() { EngineTestDatabase::addEngineRows(); }
+    void aYesForARecordDeletedElsewhereMeanwhileDeletesNoOther()
+    {
+        QFETCH(QString, engine);
+        EngineTestDatabase db(engine);
+        TIVELMAR_REQUIRE_ENGINE(db);
+        const QString students = QStringLiteral("Alunos");
+        const qint64 ana =
+            db.addRow(students, {{"CodigoAluno", 7.0}, {"NomeAluno", QStringLiteral("Ana Souza")}});
+        db.addRow(students, {{"CodigoAluno", 8.0}, {"NomeAluno", QStringLiteral("Bruno Lima")}});
+        WindowSet windows;
+        windows.create();
+        QVERIFY(test::showActive(FormCadastroAluno));
+        const auto *nameBox = FormCadastroAluno->component<TDBEdit>(QStringLiteral("DBEditNomeAluno"));
+        QString asked;
+        bool followed = false;
+        QTimer answer;
+        answer.setInterval(5);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !asked.isEmpty())
+                return;
+            asked = box->text();
+            db.exec(students, QStringLiteral("DELETE FROM \"Alunos\" WHERE tivelmar_key = ?"), {ana});
+            followed = QTest::qWaitFor([&] { return nameBox->text() == u"Bruno Lima"; });
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == u"&Yes")
+                    button->click();
+        });
+        answer.start();
+        QTest::mouseClick(FormCadastroAluno->component<TBitBtn>(QStringLiteral("BitBtn6")), Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        answer.stop();
+        QVERIFY2(asked.contains(QStringLiteral("Ana Souza")), qPrintable(asked));
+        QVERIFY(followed);
+        const QList<QVariantMap> left = db.rows(students);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.at(0).value("NomeAluno").toString(), QStringLiteral("Bruno Lima"));
     }
 };
 
