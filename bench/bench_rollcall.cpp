@@ -4,6 +4,9 @@
 //   roll call: one class of 20 students written (the check of who is entered today, then the 20
 //     entries, one transaction), against BEGIN IMMEDIATE, the same SELECT and 20 INSERTs, COMMIT;
 //     each round writes a class of its own into an attendance file of 200,000 entries.
+//   a student added by code: what the roll call window reads when a code is typed into "Adicionar
+//     aluno" (the student of that code, then who is entered for the class today), against the
+//     same two SELECTs.
 //   absence list: every student's newest stamp and the list of the away, over 10,000 students and
 //     200,000 entries, against a GROUP BY over the entries and one walk of the students by name.
 
@@ -95,6 +98,29 @@ void rawRollCall(sqlite3 *db, const QByteArray &month)
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
+// The raw adding of a student by code: the student by code, then who is entered today.
+int rawAddByCode(sqlite3 *students, sqlite3 *entries)
+{
+    const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+    int rows = 0;
+    const auto run = [&rows](sqlite3 *on, const char *sql, const QList<QByteArray> &values) {
+        sqlite3_stmt *select = nullptr;
+        sqlite3_prepare_v2(on, sql, -1, &select, nullptr);
+        for (qsizetype i = 0; i < values.size(); ++i)
+            sqlite3_bind_text(select, int(i + 1), values.at(i).constData(), int(values.at(i).size()),
+                              SQLITE_STATIC);
+        while (sqlite3_step(select) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(select);
+    };
+    run(students, "SELECT CodigoAluno, NomeAluno FROM Alunos WHERE CodigoAluno = 1234", {});
+    run(entries,
+        "SELECT NomeAluno FROM Presenca WHERE NomeInstrutor = 'Sensei' AND Modalidade = 'Karatê' AND "
+        "DiaSemana = 'Segunda-Feira' AND Mes = 'Janeiro' AND DataRegistro = ?",
+        {today});
+    return rows;
+}
+
 // The raw absence list: the newest stamp per name, then the students by name, the away kept.
 int rawAbsences(const QString &folder)
 {
@@ -167,6 +193,20 @@ int main(int argc, char *argv[])
          [&] {
              return bench::elapsedMs([&] { rawRollCall(raw, "Raw " + QByteArray::number(++rawClass)); });
          }});
+
+    sqlite3 *rawStudents = nullptr;
+    sqlite3_open(QDir(folder).filePath(QStringLiteral("Alunos.DB")).toUtf8().constData(), &rawStudents);
+    const RollCallClass chosen{QStringLiteral("Sensei"), QStringLiteral("Karatê"),
+                               QStringLiteral("Segunda-Feira"), QStringLiteral("Janeiro"), QString()};
+    const auto additions =
+        bench::alternate(rounds, {[&] {
+                                      return bench::elapsedMs([&] {
+                                          rollCall.findStudent(QStringLiteral("1234"));
+                                          rollCall.entered(chosen, QDate::currentDate());
+                                      });
+                                  },
+                                  [&] { return bench::elapsedMs([&] { rawAddByCode(rawStudents, raw); }); }});
+    sqlite3_close(rawStudents);
     sqlite3_close(raw);
 
     int ours = 0;
@@ -191,6 +231,8 @@ int main(int argc, char *argv[])
                 classSize, entries, students, entries, rounds);
     bench::printRatio(QStringLiteral("roll call of 20, ms"), bench::median(calls[0]), bench::median(calls[1]),
                       0);
+    bench::printRatio(QStringLiteral("a student added by code, ms"), bench::median(additions[0]),
+                      bench::median(additions[1]), 0);
     bench::printRatio(QStringLiteral("absence list, ms"), bench::median(lists[0]), bench::median(lists[1]),
                       0);
     return 0;

@@ -118,7 +118,7 @@ QStringList RollCall::modalitiesOf(TTable &instructors, const QString &instructo
     storage::Table &table = storageOf(instructors);
     return onCursor(instructors, [&] {
         const std::unique_ptr<storage::RowReader> reader =
-            table.snapshotReader({{modalityName}, {}, equalTo(table, {instructorName}, {instructor})});
+            table.reader({{modalityName}, {}, equalTo(table, {instructorName}, {instructor})});
         QStringList modalities;
         storage::eachRow(
             *reader,
@@ -143,8 +143,7 @@ QList<RollCallStudent> RollCall::regulars(const QString &instructor, const QStri
         condition.sql += QStringLiteral(" AND %1 >= ? AND %1 <= ?").arg(attendance.quoted(stampName));
         condition.values << storedDay(m_attendance, today.addDays(-regularDays))
                          << storedDay(m_attendance, today);
-        const std::unique_ptr<storage::RowReader> reader =
-            attendance.snapshotReader({{studentName}, {}, condition});
+        const std::unique_ptr<storage::RowReader> reader = attendance.reader({{studentName}, {}, condition});
         return namesOf(*reader);
     });
     names.remove(QString());
@@ -159,7 +158,7 @@ QList<RollCallStudent> RollCall::regulars(const QString &instructor, const QStri
             condition.values.append(name);
         }
         condition.sql = QStringLiteral("%1 IN (%2)").arg(students.quoted(studentName), marks.join(u','));
-        const std::unique_ptr<storage::RowReader> reader = students.snapshotReader(studentsByName(condition));
+        const std::unique_ptr<storage::RowReader> reader = students.reader(studentsByName(condition));
         QList<RollCallStudent> found;
         storage::eachRow(
             *reader, [&](const storage::Row &row) { found.append(studentOf(row)); }, pageRows);
@@ -171,7 +170,7 @@ QSet<QString> RollCall::entered(const RollCallClass &lesson, const QDate &day) c
 {
     storage::Table &attendance = storageOf(m_attendance);
     return onCursor(m_attendance, [&] {
-        const std::unique_ptr<storage::RowReader> reader = attendance.snapshotReader(
+        const std::unique_ptr<storage::RowReader> reader = attendance.reader(
             {{studentName}, {}, equalTo(attendance, classColumns(), classValues(m_attendance, lesson, day))});
         return namesOf(*reader);
     });
@@ -188,11 +187,11 @@ std::optional<RollCallStudent> RollCall::findStudent(const QString &text) const
         const qlonglong code = typed.toLongLong(&isCode);
         if (isCode) {
             const std::unique_ptr<storage::RowReader> reader =
-                students.snapshotReader(studentsByName(equalTo(students, {studentCode}, {double(code)})));
+                students.reader(studentsByName(equalTo(students, {studentCode}, {double(code)})));
             if (const QList<storage::Row> rows = reader->first(1); !rows.isEmpty())
                 return studentOf(rows.front());
         }
-        const std::unique_ptr<storage::RowReader> reader = students.snapshotReader(studentsByName());
+        const std::unique_ptr<storage::RowReader> reader = students.reader(studentsByName());
         const std::optional<storage::Row> row = reader->firstWithPrefix(studentName, typed);
         return row ? std::optional(studentOf(*row)) : std::nullopt;
     });
