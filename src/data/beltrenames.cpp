@@ -59,8 +59,11 @@ void BeltRenames::written(const TTable::Write &write)
     const QVariant to = write.values.value(beltField);
     if (from.toString().trimmed().isEmpty() || from == to)
         return;
-    rename(QStringLiteral("Alunos.DB"), QStringLiteral("FaixaAluno"), from, to);
+    // The promotions before the students, in the order a promotion takes them: on table files,
+    // where each write holds its whole file, a rename and a promotion at two desks then never
+    // each hold what the other waits for.
     rename(QStringLiteral("Graduacoes.DB"), beltField, from, to);
+    rename(QStringLiteral("Alunos.DB"), QStringLiteral("FaixaAluno"), from, to);
 }
 
 void BeltRenames::rename(const QString &tableFile, const QString &column, const QVariant &from,

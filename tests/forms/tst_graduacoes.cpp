@@ -21,9 +21,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace tivelmar;
 using tivelmar::test::BoxAnswerer;
@@ -540,6 +545,62 @@ private slots:
         QCOMPARE(promoted, (QStringList{"Amarela 9º kyu", "Branca"}));
         open(FormGraduacoes);
         QCOMPARE(shownBelt(), QStringLiteral("Amarela 9º kyu"));
+    }
+
+    // On table files a promotion holds the promotions' file and then writes the student's. A belt
+    // renamed at another desk meanwhile waits for the promotions' file before it takes the
+    // students': were it to hold the students' file while it waits, each desk would wait for the
+    // other until one gave up.
+    void aBeltRenameWaitsForAPromotionWithoutHoldingTheStudentsFile()
+    {
+        QVERIFY(startOn(QStringLiteral("sqlite")));
+        EngineSession::instance().setBusyTimeout(500);
+        m_db->exec(QStringLiteral("Alunos"),
+                   QStringLiteral("UPDATE \"Alunos\" SET \"FaixaAluno\" = 'Amarela'"));
+        m_db->addRow(QStringLiteral("Graduacoes"), {{"CodigoAluno", 7.0},
+                                                    {"NomeAluno", QStringLiteral("Ana Souza")},
+                                                    {"Faixa", QStringLiteral("Amarela")},
+                                                    {"DataGraduacao", QStringLiteral("2026-01-10")}});
+        const QDir folder(QDir(m_db->root()).filePath(QStringLiteral("D/Dirizazuvize/BancodeDados")));
+        // The other desk, in the middle of a promotion.
+        sqlite3 *promoting = nullptr;
+        QCOMPARE(
+            sqlite3_open(QFile::encodeName(folder.filePath(QStringLiteral("Graduacoes.DB"))), &promoting),
+            SQLITE_OK);
+        QCOMPARE(sqlite3_exec(promoting, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::atomic<bool> renaming{true};
+        std::atomic<bool> studentsHeld{false};
+        std::thread watch([&] {
+            sqlite3 *students = nullptr;
+            sqlite3_open(QFile::encodeName(folder.filePath(QStringLiteral("Alunos.DB"))), &students);
+            while (renaming) {
+                if (sqlite3_exec(students, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+                    sqlite3_exec(students, "ROLLBACK", nullptr, nullptr, nullptr);
+                else
+                    studentsHeld = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            sqlite3_close(students);
+        });
+
+        open(FormFaixas);
+        TTable *belts = FormFaixas->recordTable();
+        belts->first();
+        while (belts->fieldByName(QStringLiteral("Faixa"))->displayText() != u"Amarela")
+            belts->next();
+        TDBEdit *name = box(FormFaixas, "DBEditFaixa");
+        QTest::mouseClick(name, Qt::LeftButton);
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, QStringLiteral("Amarela 9º kyu"));
+        const test::SeenBox refused = press(FormFaixas, "BitBtnSalvar");
+        renaming = false;
+        watch.join();
+        sqlite3_exec(promoting, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(promoting);
+        QVERIFY2(refused.text.contains(QStringLiteral("locked by another program")),
+                 qPrintable(refused.text));
+        QVERIFY2(!studentsHeld, "the rename held the students' file while it waited for the promotions'");
+        QCOMPARE(storedBelt(), QStringLiteral("Amarela"));
     }
 
     void theBeltListFollowsTheBeltsOrder()
