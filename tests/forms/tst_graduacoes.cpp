@@ -334,12 +334,15 @@ private slots:
                                 {m_db->root(), QStringLiteral("0"), QStringLiteral("promote"), belt, day},
                                 m_db->environment());
         // This desk's save waits for the other's (on its turn or on the student's record).
-        QTRY_COMPARE_WITH_TIMEOUT(
-            other
-                .scalar(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = "
-                                       "l.pid WHERE NOT l.granted AND a.datname = current_database()"))
-                .toInt(),
-            1, 20000);
+        // (pg_locks and the lock manager, not pg_stat_activity, which a transaction sees as it was
+        // at its first look.)
+        const auto waiting = [&] {
+            return other
+                       .scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND "
+                                              "pg_backend_pid() = ANY (pg_blocking_pids(pid))"))
+                       .toInt() == 1;
+        };
+        QVERIFY2(QTest::qWaitFor(waiting, 20000), qPrintable(desk.errors()));
         QVERIFY(other.exec(QStringLiteral("COMMIT")));
         QVERIFY(desk.waitForEnd(20000));
         QVERIFY2(desk.line() == u"done", qPrintable(desk.errors()));
