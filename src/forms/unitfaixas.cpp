@@ -9,4 +9,12 @@ TFormFaixas::TFormFaixas(QWidget *parent)
                   {QStringLiteral("TableFaixas"), QStringLiteral("Faixa"), QStringLiteral("Ordem")}, parent)
 {}
 
+TFormFaixas::~TFormFaixas() = default;
+
+void TFormFaixas::loaded()
+{
+    TRecordForm::loaded();
+    m_renames = std::make_unique<BeltRenames>(*recordTable());
+}
+
 } // namespace tivelmar

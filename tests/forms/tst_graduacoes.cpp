@@ -434,6 +434,46 @@ private slots:
         QCOMPARE(box<TDBComboBox>(FormGraduacoes, "DBComboBoxFaixa")->currentText(), belt);
     }
 
+    void aBeltRenamedIsRenamedForItsStudentsAndTheirPromotions_data() { EngineTestDatabase::addEngineRows(); }
+    void aBeltRenamedIsRenamedForItsStudentsAndTheirPromotions()
+    {
+        QFETCH(QString, engine);
+        if (!startOn(engine))
+            QSKIP(qPrintable(m_db->unavailableReason()));
+        // A belt typed by hand, as the readiness report still groups it under Amarela.
+        m_db->addRow(QStringLiteral("Alunos"), {{"CodigoAluno", 9.0},
+                                                {"NomeAluno", QStringLiteral("Carla Dias")},
+                                                {"FaixaAluno", QStringLiteral("amarela ")}});
+        open(FormGraduacoes);
+        promote(QStringLiteral("Ana"), QStringLiteral("Amarela"), QStringLiteral("10/01/2026"));
+        promote(QStringLiteral("Bruno"), QStringLiteral("Branca"), QStringLiteral("10/01/2026"));
+        FormGraduacoes->close();
+
+        open(FormFaixas);
+        TTable *belts = FormFaixas->recordTable();
+        belts->first();
+        while (belts->fieldByName(QStringLiteral("Faixa"))->displayText() != u"Amarela")
+            belts->next();
+        TDBEdit *name = box(FormFaixas, "DBEditFaixa");
+        QTest::mouseClick(name, Qt::LeftButton);
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, QStringLiteral("Amarela 9º kyu"));
+        QCOMPARE(press(FormFaixas, "BitBtnSalvar").text, RecordBar::savedMessage);
+        FormFaixas->close();
+
+        QCOMPARE(storedBelt(), QStringLiteral("Amarela 9º kyu"));
+        QCOMPARE(m_db->value(QStringLiteral("Alunos"), 2, QStringLiteral("FaixaAluno")).toString(),
+                 QStringLiteral("Branca"));
+        QCOMPARE(m_db->value(QStringLiteral("Alunos"), 3, QStringLiteral("FaixaAluno")).toString(),
+                 QStringLiteral("Amarela 9º kyu"));
+        QStringList promoted;
+        for (const QVariantMap &promotion : m_db->rows(QStringLiteral("Graduacoes")))
+            promoted.append(promotion.value("Faixa").toString());
+        QCOMPARE(promoted, (QStringList{"Amarela 9º kyu", "Branca"}));
+        open(FormGraduacoes);
+        QCOMPARE(shownBelt(), QStringLiteral("Amarela 9º kyu"));
+    }
+
     void theBeltListFollowsTheBeltsOrder()
     {
         QVERIFY(startOn(QStringLiteral("sqlite")));
