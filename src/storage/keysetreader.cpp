@@ -70,7 +70,7 @@ QList<Row> KeysetReader::read(const Sql &where, const QString &orderBy, int coun
         select.values.append(offset);
     }
     beforeStatement();
-    return selectRows(select);
+    return selectRows(select, count);
 }
 
 QString KeysetReader::countOf(const Sql &where, QVariantList &bound) const

@@ -49,8 +49,9 @@ protected:
     const Names &names() const { return m_names; }
     const ReadSpec &spec() const { return m_spec; }
 
-    /// Runs a SELECT of the select list: each row's key, order values and values.
-    virtual QList<Row> selectRows(const Sql &select) = 0;
+    /// Runs a SELECT of the select list (at most limit rows): each row's key, order values and
+    /// values.
+    virtual QList<Row> selectRows(const Sql &select, int limit) = 0;
     /// Runs a SELECT of one number (a count).
     virtual qint64 selectNumber(const Sql &select) = 0;
     /// The term that a text column holds a text (folded already, see textfold::folded).

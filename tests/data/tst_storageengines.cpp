@@ -66,6 +66,8 @@ private slots:
     void scanVisitsEveryRecordInKeyOrderAsStored();
     void snapshotReadsTheRowsAsTheyWereWhenItWasTaken();
     void findNextFoldsCaseAndAccentsAndWraps();
+    void findAndPrefixOnAMissingFieldNameIt_data();
+    void findAndPrefixOnAMissingFieldNameIt();
     void foldedAndMonthOrdersWalkBothWays();
 };
 
@@ -594,6 +596,35 @@ void TestStorageEngines::findNextFoldsCaseAndAccentsAndWraps()
     const auto filtered =
         table->reader({{name}, {}, {table->quoted(code) + QStringLiteral(" > ?"), {2.0}}, {}});
     QCOMPARE(filtered->findNext(std::nullopt, {name, QStringLiteral("conceicao"), {}, {}})->key, maria);
+}
+
+void TestStorageEngines::findAndPrefixOnAMissingFieldNameIt_data()
+{
+    QTest::addColumn<bool>("prefix");
+    QTest::newRow("find") << false;
+    QTest::newRow("prefix") << true;
+}
+
+void TestStorageEngines::findAndPrefixOnAMissingFieldNameIt()
+{
+    QFETCH_GLOBAL(QString, engine);
+    QFETCH(bool, prefix);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    addStudent(*table, 1.0, QStringLiteral("Ana"));
+    const auto reader = table->reader({{name}, {}, {}, {}});
+    const QString missing = QStringLiteral("Apelido");
+    try {
+        if (prefix)
+            reader->firstWithPrefix(missing, QStringLiteral("a"));
+        else
+            reader->findNext(std::nullopt, {missing, QStringLiteral("a"), {}, {}});
+        QFAIL("a missing field was searched");
+    } catch (const EDBEngineError &error) {
+        QVERIFY2(error.message().startsWith(QStringLiteral("The field Apelido does not exist in ")),
+                 qPrintable(error.message()));
+    }
 }
 
 void TestStorageEngines::foldedAndMonthOrdersWalkBothWays()

@@ -173,8 +173,9 @@ qint64 PgRowReader::selectNumber(const Sql &select)
     return counted.next() ? counted.value(0).toLongLong() : 0;
 }
 
-QList<storage::Row> PgRowReader::selectRows(const Sql &select)
+QList<storage::Row> PgRowReader::selectRows(const Sql &select, int limit)
 {
+    Q_UNUSED(limit) // the result says how many rows came
     // Prepared once per session: a walk repeats the same few statements with other values. A
     // search is planned for its own text each time: a plan made for any text (a prepared
     // statement's, after a few runs) reads a whole large table for a text nobody has.

@@ -30,7 +30,7 @@ public:
     QList<storage::Row> before(const storage::Row &from, int count) override;
 
 protected:
-    QList<storage::Row> selectRows(const Sql &select) override;
+    QList<storage::Row> selectRows(const Sql &select, int limit) override;
     qint64 selectNumber(const Sql &select) override;
     Sql holdsText(const QString &column, const QString &foldedText) const override;
     Sql startsWith(const QString &column, const QString &prefix) const override;

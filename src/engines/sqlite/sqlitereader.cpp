@@ -271,11 +271,12 @@ qint64 SqliteReader::selectNumber(const Sql &select)
     return statement.step() ? statement.number(0) : 0;
 }
 
-QList<storage::Row> SqliteReader::selectRows(const Sql &select)
+QList<storage::Row> SqliteReader::selectRows(const Sql &select, int limit)
 {
     SqliteStatement &statement = bound(select);
     const auto done = qScopeGuard([&] { statement.reset(); });
     QList<storage::Row> rows;
+    rows.reserve(limit);
     const int keyCount = int(names().order.size());
     const int columnCount = int(spec().columns.size());
     while (statement.step()) {

@@ -26,7 +26,7 @@ public:
     SqliteReader &operator=(const SqliteReader &) = delete;
 
 protected:
-    QList<storage::Row> selectRows(const Sql &select) override;
+    QList<storage::Row> selectRows(const Sql &select, int limit) override;
     qint64 selectNumber(const Sql &select) override;
     Sql holdsText(const QString &column, const QString &foldedText) const override;
     Sql startsWith(const QString &column, const QString &prefix) const override;
