@@ -1,7 +1,7 @@
 #include "data/beltrenames.h"
 
 #include "data/enginesession.h"
-#include "storage/rowreader.h"
+#include "storage/rowpages.h"
 #include "storage/storagetable.h"
 #include "storage/textfold.h"
 
@@ -32,12 +32,14 @@ QList<Holder> holders(storage::Table &table, const QString &column, const QStrin
     const QString wanted = beltKey(belt);
     constexpr int pageRows = 2000;
     QList<Holder> found;
-    for (QList<storage::Row> page = reader->first(pageRows); !page.isEmpty();
-         page = page.size() < pageRows ? QList<storage::Row>() : reader->after(page.constLast(), pageRows))
-        for (const storage::Row &row : std::as_const(page))
+    storage::eachRow(
+        *reader,
+        [&](const storage::Row &row) {
             if (const QVariant stored = row.values.value(0);
                 !stored.isNull() && beltKey(stored.toString()) == wanted)
                 found.append({row.key, stored});
+        },
+        pageRows);
     return found;
 }
 

@@ -5,7 +5,7 @@
 #include "data/tfield.h"
 #include "data/ttable.h"
 #include "storage/filecolumn.h"
-#include "storage/rowreader.h"
+#include "storage/rowpages.h"
 #include "storage/storagetable.h"
 
 #include <QScopeGuard>
@@ -32,18 +32,6 @@ template <class F> auto onCursor(const TTable &table, F &&f) -> decltype(f())
         return f();
     } catch (const EDBEngineError &error) {
         throw EDBEngineError(table.objectName() + QStringLiteral(": ") + error.message());
-    }
-}
-
-template <class F> void eachRow(storage::RowReader &reader, F &&visit)
-{
-    QList<storage::Row> page = reader.first(pageRows);
-    while (!page.isEmpty()) {
-        for (const storage::Row &row : std::as_const(page))
-            visit(row);
-        if (page.size() < pageRows)
-            return;
-        page = reader.after(page.constLast(), pageRows);
     }
 }
 
@@ -101,7 +89,8 @@ QVariantList classValues(const TTable &cursor, const RollCallClass &lesson, cons
 QSet<QString> namesOf(storage::RowReader &reader)
 {
     QSet<QString> names;
-    eachRow(reader, [&](const storage::Row &row) { names.insert(row.values.at(0).toString()); });
+    storage::eachRow(
+        reader, [&](const storage::Row &row) { names.insert(row.values.at(0).toString()); }, pageRows);
     return names;
 }
 
@@ -131,11 +120,14 @@ QStringList RollCall::modalitiesOf(TTable &instructors, const QString &instructo
         const std::unique_ptr<storage::RowReader> reader =
             table.snapshotReader({{modalityName}, {}, equalTo(table, {instructorName}, {instructor})});
         QStringList modalities;
-        eachRow(*reader, [&](const storage::Row &row) {
-            const QString modality = row.values.at(0).toString();
-            if (!modality.isEmpty() && !modalities.contains(modality))
-                modalities.append(modality);
-        });
+        storage::eachRow(
+            *reader,
+            [&](const storage::Row &row) {
+                const QString modality = row.values.at(0).toString();
+                if (!modality.isEmpty() && !modalities.contains(modality))
+                    modalities.append(modality);
+            },
+            pageRows);
         return modalities;
     });
 }
@@ -169,7 +161,8 @@ QList<RollCallStudent> RollCall::regulars(const QString &instructor, const QStri
         condition.sql = QStringLiteral("%1 IN (%2)").arg(students.quoted(studentName), marks.join(u','));
         const std::unique_ptr<storage::RowReader> reader = students.snapshotReader(studentsByName(condition));
         QList<RollCallStudent> found;
-        eachRow(*reader, [&](const storage::Row &row) { found.append(studentOf(row)); });
+        storage::eachRow(
+            *reader, [&](const storage::Row &row) { found.append(studentOf(row)); }, pageRows);
         return found;
     });
 }

@@ -5,7 +5,7 @@
 #include "storage/databaselocation.h"
 #include "storage/fieldkind.h"
 #include "storage/filecolumn.h"
-#include "storage/rowreader.h"
+#include "storage/rowpages.h"
 #include "storage/storagetable.h"
 
 #include <QHash>
@@ -30,18 +30,6 @@ struct Seen {
     QDate newest;
     bool any = false;
 };
-
-template <class F> void eachRow(storage::RowReader &reader, F &&visit)
-{
-    QList<storage::Row> page = reader.first(pageRows);
-    while (!page.isEmpty()) {
-        for (const storage::Row &row : std::as_const(page))
-            visit(row);
-        if (page.size() < pageRows)
-            return;
-        page = reader.after(page.constLast(), pageRows);
-    }
-}
 
 storage::Table &storageOf(TTable *cursor, const char *role)
 {
@@ -120,37 +108,43 @@ void AbsenceSource::read()
         {studentColumns, {QStringLiteral("NomeAluno")}, {}, {storage::Collation::Folded}});
 
     QHash<QString, Seen> seen;
-    eachRow(*entries, [&](const storage::Row &row) {
-        Seen &name = seen[row.values.at(0).toString()];
-        name.any = true;
-        const QDate stamp = filecolumns::fromStorage(row.values.at(1), FieldKind::Date).toDate();
-        if (stamp.isValid() && (!name.newest.isValid() || stamp > name.newest))
-            name.newest = stamp;
-    });
+    storage::eachRow(
+        *entries,
+        [&](const storage::Row &row) {
+            Seen &name = seen[row.values.at(0).toString()];
+            name.any = true;
+            const QDate stamp = filecolumns::fromStorage(row.values.at(1), FieldKind::Date).toDate();
+            if (stamp.isValid() && (!name.newest.isValid() || stamp > name.newest))
+                name.newest = stamp;
+        },
+        pageRows);
 
     const QLocale locale;
     QList<QVariantList> rows;
-    eachRow(*people, [&](const storage::Row &row) {
-        const QString name = row.values.at(0).toString();
-        const auto number = [&](int place) {
-            return filecolumns::fromStorage(row.values.at(place), FieldKind::Number);
-        };
-        QVariantList line{name,      number(1), QVariant(), QVariant(), row.values.at(2).toString(),
-                          number(3), number(4), number(5)};
-        const Seen found = seen.value(name);
-        if (!found.any) {
-            line[LastSeen] = neverSeenText;
-        } else if (!found.newest.isValid()) {
-            line[LastSeen] = unstampedText;
-        } else {
-            const qint64 away = found.newest.daysTo(m_today);
-            if (away <= m_days)
-                return;
-            line[LastSeen] = fieldtext::formatDate(found.newest, locale);
-            line[Days] = double(away);
-        }
-        rows.append(line);
-    });
+    storage::eachRow(
+        *people,
+        [&](const storage::Row &row) {
+            const QString name = row.values.at(0).toString();
+            const auto number = [&](int place) {
+                return filecolumns::fromStorage(row.values.at(place), FieldKind::Number);
+            };
+            QVariantList line{name,      number(1), QVariant(), QVariant(), row.values.at(2).toString(),
+                              number(3), number(4), number(5)};
+            const Seen found = seen.value(name);
+            if (!found.any) {
+                line[LastSeen] = neverSeenText;
+            } else if (!found.newest.isValid()) {
+                line[LastSeen] = unstampedText;
+            } else {
+                const qint64 away = found.newest.daysTo(m_today);
+                if (away <= m_days)
+                    return;
+                line[LastSeen] = fieldtext::formatDate(found.newest, locale);
+                line[Days] = double(away);
+            }
+            rows.append(line);
+        },
+        pageRows);
     std::stable_sort(rows.begin(), rows.end(), [](const QVariantList &a, const QVariantList &b) {
         const int groupA = groupOf(a);
         const int groupB = groupOf(b);

@@ -2,7 +2,7 @@
 
 #include "data/enginesession.h"
 #include "storage/filecolumn.h"
-#include "storage/rowreader.h"
+#include "storage/rowpages.h"
 #include "storage/storagetable.h"
 
 namespace tivelmar {
@@ -19,16 +19,16 @@ QList<QVariantList> readAll(const QString &databaseName, const QString &fileName
         spec.columns.append(column.first);
     const std::unique_ptr<storage::RowReader> reader = table->snapshotReader(spec);
     QList<QVariantList> rows;
-    constexpr int pageSize = 2000;
-    for (QList<storage::Row> page = reader->first(pageSize); !page.isEmpty();
-         page = page.size() < pageSize ? QList<storage::Row>() : reader->after(page.last(), pageSize)) {
-        for (const storage::Row &row : std::as_const(page)) {
+    constexpr int pageRows = 2000;
+    storage::eachRow(
+        *reader,
+        [&](const storage::Row &row) {
             QVariantList values;
             for (qsizetype i = 0; i < columns.size(); ++i)
                 values.append(filecolumns::fromStorage(row.values.value(i), columns.at(i).second));
             rows.append(values);
-        }
-    }
+        },
+        pageRows);
     return rows;
 }
 

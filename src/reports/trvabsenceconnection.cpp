@@ -1,7 +1,6 @@
 #include "reports/trvabsenceconnection.h"
 
 #include "reports/absencesource.h"
-#include "reports/reporterror.h"
 
 #include <QDate>
 
@@ -14,8 +13,7 @@ TRvAbsenceConnection::TRvAbsenceConnection(QObject *parent)
 std::unique_ptr<ReportDataSource> TRvAbsenceConnection::makeSource() const
 {
     if (!table() || !m_attendance)
-        throw EReportError(
-            QStringLiteral("The data connection %1 cannot be opened: it has no table").arg(objectName()));
+        refuseUnset();
     return std::make_unique<AbsenceSource>(table(), m_attendance, AbsenceSource::configuredDays(),
                                            QDate::currentDate());
 }

@@ -1,7 +1,6 @@
 #include "reports/trvreadinessconnection.h"
 
 #include "reports/readinesssource.h"
-#include "reports/reporterror.h"
 
 namespace tivelmar {
 
@@ -12,8 +11,7 @@ TRvReadinessConnection::TRvReadinessConnection(QObject *parent)
 std::unique_ptr<ReportDataSource> TRvReadinessConnection::makeSource() const
 {
     if (!table())
-        throw EReportError(
-            QStringLiteral("The data connection %1 cannot be opened: it has no table").arg(objectName()));
+        refuseUnset();
     return std::make_unique<ReadinessSource>(table()->databaseName());
 }
 

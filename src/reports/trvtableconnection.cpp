@@ -15,9 +15,14 @@ TRvTableConnection::~TRvTableConnection() = default;
 std::unique_ptr<ReportDataSource> TRvTableConnection::makeSource() const
 {
     if (!m_table)
-        throw EReportError(
-            QStringLiteral("The data connection %1 cannot be opened: it has no table").arg(objectName()));
+        refuseUnset();
     return std::make_unique<TableConnection>(m_table);
+}
+
+void TRvTableConnection::refuseUnset() const
+{
+    throw EReportError(
+        QStringLiteral("The data connection %1 cannot be opened: it has no table").arg(objectName()));
 }
 
 } // namespace tivelmar

@@ -31,6 +31,10 @@ public:
     /// Throws EReportError when no table is set.
     virtual std::unique_ptr<ReportDataSource> makeSource() const;
 
+protected:
+    /// Throws EReportError naming this connection: a table it reads is not set.
+    [[noreturn]] void refuseUnset() const;
+
 private:
     QPointer<TTable> m_table;
     QString m_runtimeVisibility;

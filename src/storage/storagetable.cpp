@@ -1,7 +1,7 @@
 #include "storage/storagetable.h"
 
 #include "core/errors.h"
-#include "storage/rowreader.h"
+#include "storage/rowpages.h"
 
 #include <vector>
 
@@ -43,16 +43,14 @@ void Table::scan(const QStringList &columns, const StoredRowVisitor &visit)
     const std::unique_ptr<RowReader> rows = reader({columns, {}, {}, {}});
     std::vector<QByteArray> holders(columns.size());
     std::vector<StoredValue> values(columns.size());
-    for (QList<Row> page = rows->first(pageSize); !page.isEmpty();
-         page = rows->after(page.last(), pageSize)) {
-        for (const Row &row : std::as_const(page)) {
+    eachRow(
+        *rows,
+        [&](const Row &row) {
             for (qsizetype i = 0; i < columns.size(); ++i)
                 values[i] = storedValueOf(row.values.value(i), holders[i]);
             visit(row.key, values);
-        }
-        if (page.size() < pageSize)
-            break;
-    }
+        },
+        pageSize);
 }
 
 WriteOutcome Table::updateAlongside(const std::shared_ptr<Table> &other, qint64 key,

@@ -27,6 +27,7 @@
 #include "toolkit/messageboxes.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
+#include "windowdriving.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -225,17 +226,8 @@ class TestAccessibility : public QObject {
     std::unique_ptr<WindowSet> m_windows;
     std::unique_ptr<EventRecorder> m_events;
 
-    void start()
-    {
-        m_windows = std::make_unique<WindowSet>();
-        m_windows->create();
-    }
-    void open(QWidget *window)
-    {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-    }
+    void start() { test::makeWindows(m_windows); }
+    void open(QWidget *window) { QVERIFY(test::showActive(window)); }
     TForm *attendance() const { return FormPresenca; }
     template <class T> T *in(TForm *window, const char *name) const
     {
@@ -342,8 +334,7 @@ class TestAccessibility : public QObject {
 private slots:
     void initTestCase()
     {
-        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
-        registerComponents(*TApplication::instance());
+        test::prepareWindowTests();
         // As a screen reader's bridge does when a reader starts: the program then tells its events.
         QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
         QVERIFY(platform);

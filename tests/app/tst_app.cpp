@@ -14,6 +14,7 @@
 #include "forms/unitchamada.h"
 #include "forms/unitgraduacoes.h"
 #include "forms/unitmodalidades.h"
+#include "ownsettings.h"
 #include "programrun.h"
 #include "sideconnection.h"
 #include "storage/databasefolder.h"
@@ -22,6 +23,7 @@
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
 #include "toolkit/tstatusbar.h"
+#include "windowdriving.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -75,7 +77,7 @@ class TestApp : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_folder;
-    QTemporaryDir m_settings;
+    test::OwnSettings m_settings;
 
     void freshDatabase()
     {
@@ -155,9 +157,8 @@ private slots:
     void initTestCase()
     {
         // The user's settings of the tests' own, not the account's.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
-        registerComponents(*TApplication::instance());
+        m_settings.use();
+        test::prepareWindowTests();
     }
 
     void init() { freshDatabase(); }
@@ -359,9 +360,7 @@ private slots:
             QVERIFY(!table->isReadOnly());
             QVERIFY(!answer.answered());
             // A person presses "Alterar": the edit waits for the verdict and is refused in a box.
-            FormCadastroAluno->show();
-            FormCadastroAluno->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(FormCadastroAluno));
+            QVERIFY(test::showActive(FormCadastroAluno));
             QTest::mouseClick(FormCadastroAluno->component<TBitBtn>(QStringLiteral("BitBtn5")),
                               Qt::LeftButton);
             QTRY_COMPARE(answer.boxes().size(), 2); // the refusal and the notice
@@ -572,9 +571,7 @@ private slots:
         QVERIFY(bar->panelText(2).contains(QLocale(QStringLiteral("pt_BR")).monthName(today.month())));
 
         // The weight box takes a decimal comma and stores the number it means.
-        FormCadastroAluno->show();
-        FormCadastroAluno->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormCadastroAluno));
+        QVERIFY(test::showActive(FormCadastroAluno));
         auto *weight = FormCadastroAluno->component<QLineEdit>(QStringLiteral("DBEditPesoAluno"));
         QTest::mouseClick(weight, Qt::LeftButton);
         QTest::keyClicks(weight, QStringLiteral("52,5"));
@@ -702,9 +699,7 @@ private slots:
         FormControle->showMainWindow();
         // Novo, a code, a name and a weight typed, and the window closed by its title bar, so the
         // weight is still only in its box.
-        FormCadastroAluno->show();
-        FormCadastroAluno->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormCadastroAluno));
+        QVERIFY(test::showActive(FormCadastroAluno));
         QTest::mouseClick(FormCadastroAluno->component<QWidget>(QStringLiteral("BitBtn4")), Qt::LeftButton);
         auto *code = FormCadastroAluno->component<QLineEdit>(QStringLiteral("DBEditCodigoAluno"));
         QTest::keyClicks(code, QStringLiteral("9"));

@@ -3,7 +3,6 @@
 #include "backup/backupstore.h"
 #include "boxanswerer.h"
 #include "data/enginesession.h"
-#include "dbtool.h"
 #include "engines/sqlite/databasesetup.h"
 #include "enginetestdatabase.h"
 #include "forms/unitcadastropresenca.h"
@@ -13,40 +12,21 @@
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
+#include "toolrun.h"
+#include "windowdriving.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
 #include <QTest>
 
 using namespace tivelmar;
 using tivelmar::test::EngineTestDatabase;
 using tivelmar::test::PgTestServer;
+using tivelmar::test::runToolAsProgram;
 using tivelmar::test::TestDatabase;
+using tivelmar::test::ToolOutcome;
 
 namespace {
-
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-// One run of the database tool, as a program of its own.
-Outcome runTool(const QStringList &arguments)
-{
-    EngineSession::reset();
-    QBuffer out;
-    QBuffer err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    Outcome outcome;
-    outcome.code = dbtool::run(arguments, out, err);
-    outcome.out = QString::fromUtf8(out.data());
-    outcome.err = QString::fromUtf8(err.data());
-    EngineSession::reset();
-    return outcome;
-}
 
 QString isoToday()
 {
@@ -74,11 +54,7 @@ class TestBeltTables : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
-        registerComponents(*TApplication::instance());
-    }
+    void initTestCase() { test::prepareWindowTests(); }
     void cleanup() { EngineSession::reset(); }
 
     void anOlderDatabaseIsBroughtUpToDateByAStart_data() { EngineTestDatabase::addEngineRows(); }
@@ -93,7 +69,7 @@ private slots:
         db.addRow(QStringLiteral("Presenca"), {{"NomeAluno", QStringLiteral("Ana Souza")}});
 
         // The check only reads: it tells what the next start adds, and finds nothing wrong.
-        const Outcome checked = runTool({QStringLiteral("check")});
+        const ToolOutcome checked = runToolAsProgram({QStringLiteral("check")});
         QVERIFY2(checked.code == 0, qPrintable(checked.out + checked.err));
         QCOMPARE(checked.out.count(QStringLiteral("at its next start")), 3);
         QCOMPARE(db.rowCount(QStringLiteral("Presenca")), 1);
@@ -112,9 +88,7 @@ private slots:
                 db.rows(QStringLiteral("Presenca")).value(0).value(QStringLiteral("DataRegistro")).isNull());
 
             // A new entry keeps the day it was entered, which the window never shows.
-            FormPresenca->show();
-            FormPresenca->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(FormPresenca));
+            QVERIFY(test::showActive(FormPresenca));
             QTest::mouseClick(FormPresenca->component<TBitBtn>(QStringLiteral("BitBtnNovo")), Qt::LeftButton);
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ana"));
             QTest::mouseClick(FormPresenca->component<TBitBtn>(QStringLiteral("BitBtnSalvar")),
@@ -125,7 +99,7 @@ private slots:
                      QStringLiteral("Ana Souza"));
             QCOMPARE(entries.at(1).value(QStringLiteral("DataRegistro")).toString().left(10), isoToday());
         }
-        const Outcome again = runTool({QStringLiteral("check")});
+        const ToolOutcome again = runToolAsProgram({QStringLiteral("check")});
         QCOMPARE(again.code, 0);
         QCOMPARE(again.out.count(QStringLiteral("at its next start")), 0);
     }
@@ -136,7 +110,7 @@ private slots:
         db.addRow(QStringLiteral("Graduacoes.DB"),
                   {{"CodigoAluno", 1.0}, {"Faixa", QStringLiteral("Amarela")}});
         db.addRow(QStringLiteral("Faixas.DB"), {{"Ordem", 9.0}, {"Faixa", QStringLiteral("Coral")}});
-        QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+        QCOMPARE(runToolAsProgram({QStringLiteral("backup")}).code, 0);
         const BackupStore store(backupfolder::location(databasesetup::programDatabaseName()));
         const QString name = store.list().value(0).name;
         QCOMPARE(store.list().value(0).rows(QStringLiteral("Faixas.DB")), 9);
@@ -146,7 +120,7 @@ private slots:
         QFile::remove(db.filePath(QStringLiteral("Graduacoes.DB")));
         databasesetup::createTableFile(db.filePath(QStringLiteral("Graduacoes.DB")),
                                        *tableschemas::find(QStringLiteral("Graduacoes.DB")));
-        const Outcome restored = runTool({QStringLiteral("restore"), name});
+        const ToolOutcome restored = runToolAsProgram({QStringLiteral("restore"), name});
         QVERIFY2(restored.code == 0, qPrintable(restored.err));
         QCOMPARE(db.rowCount(QStringLiteral("Graduacoes.DB")), 1);
         QCOMPARE(db.rowCount(QStringLiteral("Faixas.DB")), 9);
@@ -155,8 +129,8 @@ private slots:
         PgTestServer server(false);
         if (!server.isAvailable())
             QSKIP(qPrintable(server.unavailableReason()));
-        const Outcome copied =
-            runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
+        const ToolOutcome copied =
+            runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
         QVERIFY2(copied.code == 0, qPrintable(copied.err));
         QCOMPARE(server.scalar(QStringLiteral("SELECT count(*) FROM \"Faixas\"")).toInt(), 9);
         QCOMPARE(server.scalar(QStringLiteral("SELECT \"Faixa\" FROM \"Graduacoes\"")).toString(),
@@ -169,7 +143,7 @@ private slots:
         db.addRow(QStringLiteral("Alunos.DB"), {{"CodigoAluno", 1.0}, {"NomeAluno", QStringLiteral("Ana")}});
         QFile::remove(db.filePath(QStringLiteral("Faixas.DB")));
         QFile::remove(db.filePath(QStringLiteral("Graduacoes.DB")));
-        QCOMPARE(runTool({QStringLiteral("backup")}).code, 0);
+        QCOMPARE(runToolAsProgram({QStringLiteral("backup")}).code, 0);
         const BackupStore store(backupfolder::location(databasesetup::programDatabaseName()));
         const QString name = store.list().value(0).name;
         QVERIFY(!store.list().value(0).table(QStringLiteral("Faixas.DB")));
@@ -179,7 +153,7 @@ private slots:
                   {{"CodigoAluno", 1.0}, {"Faixa", QStringLiteral("Amarela")}});
         db.addRow(QStringLiteral("Alunos.DB"),
                   {{"CodigoAluno", 2.0}, {"NomeAluno", QStringLiteral("Bruno")}});
-        const Outcome restored = runTool({QStringLiteral("restore"), name});
+        const ToolOutcome restored = runToolAsProgram({QStringLiteral("restore"), name});
         QVERIFY2(restored.code == 0, qPrintable(restored.err));
         QCOMPARE(db.rowCount(QStringLiteral("Alunos.DB")), 1);
         QCOMPARE(db.rowCount(QStringLiteral("Graduacoes.DB")), 1);

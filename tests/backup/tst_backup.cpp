@@ -9,6 +9,7 @@
 #include "backup/tablesnapshot.h"
 #include "backuptest.h"
 #include "boxanswerer.h"
+#include "ownsettings.h"
 #include "sideconnection.h"
 #include "testdatabase.h"
 #include "testmain.h"
@@ -160,17 +161,17 @@ private slots:
     void recordsAreMadePrivateUnderAnOpenUmask();
 
 private:
-    QTemporaryDir m_settings;
+    test::OwnSettings m_settings;
 };
 
 void TestBackup::initTestCase()
 {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    m_settings.use();
 }
 
 void TestBackup::init()
 {
-    QSettings(QStringLiteral("tivelmar"), QStringLiteral("tivelmar")).clear();
+    test::OwnSettings::clear();
 }
 
 void TestBackup::backupWhileAnotherProgramPostsIsConsistent()

@@ -5,6 +5,7 @@
 #include "app/dailybackup.h"
 #include "backup/backupstore.h"
 #include "boxanswerer.h"
+#include "ownsettings.h"
 #include "testdatabase.h"
 #include "testmain.h"
 
@@ -25,13 +26,13 @@ private slots:
     void noDailyBackupOfTheFolderWhileAServerIsInUse();
 
 private:
-    QTemporaryDir m_settings;
+    test::OwnSettings m_settings;
 };
 
 void TestBackupOnServer::initTestCase()
 {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-    QSettings(QStringLiteral("tivelmar"), QStringLiteral("tivelmar")).clear();
+    m_settings.use();
+    test::OwnSettings::clear();
 }
 
 void TestBackupOnServer::noDailyBackupOfTheFolderWhileAServerIsInUse()
@@ -60,7 +61,7 @@ void TestBackupOnServer::noDailyBackupOfTheFolderWhileAServerIsInUse()
 
     // Back on the folder (with fresh settings: the failure told today would hold it off), the backup is
     // taken.
-    QSettings(QStringLiteral("tivelmar"), QStringLiteral("tivelmar")).clear();
+    test::OwnSettings::clear();
     DailyBackup onFolder(0, db.databaseName());
     QSignalSpy folderFinished(&onFolder, &DailyBackup::finished);
     QVERIFY(folderFinished.wait(30'000));

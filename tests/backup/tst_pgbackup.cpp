@@ -12,6 +12,7 @@
 #include "backuptest.h"
 #include "boxanswerer.h"
 #include "enginetestdatabase.h"
+#include "ownsettings.h"
 #include "sideconnection.h"
 #include "testmain.h"
 
@@ -92,17 +93,17 @@ private slots:
     void restoreRefusedInItsLastTableChangesNoTable();
 
 private:
-    QTemporaryDir m_settings;
+    test::OwnSettings m_settings;
 };
 
 void TestPgBackup::initTestCase()
 {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    m_settings.use();
 }
 
 void TestPgBackup::init()
 {
-    QSettings(QStringLiteral("tivelmar"), QStringLiteral("tivelmar")).clear();
+    test::OwnSettings::clear();
 }
 
 void TestPgBackup::backupWhileAnotherDeskPostsIsConsistent()

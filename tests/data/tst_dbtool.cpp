@@ -1,12 +1,11 @@
-#include "dbtool.h"
 #include "programrun.h"
 #include "sideconnection.h"
 #include "storage/filecolumn.h"
 #include "storage/tableschemas.h"
 #include "testdatabase.h"
+#include "toolrun.h"
 #include "workbookreader.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -18,30 +17,9 @@
 #include <sys/stat.h>
 
 using namespace tivelmar;
+using tivelmar::test::runTool;
 using tivelmar::test::TestDatabase;
-
-namespace {
-
-struct Outcome {
-    int code = -1;
-    QByteArray out;
-    QString err;
-};
-
-Outcome runTool(const QStringList &arguments)
-{
-    QBuffer out;
-    QBuffer err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    Outcome outcome;
-    outcome.code = dbtool::run(arguments, out, err);
-    outcome.out = out.data();
-    outcome.err = QString::fromUtf8(err.data());
-    return outcome;
-}
-
-} // namespace
+using tivelmar::test::ToolOutcome;
 
 class TestDbTool : public QObject {
     Q_OBJECT
@@ -83,9 +61,9 @@ private slots:
 void TestDbTool::initMakesTheFilesAndNeverOverwrites()
 {
     TestDatabase db(false);
-    Outcome first = runTool({QStringLiteral("init")});
+    ToolOutcome first = runTool({QStringLiteral("init")});
     QCOMPARE(first.code, 0);
-    QCOMPARE(first.out.count("made "),
+    QCOMPARE(first.bytes.count("made "),
              tableschemas::all().size() + 1); // the table files and the report project
     const QString project = db.root() + QStringLiteral("/D/Dirizazuvize/Fontes/RelatorioAlunos.rav");
     QVERIFY(QFile::exists(project));
@@ -96,13 +74,13 @@ void TestDbTool::initMakesTheFilesAndNeverOverwrites()
         QVERIFY(edited.open(QIODevice::WriteOnly));
         edited.write("{ \"reports\": [ { \"name\": \"meuRelatorio\" } ] }");
     }
-    Outcome second = runTool({QStringLiteral("init")});
+    ToolOutcome second = runTool({QStringLiteral("init")});
     QCOMPARE(second.code, 0);
-    QCOMPARE(second.out.count("made "), 1);
-    QCOMPARE(second.out.count("kept "), tableschemas::all().size()); // the other files and the project
+    QCOMPARE(second.bytes.count("made "), 1);
+    QCOMPARE(second.bytes.count("kept "), tableschemas::all().size()); // the other files and the project
     // The project keeps its own reports and gains those added to the program since.
-    QCOMPARE(second.out.count("added the report reportAptos"), 1);
-    QCOMPARE(second.out.count("added the report reportAusentes"), 1);
+    QCOMPARE(second.bytes.count("added the report reportAptos"), 1);
+    QCOMPARE(second.bytes.count("added the report reportAusentes"), 1);
     QFile kept(project);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     const QByteArray upgraded = kept.readAll();
@@ -112,8 +90,8 @@ void TestDbTool::initMakesTheFilesAndNeverOverwrites()
     QCOMPARE(names, (QStringList{QStringLiteral("meuRelatorio"), QStringLiteral("reportAptos"),
                                  QStringLiteral("reportAusentes")}));
     kept.close();
-    const Outcome third = runTool({QStringLiteral("init")});
-    QCOMPARE(third.out.count("added the report"), 0);
+    const ToolOutcome third = runTool({QStringLiteral("init")});
+    QCOMPARE(third.bytes.count("added the report"), 0);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), upgraded);
     QCOMPARE(db.rowCount(QStringLiteral("Alunos.DB")), 1);
@@ -123,7 +101,7 @@ void TestDbTool::initMakesTheFilesAndNeverOverwrites()
 void TestDbTool::checkPassesOnFreshDatabase()
 {
     TestDatabase db;
-    const Outcome outcome = runTool({QStringLiteral("check")});
+    const ToolOutcome outcome = runTool({QStringLiteral("check")});
     QCOMPARE(outcome.code, 0);
     QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
 }
@@ -162,11 +140,11 @@ void TestDbTool::checkTellsWhatStartWouldTripOver()
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("not a database at all");
     }
-    const Outcome outcome = runTool({QStringLiteral("check")});
+    const ToolOutcome outcome = runTool({QStringLiteral("check")});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(says), qPrintable(outcome.err));
     QCOMPARE(outcome.err.count(QStringLiteral("problem: ")), 1);
-    QVERIFY(!outcome.out.contains("All table files open"));
+    QVERIFY(!outcome.bytes.contains("All table files open"));
 }
 
 void TestDbTool::checkReportsADamagedPage()
@@ -187,12 +165,12 @@ void TestDbTool::checkReportsADamagedPage()
     file.write(QByteArray(pageSize, '\xA5'));
     file.close();
 
-    const Outcome outcome = runTool({QStringLiteral("check")});
+    const ToolOutcome outcome = runTool({QStringLiteral("check")});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(
         outcome.err.contains(QStringLiteral("problem: Alunos.DB is damaged (SQLite's integrity check: ")),
         qPrintable(outcome.err));
-    QVERIFY2(!outcome.out.contains("All table files open"), outcome.out.constData());
+    QVERIFY2(!outcome.bytes.contains("All table files open"), outcome.bytes.constData());
     QCOMPARE(outcome.err.count(QStringLiteral("problem: ")), 1);
 }
 
@@ -246,13 +224,13 @@ void TestDbTool::checkListsValuesThatDoNotFitTheirField()
     db.addRow(QStringLiteral("Alunos.DB"), sound);
     db.addRow(QStringLiteral("Alunos.DB"), {{field, stored}});
     db.addRow(QStringLiteral("Alunos.DB"), sound);
-    const Outcome outcome = runTool({QStringLiteral("check")});
+    const ToolOutcome outcome = runTool({QStringLiteral("check")});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(QStringLiteral("problem: ") + says), qPrintable(outcome.err));
     QCOMPARE(outcome.err.count(QStringLiteral("problem: ")), 1);
     // The windows still open the file: it is no start problem.
-    QVERIFY2(outcome.out.contains("All table files open as the program opens them."),
-             outcome.out.constData());
+    QVERIFY2(outcome.bytes.contains("All table files open as the program opens them."),
+             outcome.bytes.constData());
 }
 
 void TestDbTool::checkListsTextThatIsNotUtf8()
@@ -265,7 +243,7 @@ void TestDbTool::checkListsTextThatIsNotUtf8()
     db.exec(QStringLiteral("Alunos.DB"),
             QStringLiteral("UPDATE Alunos SET NomeAluno = CAST(? AS TEXT) WHERE rowid = ?"),
             {QByteArray::fromHex("4a6fff73e9"), bad});
-    const Outcome outcome = runTool({QStringLiteral("check")});
+    const ToolOutcome outcome = runTool({QStringLiteral("check")});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(QStringLiteral("problem: Alunos.DB, record 2, field NomeAluno: the text "
                                                  "field holds bytes that are not UTF-8 text")),
@@ -296,17 +274,17 @@ void TestDbTool::checkLeavesAFileOfTheEarlierLayoutAsItIs()
     const QStringList entriesBefore = QDir(db.folder()).entryList(QDir::Files | QDir::Hidden);
     QVERIFY(!before.isEmpty());
 
-    const Outcome outcome = runTool({QStringLiteral("check")});
+    const ToolOutcome outcome = runTool({QStringLiteral("check")});
     QCOMPARE(outcome.code, 0);
     QVERIFY2(
-        outcome.out.contains("note: Alunos.DB is of an earlier layout (no record key column): it will be "
-                             "brought up to date the first time a program writes to it."),
-        outcome.out.constData());
-    QVERIFY2(!outcome.out.contains("may only be read"), outcome.out.constData());
+        outcome.bytes.contains("note: Alunos.DB is of an earlier layout (no record key column): it will be "
+                               "brought up to date the first time a program writes to it."),
+        outcome.bytes.constData());
+    QVERIFY2(!outcome.bytes.contains("may only be read"), outcome.bytes.constData());
     QCOMPARE(contents(), before); // byte for byte
     QCOMPARE(QDir(db.folder()).entryList(QDir::Files | QDir::Hidden), entriesBefore);
     // A second check says the same: nothing was brought up to date meanwhile.
-    QVERIFY(runTool({QStringLiteral("check")}).out.contains("is of an earlier layout"));
+    QVERIFY(runTool({QStringLiteral("check")}).bytes.contains("is of an earlier layout"));
 }
 
 void TestDbTool::exportWritesCsvForBrazilianSpreadsheet()
@@ -320,10 +298,10 @@ void TestDbTool::exportWritesCsvForBrazilianSpreadsheet()
                {QStringLiteral("Complemento"), QStringLiteral("linha 1\nlinha 2")},
                {QStringLiteral("CPF_Responsavel"), 1234567890.0}});
     db.addRow(QStringLiteral("Alunos.DB"), {{QStringLiteral("NomeAluno"), QStringLiteral("Ana")}});
-    const Outcome outcome = runTool({QStringLiteral("export"), QStringLiteral("alunos")});
+    const ToolOutcome outcome = runTool({QStringLiteral("export"), QStringLiteral("alunos")});
     QCOMPARE(outcome.code, 0);
-    QVERIFY(outcome.out.startsWith("\xEF\xBB\xBF"));
-    const QString text = QString::fromUtf8(outcome.out.mid(3));
+    QVERIFY(outcome.bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(outcome.bytes.mid(3));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 4); // header, two records, the empty rest after the last line end
     QVERIFY(lines.at(0).startsWith(QStringLiteral("CodigoAluno;NomeAluno;SexoAluno;PesoAluno;AlturaAluno;"
@@ -364,10 +342,10 @@ void TestDbTool::exportDefusesFormulasAndNul()
     TestDatabase db;
     db.addRow(QStringLiteral("Alunos.DB"),
               {{QStringLiteral("NomeAluno"), name}, {QStringLiteral("PesoAluno"), -3.5}});
-    const Outcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    const ToolOutcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
     QCOMPARE(outcome.code, 0);
-    QVERIFY(!outcome.out.contains('\0'));
-    const QString record = QString::fromUtf8(outcome.out.mid(3)).split(QStringLiteral("\r\n")).value(1);
+    QVERIFY(!outcome.bytes.contains('\0'));
+    const QString record = QString::fromUtf8(outcome.bytes.mid(3)).split(QStringLiteral("\r\n")).value(1);
     QVERIFY2(record.startsWith(u';' + cell + u';'), qPrintable(record));
     QVERIFY2(record.contains(QStringLiteral(";-3,5;")), qPrintable(record)); // numbers stay numbers
 }
@@ -375,10 +353,10 @@ void TestDbTool::exportDefusesFormulasAndNul()
 void TestDbTool::exportOfUnknownTableFails()
 {
     TestDatabase db;
-    const Outcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Modalidades")});
+    const ToolOutcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Modalidades")});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(QStringLiteral("Modalidades")), qPrintable(outcome.err));
-    QVERIFY(outcome.out.isEmpty());
+    QVERIFY(outcome.bytes.isEmpty());
 }
 
 namespace {
@@ -438,7 +416,7 @@ void TestDbTool::exportWritesAWorkbookTypedPerField()
     TestDatabase db;
     addStudentWithCodes(db);
     const QString path = db.root() + QStringLiteral("/alunos.xlsx");
-    const Outcome outcome =
+    const ToolOutcome outcome =
         runTool({QStringLiteral("export"), QStringLiteral("Alunos"), QStringLiteral("--format"),
                  QStringLiteral("xlsx"), QStringLiteral("--output"), path});
     QVERIFY2(outcome.code == 0, qPrintable(outcome.err));
@@ -502,11 +480,12 @@ void TestDbTool::exportOutputFileIsTheOwnersAlone()
             old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     }
     const mode_t wasMask = ::umask(022);
-    const Outcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Alunos"),
-                                     QStringLiteral("--format"), format, QStringLiteral("--output"), path});
+    const ToolOutcome outcome =
+        runTool({QStringLiteral("export"), QStringLiteral("Alunos"), QStringLiteral("--format"), format,
+                 QStringLiteral("--output"), path});
     ::umask(wasMask);
     QVERIFY2(outcome.code == 0, qPrintable(outcome.err));
-    QCOMPARE(outcome.out, QByteArray("wrote " + path.toUtf8() + "\n"));
+    QCOMPARE(outcome.bytes, QByteArray("wrote " + path.toUtf8() + "\n"));
     QCOMPARE(QFileInfo(path).permissions(),
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     QCOMPARE(QDir(db.root()).entryList({QStringLiteral("saida.*")}, QDir::Files | QDir::Hidden),
@@ -514,7 +493,7 @@ void TestDbTool::exportOutputFileIsTheOwnersAlone()
     if (format == u"csv") {
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), runTool({QStringLiteral("export"), QStringLiteral("Alunos")}).out);
+        QCOMPARE(written.readAll(), runTool({QStringLiteral("export"), QStringLiteral("Alunos")}).bytes);
     } else {
         QCOMPARE(test::WorkbookReader(path).cell(QStringLiteral("Cep"), 2).text, QStringLiteral("01310100"));
     }
@@ -533,19 +512,19 @@ void TestDbTool::exportOptionsAreCheckedBeforeAnythingIsWritten()
 {
     QFETCH(QStringList, options);
     TestDatabase db;
-    const Outcome outcome =
+    const ToolOutcome outcome =
         runTool(QStringList{QStringLiteral("export"), QStringLiteral("Alunos")} + options);
     QCOMPARE(outcome.code, 2);
-    QVERIFY(outcome.out.isEmpty());
+    QVERIFY(outcome.bytes.isEmpty());
     QVERIFY2(outcome.err.contains(QStringLiteral("--format csv|xlsx")), qPrintable(outcome.err));
 }
 
 namespace {
 
 // The cell of one field in one exported line (the fields around it hold no ";").
-QString exportedCell(const Outcome &outcome, int line, const QString &field)
+QString exportedCell(const ToolOutcome &outcome, int line, const QString &field)
 {
-    const QStringList lines = QString::fromUtf8(outcome.out.mid(3)).split(QStringLiteral("\r\n"));
+    const QStringList lines = QString::fromUtf8(outcome.bytes.mid(3)).split(QStringLiteral("\r\n"));
     const qsizetype column = lines.value(0).split(u';').indexOf(field);
     return column < 0 ? QStringLiteral("<no field %1>").arg(field)
                       : lines.value(line).split(u';').value(column);
@@ -616,7 +595,7 @@ void TestDbTool::exportWritesMisfitsAsStoredAndListsThem()
         db.addRow(QStringLiteral("Alunos.DB"), odd);
     db.addRow(QStringLiteral("Alunos.DB"), sound);
 
-    const Outcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    const ToolOutcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
     QCOMPARE(outcome.code, 1);
     QCOMPARE(exportedCell(outcome, 2, field), cell);
     for (const int line : {1, 3}) {
@@ -650,7 +629,7 @@ void TestDbTool::exportWritesNumbersInFixedNotation()
     TestDatabase db;
     db.addRow(QStringLiteral("Alunos.DB"),
               {{QStringLiteral("NomeAluno"), QStringLiteral("Ana")}, {QStringLiteral("PesoAluno"), stored}});
-    const Outcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    const ToolOutcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
     QCOMPARE(outcome.code, 0);
     QCOMPARE(exportedCell(outcome, 1, QStringLiteral("PesoAluno")), cell);
     QVERIFY(linesStartingWith(outcome.err, QStringLiteral("note: ")).isEmpty());

@@ -5,54 +5,29 @@
 #include "data/enginesession.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
-#include "dbtool.h"
 #include "enginetestdatabase.h"
 #include "pgtestserver.h"
 #include "sideconnection.h"
 #include "storage/databasefolder.h"
 #include "testdatabase.h"
+#include "toolrun.h"
 
-#include <QBuffer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
 using namespace tivelmar;
+using tivelmar::test::DatabaseInUse;
 using tivelmar::test::EngineTestDatabase;
 using tivelmar::test::PgTestServer;
+using tivelmar::test::runToolAsProgram;
 using tivelmar::test::SideConnection;
 using tivelmar::test::TestDatabase;
+using tivelmar::test::ToolOutcome;
 
 namespace {
 
 const QString students = QStringLiteral("Alunos");
-
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Outcome runTool(const QStringList &arguments)
-{
-    EngineSession::reset(); // each run of the tool is a program of its own
-    QBuffer out;
-    QBuffer err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    Outcome outcome;
-    outcome.code = dbtool::run(arguments, out, err);
-    outcome.out = QString::fromUtf8(out.data());
-    outcome.err = QString::fromUtf8(err.data());
-    return outcome;
-}
-
-// TIVELMAR_DATABASE for a while, as a script sets it.
-class DatabaseInUse {
-public:
-    explicit DatabaseInUse(const QString &connection) { qputenv("TIVELMAR_DATABASE", connection.toUtf8()); }
-    ~DatabaseInUse() { qunsetenv("TIVELMAR_DATABASE"); }
-};
 
 // Ana first (in key order), then Bruno; returns Ana's key.
 template <class Db> qint64 addStudents(Db &db, const QString &table)
@@ -124,22 +99,22 @@ void TestDeletedRecords::aDeletedRecordIsListedAndPutBackAsItWas()
     deleteFirstStudent(db.databaseName());
     QCOMPARE(db.rowCount(students), 1);
 
-    const Outcome listed = runTool({QStringLiteral("deleted")});
+    const ToolOutcome listed = runToolAsProgram({QStringLiteral("deleted")});
     QCOMPARE(listed.code, 0);
     QVERIFY2(listed.out.contains(QRegularExpression(
                  QStringLiteral("^Alunos, record %1, deleted \\d\\d/\\d\\d/\\d{4} "
                                 "\\d\\d:\\d\\d:\\d\\d: CodigoAluno 7; NomeAluno Ana Souza\n$")
                      .arg(ana))),
              qPrintable(listed.out));
-    QCOMPARE(runTool({QStringLiteral("deleted"), QStringLiteral("Instrutores")}).out,
+    QCOMPARE(runToolAsProgram({QStringLiteral("deleted"), QStringLiteral("Instrutores")}).out,
              QStringLiteral("No deleted record is kept (deleted records are kept 30 days).\n"));
 
-    const Outcome back =
-        runTool({QStringLiteral("undelete"), QStringLiteral("alunos"), QString::number(ana)});
+    const ToolOutcome back =
+        runToolAsProgram({QStringLiteral("undelete"), QStringLiteral("alunos"), QString::number(ana)});
     QCOMPARE(back.code, 0);
     QCOMPARE(back.out, QStringLiteral("Alunos, record %1: put back as it was.\n").arg(ana));
     QCOMPARE(db.rows(students), before);
-    QCOMPARE(runTool({QStringLiteral("deleted"), QStringLiteral("Alunos")}).out,
+    QCOMPARE(runToolAsProgram({QStringLiteral("deleted"), QStringLiteral("Alunos")}).out,
              QStringLiteral("No deleted record is kept (deleted records are kept 30 days).\n"));
 }
 
@@ -181,10 +156,10 @@ void TestDeletedRecords::undeleteRefusesAKeyPresentOrNotKept()
     if (before.contains(u"delete"))
         deleteFirstStudent(db.databaseName());
     if (before.contains(u"undelete"))
-        QCOMPARE(runTool({QStringLiteral("undelete"), students, ana}).code, 0);
+        QCOMPARE(runToolAsProgram({QStringLiteral("undelete"), students, ana}).code, 0);
     const QList<QVariantMap> rows = db.rows(students);
     const QString asked = key == u"ana" ? ana : key;
-    const Outcome refused = runTool({QStringLiteral("undelete"), students, asked});
+    const ToolOutcome refused = runToolAsProgram({QStringLiteral("undelete"), students, asked});
     QCOMPARE(refused.code, 1);
     QVERIFY2(refused.err.startsWith(begins.arg(asked)), qPrintable(refused.err));
     QVERIFY2(refused.err.trimmed().endsWith(ends), qPrintable(refused.err));
@@ -221,11 +196,12 @@ void TestDeletedRecords::recordsKeptLongerThanThirtyDaysArePurgedAtTheNextDelete
                 QStringLiteral("UPDATE \"tivelmar_deleted\" SET \"tivelmar_deleted_at\" = "
                                "strftime('%Y-%m-%dT%H:%M:%fZ', 'now', ?)"),
                 {QStringLiteral("-%1 days").arg(daysAgo)});
-    QCOMPARE(runTool({QStringLiteral("deleted"), students}).out.contains(QStringLiteral("Ana Souza")),
-             daysAgo < 30);
+    QCOMPARE(
+        runToolAsProgram({QStringLiteral("deleted"), students}).out.contains(QStringLiteral("Ana Souza")),
+        daysAgo < 30);
     deleteFirstStudent(db.databaseName());
     QCOMPARE(keptRows(db), keptAfter);
-    const Outcome listed = runTool({QStringLiteral("deleted"), students});
+    const ToolOutcome listed = runToolAsProgram({QStringLiteral("deleted"), students});
     QVERIFY2(listed.out.contains(QStringLiteral("NomeAluno Bruno")), qPrintable(listed.out));
     QCOMPARE(listed.out.contains(QStringLiteral("Ana Souza")), daysAgo < 30);
 }
@@ -241,13 +217,13 @@ void TestDeletedRecords::exportAndCheckLeaveKeptRecordsAside()
     if (!db.isServer())
         db.exec(students, QStringLiteral("UPDATE \"tivelmar_deleted\" SET \"CodigoAluno\" = 'sete', "
                                          "\"NomeAluno\" = x'ff00'"));
-    const Outcome exported = runTool({QStringLiteral("export"), students});
+    const ToolOutcome exported = runToolAsProgram({QStringLiteral("export"), students});
     QCOMPARE(exported.code, 0);
     QVERIFY2(exported.out.contains(QStringLiteral("Bruno")), qPrintable(exported.out));
     QVERIFY2(!exported.out.contains(QStringLiteral("Ana")) && !exported.out.contains(QStringLiteral("sete")),
              qPrintable(exported.out));
     QCOMPARE(exported.out.count(u'\n'), 2); // the header and Bruno
-    const Outcome checked = runTool({QStringLiteral("check")});
+    const ToolOutcome checked = runToolAsProgram({QStringLiteral("check")});
     QVERIFY2(checked.code == 0 && checked.err.isEmpty(), qPrintable(checked.err));
 }
 
@@ -259,22 +235,22 @@ void TestDeletedRecords::aKeptRecordComesBackWithABackupRestored()
     const QString ana = QString::number(addStudents(db, students));
     const QList<QVariantMap> before = db.rows(students);
     deleteFirstStudent(db.databaseName());
-    const Outcome made = runTool({QStringLiteral("backup")});
+    const ToolOutcome made = runToolAsProgram({QStringLiteral("backup")});
     QCOMPARE(made.code, 0);
     const QString name =
         QRegularExpression(QStringLiteral("^Backup (\\S+) made")).match(made.out).captured(1);
     QVERIFY2(!name.isEmpty(), qPrintable(made.out));
     // Put back after the backup, then the backup restored: deleted and kept again.
-    QCOMPARE(runTool({QStringLiteral("undelete"), students, ana}).code, 0);
-    QCOMPARE(runTool({QStringLiteral("deleted")}).out.contains(QStringLiteral("Ana Souza")), false);
-    const Outcome restored = runTool({QStringLiteral("restore"), name});
+    QCOMPARE(runToolAsProgram({QStringLiteral("undelete"), students, ana}).code, 0);
+    QCOMPARE(runToolAsProgram({QStringLiteral("deleted")}).out.contains(QStringLiteral("Ana Souza")), false);
+    const ToolOutcome restored = runToolAsProgram({QStringLiteral("restore"), name});
     QVERIFY2(restored.code == 0, qPrintable(restored.err));
     QCOMPARE(db.rowCount(students), 1);
-    const Outcome listed = runTool({QStringLiteral("deleted")});
+    const ToolOutcome listed = runToolAsProgram({QStringLiteral("deleted")});
     QVERIFY2(listed.out.startsWith(QStringLiteral("Alunos, record %1, deleted ").arg(ana)) &&
                  listed.out.contains(QStringLiteral("NomeAluno Ana Souza")),
              qPrintable(listed.out));
-    QCOMPARE(runTool({QStringLiteral("undelete"), students, ana}).code, 0);
+    QCOMPARE(runToolAsProgram({QStringLiteral("undelete"), students, ana}).code, 0);
     QCOMPARE(db.rows(students), before);
 }
 
@@ -286,15 +262,17 @@ void TestDeletedRecords::keptRecordsGoAlongInCopiesToTheServerAndBack()
     PgTestServer server(false);
     TIVELMAR_REQUIRE_SERVER(server);
     deleteFirstStudent(folder.databaseName());
-    QCOMPARE(runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()}).code, 0);
+    QCOMPARE(
+        runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()}).code,
+        0);
     {
         const DatabaseInUse onServer(server.connectionString());
-        const Outcome listed = runTool({QStringLiteral("deleted")});
+        const ToolOutcome listed = runToolAsProgram({QStringLiteral("deleted")});
         QVERIFY2(listed.out.startsWith(QStringLiteral("Alunos, record %1, deleted ").arg(ana)) &&
                      listed.out.contains(QStringLiteral("CodigoAluno 7; NomeAluno Ana Souza")),
                  qPrintable(listed.out));
         // Put back on the server and Bruno deleted there instead.
-        QCOMPARE(runTool({QStringLiteral("undelete"), students, ana}).code, 0);
+        QCOMPARE(runToolAsProgram({QStringLiteral("undelete"), students, ana}).code, 0);
         QCOMPARE(server
                      .scalar(QStringLiteral("SELECT \"PesoAluno\" FROM \"Alunos\" WHERE tivelmar_key = ?"),
                              {ana.toLongLong()})
@@ -302,15 +280,15 @@ void TestDeletedRecords::keptRecordsGoAlongInCopiesToTheServerAndBack()
                  41.5);
         deleteFirstStudent(folder.databaseName()); // Ana again, on the server
     }
-    QCOMPARE(runTool({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString(),
-                      QStringLiteral("--replace")})
+    QCOMPARE(runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString(),
+                               QStringLiteral("--replace")})
                  .code,
              0);
     QCOMPARE(folder.rowCount(QStringLiteral("Alunos.DB")), 1);
-    const Outcome listed = runTool({QStringLiteral("deleted")});
+    const ToolOutcome listed = runToolAsProgram({QStringLiteral("deleted")});
     QVERIFY2(listed.out.startsWith(QStringLiteral("Alunos, record %1, deleted ").arg(ana)),
              qPrintable(listed.out));
-    QCOMPARE(runTool({QStringLiteral("undelete"), students, ana}).code, 0);
+    QCOMPARE(runToolAsProgram({QStringLiteral("undelete"), students, ana}).code, 0);
     QCOMPARE(folder.rows(QStringLiteral("Alunos.DB")), before);
 }
 
@@ -336,10 +314,10 @@ void TestDeletedRecords::aServerOfAnEarlierLayoutOpensAndKeepsItsFirstDeletedRec
     TIVELMAR_REQUIRE_ENGINE(db);
     QVERIFY(db.server()->exec(QStringLiteral("DROP TABLE tivelmar_deleted")));
     const qint64 ana = addStudents(db, students);
-    QCOMPARE(runTool({QStringLiteral("deleted")}).code, 0);
-    QCOMPARE(runTool({QStringLiteral("check")}).code, 0);
+    QCOMPARE(runToolAsProgram({QStringLiteral("deleted")}).code, 0);
+    QCOMPARE(runToolAsProgram({QStringLiteral("check")}).code, 0);
     deleteFirstStudent(db.databaseName());
-    const Outcome listed = runTool({QStringLiteral("deleted")});
+    const ToolOutcome listed = runToolAsProgram({QStringLiteral("deleted")});
     QVERIFY2(listed.out.startsWith(QStringLiteral("Alunos, record %1, deleted ").arg(ana)),
              qPrintable(listed.out));
 }

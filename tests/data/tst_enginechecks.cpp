@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "failureof.h"
 #include "sideconnection.h"
 #include "storage/rowreader.h"
 #include "storage/storagetable.h"
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 
 using namespace tivelmar;
+using tivelmar::test::failureOf;
 using tivelmar::test::SideConnection;
 using tivelmar::test::TestDatabase;
 
@@ -30,16 +32,6 @@ std::unique_ptr<TTable> cursor(const TestDatabase &db)
     table->setDatabaseName(db.databaseName());
     table->setTableName(students);
     return table;
-}
-
-template <class F> QString failureOf(F &&f)
-{
-    try {
-        f();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 // Puts the permission bits back, so that the temporary folder can go.

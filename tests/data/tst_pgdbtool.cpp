@@ -3,12 +3,11 @@
 
 #include "data/enginesession.h"
 #include "data/ttable.h"
-#include "dbtool.h"
 #include "pgtestserver.h"
 #include "storage/tableschemas.h"
 #include "testdatabase.h"
+#include "toolrun.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -18,37 +17,13 @@
 #include <QtGui/private/qzipreader_p.h>
 
 using namespace tivelmar;
+using tivelmar::test::DatabaseInUse;
 using tivelmar::test::PgTestServer;
+using tivelmar::test::runToolAsProgram;
 using tivelmar::test::TestDatabase;
+using tivelmar::test::ToolOutcome;
 
 namespace {
-
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Outcome runTool(const QStringList &arguments)
-{
-    EngineSession::reset(); // each run of the tool is a program of its own
-    QBuffer out;
-    QBuffer err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    Outcome outcome;
-    outcome.code = dbtool::run(arguments, out, err);
-    outcome.out = QString::fromUtf8(out.data());
-    outcome.err = QString::fromUtf8(err.data());
-    return outcome;
-}
-
-// TIVELMAR_DATABASE for the time of one test.
-class DatabaseInUse {
-public:
-    explicit DatabaseInUse(const QString &connection) { qputenv("TIVELMAR_DATABASE", connection.toUtf8()); }
-    ~DatabaseInUse() { qunsetenv("TIVELMAR_DATABASE"); }
-};
 
 const QString students = QStringLiteral("Alunos.DB");
 
@@ -102,13 +77,13 @@ private:
 void TestPgDbTool::checkSaysWhichDatabaseIsInUse()
 {
     TestDatabase db;
-    Outcome outcome = runTool({QStringLiteral("check")});
+    ToolOutcome outcome = runToolAsProgram({QStringLiteral("check")});
     QCOMPARE(outcome.code, 0);
     QVERIFY2(outcome.out.startsWith(
                  QStringLiteral("Database in use: the SQLite table files of the database folder")),
              qPrintable(outcome.out));
     DatabaseInUse inUse(QStringLiteral("host=/nonexistent dbname=academia"));
-    outcome = runTool({QStringLiteral("check")});
+    outcome = runToolAsProgram({QStringLiteral("check")});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(
         outcome.out.contains(QStringLiteral("Database in use: PostgreSQL database academia on /nonexistent")),
@@ -124,23 +99,23 @@ void TestPgDbTool::initAndCheckOnTheServer()
     PgTestServer server(false);
     TIVELMAR_REQUIRE_SERVER(server);
     DatabaseInUse inUse(server.connectionString());
-    Outcome outcome = runTool({QStringLiteral("check")});
+    ToolOutcome outcome = runToolAsProgram({QStringLiteral("check")});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(QStringLiteral("The table Alunos does not exist")),
              qPrintable(outcome.err));
-    outcome = runTool({QStringLiteral("init")});
+    outcome = runToolAsProgram({QStringLiteral("init")});
     QCOMPARE(outcome.code, 0);
     QCOMPARE(outcome.out.count(QStringLiteral("made the table")), tableschemas::all().size());
     QVERIFY(!QFile::exists(db.folder())); // the server is in use, not the folder
-    outcome = runTool({QStringLiteral("init")});
+    outcome = runToolAsProgram({QStringLiteral("init")});
     QCOMPARE(outcome.out.count(QStringLiteral("kept the table")), tableschemas::all().size());
-    outcome = runTool({QStringLiteral("check")});
+    outcome = runToolAsProgram({QStringLiteral("check")});
     QCOMPARE(outcome.code, 0);
     QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
     QVERIFY(server.exec(QStringLiteral("ALTER TABLE \"Alunos\" DROP COLUMN \"UF\"")));
     QVERIFY(server.exec(QStringLiteral("ALTER TABLE \"Instrutores\" ALTER COLUMN \"Cep\" TYPE integer")));
     QVERIFY(server.exec(QStringLiteral("DROP INDEX \"IndexCodigoAluno\"")));
-    outcome = runTool({QStringLiteral("check")});
+    outcome = runToolAsProgram({QStringLiteral("check")});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(QStringLiteral("Alunos: Field 'UF' not found")), qPrintable(outcome.err));
     QVERIFY2(outcome.err.contains(
@@ -166,7 +141,7 @@ void TestPgDbTool::initDescribesEveryTableAndFieldOnTheServer()
     TIVELMAR_REQUIRE_SERVER(server);
     DatabaseInUse inUse(server.connectionString());
     if (before == u"bare tables") {
-        QCOMPARE(runTool({QStringLiteral("init")}).code, 0);
+        QCOMPARE(runToolAsProgram({QStringLiteral("init")}).code, 0);
         QVERIFY(server.exec(QStringLiteral(
             "DO $$ DECLARE t record; BEGIN FOR t IN SELECT c.oid::regclass AS name, a.attname FROM pg_class "
             "c "
@@ -180,7 +155,7 @@ void TestPgDbTool::initDescribesEveryTableAndFieldOnTheServer()
                      .toInt(),
                  0);
     }
-    const Outcome outcome = runTool({QStringLiteral("init")});
+    const ToolOutcome outcome = runToolAsProgram({QStringLiteral("init")});
     QVERIFY2(outcome.code == 0, qPrintable(outcome.err));
     // Every table and every column, the record key among them, tells what it holds.
     const QList<QVariantMap> undescribed = server.rows(QStringLiteral(
@@ -218,7 +193,7 @@ void TestPgDbTool::initDescribesEveryTableAndFieldOnTheServer()
     const ServerConnection reader =
         server.addRole(QStringLiteral("leitora"), QStringLiteral("segredo"), false);
     DatabaseInUse asReader(reader.connectionString());
-    const Outcome readerInit = runTool({QStringLiteral("init")});
+    const ToolOutcome readerInit = runToolAsProgram({QStringLiteral("init")});
     QVERIFY2(readerInit.code == 0, qPrintable(readerInit.err));
 }
 
@@ -228,7 +203,7 @@ void TestPgDbTool::aDatabaseSetUpOnAServerAlonePrintsBothReports()
     PgTestServer server(false);
     TIVELMAR_REQUIRE_SERVER(server);
     DatabaseInUse inUse(server.connectionString());
-    const Outcome outcome = runTool({QStringLiteral("init")});
+    const ToolOutcome outcome = runToolAsProgram({QStringLiteral("init")});
     QCOMPARE(outcome.code, 0);
     const QString project = db.root() + QStringLiteral("/D/Dirizazuvize/Fontes/RelatorioAlunos.rav");
     QVERIFY2(outcome.out.contains(QStringLiteral("made %1").arg(project)), qPrintable(outcome.out));
@@ -262,7 +237,8 @@ void TestPgDbTool::copyToTheServerAndBackKeepsEveryRecordAndKey()
     PgTestServer server(false);
     TIVELMAR_REQUIRE_SERVER(server);
     const QList<QVariantMap> before = db.rows(students);
-    Outcome outcome = runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
+    ToolOutcome outcome =
+        runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
     QCOMPARE(outcome.code, 0);
     QVERIFY2(outcome.out.contains(QStringLiteral("Alunos: 2 records in the folder, 2 on the server")),
              qPrintable(outcome.out));
@@ -288,7 +264,7 @@ void TestPgDbTool::copyToTheServerAndBackKeepsEveryRecordAndKey()
 
     // And back into an empty folder: the same records under the same keys.
     TestDatabase other;
-    outcome = runTool({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString()});
+    outcome = runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString()});
     QCOMPARE(outcome.code, 0);
     QVERIFY2(outcome.out.contains(QStringLiteral("Alunos: 3 records on the server, 3 in the folder")),
              qPrintable(outcome.out));
@@ -316,12 +292,13 @@ void TestPgDbTool::copyOfMoreThanOneBatchComesBackTheSame()
     TIVELMAR_REQUIRE_SERVER(server);
     const QList<QVariantMap> before = db.rows(students);
     QCOMPARE(before.size(), 12001);
-    Outcome outcome = runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
+    ToolOutcome outcome =
+        runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
     QVERIFY2(outcome.code == 0, qPrintable(outcome.err));
     QVERIFY2(outcome.out.contains(QStringLiteral("Alunos: 12001 records in the folder, 12001 on the server")),
              qPrintable(outcome.out));
     TestDatabase other;
-    outcome = runTool({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString()});
+    outcome = runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString()});
     QVERIFY2(outcome.code == 0, qPrintable(outcome.err));
     QCOMPARE(other.rows(students), before);
 }
@@ -333,18 +310,19 @@ void TestPgDbTool::copyRefusesATargetThatHoldsRecords()
     PgTestServer server;
     TIVELMAR_REQUIRE_SERVER(server);
     QVERIFY(server.exec(QStringLiteral("INSERT INTO \"Presenca\" (\"Mes\") VALUES ('Abril')")));
-    Outcome outcome = runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
+    ToolOutcome outcome =
+        runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(QStringLiteral(
                  "The table Presenca on the server holds 1 records already; nothing was copied")),
              qPrintable(outcome.err));
     QCOMPARE(server.scalar(QStringLiteral("SELECT count(*) FROM \"Alunos\"")).toInt(), 0); // nothing at all
-    outcome = runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString(),
-                       QStringLiteral("--replace")});
+    outcome = runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString(),
+                                QStringLiteral("--replace")});
     QCOMPARE(outcome.code, 0);
     QCOMPARE(server.scalar(QStringLiteral("SELECT string_agg(\"Mes\", ',') FROM \"Presenca\"")).toString(),
              QStringLiteral("Março"));
-    outcome = runTool({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString()});
+    outcome = runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString()});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(QStringLiteral("The table file Alunos.DB holds 2 records already")),
              qPrintable(outcome.err));
@@ -358,8 +336,8 @@ void TestPgDbTool::copyRefusesAValueThatDoesNotFitItsField()
                          {QStringLiteral("PesoAluno"), QStringLiteral("setenta")}});
     PgTestServer server(false);
     TIVELMAR_REQUIRE_SERVER(server);
-    const Outcome outcome =
-        runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
+    const ToolOutcome outcome =
+        runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(
                  QStringLiteral("The record 2 of the table file holds in PesoAluno the value 'setenta', "
@@ -374,7 +352,9 @@ void TestPgDbTool::copyWaitsForNoDeskToHaveARecordInEdit()
     addStudents(db);
     PgTestServer server(false);
     TIVELMAR_REQUIRE_SERVER(server);
-    QCOMPARE(runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()}).code, 0);
+    QCOMPARE(
+        runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()}).code,
+        0);
     const QString replace = QStringLiteral("--replace");
     {
         // A desk edits a student on the server.
@@ -386,15 +366,15 @@ void TestPgDbTool::copyWaitsForNoDeskToHaveARecordInEdit()
         desk.setTableName(students);
         desk.open();
         desk.edit();
-        Outcome outcome =
-            runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString(), replace});
+        ToolOutcome outcome = runToolAsProgram(
+            {QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString(), replace});
         QCOMPARE(outcome.code, 1);
         QVERIFY2(
             outcome.err.contains(QStringLiteral("A desk has a record of Alunos in edit; nothing was copied")),
             qPrintable(outcome.err));
         desk.cancel();
-        outcome =
-            runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString(), replace});
+        outcome = runToolAsProgram(
+            {QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString(), replace});
         QCOMPARE(outcome.code, 0);
     }
     // And a desk on the folder holds up a copy into it.
@@ -404,8 +384,8 @@ void TestPgDbTool::copyWaitsForNoDeskToHaveARecordInEdit()
     desk.setTableName(students);
     desk.open();
     desk.edit();
-    const Outcome outcome =
-        runTool({QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString(), replace});
+    const ToolOutcome outcome = runToolAsProgram(
+        {QStringLiteral("copy"), QStringLiteral("--from"), server.connectionString(), replace});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(QStringLiteral("in edit")), qPrintable(outcome.err));
 }
@@ -414,13 +394,15 @@ void TestPgDbTool::exportFromTheServerWritesWhatTheFolderWould()
 {
     TestDatabase db;
     addStudents(db);
-    const Outcome fromFolder = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    const ToolOutcome fromFolder = runToolAsProgram({QStringLiteral("export"), QStringLiteral("Alunos")});
     QCOMPARE(fromFolder.code, 0);
     PgTestServer server(false);
     TIVELMAR_REQUIRE_SERVER(server);
-    QCOMPARE(runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()}).code, 0);
+    QCOMPARE(
+        runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()}).code,
+        0);
     DatabaseInUse inUse(server.connectionString());
-    const Outcome fromServer = runTool({QStringLiteral("export"), QStringLiteral("alunos")});
+    const ToolOutcome fromServer = runToolAsProgram({QStringLiteral("export"), QStringLiteral("alunos")});
     QCOMPARE(fromServer.code, 0);
     QCOMPARE(fromServer.out, fromFolder.out);
 }
@@ -432,14 +414,17 @@ void TestPgDbTool::exportOfAWorkbookFromTheServerWritesWhatTheFolderWould()
     const QString fromFolder = db.root() + QStringLiteral("/pasta.xlsx");
     const QString fromServer = db.root() + QStringLiteral("/servidor.xlsx");
     const auto exportTo = [](const QString &path) {
-        return runTool({QStringLiteral("export"), QStringLiteral("Alunos"), QStringLiteral("--format"),
-                        QStringLiteral("xlsx"), QStringLiteral("--output"), path})
+        return runToolAsProgram({QStringLiteral("export"), QStringLiteral("Alunos"),
+                                 QStringLiteral("--format"), QStringLiteral("xlsx"),
+                                 QStringLiteral("--output"), path})
             .code;
     };
     QCOMPARE(exportTo(fromFolder), 0);
     PgTestServer server(false);
     TIVELMAR_REQUIRE_SERVER(server);
-    QCOMPARE(runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()}).code, 0);
+    QCOMPARE(
+        runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()}).code,
+        0);
     DatabaseInUse inUse(server.connectionString());
     QCOMPARE(exportTo(fromServer), 0);
     // The worksheet is the same, cell for cell; only the workbook's time of making differs.
@@ -471,7 +456,7 @@ void TestPgDbTool::exportOfManyEdgeValuesFromTheServerWritesWhatTheFolderWould()
                 "WHEN 3 THEN NULL ELSE date('2000-01-01', '+' || i || ' days') END, "
                 "'Complemento ' || i || ' com acentuação', CASE WHEN i % 4 = 0 THEN 1310100 ELSE i END, "
                 "'São Paulo' FROM n"));
-    const Outcome fromFolder = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    const ToolOutcome fromFolder = runToolAsProgram({QStringLiteral("export"), QStringLiteral("Alunos")});
     QVERIFY2(fromFolder.code == 0, qPrintable(fromFolder.err));
     QVERIFY(fromFolder.out.toUtf8().size() > 4 * 256 * 1024);
     QCOMPARE(fromFolder.out.count(QStringLiteral("\r\n")), 6001);
@@ -480,11 +465,11 @@ void TestPgDbTool::exportOfManyEdgeValuesFromTheServerWritesWhatTheFolderWould()
     QVERIFY(fromFolder.out.contains(QStringLiteral(";31/12/9999;")));
     PgTestServer server(false);
     TIVELMAR_REQUIRE_SERVER(server);
-    const Outcome copied =
-        runTool({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
+    const ToolOutcome copied =
+        runToolAsProgram({QStringLiteral("copy"), QStringLiteral("--to"), server.connectionString()});
     QVERIFY2(copied.code == 0, qPrintable(copied.err));
     DatabaseInUse inUse(server.connectionString());
-    const Outcome fromServer = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    const ToolOutcome fromServer = runToolAsProgram({QStringLiteral("export"), QStringLiteral("Alunos")});
     QVERIFY2(fromServer.code == 0, qPrintable(fromServer.err));
     QCOMPARE(fromServer.err, fromFolder.err);
     QCOMPARE(fromServer.out, fromFolder.out);
@@ -496,14 +481,14 @@ void TestPgDbTool::exportFromTheServerListsATextLongerThanItsField()
     PgTestServer server(false);
     TIVELMAR_REQUIRE_SERVER(server);
     DatabaseInUse inUse(server.connectionString());
-    QCOMPARE(runTool({QStringLiteral("init")}).code, 0);
+    QCOMPARE(runToolAsProgram({QStringLiteral("init")}).code, 0);
     // A server table made wider than the layout by hand holds a name the windows cannot show whole.
     const QString longName = QStringLiteral("Maria ") + QString(60, u'é');
     server.exec(QStringLiteral("ALTER TABLE \"Alunos\" ALTER COLUMN \"NomeAluno\" TYPE varchar(80)"));
     server.exec(
         QStringLiteral("INSERT INTO \"Alunos\" (\"CodigoAluno\", \"NomeAluno\") VALUES (1, 'Ana'), (2, ?)"),
         {longName});
-    const Outcome outcome = runTool({QStringLiteral("export"), QStringLiteral("Alunos")});
+    const ToolOutcome outcome = runToolAsProgram({QStringLiteral("export"), QStringLiteral("Alunos")});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.out.contains(QStringLiteral("\r\n2;") + longName + u';'), qPrintable(outcome.out));
     const QStringList listed =
@@ -518,11 +503,11 @@ void TestPgDbTool::useKeepsTheConnectionWithoutPassword()
     TestDatabase db;
     PgTestServer server;
     TIVELMAR_REQUIRE_SERVER(server);
-    Outcome outcome =
-        runTool({QStringLiteral("use"), server.connectionString() + QStringLiteral(" password=segredo")});
+    ToolOutcome outcome = runToolAsProgram(
+        {QStringLiteral("use"), server.connectionString() + QStringLiteral(" password=segredo")});
     QCOMPARE(outcome.code, 1);
     QVERIFY2(outcome.err.contains(QStringLiteral("~/.pgpass")), qPrintable(outcome.err));
-    outcome = runTool({QStringLiteral("use"), server.connectionString()});
+    outcome = runToolAsProgram({QStringLiteral("use"), server.connectionString()});
     QCOMPARE(outcome.code, 0);
     const QString settingsFile = outcome.out.section(QStringLiteral("Settings file: "), 1).trimmed();
     QFile file(settingsFile);
@@ -530,12 +515,12 @@ void TestPgDbTool::useKeepsTheConnectionWithoutPassword()
     const QString kept = QString::fromUtf8(file.readAll());
     QVERIFY2(kept.contains(QStringLiteral("Name=") + server.connection().database), qPrintable(kept));
     QVERIFY(!kept.contains(QStringLiteral("segredo")));
-    outcome = runTool({QStringLiteral("check")});
+    outcome = runToolAsProgram({QStringLiteral("check")});
     QVERIFY2(outcome.out.contains(QStringLiteral("(from the user's settings)")), qPrintable(outcome.out));
     QCOMPARE(outcome.code, 0);
-    outcome = runTool({QStringLiteral("use"), QStringLiteral("folder")});
+    outcome = runToolAsProgram({QStringLiteral("use"), QStringLiteral("folder")});
     QCOMPARE(outcome.code, 0);
-    outcome = runTool({QStringLiteral("check")});
+    outcome = runToolAsProgram({QStringLiteral("check")});
     QVERIFY2(outcome.out.contains(QStringLiteral("the SQLite table files")), qPrintable(outcome.out));
 }
 

@@ -25,7 +25,6 @@
 using namespace tivelmar;
 using tivelmar::test::EngineTestDatabase;
 using tivelmar::test::failureOf;
-using tivelmar::test::OwnCluster;
 using tivelmar::test::PgTestServer;
 using tivelmar::test::Watchdog;
 
@@ -383,10 +382,7 @@ void TestPgEngine::serverRestartUnderACursor_data()
 void TestPgEngine::serverRestartUnderACursor()
 {
     QFETCH(QString, state);
-    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
-        QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
-    OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT));
-    QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
+    TIVELMAR_OWN_CLUSTER(cluster);
     EngineTestDatabase db(QStringLiteral("postgresql"));
     TIVELMAR_REQUIRE_ENGINE(db);
     const QString alunos = QStringLiteral("Alunos");

@@ -275,10 +275,7 @@ void TestPgFaults::pausedServerGivesABoundedAnswerWhileTheWindowLives_data()
 void TestPgFaults::pausedServerGivesABoundedAnswerWhileTheWindowLives()
 {
     QFETCH(QString, action);
-    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
-        QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
-    OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT), QStringLiteral("answer_timeout=1"));
-    QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
+    TIVELMAR_OWN_CLUSTER(cluster, QStringLiteral("answer_timeout=1"));
     EngineTestDatabase db(QStringLiteral("postgresql"));
     TIVELMAR_REQUIRE_ENGINE(db);
     const qint64 ana = db.addRow(students, {{name, QStringLiteral("Ana")}});
@@ -363,10 +360,7 @@ void TestPgFaults::serverRestartedInTheMiddleOfAPost_data()
 void TestPgFaults::serverRestartedInTheMiddleOfAPost()
 {
     QFETCH(QString, action);
-    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
-        QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
-    OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT), QStringLiteral("answer_timeout=4"));
-    QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
+    TIVELMAR_OWN_CLUSTER(cluster, QStringLiteral("answer_timeout=4"));
     EngineTestDatabase db(QStringLiteral("postgresql"));
     TIVELMAR_REQUIRE_ENGINE(db);
     const qint64 ana = db.addRow(students, {{name, QStringLiteral("Ana")}});
@@ -419,10 +413,7 @@ void TestPgFaults::serverRestartedInTheMiddleOfAPost()
 
 void TestPgFaults::restartsDuringManyPostsLoseAndDoubleNothing()
 {
-    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
-        QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
-    OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT), QStringLiteral("answer_timeout=3"));
-    QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
+    TIVELMAR_OWN_CLUSTER(cluster, QStringLiteral("answer_timeout=3"));
     EngineTestDatabase db(QStringLiteral("postgresql"));
     TIVELMAR_REQUIRE_ENGINE(db);
     const QString counter = QStringLiteral("CodigoAluno");

@@ -120,8 +120,7 @@ private slots:
 
 void TestPgLinkCut::silentDeskLosesItsLockAndHearsOfItWhenItsLinkReturns()
 {
-    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
-        QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
+    TIVELMAR_REQUIRE_TEST_SERVER();
     if (::geteuid() != 0 || !run({QStringLiteral("nft"), QStringLiteral("--version")}))
         QSKIP("a network namespace of the test's own needs root, ip and nft (Debian: iproute2, nftables)");
     DeskNetwork network;

@@ -231,10 +231,7 @@ void TestPgWait::reportHeldByASlowServerIsWrittenPastTheBound()
 
 void TestPgWait::serverWithoutFreeConnectionsIsNamedInWords()
 {
-    if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))
-        QSKIP("no PostgreSQL test server (tools/test.sh starts one)");
-    test::OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT));
-    QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()));
+    TIVELMAR_OWN_CLUSTER(cluster);
     {
         PgConnection admin(ServerConnection::parse(cluster.connectionString()));
         admin.open();

@@ -3,6 +3,7 @@
 #include "enginetestdatabase.h"
 #include "otherprogram.h"
 #include "testmain.h"
+#include "windowdriving.h"
 
 #include "dbcontrols/tdblookupcombobox.h"
 #include "forms/attendancechoices.h"
@@ -68,11 +69,8 @@ class TestChamada : public QObject {
     }
     void start()
     {
-        m_windows = std::make_unique<WindowSet>();
-        m_windows->create();
-        FormChamada->show();
-        FormChamada->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormChamada));
+        test::makeWindows(m_windows);
+        QVERIFY(test::showActive(FormChamada));
     }
     QWidget *focused() const { return QApplication::focusWidget(); }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -122,11 +120,7 @@ class TestChamada : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
-        registerComponents(*TApplication::instance());
-    }
+    void initTestCase() { test::prepareWindowTests(); }
     void initTestCase_data() { EngineTestDatabase::addEngineRows(); }
     void init()
     {

@@ -10,6 +10,7 @@
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
+#include "windowdriving.h"
 
 #include <QProcess>
 #include <QTest>
@@ -35,11 +36,7 @@ class TestDeleteFromWindows : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
-        registerComponents(*TApplication::instance());
-    }
+    void initTestCase() { test::prepareWindowTests(); }
 
     void aRecordDeletedInAWindowIsKeptAndComesBack_data()
     {
@@ -97,9 +94,7 @@ private slots:
             if (made->objectName() == window)
                 form = made;
         QVERIFY(form);
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(test::showActive(form));
 
         {
             BoxAnswerer answerer(answer.isEmpty() ? QStringLiteral("OK") : answer);

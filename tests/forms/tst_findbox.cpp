@@ -12,6 +12,7 @@
 #include "testdatabase.h"
 #include "testmain.h"
 #include "toolkit/tapplication.h"
+#include "windowdriving.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -96,12 +97,9 @@ class TestFindBox : public QObject {
     void start(Window which)
     {
         fill();
-        m_windows = std::make_unique<WindowSet>();
-        m_windows->create();
+        test::makeWindows(m_windows);
         TForm *shown = window(which);
-        shown->show();
-        shown->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(shown));
+        QVERIFY(test::showActive(shown));
     }
     /// The find box's text box, found as assistive technology finds it: by its name.
     QLineEdit *findText(Window which) const
@@ -132,11 +130,7 @@ class TestFindBox : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
-        registerComponents(*TApplication::instance());
-    }
+    void initTestCase() { test::prepareWindowTests(); }
     void init() { m_db = std::make_unique<TestDatabase>(); }
     void cleanup()
     {
@@ -385,8 +379,7 @@ private slots:
                                                    {"CPF_Responsavel", 1234567890.0},
                                                    {"Rg_Responsavel", 123456.0}});
         m_db->addRow(QStringLiteral("Instrutores.DB"), {{"CodigoInstrutor", 1.0}, {"Cep", 9010.0}});
-        m_windows = std::make_unique<WindowSet>();
-        m_windows->create();
+        test::makeWindows(m_windows);
         QCOMPARE(box(Window::Student, "DBEditCEPAluno")->text(), QStringLiteral("01310100"));
         QCOMPARE(box(Window::Student, "DBEditCepResponsavel")->text(), QStringLiteral("04567000"));
         QCOMPARE(box(Window::Student, "DBEditCPFResponsavel")->text(), QStringLiteral("01234567890"));
@@ -395,9 +388,7 @@ private slots:
         QCOMPARE(box(Window::Instructor, "DBEditCep")->text(), QStringLiteral("00009010"));
         // Typed with its zero and its hyphen, stored as the number and shown with its zero.
         TForm *shown = window(Window::Student);
-        shown->show();
-        shown->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(shown));
+        QVERIFY(test::showActive(shown));
         TDBEdit *cep = box(Window::Student, "DBEditCEPAluno");
         QTest::mouseClick(cep, Qt::LeftButton);
         QTest::keyClick(cep, Qt::Key_A, Qt::ControlModifier);

@@ -20,6 +20,7 @@
 #include "toolkit/tgroupbox.h"
 #include "toolkit/timage.h"
 #include "toolkit/tpanel.h"
+#include "windowdriving.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -56,17 +57,8 @@ class TestForms : public QObject {
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<WindowSet> m_windows;
 
-    void start()
-    {
-        m_windows = std::make_unique<WindowSet>();
-        m_windows->create();
-    }
-    void open(TForm *window)
-    {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-    }
+    void start() { test::makeWindows(m_windows); }
+    void open(TForm *window) { QVERIFY(test::showActive(window)); }
     TForm *student() const { return FormCadastroAluno; }
     TForm *instructor() const { return FormCadastroInstrutor; }
     template <class T = TDBEdit> T *box(TForm *window, const char *name)
@@ -161,11 +153,7 @@ class TestForms : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
-        registerComponents(*TApplication::instance());
-    }
+    void initTestCase() { test::prepareWindowTests(); }
     void init() { m_db = std::make_unique<TestDatabase>(); }
     void cleanup()
     {

@@ -17,6 +17,7 @@
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
+#include "windowdriving.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,16 +55,10 @@ class TestGraduacoes : public QObject {
         m_db->addRow(QStringLiteral("Alunos"),
                      {{"CodigoAluno", 8.0}, {"NomeAluno", QStringLiteral("Bruno Lima")}});
         m_db->addRow(QStringLiteral("Instrutores"), {{"NomeInstrutor", QStringLiteral("Sensei Kato")}});
-        m_windows = std::make_unique<WindowSet>();
-        m_windows->create();
+        test::makeWindows(m_windows);
         return true;
     }
-    void open(TForm *window)
-    {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-    }
+    void open(TForm *window) { QVERIFY(test::showActive(window)); }
     template <class T = TDBEdit> T *box(TForm *window, const char *name) const
     {
         return window->component<T>(QString::fromLatin1(name));
@@ -116,11 +111,7 @@ class TestGraduacoes : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
-        registerComponents(*TApplication::instance());
-    }
+    void initTestCase() { test::prepareWindowTests(); }
     void cleanup()
     {
         m_windows.reset();
@@ -223,8 +214,7 @@ private slots:
                                                             {"Faixa", QString::fromLatin1(belt)},
                                                             {"DataGraduacao", QString::fromLatin1(date)}}));
         m_windows.reset(); // made again on the promotions just added
-        m_windows = std::make_unique<WindowSet>();
-        m_windows->create();
+        test::makeWindows(m_windows);
         open(FormGraduacoes);
         TTable *promotions = FormGraduacoes->recordTable();
         promotions->first();
@@ -422,8 +412,7 @@ private slots:
             QStringLiteral("Graduacoes"),
             {{"CodigoAluno", 9.0}, {"NomeAluno", QStringLiteral("Caio")}, {"Faixa", QStringLiteral("Roxa")}});
         m_windows.reset(); // made again on the promotions just added
-        m_windows = std::make_unique<WindowSet>();
-        m_windows->create();
+        test::makeWindows(m_windows);
         open(FormGraduacoes);
         FormGraduacoes->recordTable()->last();
         QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);

@@ -17,6 +17,7 @@
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
+#include "windowdriving.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -44,18 +45,9 @@ class TestPresenca : public QObject {
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<WindowSet> m_windows;
 
-    void start()
-    {
-        m_windows = std::make_unique<WindowSet>();
-        m_windows->create();
-    }
+    void start() { test::makeWindows(m_windows); }
     TForm *window() const { return FormPresenca; }
-    void open()
-    {
-        window()->show();
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-    }
+    void open() { QVERIFY(test::showActive(window())); }
     TTable *table() const { return window()->component<TTable>(QStringLiteral("TablePresenca")); }
     TDBLookupComboBox *lookup(const char *name) const
     {
@@ -124,11 +116,7 @@ class TestPresenca : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
-        registerComponents(*TApplication::instance());
-    }
+    void initTestCase() { test::prepareWindowTests(); }
     void init() { m_db = std::make_unique<TestDatabase>(); }
     void cleanup()
     {
@@ -884,9 +872,7 @@ private slots:
     {
         addStudents({"Ana"});
         start();
-        FormCadastroAluno->show();
-        FormCadastroAluno->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormCadastroAluno));
+        QVERIFY(test::showActive(FormCadastroAluno));
         auto *table = FormCadastroAluno->component<TTable>(QStringLiteral("TableAlunos"));
         table->insert();
         table->fieldByName(QStringLiteral("NomeAluno"))->setValue(QStringLiteral("Zuleica"));

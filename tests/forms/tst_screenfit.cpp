@@ -9,6 +9,7 @@
 #include "toolkit/screenfit.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
+#include "windowdriving.h"
 
 #include <QLineEdit>
 #include <QScreen>
@@ -50,18 +51,13 @@ class TestScreenFit : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
-        registerComponents(*TApplication::instance());
-    }
+    void initTestCase() { test::prepareWindowTests(); }
     void init()
     {
         m_db = std::make_unique<TestDatabase>();
         m_db->addRow(QStringLiteral("Alunos.DB"),
                      {{"CodigoAluno", 1.0}, {"NomeAluno", QStringLiteral("Ana")}});
-        m_windows = std::make_unique<WindowSet>();
-        m_windows->create();
+        test::makeWindows(m_windows);
     }
     void cleanup()
     {
@@ -89,9 +85,7 @@ private slots:
         QFETCH(QString, bar);
         QFETCH(QString, lastBox);
         TForm *form = window(name);
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(test::showActive(form));
         const QRect available = form->screen()->availableGeometry();
         QVERIFY2(available.contains(form->frameGeometry()), qPrintable(name));
         const bool fits = designed.width() <= available.width() && designed.height() <= available.height();

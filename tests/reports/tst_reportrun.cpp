@@ -12,6 +12,7 @@
 #include "testmain.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tbitbtn.h"
+#include "windowdriving.h"
 
 #include <QAction>
 #include <QDate>
@@ -215,8 +216,7 @@ class TestReportRun : public QObject {
     }
     void start()
     {
-        m_windows = std::make_unique<WindowSet>();
-        m_windows->create();
+        test::makeWindows(m_windows);
         FormControle->show();
         QVERIFY(QTest::qWaitForWindowExposed(FormControle));
     }
@@ -292,11 +292,7 @@ class TestReportRun : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
-        registerComponents(*TApplication::instance());
-    }
+    void initTestCase() { test::prepareWindowTests(); }
     void init()
     {
         m_db = std::make_unique<TestDatabase>();
@@ -879,9 +875,7 @@ private slots:
         QVERIFY(
             pdfPages(outPath("depois-movido.pdf")).last().contains(QStringLiteral("Total de alunos: 300")));
 
-        FormCadastroAluno->show();
-        FormCadastroAluno->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(FormCadastroAluno));
+        QVERIFY(test::showActive(FormCadastroAluno));
         QCOMPARE(boxText("DBEditCodigoAluno"), code());
         students()->next(); // on from the renamed record to one that still has its own name
         QCOMPARE(boxText("DBEditCodigoAluno"), code());

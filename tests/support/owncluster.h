@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <optional>
 
 namespace tivelmar::test {
@@ -45,3 +46,19 @@ private:
 };
 
 } // namespace tivelmar::test
+
+/// In a test function: skips the test when the suite runs without its server (TIVELMAR_TEST_PG).
+#define TIVELMAR_REQUIRE_TEST_SERVER()                                                                       \
+    do {                                                                                                     \
+        if (qEnvironmentVariableIsEmpty("TIVELMAR_TEST_PG"))                                                 \
+            QSKIP("no PostgreSQL test server (tools/test.sh starts one)");                                   \
+    } while (false)
+
+/// In a test function, as QFETCH declares its variable: skips without the suite's server, else
+/// declares the OwnCluster cluster (tools/pgcluster.sh, TIVELMAR_PGCLUSTER_SCRIPT; then its
+/// settings, if any) and fails the test when it does not start.
+#define TIVELMAR_OWN_CLUSTER(cluster, ...)                                                                   \
+    TIVELMAR_REQUIRE_TEST_SERVER();                                                                          \
+    tivelmar::test::OwnCluster cluster(QStringLiteral(TIVELMAR_PGCLUSTER_SCRIPT) __VA_OPT__(, )              \
+                                           __VA_ARGS__);                                                     \
+    QVERIFY2(!cluster.connectionString().isEmpty(), qPrintable(cluster.errors()))

@@ -1,7 +1,5 @@
 #include "csvwriter.h"
 
-#include "storedfilecheck.h"
-
 #include "core/diskspace.h"
 #include "core/errors.h"
 #include "storage/fieldkind.h"
@@ -10,7 +8,6 @@
 #include <QFileDevice>
 #include <QIODevice>
 #include <array>
-#include <cmath>
 #include <cstring>
 
 namespace tivelmar::dbtool {
@@ -74,9 +71,8 @@ QString writeFailure(const QIODevice &out)
 } // namespace
 
 CsvWriter::CsvWriter(QIODevice &out, QString fileName, QList<ExportColumn> columns)
-    : m_out(out)
-    , m_columns(std::move(columns))
-    , m_listing(std::move(fileName))
+    : ExportWriter(std::move(fileName), std::move(columns))
+    , m_out(out)
 {
     m_buffer.resize(flushAt + 64 * 1024);
 }
@@ -87,7 +83,7 @@ void CsvWriter::writeHeader()
     for (qsizetype i = 0; i < m_columns.size(); ++i) {
         if (i > 0)
             put(';');
-        writeText(m_columns.at(i).name);
+        putText(m_columns.at(i).name);
     }
     put("\r\n");
 }
@@ -98,58 +94,25 @@ void CsvWriter::writeRow(qint64 key, std::span<const StoredValue> values)
         if (i > 0)
             put(';');
         if (size_t(i) < values.size())
-            writeValue(m_columns.at(i), values[i], key);
+            writeValue(int(i), values[i], key);
     }
     put("\r\n");
     flushIfFull();
 }
 
-void CsvWriter::writeValue(const ExportColumn &column, const StoredValue &stored, qint64 key)
-{
-    const ExportValue value = readValue(column, stored);
-    if (value.misfit)
-        m_listing.listMisfit(column, stored, key);
-    switch (value.form) {
-    case ExportValue::Form::Empty:
-        break;
-    case ExportValue::Form::Number:
-        writeNumber(column, value.number, key);
-        break;
-    case ExportValue::Form::Date:
-        writeDate(value.date);
-        break;
-    case ExportValue::Form::Text:
-        writeText(value.text(), value.validUtf8);
-        break;
-    case ExportValue::Form::AsStored:
-        writeStored(stored);
-        break;
-    }
-}
-
-void CsvWriter::writeDate(QDate day)
+void CsvWriter::writeDate(int, QDate day)
 {
     char text[24];
     put(QByteArrayView(text, dayText(day, text)));
 }
 
-void CsvWriter::writeNumber(const ExportColumn &column, double number, qint64 key)
+void CsvWriter::writeNumber(int, double number)
 {
-    if (!std::isfinite(number)) {
-        // Written by another tool: written as it is stored, and listed.
-        m_listing.listNonFinite(column, number, key);
-        writeText(storedfilecheck::nonFiniteName(number));
-        return;
-    }
-    if (column.numberText) {
-        writeText(column.numberText(number));
-        return;
-    }
     char text[fieldtext::fixedNumberChars];
     put(QByteArrayView(text, fieldtext::formatNumberFixed(number, ',', text)));
 }
 
-void CsvWriter::writeStored(const StoredValue &value)
+void CsvWriter::writeStored(int, const StoredValue &value, qint64)
 {
     switch (value.type) {
     case StoredValue::Type::Null:
@@ -164,22 +127,22 @@ void CsvWriter::writeStored(const StoredValue &value)
     }
     case StoredValue::Type::Text:
     case StoredValue::Type::Blob:
-        writeText(value.bytes);
+        putText(value.bytes);
         break;
     }
 }
 
-void CsvWriter::writeText(const QString &text)
+void CsvWriter::putText(const QString &text)
 {
-    writeText(QByteArrayView(text.toUtf8()));
+    putText(QByteArrayView(text.toUtf8()));
 }
 
-void CsvWriter::writeText(QByteArrayView utf8, bool validUtf8)
+void CsvWriter::putText(QByteArrayView utf8, bool validUtf8)
 {
     if (utf8.isEmpty())
         return;
     if (!validUtf8 && !utf8.isValidUtf8()) {
-        writeText(QString::fromUtf8(utf8)); // each bad sequence becomes U+FFFD
+        putText(QString::fromUtf8(utf8)); // each bad sequence becomes U+FFFD
         return;
     }
     // A spreadsheet runs a cell that starts like a formula; the apostrophe makes it plain text.

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "exportlisting.h"
-#include "exportvalue.h"
+#include "exportwriter.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,12 +16,10 @@ namespace tivelmar::dbtool {
 /// the form) straight from the stored values, buffered. A value that does not fit its field is
 /// written as it is stored and listed in check's words (an infinite number or NaN among them).
 /// Throws Exception when the device refuses to write.
-class CsvWriter {
+class CsvWriter : public ExportWriter<CsvWriter> {
 public:
     /// fileName names the table in the listings ("Alunos.DB").
     CsvWriter(QIODevice &out, QString fileName, QList<ExportColumn> columns);
-    CsvWriter(const CsvWriter &) = delete;
-    CsvWriter &operator=(const CsvWriter &) = delete;
 
     /// The byte-order mark and the line of column names.
     void writeHeader();
@@ -31,19 +28,14 @@ public:
     /// Writes what is still buffered.
     void finish();
 
-    /// Values that do not fit their field, one line each (at most as many as check lists, then a
-    /// count of the rest).
-    QStringList problems() const { return m_listing.problems(); }
-    /// What was left out on purpose (infinite numbers), one line each.
-    const QStringList &notes() const { return m_listing.notes(); }
-
 private:
-    void writeValue(const ExportColumn &column, const storage::StoredValue &value, qint64 key);
-    void writeNumber(const ExportColumn &column, double number, qint64 key);
-    void writeDate(QDate day);
-    void writeStored(const storage::StoredValue &value);
-    void writeText(QByteArrayView utf8, bool validUtf8 = false);
-    void writeText(const QString &text);
+    friend class ExportWriter<CsvWriter>;
+    void writeNumber(int column, double number);
+    void writeDate(int column, QDate day);
+    void writeText(int, QByteArrayView utf8, bool validUtf8, qint64) { putText(utf8, validUtf8); }
+    void writeStored(int column, const storage::StoredValue &value, qint64 key);
+    void putText(QByteArrayView utf8, bool validUtf8 = false);
+    void putText(const QString &text);
     void flushIfFull();
     // The next bytes of the buffer, which grows when a value does not fit.
     char *room(qsizetype bytes);
@@ -51,10 +43,8 @@ private:
     void put(char c) { *room(1) = c; }
 
     QIODevice &m_out;
-    QList<ExportColumn> m_columns;
     QByteArray m_buffer; // the first m_used bytes are waiting to be written
     qsizetype m_used = 0;
-    ExportListing m_listing;
 };
 
 } // namespace tivelmar::dbtool

@@ -1,14 +1,11 @@
 #include "workbookwriter.h"
 
-#include "storedfilecheck.h"
-
 #include "core/errors.h"
 #include "storage/fieldkind.h"
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tivelmar::dbtool {
 
@@ -36,9 +33,8 @@ QByteArray cellText(QByteArrayView utf8, bool validUtf8)
 
 WorkbookWriter::WorkbookWriter(const QString &path, const QString &sheetName, QString fileName,
                                QList<ExportColumn> columns)
-    : m_path(path)
-    , m_columns(std::move(columns))
-    , m_listing(std::move(fileName))
+    : ExportWriter(std::move(fileName), std::move(columns))
+    , m_path(path)
     , m_widths(m_columns.size(), narrowest)
 {
     // Constant memory: each row goes to a temporary file (made private and unlinked by the C
@@ -106,29 +102,6 @@ void WorkbookWriter::writeRow(qint64 key, std::span<const StoredValue> values)
     ++m_row;
 }
 
-void WorkbookWriter::writeValue(int column, const StoredValue &stored, qint64 key)
-{
-    const ExportValue value = readValue(m_columns.at(column), stored);
-    if (value.misfit)
-        m_listing.listMisfit(m_columns.at(column), stored, key);
-    switch (value.form) {
-    case ExportValue::Form::Empty:
-        break;
-    case ExportValue::Form::Number:
-        writeNumber(column, value.number, key);
-        break;
-    case ExportValue::Form::Date:
-        writeDate(column, value.date);
-        break;
-    case ExportValue::Form::Text:
-        writeText(column, value.text(), value.validUtf8, key);
-        break;
-    case ExportValue::Form::AsStored:
-        writeStored(column, stored, key);
-        break;
-    }
-}
-
 void WorkbookWriter::writeText(int column, QByteArrayView utf8, bool validUtf8, qint64 key)
 {
     if (utf8.isEmpty())
@@ -151,21 +124,8 @@ void WorkbookWriter::writeText(int column, QByteArrayView utf8, bool validUtf8, 
     widen(column, characters);
 }
 
-void WorkbookWriter::writeNumber(int column, double number, qint64 key)
+void WorkbookWriter::writeNumber(int column, double number)
 {
-    const ExportColumn &field = m_columns.at(column);
-    if (!std::isfinite(number)) {
-        // Written by another tool: written as it is stored, and listed.
-        m_listing.listNonFinite(field, number, key);
-        const QByteArray text = storedfilecheck::nonFiniteName(number).toUtf8();
-        writeText(column, text, true, key);
-        return;
-    }
-    if (field.numberText) {
-        const QByteArray text = field.numberText(number).toUtf8();
-        writeText(column, text, true, key);
-        return;
-    }
     check(worksheet_write_number(m_sheet, m_row, lxw_col_t(column), number, nullptr), "a number");
     // The general format shows at most 11 characters in a column sized for them.
     widen(column, std::min<qsizetype>(QByteArray::number(number, 'g', 15).size(), 12));

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "cnumericlocale.h"
-#include "exportlisting.h"
-#include "exportvalue.h"
+#include "exportwriter.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,15 +24,13 @@ namespace tivelmar::dbtool {
 /// check's words (an infinite number or NaN among them). Rows go to the file as they come
 /// (memory flat in the table's size). Numbers go into the file in its own notation under any
 /// locale. Throws Exception when the workbook cannot be written. Used on one thread.
-class WorkbookWriter {
+class WorkbookWriter : public ExportWriter<WorkbookWriter> {
 public:
     /// path: the file to write (replaced when there); sheetName and fileName name the table in the
     /// workbook and in the listings.
     WorkbookWriter(const QString &path, const QString &sheetName, QString fileName,
                    QList<ExportColumn> columns);
     ~WorkbookWriter();
-    WorkbookWriter(const WorkbookWriter &) = delete;
-    WorkbookWriter &operator=(const WorkbookWriter &) = delete;
 
     /// The row of column names.
     void writeHeader();
@@ -42,13 +39,10 @@ public:
     /// Sizes the columns and completes the file.
     void finish();
 
-    QStringList problems() const { return m_listing.problems(); }
-    const QStringList &notes() const { return m_listing.notes(); }
-
 private:
-    void writeValue(int column, const storage::StoredValue &value, qint64 key);
+    friend class ExportWriter<WorkbookWriter>;
     void writeText(int column, QByteArrayView utf8, bool validUtf8, qint64 key);
-    void writeNumber(int column, double number, qint64 key);
+    void writeNumber(int column, double number);
     void writeDate(int column, QDate day);
     void writeStored(int column, const storage::StoredValue &value, qint64 key);
     void check(int error, const char *doing) const;
@@ -57,8 +51,6 @@ private:
     // First, so that it lasts from the first call into the library to the last.
     CNumericLocale m_cNumbers;
     QString m_path;
-    QList<ExportColumn> m_columns;
-    ExportListing m_listing;
     lxw_workbook *m_workbook = nullptr;
     lxw_worksheet *m_sheet = nullptr;
     lxw_format *m_bold = nullptr;
