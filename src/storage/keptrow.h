@@ -13,4 +13,11 @@ struct KeptRow {
     QVariantList values;
 };
 
+/// What became of putting a kept record back into its table.
+enum class PutBack {
+    Done,
+    InTable, ///< a record of that key is in the table: nothing changed
+    NotKept, ///< no record of that key is kept (or kept longer than the days kept)
+};
+
 } // namespace tivelmar::keptrecords

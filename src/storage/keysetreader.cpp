@@ -1,6 +1,6 @@
 #include "storage/keysetreader.h"
 
-#include "storage/schematable.h"
+#include "storage/enginetable.h"
 #include "storage/textfold.h"
 
 #include <QScopeGuard>
@@ -16,7 +16,7 @@ QString joined(const QString &a, const QString &b)
 
 } // namespace
 
-KeysetReader::KeysetReader(const SchemaTable &table, ReadSpec spec)
+KeysetReader::KeysetReader(const EngineTable &table, ReadSpec spec)
     : m_table(table)
     , m_spec(std::move(spec))
 {}

@@ -8,7 +8,7 @@
 
 namespace tivelmar::storage {
 
-class SchemaTable;
+class EngineTable;
 
 /// A RowReader in SQL with '?' placeholders, the same for every engine: each read seeks from a
 /// known position by key (keyset paging). The rows after (before) a position are a list of
@@ -44,7 +44,7 @@ protected:
     enum class Search { Find, Prefix };
 
     /// The engine's constructor gives its names with setNames() before the first read.
-    KeysetReader(const SchemaTable &table, ReadSpec spec);
+    KeysetReader(const EngineTable &table, ReadSpec spec);
     void setNames(Names names) { m_names = std::move(names); }
     const Names &names() const { return m_names; }
     const ReadSpec &spec() const { return m_spec; }
@@ -94,7 +94,7 @@ private:
     QString countOf(const Sql &where, QVariantList &bound) const;
     std::optional<Row> firstOf(const QList<Row> &rows) const;
 
-    const SchemaTable &m_table;
+    const EngineTable &m_table;
     ReadSpec m_spec;
     Names m_names;
 };

@@ -62,12 +62,13 @@ private slots:
     void keysAreNeverReused();
     void updateChecksWhatWasRead();
     void locksConflictInsideOneProgram();
+    void aHoldersOwnEditsRefuseItsTableLock();
+    void aFieldTheTableLacksIsRefusedByName_data();
+    void aFieldTheTableLacksIsRefusedByName();
     void walkSeesAnotherDesksChangeAfterReadingAhead();
     void scanVisitsEveryRecordInKeyOrderAsStored();
     void snapshotReadsTheRowsAsTheyWereWhenItWasTaken();
     void findNextFoldsCaseAndAccentsAndWraps();
-    void findAndPrefixOnAMissingFieldNameIt_data();
-    void findAndPrefixOnAMissingFieldNameIt();
     void foldedAndMonthOrdersWalkBothWays();
 };
 
@@ -441,6 +442,69 @@ void TestStorageEngines::locksConflictInsideOneProgram()
     QVERIFY(first->tryLockRecord(9)); // a holder that goes releases its locks
 }
 
+void TestStorageEngines::aHoldersOwnEditsRefuseItsTableLock()
+{
+    QFETCH_GLOBAL(QString, engine);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    const auto locks = table->recordLocks();
+    // The table lock means nobody is changing records: this holder included.
+    QVERIFY(locks->tryLockRecord(3));
+    QVERIFY(!locks->tryLockTable());
+    locks->unlockRecord(3);
+    QVERIFY(locks->tryLockInsert());
+    QVERIFY(!locks->tryLockTable());
+    locks->unlockInsert();
+    QVERIFY(locks->tryLockTable());
+    locks->unlockTable();
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError, locks->tryLockRecord(0));
+    // Nothing was left held: another holder takes the table.
+    QVERIFY(table->recordLocks()->tryLockTable());
+}
+
+void TestStorageEngines::aFieldTheTableLacksIsRefusedByName_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("reader") << QStringLiteral("reader");
+    QTest::newRow("order") << QStringLiteral("order");
+    QTest::newRow("snapshot") << QStringLiteral("snapshot");
+    QTest::newRow("scan") << QStringLiteral("scan");
+    QTest::newRow("find") << QStringLiteral("find");
+    QTest::newRow("prefix") << QStringLiteral("prefix");
+}
+
+void TestStorageEngines::aFieldTheTableLacksIsRefusedByName()
+{
+    QFETCH_GLOBAL(QString, engine);
+    QFETCH(QString, how);
+    EngineTestDatabase db(engine);
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const auto table = openStudents(db);
+    addStudent(*table, 1, QStringLiteral("Ana"));
+    const QString lacking = QStringLiteral("ApelidoAluno");
+    try {
+        // Read to the first row: an engine that took the name for a text would give it back.
+        if (how == u"reader")
+            table->reader({{name, lacking}, {}, {}, {}})->first(10);
+        else if (how == u"order")
+            table->reader({{name}, {lacking}, {}, {}})->first(10);
+        else if (how == u"snapshot")
+            table->snapshotReader({{lacking}, {}, {}, {}})->first(10);
+        else if (how == u"find")
+            table->reader({{name}, {}, {}, {}})
+                ->findNext(std::nullopt, {lacking, QStringLiteral("a"), {}, {}});
+        else if (how == u"prefix")
+            table->reader({{name}, {}, {}, {}})->firstWithPrefix(lacking, QStringLiteral("a"));
+        else
+            table->scan({lacking}, [](qint64, std::span<const storage::StoredValue>) {});
+        QFAIL("a field the table lacks was read");
+    } catch (const EDBEngineError &error) {
+        QCOMPARE(error.message(),
+                 QStringLiteral("The field ApelidoAluno does not exist in %1").arg(table->location()));
+    }
+}
+
 void TestStorageEngines::walkSeesAnotherDesksChangeAfterReadingAhead()
 {
     QFETCH_GLOBAL(QString, engine);
@@ -596,35 +660,6 @@ void TestStorageEngines::findNextFoldsCaseAndAccentsAndWraps()
     const auto filtered =
         table->reader({{name}, {}, {table->quoted(code) + QStringLiteral(" > ?"), {2.0}}, {}});
     QCOMPARE(filtered->findNext(std::nullopt, {name, QStringLiteral("conceicao"), {}, {}})->key, maria);
-}
-
-void TestStorageEngines::findAndPrefixOnAMissingFieldNameIt_data()
-{
-    QTest::addColumn<bool>("prefix");
-    QTest::newRow("find") << false;
-    QTest::newRow("prefix") << true;
-}
-
-void TestStorageEngines::findAndPrefixOnAMissingFieldNameIt()
-{
-    QFETCH_GLOBAL(QString, engine);
-    QFETCH(bool, prefix);
-    EngineTestDatabase db(engine);
-    TIVELMAR_REQUIRE_ENGINE(db);
-    const auto table = openStudents(db);
-    addStudent(*table, 1.0, QStringLiteral("Ana"));
-    const auto reader = table->reader({{name}, {}, {}, {}});
-    const QString missing = QStringLiteral("Apelido");
-    try {
-        if (prefix)
-            reader->firstWithPrefix(missing, QStringLiteral("a"));
-        else
-            reader->findNext(std::nullopt, {missing, QStringLiteral("a"), {}, {}});
-        QFAIL("a missing field was searched");
-    } catch (const EDBEngineError &error) {
-        QVERIFY2(error.message().startsWith(QStringLiteral("The field Apelido does not exist in ")),
-                 qPrintable(error.message()));
-    }
 }
 
 void TestStorageEngines::foldedAndMonthOrdersWalkBothWays()

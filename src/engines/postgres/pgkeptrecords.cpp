@@ -1,6 +1,5 @@
 #include "engines/postgres/pgkeptrecords.h"
 
-#include "core/errors.h"
 #include "engines/postgres/pgconnection.h"
 #include "engines/postgres/pgresult.h"
 #include "engines/postgres/pgtable.h"
@@ -147,17 +146,14 @@ void replace(PgConnection &server, const QString &table, const QList<ColumnSpec>
     }
 }
 
-void putBack(PgConnection &server, const QString &quoted, const QString &name, qint64 key,
-             const QString &described)
+keptrecords::PutBack putBack(PgConnection &server, const QString &quoted, const QString &name, qint64 key,
+                             const QString &described)
 {
     const QString doing = QStringLiteral("Cannot put the record %1 back into %2").arg(key).arg(described);
     PgResult present =
         server.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(quoted, keyColumn()), {key}, doing);
     if (present.next())
-        throw EDBEngineError(QStringLiteral("The record %1 is in %2 already (put back before, or never "
-                                            "deleted); nothing was changed")
-                                 .arg(key)
-                                 .arg(described));
+        return keptrecords::PutBack::InTable;
     qint64 back = 0;
     if (exists(server)) {
         // The kept values fill the table's own row type: a field gained since comes back blank.
@@ -172,12 +168,7 @@ void putBack(PgConnection &server, const QString &quoted, const QString &name, q
             {name, key}, doing);
         back = inserted.numRowsAffected();
     }
-    if (back != 1)
-        throw EDBEngineError(QStringLiteral("No deleted record %1 of %2 is kept (deleted records are kept "
-                                            "%3 days); nothing was changed")
-                                 .arg(key)
-                                 .arg(described)
-                                 .arg(storage::deletedRecordDays));
+    return back == 1 ? keptrecords::PutBack::Done : keptrecords::PutBack::NotKept;
 }
 
 } // namespace tivelmar::pgkeptrecords

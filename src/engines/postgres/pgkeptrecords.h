@@ -38,10 +38,10 @@ QList<keptrecords::KeptRow> read(PgConnection &server, const QString &table, con
 void replace(PgConnection &server, const QString &table, const QList<ColumnSpec> &columns,
              const QList<keptrecords::KeptRow> &rows);
 
-/// Inside a transaction: puts the kept record with that key back into the table under its key.
-/// Throws EDBEngineError naming the table (as described) when the key is in the table already or
-/// is not kept.
-void putBack(PgConnection &server, const QString &quoted, const QString &name, qint64 key,
-             const QString &described);
+/// Inside a transaction: puts the kept record with that key back into the table under its key,
+/// unless the key is in the table already or is not kept. Failures of the server name the table
+/// as described.
+keptrecords::PutBack putBack(PgConnection &server, const QString &quoted, const QString &name, qint64 key,
+                             const QString &described);
 
 } // namespace tivelmar::pgkeptrecords

@@ -14,71 +14,46 @@ PgRecordLocks::PgRecordLocks(std::shared_ptr<PgEngine> engine, quint32 tableOid)
 PgRecordLocks::~PgRecordLocks()
 {
     try {
-        for (const qint64 key : std::as_const(m_records)) {
-            m_engine->unlock(this, m_oid, key, LockMode::Exclusive);
-            m_engine->unlock(this, m_oid, 0, LockMode::Shared);
-        }
-        if (m_insert)
-            m_engine->unlock(this, m_oid, 0, LockMode::Shared);
-        if (m_table)
-            m_engine->unlock(this, m_oid, 0, LockMode::Exclusive);
+        for (const Lock &lock : heldLocks())
+            release(lock);
     } catch (...) {
         // A session that fails now takes its locks with it on the server.
     }
 }
 
-bool PgRecordLocks::tryLockRecord(qint64 key)
+bool PgRecordLocks::take(const Lock &lock)
 {
-    if (m_records.contains(key))
+    switch (lock.kind) {
+    case Lock::Kind::Record:
+        if (!m_engine->tryLock(this, m_oid, 0, LockMode::Shared))
+            return false;
+        if (!m_engine->tryLock(this, m_oid, lock.key, LockMode::Exclusive)) {
+            m_engine->unlock(this, m_oid, 0, LockMode::Shared);
+            return false;
+        }
         return true;
-    if (!m_engine->tryLock(this, m_oid, 0, LockMode::Shared))
-        return false;
-    if (!m_engine->tryLock(this, m_oid, key, LockMode::Exclusive)) {
-        m_engine->unlock(this, m_oid, 0, LockMode::Shared);
-        return false;
+    case Lock::Kind::Insert:
+        return m_engine->tryLock(this, m_oid, 0, LockMode::Shared);
+    case Lock::Kind::Table:
+        return m_engine->tryLock(this, m_oid, 0, LockMode::Exclusive);
     }
-    m_records.insert(key);
-    return true;
+    return false;
 }
 
-void PgRecordLocks::unlockRecord(qint64 key)
+void PgRecordLocks::release(const Lock &lock)
 {
-    if (!m_records.remove(key))
-        return;
-    m_engine->unlock(this, m_oid, key, LockMode::Exclusive);
-    m_engine->unlock(this, m_oid, 0, LockMode::Shared);
-}
-
-bool PgRecordLocks::tryLockInsert()
-{
-    if (m_insert)
-        return true;
-    m_insert = m_engine->tryLock(this, m_oid, 0, LockMode::Shared);
-    return m_insert;
-}
-
-void PgRecordLocks::unlockInsert()
-{
-    if (!m_insert)
-        return;
-    m_insert = false;
-    m_engine->unlock(this, m_oid, 0, LockMode::Shared);
-}
-
-bool PgRecordLocks::tryLockTable()
-{
-    if (m_table)
-        return true;
-    m_table = m_engine->tryLock(this, m_oid, 0, LockMode::Exclusive);
-    return m_table;
-}
-
-void PgRecordLocks::unlockTable()
-{
-    if (!m_table)
-        return;
-    m_table = false;
-    m_engine->unlock(this, m_oid, 0, LockMode::Exclusive);
+    switch (lock.kind) {
+    case Lock::Kind::Record:
+        m_engine->unlock(this, m_oid, lock.key, LockMode::Exclusive);
+        m_engine->unlock(this, m_oid, 0, LockMode::Shared);
+        break;
+    case Lock::Kind::Insert:
+        m_engine->unlock(this, m_oid, 0, LockMode::Shared);
+        break;
+    case Lock::Kind::Table:
+        m_engine->unlock(this, m_oid, 0, LockMode::Exclusive);
+        break;
+    }
 }
 
 } // namespace tivelmar

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "storage/recordlocks.h"
+#include "storage/recordlockholder.h"
 
-#include <QSet>
 #include <memory>
 
 namespace tivelmar {
@@ -14,24 +13,18 @@ class PgEngine;
 /// key 0; an insert lock is a shared lock on key 0; a table lock is an exclusive lock on key 0,
 /// so it is refused while anyone has a record or insert lock. Released when the holder goes, or
 /// by the server when the program dies. Keys above 2^31 - 1 cannot be locked (an error says so).
-class PgRecordLocks : public storage::RecordLocks {
+class PgRecordLocks : public storage::RecordLockHolder {
 public:
     PgRecordLocks(std::shared_ptr<PgEngine> engine, quint32 tableOid);
     ~PgRecordLocks() override;
 
-    bool tryLockRecord(qint64 key) override;
-    void unlockRecord(qint64 key) override;
-    bool tryLockInsert() override;
-    void unlockInsert() override;
-    bool tryLockTable() override;
-    void unlockTable() override;
+protected:
+    bool take(const Lock &lock) override;
+    void release(const Lock &lock) override;
 
 private:
     std::shared_ptr<PgEngine> m_engine;
     quint32 m_oid;
-    QSet<qint64> m_records;
-    bool m_insert = false;
-    bool m_table = false;
 };
 
 } // namespace tivelmar

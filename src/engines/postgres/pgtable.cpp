@@ -108,8 +108,8 @@ QVariant PgTable::rawValue(const QVariant &fromServer)
 
 PgTable::PgTable(std::shared_ptr<PgEngine> engine, const QString &name)
     : m_engine(std::move(engine))
-    , m_name(name)
 {
+    setTableName(name);
     PgConnection &connection = m_engine->session();
     const QString doing = QStringLiteral("Cannot read the layout of %1").arg(location());
     // The table, its columns, indexes and rights in one exchange: the 't' row names the table,
@@ -141,7 +141,7 @@ PgTable::PgTable(std::shared_ptr<PgEngine> engine, const QString &name)
         const QString first = rows.value(1).toString();
         const QString second = rows.value(2).toString();
         if (kind == u"t") {
-            m_name = first;
+            setTableName(first);
             m_oid = quint32(second.toLongLong());
         } else if (kind == u"c") {
             if (first == keyColumn())
@@ -169,38 +169,25 @@ PgTable::PgTable(std::shared_ptr<PgEngine> engine, const QString &name)
         throw EDBEngineError(
             QStringLiteral("The table %1 in the %2 has no record key column %3: it was not made "
                            "by 'tivelmar-db init'")
-                .arg(m_name, connection.server().describe(), keyColumn()));
+                .arg(tableName(), connection.server().describe(), keyColumn()));
 }
 
 QString PgTable::location() const
 {
     // Never connects: a message about a lost connection names the table without a new one.
     const ServerConnection &server = m_engine->currentConnection().server();
-    return QStringLiteral("the table %1 on the server (%2)").arg(m_name, server.describe());
+    return QStringLiteral("the table %1 on the server (%2)").arg(tableName(), server.describe());
 }
 
-QString PgTable::quoted(const QString &identifier) const
+QString PgTable::quotedKey() const
 {
-    return quoteIdentifier(serverName(identifier));
+    return quoteIdentifier(keyColumn());
 }
 
-QString PgTable::serverName(const QString &name) const
+QString PgTable::matchesRead(const QString &quotedColumn, const QVariant &read) const
 {
-    if (name == keyColumn())
-        return name;
-    const FileColumn *found = column(name);
-    return found ? found->name : name;
-}
-
-QString PgTable::quotedTable() const
-{
-    return quoteIdentifier(m_name);
-}
-
-void PgTable::requireColumns(const storage::ReadSpec &spec) const
-{
-    for (const QString &name : spec.columns + spec.orderColumns)
-        requiredColumn(name);
+    (void)read;
+    return quotedColumn + QStringLiteral(" IS NOT DISTINCT FROM ?");
 }
 
 std::unique_ptr<storage::RowReader> PgTable::reader(const storage::ReadSpec &spec)
@@ -258,7 +245,7 @@ std::unique_ptr<storage::RowReader> PgTable::snapshotReader(const storage::ReadS
 
 quint64 PgTable::changeToken()
 {
-    return m_engine->changeCount(m_name);
+    return m_engine->changeCount(tableName());
 }
 
 std::unique_ptr<storage::Transaction> PgTable::begin()
@@ -295,37 +282,21 @@ void PgTable::requireWritable(qint64 key) const
 qint64 PgTable::insert(const QStringList &columns, const QVariantList &values)
 {
     requireTransaction("add a record to");
-    QStringList names;
-    QStringList marks;
-    for (const QString &name : columns) {
-        names.append(quoted(name));
-        marks.append(QStringLiteral("?"));
-    }
-    const QString sql = columns.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
-                                  .arg(quotedTable(), quoteIdentifier(keyColumn()))
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                                  .arg(quotedTable(), names.join(QStringLiteral(", ")),
-                                       marks.join(QStringLiteral(", ")), quoteIdentifier(keyColumn()));
     const QString doing = QStringLiteral("Cannot add a record to %1").arg(location());
     // A save whose commit was lost and has landed since: the record is there, and its repeat
     // writes the values over it (they may have been changed meanwhile) instead of adding another.
     if (const std::optional<PgEngine::Write> landed =
             m_engine->landedWrite(PgEngine::WriteKind::Insert, m_oid)) {
-        QStringList sets;
-        for (const QString &name : columns)
-            sets.append(quoted(name) + QStringLiteral(" = ?"));
-        QVariantList bound = values;
-        bound.append(landed->key);
-        if (!columns.isEmpty())
-            m_engine->session().exec(
-                QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                    .arg(quotedTable(), sets.join(QStringLiteral(", ")), quoteIdentifier(keyColumn())),
-                bound, doing);
+        if (!columns.isEmpty()) {
+            const Statement update = updateStatement(quotedTable(), landed->key, columns, values, {}, {});
+            m_engine->session().exec(update.sql, update.bound, doing);
+        }
         m_engine->noteWrite(PgEngine::WriteKind::Insert, m_oid, landed->key);
         return landed->key;
     }
-    PgResult query = m_engine->session().exec(sql, values, doing);
+    const Statement insert = insertStatement(columns, values);
+    PgResult query = m_engine->session().exec(insert.sql + QStringLiteral(" RETURNING ") + quotedKey(),
+                                              insert.bound, doing);
     query.next();
     const qint64 key = query.value(0).toLongLong();
     m_engine->noteWrite(PgEngine::WriteKind::Insert, m_oid, key);
@@ -339,34 +310,17 @@ storage::WriteOutcome PgTable::update(qint64 key, const QStringList &columns, co
     requireWritable(key);
     PgConnection &connection = m_engine->session();
     const QString doing = QStringLiteral("Cannot write the record to %1").arg(location());
-    QStringList sets;
-    for (const QString &name : columns)
-        sets.append(quoted(name) + QStringLiteral(" = ?"));
-    QString where = quoteIdentifier(keyColumn()) + QStringLiteral(" = ?");
-    QVariantList bound = values;
-    bound.append(key);
     // The repeat of a change that landed with a lost commit finds the record as it wrote it.
     const bool repeated = m_engine->landedWrite(PgEngine::WriteKind::Update, m_oid, key).has_value();
-    for (qsizetype i = 0; !repeated && i < expectedColumns.size(); ++i) {
-        where += QStringLiteral(" AND ") + quoted(expectedColumns.at(i)) +
-                 QStringLiteral(" IS NOT DISTINCT FROM ?");
-        bound.append(expectedValues.value(i));
-    }
-    // Nothing to write: the check alone, locking the row as an update would.
-    const QString sql = columns.isEmpty()
-                            ? QStringLiteral("SELECT 1 FROM %1 WHERE %2 FOR UPDATE").arg(quotedTable(), where)
-                            : QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                  .arg(quotedTable(), sets.join(QStringLiteral(", ")), where);
-    PgResult query = connection.exec(sql, bound, doing);
-    const bool written = columns.isEmpty() ? query.next() : query.numRowsAffected() == 1;
-    if (written) {
+    const storage::WriteOutcome outcome = conditionalUpdate(
+        quotedTable(), key, columns, values, repeated ? QStringList() : expectedColumns,
+        repeated ? QVariantList() : expectedValues, [&](const Statement &write, bool check) {
+            PgResult query = connection.exec(write.sql, write.bound, doing);
+            return check ? query.next() : query.numRowsAffected() == 1;
+        });
+    if (outcome == storage::WriteOutcome::Done)
         m_engine->noteWrite(PgEngine::WriteKind::Update, m_oid, key);
-        return storage::WriteOutcome::Done;
-    }
-    PgResult exists = connection.exec(
-        QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(quotedTable(), quoteIdentifier(keyColumn())),
-        {key}, doing);
-    return exists.next() ? storage::WriteOutcome::Changed : storage::WriteOutcome::Deleted;
+    return outcome;
 }
 
 storage::WriteOutcome PgTable::remove(qint64 key)
@@ -375,31 +329,23 @@ storage::WriteOutcome PgTable::remove(qint64 key)
     requireWritable(key);
     const bool repeated = m_engine->landedWrite(PgEngine::WriteKind::Remove, m_oid, key).has_value();
     // Kept by the statement that deletes it: a crash loses neither the record nor its deletion.
-    const bool removed = pgkeptrecords::removeAndKeep(m_engine->session(), quotedTable(), m_name, key);
+    const bool removed = pgkeptrecords::removeAndKeep(m_engine->session(), quotedTable(), tableName(), key);
     m_engine->noteWrite(PgEngine::WriteKind::Remove, m_oid, key);
     // The repeat of a removal that landed with a lost commit finds it done.
     return removed || repeated ? storage::WriteOutcome::Done : storage::WriteOutcome::Deleted;
 }
 
-QList<storage::DeletedRecord> PgTable::deletedRecords(const QStringList &columns)
+QList<keptrecords::KeptRow> PgTable::keptRows(const QStringList &columns)
 {
     QList<ColumnSpec> specs;
     for (const QString &name : columns)
-        specs.append({serverName(name), FieldKind::Text, 0});
-    QList<storage::DeletedRecord> records;
-    for (keptrecords::KeptRow &row : pgkeptrecords::read(m_engine->session(), m_name, specs))
-        records.append(
-            {row.key, QDateTime::fromString(row.deletedAt, Qt::ISODateWithMs), std::move(row.values)});
-    return records;
+        specs.append({spelledName(name), FieldKind::Text, 0});
+    return pgkeptrecords::read(m_engine->session(), tableName(), specs);
 }
 
-void PgTable::undelete(qint64 key, const std::function<void()> &alsoInside)
+keptrecords::PutBack PgTable::putBack(qint64 key)
 {
-    const std::unique_ptr<storage::Transaction> transaction = begin();
-    pgkeptrecords::putBack(m_engine->session(), quotedTable(), m_name, key, location());
-    if (alsoInside)
-        alsoInside();
-    transaction->commit();
+    return pgkeptrecords::putBack(m_engine->session(), quotedTable(), tableName(), key, location());
 }
 
 void PgTable::serializeWrites(const QString &topic)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/schematable.h"
+#include "storage/enginetable.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +14,7 @@ class PgEngine;
 /// column, never reused), hidden from the columns a cursor sees; the other columns map to the
 /// field kinds (double precision: Float, varchar(n): String, date: Date, ...). Read-only when the
 /// session's user may not insert, update and delete in it, or the server only reads.
-class PgTable : public storage::SchemaTable {
+class PgTable : public storage::EngineTable {
 public:
     /// Finds the table by name without regard to case (an exact match wins) and reads its columns,
     /// indexes and rights, all in one exchange with the server; throws EDBEngineError when there
@@ -22,9 +22,7 @@ public:
     PgTable(std::shared_ptr<PgEngine> engine, const QString &name);
 
     QString location() const override;
-    QString tableName() const override { return m_name; }
     bool isReadOnly() const override { return m_readOnly; }
-    QString quoted(const QString &identifier) const override;
 
     std::unique_ptr<storage::RowReader> reader(const storage::ReadSpec &spec) override;
     /// Streams the rows from the server (COPY): one statement, one moment of the table.
@@ -40,17 +38,11 @@ public:
                                  const QVariantList &expectedValues) override;
     storage::WriteOutcome remove(qint64 key) override;
     void serializeWrites(const QString &topic) override;
-    QList<storage::DeletedRecord> deletedRecords(const QStringList &columns) override;
-    void undelete(qint64 key, const std::function<void()> &alsoInside) override;
     qint64 highestKeyGiven() override;
     std::unique_ptr<storage::RecordLocks> recordLocks() override;
 
     PgEngine &engine() const { return *m_engine; }
     quint32 oid() const { return m_oid; }
-    /// The quoted table name for SQL.
-    QString quotedTable() const;
-    /// The column's name as the server spells it (names are matched without regard to case).
-    QString serverName(const QString &column) const;
     /// The collation for matching text without regard to case (Unicode-aware where the server has one).
     QString foldingCollation() const { return m_foldingCollation; }
 
@@ -59,14 +51,21 @@ public:
     /// A value read from the server as the cursor takes it ("raw as stored": dates as ISO text).
     static QVariant rawValue(const QVariant &fromServer);
 
+protected:
+    QString quotedKey() const override;
+    /// IS NOT DISTINCT FROM: blank matches blank.
+    QString matchesRead(const QString &quotedColumn, const QVariant &read) const override;
+    /// FOR UPDATE: the check locks the row as the update would.
+    QString checkSuffix() const override { return QStringLiteral(" FOR UPDATE"); }
+    QList<keptrecords::KeptRow> keptRows(const QStringList &columns) override;
+    keptrecords::PutBack putBack(qint64 key) override;
+
 private:
-    void requireColumns(const storage::ReadSpec &spec) const;
     void requireTransaction(const char *operation) const;
     void requireWritable(qint64 key) const;
 
     std::shared_ptr<PgEngine> m_engine;
     quint32 m_oid = 0;
-    QString m_name;
     bool m_readOnly = false;
     QString m_foldingCollation;
 };

@@ -1,6 +1,5 @@
 #include "engines/sqlite/keptrecords.h"
 
-#include "core/errors.h"
 #include "engines/sqlite/recordkey.h"
 #include "engines/sqlite/sqliteconnection.h"
 #include "engines/sqlite/sqlitestatement.h"
@@ -159,26 +158,19 @@ void replace(SqliteConnection &file, const QString &table, const QStringList &co
     }
 }
 
-void putBack(SqliteConnection &file, const QString &table, qint64 key, const QString &described)
+PutBack putBack(SqliteConnection &file, const QString &table, qint64 key)
 {
     const QString quotedTable = quoteIdentifier(table);
     if (file.number(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?1").arg(quotedTable, keyColumn()),
                     {key}) > 0)
-        throw EDBEngineError(QStringLiteral("The record %1 is in %2 already (put back before, or never "
-                                            "deleted); nothing was changed")
-                                 .arg(key)
-                                 .arg(described));
+        return PutBack::InTable;
     const QStringList have = columnsOf(file, QString::fromLatin1(tableName));
     const bool isKept =
         !have.isEmpty() &&
         file.number(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?1").arg(kept(), keyColumn()), {key}) >
             0;
     if (!isKept)
-        throw EDBEngineError(QStringLiteral("No deleted record %1 of %2 is kept (deleted records are kept "
-                                            "%3 days); nothing was changed")
-                                 .arg(key)
-                                 .arg(described)
-                                 .arg(storage::deletedRecordDays));
+        return PutBack::NotKept;
     QStringList common;
     for (const QString &column : columnsOf(file, table))
         if (holds(have, column))
@@ -189,6 +181,7 @@ void putBack(SqliteConnection &file, const QString &table, qint64 key, const QSt
                  .arg(quotedTable, keyColumn(), separator, list, kept()),
              {key});
     file.run(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(kept(), keyColumn()), {key});
+    return PutBack::Done;
 }
 
 } // namespace tivelmar::keptrecords

@@ -43,8 +43,7 @@ void replace(SqliteConnection &file, const QString &table, const QStringList &co
              const QList<KeptRow> &rows);
 
 /// Inside a write transaction: puts the kept record with that key back into the table under its
-/// key and drops it from the kept ones. Throws EDBEngineError naming the table (as described)
-/// when the key is in the table already or not kept.
-void putBack(SqliteConnection &file, const QString &table, qint64 key, const QString &described);
+/// key and drops it from the kept ones, unless the key is in the table already or not kept.
+PutBack putBack(SqliteConnection &file, const QString &table, qint64 key);
 
 } // namespace tivelmar::keptrecords

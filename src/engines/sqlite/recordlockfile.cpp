@@ -79,16 +79,17 @@ bool RecordLockFile::isReplaced() const
     return open.st_dev != named.st_dev || open.st_ino != named.st_ino;
 }
 
-QList<RecordLockFile::Range> RecordLockFile::heldRanges() const
+RecordLockFile::Range RecordLockFile::rangeOf(const Lock &lock)
 {
-    QList<Range> ranges;
-    if (m_table)
-        ranges.append({F_WRLCK, 0, 0});
-    if (m_insert)
-        ranges.append({F_RDLCK, 0, 1});
-    for (const qint64 key : m_records)
-        ranges.append({F_WRLCK, key, 1});
-    return ranges;
+    switch (lock.kind) {
+    case Lock::Kind::Table:
+        return {F_WRLCK, 0, 0};
+    case Lock::Kind::Insert:
+        return {F_RDLCK, 0, 1};
+    case Lock::Kind::Record:
+        break;
+    }
+    return {F_WRLCK, lock.key, 1};
 }
 
 void RecordLockFile::followReplacedFile()
@@ -102,7 +103,8 @@ void RecordLockFile::followReplacedFile()
     m_earlierFds.append(m_fd);
     m_fd = fd;
     QStringList lost;
-    for (const Range &range : heldRanges()) {
+    for (const Lock &held : heldLocks()) {
+        const Range range = rangeOf(held);
         struct flock lock = lockOf(range.type, range.start, range.length);
         if (::fcntl(m_fd, F_OFD_SETLK, &lock) == 0)
             continue;
@@ -207,66 +209,19 @@ void RecordLockFile::clear(qint64 start, qint64 length)
         m_lost.clear();
 }
 
-bool RecordLockFile::tryLockRecord(qint64 key)
+bool RecordLockFile::take(const Lock &lock)
 {
-    if (key < 1)
-        throw EDBEngineError(QStringLiteral("Cannot lock the record with key %1: keys start at 1").arg(key));
-    if (m_records.contains(key))
-        return true;
-    if (!trySet({F_WRLCK, key, 1}))
-        return false;
-    m_records.insert(key);
-    return true;
+    // Locks of one description never conflict with each other: the holder's own record and insert
+    // locks are kept from its table lock before (RecordLockHolder), as the other holders' are here.
+    return trySet(rangeOf(lock));
 }
 
-void RecordLockFile::unlockRecord(qint64 key)
+void RecordLockFile::release(const Lock &lock)
 {
-    if (!m_records.remove(key))
-        return;
-    // A table lock of this holder covers the byte too; leave it to unlockTable.
-    if (!m_table)
-        clear(key, 1);
-}
-
-bool RecordLockFile::tryLockInsert()
-{
-    if (m_insert)
-        return true;
-    if (!trySet({F_RDLCK, 0, 1}))
-        return false;
-    m_insert = true;
-    return true;
-}
-
-void RecordLockFile::unlockInsert()
-{
-    if (!m_insert)
-        return;
-    m_insert = false;
-    if (!m_table)
-        clear(0, 1);
-}
-
-bool RecordLockFile::tryLockTable()
-{
-    if (m_table)
-        return true;
-    // Locks of one description never conflict with each other: refuse while this holder itself
-    // edits or inserts, so that the table lock means "nobody is changing records".
-    if (!m_records.isEmpty() || m_insert)
-        return false;
-    if (!trySet({F_WRLCK, 0, 0}))
-        return false;
-    m_table = true;
-    return true;
-}
-
-void RecordLockFile::unlockTable()
-{
-    if (!m_table)
-        return;
-    m_table = false;
-    clear(0, 0);
+    // A table lock of this holder covers the record and insert bytes too; leave them to its release.
+    const Range range = rangeOf(lock);
+    if (lock.kind == Lock::Kind::Table || !holdsTable())
+        clear(range.start, range.length);
 }
 
 } // namespace tivelmar

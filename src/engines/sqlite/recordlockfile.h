@@ -1,9 +1,8 @@
 #pragma once
 
-#include "storage/recordlocks.h"
+#include "storage/recordlockholder.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 
 namespace tivelmar {
@@ -25,7 +24,7 @@ namespace tivelmar {
 /// it, and a new lock is refused while another holder has the same byte in either file. A lock
 /// the holder cannot take again (another holder took it in the new file meanwhile) is reported by
 /// EDBEngineError, and every new lock is refused the same way until that lock is let go.
-class RecordLockFile : public storage::RecordLocks {
+class RecordLockFile : public storage::RecordLockHolder {
 public:
     /// Opens nothing yet: the lock file is opened (and made when missing) at the first lock.
     /// tableFilePath: the table file, through any links it has: every holder of one file locks
@@ -39,17 +38,14 @@ public:
     /// The lock file the programs lock for the table file at that path.
     static QString lockFilePathFor(const QString &tableFilePath);
 
-    /// false when another holder has the record or the table. Throws EDBEngineError when the
-    /// lock file cannot be opened or made (a folder that may not be written), or when a lock
-    /// held could not be taken again in a lock file made anew.
-    bool tryLockRecord(qint64 key) override;
-    void unlockRecord(qint64 key) override;
-    bool tryLockInsert() override;
-    void unlockInsert() override;
-    bool tryLockTable() override;
-    void unlockTable() override;
     QString lockFile() const override { return m_lockPath; }
     void keepUp() override;
+
+protected:
+    /// The takes throw EDBEngineError when the lock file cannot be opened or made (a folder that
+    /// may not be written), or when a lock held could not be taken again in a lock file made anew.
+    bool take(const Lock &lock) override;
+    void release(const Lock &lock) override;
 
 private:
     struct Range {
@@ -61,7 +57,7 @@ private:
     void ensureOpen();
     void followReplacedFile();
     bool isReplaced() const;
-    QList<Range> heldRanges() const;
+    static Range rangeOf(const Lock &lock);
     void refuseWhileLocksAreLost() const;
     bool heldByOthersInEarlierFiles(const Range &range);
     bool trySet(const Range &range);
@@ -69,10 +65,7 @@ private:
 
     QString m_lockPath;
     int m_fd = -1;
-    QList<int> m_earlierFds; // files replaced while in use, while others still lock in them
-    QSet<qint64> m_records;
-    bool m_insert = false;
-    bool m_table = false;
+    QList<int> m_earlierFds;   // files replaced while in use, while others still lock in them
     QList<Range> m_lostRanges; // held, but not taken again in a file made anew
     QString m_lost;            // why, for the refusals until they are let go
 };

@@ -205,7 +205,7 @@ void SqliteTable::readSchema()
         startCheck();
         awaitCheck();
         if (!m_readOnly)
-            recordkey::ensureKeyColumn(*m_connection, m_tableName);
+            recordkey::ensureKeyColumn(*m_connection, tableName());
         m_indexes.clear();
         readSchema();
     }
@@ -240,14 +240,13 @@ void SqliteTable::readSchemaInTransaction()
         throw EDBEngineError(QStringLiteral("The table file %1 holds a view or trigger (%2); a table file "
                                             "holds exactly one table and nothing else")
                                  .arg(m_path, others.join(QStringLiteral(", "))));
-    m_tableName = tables.first();
-    m_quotedTable = quoted(m_tableName);
+    setTableName(tables.first());
 
     bool hasKey = false;
     const auto readColumns = [&] {
         m_columns.clear();
         // cid, name, type, notnull, dflt_value, pk
-        forEachRow(QStringLiteral("PRAGMA table_info(") + m_quotedTable + u')',
+        forEachRow(QStringLiteral("PRAGMA table_info(") + quotedTable() + u')',
                    [&](const SqliteStatement &row) {
                        const QString name = row.text(1);
                        if (name == QLatin1String(recordkey::columnName) && row.number(5) == 1)
@@ -257,7 +256,7 @@ void SqliteTable::readSchemaInTransaction()
                    });
     };
     readColumns();
-    m_keyColumn = hasKey ? quoted(QString::fromLatin1(recordkey::columnName))
+    m_keyColumn = hasKey ? quoteIdentifier(QString::fromLatin1(recordkey::columnName))
                          : (m_readOnly || m_inspectOnly ? QStringLiteral("rowid") : QString());
     if (m_keyColumn.isEmpty())
         return;
@@ -265,7 +264,7 @@ void SqliteTable::readSchemaInTransaction()
     for (const QString &indexName : std::as_const(indexNames)) {
         QStringList columns;
         // seqno, cid, name
-        forEachRow(QStringLiteral("PRAGMA index_info(") + quoted(indexName) + u')',
+        forEachRow(QStringLiteral("PRAGMA index_info(") + quoteIdentifier(indexName) + u')',
                    [&](const SqliteStatement &row) {
                        columns.append(row.text(2)); // empty for an expression
                    });
@@ -273,25 +272,22 @@ void SqliteTable::readSchemaInTransaction()
     }
 }
 
-QString SqliteTable::quoted(const QString &identifier) const
-{
-    return quoteIdentifier(identifier);
-}
-
 std::unique_ptr<storage::RowReader> SqliteTable::reader(const storage::ReadSpec &spec)
 {
+    requireColumns(spec);
     return std::make_unique<SqliteReader>(*this, spec);
 }
 
 void SqliteTable::scan(const QStringList &columns, const storage::StoredRowVisitor &visit)
 {
+    requireColumns(columns);
     QStringList select{m_keyColumn};
     for (const QString &column : columns)
         select.append(quoted(column));
     // Finalized however the scan ends, also when the visitor throws: the read transaction ends with it.
     SqliteStatement statement(*m_connection,
                               QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                                  .arg(select.join(QStringLiteral(", ")), m_quotedTable, m_keyColumn));
+                                  .arg(select.join(QStringLiteral(", ")), quotedTable(), m_keyColumn));
     std::vector<storage::StoredValue> values(columns.size());
     while (statement.step()) {
         for (int i = 0; i < int(values.size()); ++i) {
@@ -325,6 +321,7 @@ void SqliteTable::scan(const QStringList &columns, const storage::StoredRowVisit
 
 std::unique_ptr<storage::RowReader> SqliteTable::snapshotReader(const storage::ReadSpec &spec)
 {
+    requireColumns(spec);
     return std::make_unique<SqliteSnapshotReader>(*this, spec, m_busyTimeoutMs);
 }
 
@@ -398,7 +395,7 @@ QString SqliteTable::attachAlongside(const std::shared_ptr<SqliteTable> &file)
         if (other.table == file)
             return other.schema;
     // A new name each time: one a failed detach left behind is never asked for again.
-    const QString schema = quoted(QStringLiteral("alongside%1").arg(++m_attachments));
+    const QString schema = quoteIdentifier(QStringLiteral("alongside%1").arg(++m_attachments));
     m_connection->run(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(schema), {file->m_path});
     // Its safety level cannot be set inside the transaction: it keeps SQLite's default, FULL in
     // Debian's build, the level the program sets on its own connections.
@@ -424,19 +421,11 @@ void SqliteTable::detachAlongside() noexcept
 
 qint64 SqliteTable::insert(const QStringList &columns, const QVariantList &values)
 {
-    QStringList quotedColumns;
-    for (const QString &name : columns)
-        quotedColumns.append(quoted(name));
-    SqliteStatement statement(
-        *m_connection,
-        columns.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_quotedTable)
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(m_quotedTable, quotedColumns.join(QStringLiteral(", ")),
-                       QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+    const Statement insert = insertStatement(columns, values);
+    SqliteStatement statement(*m_connection, insert.sql);
     statement.setDoing(QStringLiteral("Cannot save the record in the table file %1").arg(m_path));
-    for (int i = 0; i < values.size(); ++i)
-        statement.bind(i + 1, written(values.at(i)));
+    for (int i = 0; i < insert.bound.size(); ++i)
+        statement.bind(i + 1, written(insert.bound.at(i)));
     statement.step();
     return m_connection->lastInsertKey();
 }
@@ -472,74 +461,45 @@ storage::WriteOutcome SqliteTable::updateThrough(SqliteConnection &db, const QSt
                                                  const QStringList &expectedColumns,
                                                  const QVariantList &expectedValues)
 {
-    const QString table = schema.isEmpty() ? m_quotedTable : schema + u'.' + m_quotedTable;
-    QStringList matching{m_keyColumn + QStringLiteral(" = ?")};
-    // A value read as bytes (a blob, or text that is not UTF-8) is compared as bytes: text and
-    // blob never compare equal in SQLite.
-    for (qsizetype i = 0; i < expectedColumns.size(); ++i)
-        matching.append(expectedValues.value(i).typeId() == QMetaType::QByteArray
-                            ? QStringLiteral("CAST(%1 AS BLOB) IS ?").arg(quoted(expectedColumns.at(i)))
-                            : quoted(expectedColumns.at(i)) + QStringLiteral(" IS ?"));
-    const QString where = matching.join(QStringLiteral(" AND "));
-    QString sql;
-    if (columns.isEmpty()) {
-        sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, where);
-    } else {
-        QStringList assignments;
-        for (const QString &name : columns)
-            assignments.append(quoted(name) + QStringLiteral(" = ?"));
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                  .arg(table, assignments.join(QStringLiteral(", ")), where);
-    }
+    const QString table = schema.isEmpty() ? quotedTable() : schema + u'.' + quotedTable();
     const QString saving = QStringLiteral("Cannot save the record in the table file %1").arg(m_path);
-    {
-        SqliteStatement statement(db, sql);
-        statement.setDoing(saving);
-        int position = 1;
-        if (!columns.isEmpty())
-            for (const QVariant &value : values)
-                statement.bind(position++, written(value));
-        statement.bind(position++, key);
-        for (const QVariant &value : expectedValues)
-            statement.bind(position++, written(value));
-        const bool found = statement.step();
-        if (columns.isEmpty() ? found : db.changes() > 0)
-            return storage::WriteOutcome::Done;
-    }
-    SqliteStatement exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, m_keyColumn));
-    exists.setDoing(saving);
-    exists.bind(1, key);
-    return exists.step() ? storage::WriteOutcome::Changed : storage::WriteOutcome::Deleted;
+    return conditionalUpdate(table, key, columns, values, expectedColumns, expectedValues,
+                             [&](const Statement &write, bool check) {
+                                 SqliteStatement statement(db, write.sql);
+                                 statement.setDoing(saving);
+                                 for (int i = 0; i < write.bound.size(); ++i)
+                                     statement.bind(i + 1, written(write.bound.at(i)));
+                                 const bool found = statement.step();
+                                 return check ? found : db.changes() > 0;
+                             });
+}
+
+QString SqliteTable::matchesRead(const QString &quotedColumn, const QVariant &read) const
+{
+    return read.typeId() == QMetaType::QByteArray ? QStringLiteral("CAST(%1 AS BLOB) IS ?").arg(quotedColumn)
+                                                  : quotedColumn + QStringLiteral(" IS ?");
 }
 
 storage::WriteOutcome SqliteTable::remove(qint64 key)
 {
     // Kept in the delete's own transaction: a crash loses neither the record nor its deletion.
-    keptrecords::keep(*m_connection, m_tableName, key);
+    keptrecords::keep(*m_connection, tableName(), key);
     SqliteStatement statement(*m_connection,
-                              QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_quotedTable, m_keyColumn));
+                              QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quotedTable(), m_keyColumn));
     statement.setDoing(QStringLiteral("Cannot delete the record from the table file %1").arg(m_path));
     statement.bind(1, key);
     statement.step();
     return m_connection->changes() > 0 ? storage::WriteOutcome::Done : storage::WriteOutcome::Deleted;
 }
 
-QList<storage::DeletedRecord> SqliteTable::deletedRecords(const QStringList &columns)
+QList<keptrecords::KeptRow> SqliteTable::keptRows(const QStringList &columns)
 {
-    QList<storage::DeletedRecord> records;
-    for (keptrecords::KeptRow &row : keptrecords::read(*m_connection, columns))
-        records.append(
-            {row.key, QDateTime::fromString(row.deletedAt, Qt::ISODateWithMs), std::move(row.values)});
-    return records;
+    return keptrecords::read(*m_connection, columns);
 }
 
-void SqliteTable::undelete(qint64 key, const std::function<void()> &alsoInside)
+keptrecords::PutBack SqliteTable::putBack(qint64 key)
 {
-    const std::unique_ptr<storage::Transaction> transaction = begin();
-    keptrecords::putBack(*m_connection, m_tableName, key, described());
-    if (alsoInside)
-        alsoInside();
-    transaction->commit();
+    return keptrecords::putBack(*m_connection, tableName(), key);
 }
 
 qint64 SqliteTable::highestKeyGiven()
@@ -548,12 +508,12 @@ qint64 SqliteTable::highestKeyGiven()
     // has only its highest row now.
     if (!hasKeyColumn())
         return m_connection->number(
-            QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(m_quotedTable));
+            QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(quotedTable()));
     return m_connection->number(
         QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
                        "coalesce((SELECT max(rowid) FROM %1), 0))")
-            .arg(m_quotedTable),
-        {m_tableName});
+            .arg(quotedTable()),
+        {tableName()});
 }
 
 std::unique_ptr<storage::RecordLocks> SqliteTable::recordLocks()

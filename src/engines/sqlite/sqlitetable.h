@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/schematable.h"
+#include "storage/enginetable.h"
 
 #include <QList>
 #include <QObject>
@@ -32,7 +32,7 @@ struct FileCheckPlan {
 /// with the object. Writable files carry a record key column (see recordkey.h), given to files of
 /// the earlier layout when they are first opened for writing. Errors are EDBEngineError without a
 /// cursor name.
-class SqliteTable : public storage::SchemaTable {
+class SqliteTable : public storage::EngineTable {
 public:
     /// Checks the file, then opens it (read-only when its permission bits or its folder's forbid
     /// writing) and reads its schema. An empty, foreign or damaged file is refused before SQLite
@@ -54,16 +54,12 @@ public:
 
     QString location() const override { return m_path; }
     QString described() const override { return QStringLiteral("the table file ") + m_path; }
-    QString tableName() const override { return m_tableName; }
-    /// The table's name quoted for SQL.
-    QString quotedTable() const { return m_quotedTable; }
     bool isReadOnly() const override { return m_readOnly; }
     QString readOnlyReason() const override { return m_readOnlyReason; }
     QString damage() const override { return m_damage; }
     /// Waits (at most half a minute) for the check's verdict if it is not in yet; throws
     /// EDBEngineError when it does not come in time.
     void awaitCheck() override;
-    QString quoted(const QString &identifier) const override;
     std::unique_ptr<storage::RowReader> reader(const storage::ReadSpec &spec) override;
     /// One statement stepped from start to end: one read transaction, values seen in place.
     void scan(const QStringList &columns, const storage::StoredRowVisitor &visit) override;
@@ -81,8 +77,6 @@ public:
                                           const QStringList &expectedColumns,
                                           const QVariantList &expectedValues) override;
     storage::WriteOutcome remove(qint64 key) override;
-    QList<storage::DeletedRecord> deletedRecords(const QStringList &columns) override;
-    void undelete(qint64 key, const std::function<void()> &alsoInside) override;
     std::unique_ptr<storage::RecordLocks> recordLocks() override;
     qint64 highestKeyGiven() override;
 
@@ -99,6 +93,14 @@ public:
 
     /// Throws EDBEngineError "<doing>: <a plain-words description of the SQLite failure>".
     [[noreturn]] void fail(const QString &doing, int sqliteCode) const;
+
+protected:
+    QString quotedKey() const override { return m_keyColumn; }
+    /// IS, for blank matches blank; a value read as bytes (a blob, or text that is not UTF-8)
+    /// is compared as bytes: text and blob never compare equal in SQLite.
+    QString matchesRead(const QString &quotedColumn, const QVariant &read) const override;
+    QList<keptrecords::KeptRow> keptRows(const QStringList &columns) override;
+    keptrecords::PutBack putBack(qint64 key) override;
 
 private:
     SqliteTable(const QString &path, bool readOnly);
@@ -128,8 +130,6 @@ private:
     int m_busyTimeoutMs = 0;
     QString m_readOnlyReason;
     QString m_damage;
-    QString m_tableName;
-    QString m_quotedTable;
     QString m_keyColumn;
     std::unique_ptr<SqliteConnection> m_connection;
     std::unique_ptr<SqliteStatement> m_dataVersion; // after the connection: it goes first
