@@ -17,13 +17,11 @@ class PgRecordLocks : public storage::RecordLockHolder {
 public:
     PgRecordLocks(std::shared_ptr<PgEngine> engine, quint32 tableOid);
     ~PgRecordLocks() override;
+    void setWritingInsert(bool writing) override;
 
 protected:
     bool take(const Lock &lock) override;
     void release(const Lock &lock) override;
-
-public:
-    void setWritingInsert(bool writing) override;
 
 private:
     std::shared_ptr<PgEngine> m_engine;
