@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace tivelmar;
@@ -157,6 +159,8 @@ private slots:
     void leftoversOfDeadOperationsGoButNotThoseOfARunningOne();
     void fullDiskIsNamed_data();
     void fullDiskIsNamed();
+    void aFolderThatCannotBeWrittenSaysWhy_data();
+    void aFolderThatCannotBeWrittenSaysWhy();
     void recordsAreMadePrivateUnderAnOpenUmask_data();
     void recordsAreMadePrivateUnderAnOpenUmask();
 
@@ -1025,6 +1029,7 @@ public:
             QProcess::execute(QStringLiteral("umount"), {m_dir.path()});
     }
     bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
     /// Fills what is left with one file.
     void fill() const
@@ -1107,6 +1112,63 @@ void TestBackup::fullDiskIsNamed()
     }
     QVERIFY2(said.contains(QStringLiteral("no space left on the disk")), qPrintable(said));
     QVERIFY2(!said.contains(QStringLiteral("Unknown error")), qPrintable(said));
+}
+
+void TestBackup::aFolderThatCannotBeWrittenSaysWhy_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("backup, a file where a folder should be") << "backup"
+                                                             << "file";
+    QTest::newRow("backup, a read-only disk") << "backup"
+                                              << "read-only";
+    QTest::newRow("backup, a full disk") << "backup"
+                                         << "full";
+    QTest::newRow("init, a file where a folder should be") << "init"
+                                                           << "file";
+    QTest::newRow("init, a read-only disk") << "init"
+                                            << "read-only";
+}
+
+void TestBackup::aFolderThatCannotBeWrittenSaysWhy()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, where);
+    TestDatabase db;
+    QCOMPARE(runTool({QStringLiteral("init")}).code, 0);
+    const SmallDisk disk(QStringLiteral("256k"));
+    QString base;
+    QString cause;
+    if (where == u"file") {
+        base = QDir(db.root()).filePath(QStringLiteral("not-a-folder"));
+        QFile blocker(base);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        cause = base + QStringLiteral(" is a file, not a folder");
+    } else {
+        if (!disk.mounted())
+            QSKIP("this system does not let the test mount a small file system");
+        base = disk.filePath(QStringLiteral("media"));
+        QVERIFY(QDir().mkpath(base)); // a folder that is there, on a disk that takes nothing more
+        if (where == u"full") {
+            disk.fill();
+            cause = QStringLiteral("no space left on the disk");
+        } else {
+            QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                                       {QStringLiteral("-o"), QStringLiteral("remount,ro"), disk.path()}),
+                     0);
+            cause = QString::fromLocal8Bit(std::strerror(EROFS));
+        }
+    }
+    ToolOutcome outcome;
+    if (command == u"backup") {
+        outcome = runTool({QStringLiteral("backup"), QDir(base).filePath(QStringLiteral("Backups"))});
+    } else {
+        qputenv("TIVELMAR_ROOT", QDir(base).filePath(QStringLiteral("root")).toLocal8Bit());
+        outcome = runTool({QStringLiteral("init")});
+        qputenv("TIVELMAR_ROOT", db.root().toLocal8Bit());
+    }
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(base) && outcome.err.contains(cause), qPrintable(outcome.err));
 }
 
 void TestBackup::recordsAreMadePrivateUnderAnOpenUmask_data()
