@@ -140,6 +140,8 @@ private slots:
     void closingTheProgramAbandonsTheDailyBackup();
     void dailyBackupIsTakenOnceADay();
     void unwritableBackupFolderIsReportedOnce();
+    void backupCountsItsRecordsInWords_data();
+    void backupCountsItsRecordsInWords();
     void restoreAfterDeletingAStudentBringsItBack();
     void restoreOverADamagedFileKeepsItAsFound();
     void backupAndRestoreKeepEveryValueAsStored_data();
@@ -393,6 +395,30 @@ void TestBackup::unwritableBackupFolderIsReportedOnce()
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().icon, QMessageBox::Critical);
     QVERIFY2(boxes.first().text.contains(folder), qPrintable(boxes.first().text));
+}
+
+void TestBackup::backupCountsItsRecordsInWords_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("one of each") << 1 << "1 student, 1 instructor, 1 entry, ";
+    QTest::newRow("two of each") << 2 << "2 students, 2 instructors, 2 entries, ";
+}
+
+void TestBackup::backupCountsItsRecordsInWords()
+{
+    QFETCH(int, records);
+    QFETCH(QString, said);
+    TestDatabase db;
+    addStudents(db, 1, records);
+    for (int i = 1; i <= records; ++i) {
+        db.addRow(QStringLiteral("Instrutores.DB"),
+                  {{QStringLiteral("NomeInstrutor"), QStringLiteral("Sensei")}});
+        db.addRow(QStringLiteral("Presenca.DB"), {{QStringLiteral("NomeAluno"), QStringLiteral("Aluno 1")}});
+    }
+    const ToolOutcome made = runTool({QStringLiteral("backup")});
+    QCOMPARE(made.code, 0);
+    QVERIFY2(made.out.contains(said), qPrintable(made.out));
 }
 
 void TestBackup::restoreAfterDeletingAStudentBringsItBack()
