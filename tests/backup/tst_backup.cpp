@@ -1080,6 +1080,8 @@ void TestBackup::fullDiskIsNamed_data()
     QTest::addColumn<QString>("writing");
     QTest::newRow("a backup") << "backup";
     QTest::newRow("an export") << "export";
+    QTest::newRow("an export into a file") << "export csv";
+    QTest::newRow("a workbook") << "export xlsx";
     QTest::newRow("a report") << "report";
     QTest::newRow("a post") << "post";
 }
@@ -1106,6 +1108,17 @@ void TestBackup::fullDiskIsNamed()
         err.open(QIODevice::WriteOnly);
         QCOMPARE(dbtool::run({QStringLiteral("export"), QStringLiteral("Alunos")}, out, err), 1);
         said = QString::fromUtf8(err.data());
+    } else if (writing.startsWith(u"export ")) {
+        disk.fill(); // the file is named, not its temporary name nor the workbook's zip error
+        const QString format = writing.section(u' ', 1);
+        const QString file = disk.filePath(QStringLiteral("alunos.") + format);
+        const ToolOutcome outcome =
+            runTool({QStringLiteral("export"), QStringLiteral("Alunos"), QStringLiteral("--format"), format,
+                     QStringLiteral("--output"), file});
+        QCOMPARE(outcome.code, 1);
+        said = outcome.err;
+        QVERIFY2(said.contains(QStringLiteral("Cannot write %1: ").arg(file)), qPrintable(said));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
     } else if (writing == u"report") {
         disk.fill(); // a report's pages deflate to less than the disk holds
         const ToolOutcome outcome = runTool({QStringLiteral("report"), QStringLiteral("reportalunos"),
