@@ -45,6 +45,13 @@ for word in $("$bin/tivelmar-db" --help | sed -n 's/^  \([-a-z]*\).*/\1/p' | sor
         exit 1
     fi
 done
+# A control character in a man page is an escape gone astray (a "\f" typed as a form feed).
+for page in "$work"/root/usr/share/man/man1/*.gz; do
+    if gzip -dc "$page" | LC_ALL=C grep -qP '[\x00-\x08\x0b-\x1f\x7f]'; then
+        echo "$(basename "$page") holds a control character" >&2
+        exit 1
+    fi
+done
 # The installed tool on a fresh root, with no settings of the machine's user steering it.
 mkdir "$work/run"
 (
@@ -54,6 +61,17 @@ mkdir "$work/run"
     "$bin/tivelmar-db" init
     "$bin/tivelmar-db" report reportalunos out.pdf
 )
+# Every report of the default project, as the tool lists them, is told of in its man page.
+reports=$(cd "$work/run" && TIVELMAR_ROOT="$work/data" XDG_CONFIG_HOME="$work/config" \
+    "$bin/tivelmar-db" report "?" none.pdf 2>&1 | sed -n 's/.*the report project holds: //p' || true)
+manual=$(gzip -dc "$work/root/usr/share/man/man1/tivelmar-db.1.gz")
+for name in $(sed 's/ ([^)]*)//g; s/[,.]/ /g' <<<"$reports"); do
+    if ! grep -qw -- "$name" <<<"$manual"; then
+        echo "tivelmar-db(1) does not tell of the report $name" >&2
+        exit 1
+    fi
+done
+[ -n "$reports" ] || { echo "the installed tool lists no report" >&2; exit 1; }
 if [ "$(head -c 5 "$work/run/out.pdf")" != "%PDF-" ]; then
     echo "the installed tool wrote no PDF" >&2
     exit 1

@@ -1,6 +1,7 @@
 #include "backup/backupfolderlock.h"
 
 #include "backup/backuperror.h"
+#include "core/diskspace.h"
 #include "storage/filemodes.h"
 
 #include <QDir>
@@ -16,7 +17,8 @@ BackupFolderLock::BackupFolderLock(const QString &folder)
         if (m_lock.error() == QLockFile::LockFailedError)
             throw EBackupBusy(
                 QStringLiteral("Another program is writing a backup into or restoring from %1").arg(folder));
-        throw EBackupError(QStringLiteral("The backup folder %1 cannot be written").arg(folder));
+        throw EBackupError(QStringLiteral("The backup folder %1 cannot be written: %2")
+                               .arg(folder, diskspace::folderFailure(folder)));
     }
     filemodes::restrict(QDir(folder).filePath(fileName()));
 }

@@ -7,6 +7,7 @@
 #include "backup/serverbackup.h"
 #include "backup/tablefilerestore.h"
 #include "backup/tablesnapshot.h"
+#include "core/diskspace.h"
 #include "engines/sqlite/databasesetup.h"
 #include "engines/sqlite/recordlockfile.h"
 #include "storage/databasefolder.h"
@@ -123,7 +124,8 @@ RestoreResult restore(const QString &databaseName, BackupStore &store, const QSt
         throw;
     }
     if (!filemodes::makeFolder(folder))
-        throw EBackupError(QStringLiteral("Cannot make the database folder %1").arg(folder));
+        throw EBackupError(QStringLiteral("Cannot make the database folder %1: %2")
+                               .arg(folder, diskspace::folderFailure(folder)));
 
     TableLocks locks;
     locks.lockAll(folder);

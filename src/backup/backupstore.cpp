@@ -195,7 +195,8 @@ std::shared_ptr<BackupFolderLock> BackupStore::hold()
     if (std::shared_ptr<BackupFolderLock> held = m_held.lock())
         return held;
     if (!filemodes::makeFolder(m_folder))
-        throw EBackupError(QStringLiteral("The backup folder %1 cannot be made").arg(m_folder));
+        throw EBackupError(QStringLiteral("The backup folder %1 cannot be made: %2")
+                               .arg(m_folder, diskspace::folderFailure(m_folder)));
     auto held = std::make_shared<BackupFolderLock>(m_folder);
     // Only the holder of the lock writes here, so any temporary folder left is of an operation
     // whose program died.
@@ -227,7 +228,8 @@ BackupEntry BackupStore::make(TableSnapshotSource &source, BackupKind kind, std:
     entry.path = QDir(m_folder).filePath(entry.name);
     const QString partial = entry.path + partialSuffix;
     if (!filemodes::makeFolder(partial))
-        throw EBackupError(QStringLiteral("The backup folder %1 cannot be written").arg(m_folder));
+        throw EBackupError(QStringLiteral("The backup folder %1 cannot be written: %2")
+                               .arg(m_folder, diskspace::folderFailure(partial)));
 
     // The source holds one moment of its tables from here to the end of the copy.
     struct SourceMoment {

@@ -23,6 +23,9 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace tivelmar {
 
@@ -207,6 +210,11 @@ void OutputOptionsDialog::accept()
     }
     if (m_toFile->isChecked()) {
         const QString fileName = choice().fileName;
+        if (const QString problem = placeProblem(fileName); !problem.isEmpty()) {
+            QMessageBox::warning(this, windowTitle(), problem);
+            m_fileName->setFocus();
+            return;
+        }
         if (QFileInfo::exists(fileName) && fileName != m_replaceConfirmed &&
             QMessageBox::warning(this, windowTitle(), replaceQuestion(fileName),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
@@ -217,6 +225,21 @@ void OutputOptionsDialog::accept()
                                                           QFileInfo(fileName).absoluteFilePath());
     }
     QDialog::accept();
+}
+
+QString OutputOptionsDialog::placeProblem(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    if (file.isDir())
+        return QStringLiteral("%1 is a folder.\nPlease enter the name of a file.")
+            .arg(file.absoluteFilePath());
+    const QString folder = file.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("The folder %1 does not exist.\nPlease choose another.").arg(folder);
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("The folder %1 cannot be written: %2.\nPlease choose another.")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
 }
 
 QString OutputOptionsDialog::replaceQuestion(const QString &fileName)

@@ -49,6 +49,9 @@ public:
 
     /// The overwrite question for a file that exists ("relatorio.pdf already exists.").
     static QString replaceQuestion(const QString &fileName);
+    /// Why a report cannot be written at that name (a folder, a folder missing or not writable),
+    /// told while the options are still up; empty when it can.
+    static QString placeProblem(const QString &fileName);
 
 protected:
     void showEvent(QShowEvent *event) override;

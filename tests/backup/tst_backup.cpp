@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace tivelmar;
@@ -138,6 +140,8 @@ private slots:
     void closingTheProgramAbandonsTheDailyBackup();
     void dailyBackupIsTakenOnceADay();
     void unwritableBackupFolderIsReportedOnce();
+    void backupCountsItsRecordsInWords_data();
+    void backupCountsItsRecordsInWords();
     void restoreAfterDeletingAStudentBringsItBack();
     void restoreOverADamagedFileKeepsItAsFound();
     void backupAndRestoreKeepEveryValueAsStored_data();
@@ -157,6 +161,8 @@ private slots:
     void leftoversOfDeadOperationsGoButNotThoseOfARunningOne();
     void fullDiskIsNamed_data();
     void fullDiskIsNamed();
+    void aFolderThatCannotBeWrittenSaysWhy_data();
+    void aFolderThatCannotBeWrittenSaysWhy();
     void recordsAreMadePrivateUnderAnOpenUmask_data();
     void recordsAreMadePrivateUnderAnOpenUmask();
 
@@ -389,6 +395,30 @@ void TestBackup::unwritableBackupFolderIsReportedOnce()
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().icon, QMessageBox::Critical);
     QVERIFY2(boxes.first().text.contains(folder), qPrintable(boxes.first().text));
+}
+
+void TestBackup::backupCountsItsRecordsInWords_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("one of each") << 1 << "1 student, 1 instructor, 1 entry, ";
+    QTest::newRow("two of each") << 2 << "2 students, 2 instructors, 2 entries, ";
+}
+
+void TestBackup::backupCountsItsRecordsInWords()
+{
+    QFETCH(int, records);
+    QFETCH(QString, said);
+    TestDatabase db;
+    addStudents(db, 1, records);
+    for (int i = 1; i <= records; ++i) {
+        db.addRow(QStringLiteral("Instrutores.DB"),
+                  {{QStringLiteral("NomeInstrutor"), QStringLiteral("Sensei")}});
+        db.addRow(QStringLiteral("Presenca.DB"), {{QStringLiteral("NomeAluno"), QStringLiteral("Aluno 1")}});
+    }
+    const ToolOutcome made = runTool({QStringLiteral("backup")});
+    QCOMPARE(made.code, 0);
+    QVERIFY2(made.out.contains(said), qPrintable(made.out));
 }
 
 void TestBackup::restoreAfterDeletingAStudentBringsItBack()
@@ -1025,6 +1055,7 @@ public:
             QProcess::execute(QStringLiteral("umount"), {m_dir.path()});
     }
     bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
     /// Fills what is left with one file.
     void fill() const
@@ -1049,6 +1080,8 @@ void TestBackup::fullDiskIsNamed_data()
     QTest::addColumn<QString>("writing");
     QTest::newRow("a backup") << "backup";
     QTest::newRow("an export") << "export";
+    QTest::newRow("an export into a file") << "export csv";
+    QTest::newRow("a workbook") << "export xlsx";
     QTest::newRow("a report") << "report";
     QTest::newRow("a post") << "post";
 }
@@ -1075,6 +1108,17 @@ void TestBackup::fullDiskIsNamed()
         err.open(QIODevice::WriteOnly);
         QCOMPARE(dbtool::run({QStringLiteral("export"), QStringLiteral("Alunos")}, out, err), 1);
         said = QString::fromUtf8(err.data());
+    } else if (writing.startsWith(u"export ")) {
+        disk.fill(); // the file is named, not its temporary name nor the workbook's zip error
+        const QString format = writing.section(u' ', 1);
+        const QString file = disk.filePath(QStringLiteral("alunos.") + format);
+        const ToolOutcome outcome =
+            runTool({QStringLiteral("export"), QStringLiteral("Alunos"), QStringLiteral("--format"), format,
+                     QStringLiteral("--output"), file});
+        QCOMPARE(outcome.code, 1);
+        said = outcome.err;
+        QVERIFY2(said.contains(QStringLiteral("Cannot write %1: ").arg(file)), qPrintable(said));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
     } else if (writing == u"report") {
         disk.fill(); // a report's pages deflate to less than the disk holds
         const ToolOutcome outcome = runTool({QStringLiteral("report"), QStringLiteral("reportalunos"),
@@ -1107,6 +1151,63 @@ void TestBackup::fullDiskIsNamed()
     }
     QVERIFY2(said.contains(QStringLiteral("no space left on the disk")), qPrintable(said));
     QVERIFY2(!said.contains(QStringLiteral("Unknown error")), qPrintable(said));
+}
+
+void TestBackup::aFolderThatCannotBeWrittenSaysWhy_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("backup, a file where a folder should be") << "backup"
+                                                             << "file";
+    QTest::newRow("backup, a read-only disk") << "backup"
+                                              << "read-only";
+    QTest::newRow("backup, a full disk") << "backup"
+                                         << "full";
+    QTest::newRow("init, a file where a folder should be") << "init"
+                                                           << "file";
+    QTest::newRow("init, a read-only disk") << "init"
+                                            << "read-only";
+}
+
+void TestBackup::aFolderThatCannotBeWrittenSaysWhy()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, where);
+    TestDatabase db;
+    QCOMPARE(runTool({QStringLiteral("init")}).code, 0);
+    const SmallDisk disk(QStringLiteral("256k"));
+    QString base;
+    QString cause;
+    if (where == u"file") {
+        base = QDir(db.root()).filePath(QStringLiteral("not-a-folder"));
+        QFile blocker(base);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        cause = base + QStringLiteral(" is a file, not a folder");
+    } else {
+        if (!disk.mounted())
+            QSKIP("this system does not let the test mount a small file system");
+        base = disk.filePath(QStringLiteral("media"));
+        QVERIFY(QDir().mkpath(base)); // a folder that is there, on a disk that takes nothing more
+        if (where == u"full") {
+            disk.fill();
+            cause = QStringLiteral("no space left on the disk");
+        } else {
+            QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                                       {QStringLiteral("-o"), QStringLiteral("remount,ro"), disk.path()}),
+                     0);
+            cause = QString::fromLocal8Bit(std::strerror(EROFS));
+        }
+    }
+    ToolOutcome outcome;
+    if (command == u"backup") {
+        outcome = runTool({QStringLiteral("backup"), QDir(base).filePath(QStringLiteral("Backups"))});
+    } else {
+        qputenv("TIVELMAR_ROOT", QDir(base).filePath(QStringLiteral("root")).toLocal8Bit());
+        outcome = runTool({QStringLiteral("init")});
+        qputenv("TIVELMAR_ROOT", db.root().toLocal8Bit());
+    }
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(base) && outcome.err.contains(cause), qPrintable(outcome.err));
 }
 
 void TestBackup::recordsAreMadePrivateUnderAnOpenUmask_data()

@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(report.exitCode, 0);
         const QString text = test::pdfPages(pdf).join(u'\n');
         for (const char *heading : {"Aluno", "Código", "Última presença", "Dias", "Responsável",
-                                    "Fone1Responsavel", "Fone2Responsavel"})
+                                    "Fone 1 (resp.)", "Fone 2 (resp.)"})
             QVERIFY2(text.contains(QString::fromUtf8(heading)), heading);
         QVERIFY(text.contains(QStringLiteral("Vinte e Dois Dias")));
         QVERIFY(text.contains(QStringLiteral("Nunca Veio")));

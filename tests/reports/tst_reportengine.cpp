@@ -27,6 +27,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <sys/stat.h>
@@ -665,6 +666,42 @@ private slots:
         QCOMPARE(project.find(QStringLiteral("reportPresenca")), 1);
         QCOMPARE(project.reports.at(0).connection, QStringLiteral("RvTableConnectionRelAluno"));
         QCOMPARE(project.reports.at(1).connection, QStringLiteral("RvTableConnectionPresenca"));
+    }
+
+    void theDefaultProjectsHeadingsFitTheirPlaceInWords_data()
+    {
+        QTest::addColumn<QString>("report");
+        for (const char *name : {"reportalunos", "reportPresenca", "reportAptos", "reportAusentes"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void theDefaultProjectsHeadingsFitTheirPlaceInWords()
+    {
+        QFETCH(QString, report);
+        const ReportProject project = projectreader::read(QStringLiteral(TIVELMAR_DEFAULT_PROJECT));
+        const ReportDefinition &definition = project.reports.at(project.find(report));
+        QList<ReportColumn> columns;
+        for (const ReportElement &element : definition.band(ReportBand::Detail).elements)
+            if (element.kind == ReportElement::Kind::Field)
+                columns.append({element.field, FieldKind::Text});
+        FedSource source(columns, {});
+        ReportGenerator generator(definition, source, QLocale(QStringLiteral("pt_BR")));
+        generator.start();
+        const ReportPage page = generator.nextPage();
+        // A heading drawn narrower than its font runs into the next one; a field's name
+        // ("Fone1Responsavel") is no heading for the desk.
+        const QRegularExpression fieldName(QStringLiteral("\\p{Ll}\\p{Lu}|\\p{L}\\d|\\d\\p{L}"));
+        int headings = 0;
+        for (size_t part = 0; part < page.parts().size(); ++part) {
+            if (page.parts().at(part).kind != PagePart::Title && page.parts().at(part).kind != PagePart::ColumnHeader)
+                continue;
+            for (const ReportPage::Text &text : page.texts(part)) {
+                ++headings;
+                QVERIFY2(!fieldName.match(text.text).hasMatch(), qPrintable(text.text));
+                for (const ReportPage::Run &run : page.runs(text))
+                    QVERIFY2(run.stretch == 1, qPrintable(text.text));
+            }
+        }
+        QVERIFY(headings >= 5);
     }
 
     void reportsAreFoundByNameOrFullNameIgnoringCase_data()

@@ -362,6 +362,47 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("CEP")));
     }
 
+    void aFileNameThatCannotBeWrittenIsToldInTheOptions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a folder") << QString() << " is a folder" << QString();
+        QTest::newRow("in a folder that is not there") << "nada/alunos.pdf"
+                                                       << " does not exist"
+                                                       << "nada";
+    }
+    void aFileNameThatCannotBeWrittenIsToldInTheOptions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, told);
+        QFETCH(QString, named);
+        QTemporaryDir settings;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+        const QString path = name.isEmpty() ? m_out.path() : m_out.filePath(name);
+        start();
+        RunAnswerer answer(RunAnswerer::Choice::File, path);
+        BoxAnswerer boxes;
+        // Told, the options stay up for another name (cancelled here).
+        QTimer cancel;
+        cancel.setInterval(5);
+        connect(&cancel, &QTimer::timeout, this, [&boxes] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (boxes.answered() && modal && modal->objectName() == u"OutputOptions")
+                QTest::mouseClick(childWithText<QPushButton>(modal, QStringLiteral("Cancel")),
+                                  Qt::LeftButton);
+        });
+        cancel.start();
+        entry(0)->trigger();
+        QCOMPARE(answer.optionsSeen, 1);
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.box().title, QStringLiteral("Output Options"));
+        const QString place = named.isEmpty() ? m_out.path() : m_out.filePath(named);
+        QVERIFY2(boxes.box().text.contains(place + told), qPrintable(boxes.box().text));
+        QVERIFY(!answer.statusSeen);
+        QVERIFY(!QFileInfo(m_out.filePath(QStringLiteral("nada"))).exists());
+    }
+
     void anExistingFileIsReplacedOnlyAfterTheQuestion()
     {
         QTemporaryDir settings;

@@ -31,12 +31,18 @@ QString count(qint64 rows)
     return rows < 0 ? QStringLiteral("-") : QString::number(rows);
 }
 
+// "1 student", "2 students"; a count the manifest lacks stays "-".
+QString counted(qint64 rows, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(count(rows), QLatin1StringView(rows == 1 ? one : many));
+}
+
 QString summary(const BackupEntry &entry)
 {
-    return QStringLiteral("%1 students, %2 instructors, %3 entries, %4")
-        .arg(count(entry.rows(QStringLiteral("Alunos.DB"))),
-             count(entry.rows(QStringLiteral("Instrutores.DB"))),
-             count(entry.rows(QStringLiteral("Presenca.DB"))), size(entry.bytes()));
+    return QStringLiteral("%1, %2, %3, %4")
+        .arg(counted(entry.rows(QStringLiteral("Alunos.DB")), "student", "students"),
+             counted(entry.rows(QStringLiteral("Instrutores.DB")), "instructor", "instructors"),
+             counted(entry.rows(QStringLiteral("Presenca.DB")), "entry", "entries"), size(entry.bytes()));
 }
 
 // What the backup found when it read its copies back as a restore will.

@@ -6,6 +6,7 @@
 #include "toolout.h"
 #include "workbookwriter.h"
 
+#include "core/diskspace.h"
 #include "core/errors.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
@@ -80,6 +81,18 @@ ExportReport exportTable(const QString &databaseName, const QString &tableName, 
     return {writer->problems(), writer->notes()};
 }
 
+// The writers know the file by its temporary name, and a workbook's library says "zip error" for
+// a full disk: the person is told of the file they asked for, and of the full disk as such.
+QString writtenFileFailure(QString message, const QString &temporaryPath, const QString &output)
+{
+    const QString path = QFileInfo(output).absoluteFilePath();
+    if (!message.startsWith(u"Cannot write"))
+        return message;
+    if (const QString full = diskspace::writeFailure(path, {}); !full.isEmpty())
+        return QStringLiteral("Cannot write %1: %2").arg(path, full);
+    return message.replace(temporaryPath, path);
+}
+
 QString exportUsage()
 {
     return QStringLiteral("usage: tivelmar-db export TABLE [--format csv|xlsx] [--output FILE]\n"
@@ -132,8 +145,12 @@ int exportCommand(const QString &databaseName, const QStringList &arguments, QIO
             report = exportCsv(databaseName, table, out);
         } else {
             ExportFile file(output);
-            report = workbook ? exportWorkbook(databaseName, table, file.temporaryPath())
-                              : exportCsv(databaseName, table, file.file());
+            try {
+                report = workbook ? exportWorkbook(databaseName, table, file.temporaryPath())
+                                  : exportCsv(databaseName, table, file.file());
+            } catch (const Exception &error) {
+                throw Exception(writtenFileFailure(error.message(), file.temporaryPath(), output));
+            }
             file.commit();
             writeLine(out, QStringLiteral("wrote %1").arg(QFileInfo(output).absoluteFilePath()));
         }

@@ -1,5 +1,6 @@
 #include "engines/sqlite/databasesetup.h"
 
+#include "core/diskspace.h"
 #include "core/errors.h"
 #include "engines/sqlite/recordkey.h"
 #include "engines/sqlite/sqliteconnection.h"
@@ -126,7 +127,8 @@ InitResult createDatabase(const QString &databaseName)
     InitResult result;
     result.folder = databasefolder::resolve(databaseName).value_or(databasefolder::mappedPath(databaseName));
     if (!filemodes::makeFolder(result.folder))
-        throw EDBEngineError(QStringLiteral("Cannot make the database folder %1").arg(result.folder));
+        throw EDBEngineError(QStringLiteral("Cannot make the database folder %1: %2")
+                                 .arg(result.folder, diskspace::folderFailure(result.folder)));
     for (const TableSpec &spec : tableschemas::all()) {
         if (const std::optional<QString> existing = databasefolder::findEntry(result.folder, spec.fileName)) {
             result.kept.append(*existing);
