@@ -246,6 +246,32 @@ private slots:
         }
     }
 
+    void theChoiceBoxesAreReachedByAltAndReadByTheirLabels_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("letter"); // Alt and this key, from the student list
+        QTest::addColumn<QString>("label");
+        QTest::newRow("modality") << "modality" << int(Qt::Key_M) << "Modalidade";
+        QTest::newRow("month") << "month" << int(Qt::Key_S) << "Mês";
+    }
+    void theChoiceBoxesAreReachedByAltAndReadByTheirLabels()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, letter);
+        QFETCH(QString, label);
+        TIVELMAR_REQUIRE_ENGINE(*m_db);
+        addFixture();
+        start();
+        chooseClassByKeys(QString());
+        QComboBox *wanted = box == u"month" ? FormChamada->monthBox() : FormChamada->modalityBox();
+        QVERIFY(!wanted->currentText().isEmpty());
+        key(Qt::Key(letter), Qt::AltModifier);
+        QCOMPARE(focused(), wanted);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(wanted);
+        QCOMPARE(accessible->text(QAccessible::Name), label); // the label, never the value
+        QCOMPARE(accessible->text(QAccessible::Value), wanted->currentText());
+    }
+
     void withoutAnInstructorNothingIsWrittenAndTheFocusGoesThere()
     {
         TIVELMAR_REQUIRE_ENGINE(*m_db);
