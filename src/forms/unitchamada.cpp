@@ -214,7 +214,8 @@ void TFormChamada::registerPresence()
         const int written =
             m_rollCall->registerPresence(lesson(), m_list->checkedNames(), QDate::currentDate());
         m_list->markEntered(m_rollCall->entered(lesson(), QDate::currentDate()));
-        const QString said = QStringLiteral("%1 presenças registradas").arg(written);
+        const QString said = attendancechoices::counted(written, QStringLiteral("presença registrada"),
+                                                        QStringLiteral("presenças registradas"));
         tell(said);
         showMessage(said);
     });

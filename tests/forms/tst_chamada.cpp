@@ -195,7 +195,7 @@ private slots:
         QVERIFY(view);
         QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Alunos"));
         QCOMPARE(view->text(QAccessible::Description),
-                 QStringLiteral("6 alunos, 2 marcados, 1 já registrados"));
+                 QStringLiteral("6 alunos, 2 marcados, 1 já registrado"));
         QCOMPARE(view->childCount(), 6);
         QAccessibleInterface *first = view->child(0);
         QCOMPARE(first->text(QAccessible::Name), QStringLiteral("Ana Lima"));
@@ -270,6 +270,23 @@ private slots:
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(wanted);
         QCOMPARE(accessible->text(QAccessible::Name), label); // the label, never the value
         QCOMPARE(accessible->text(QAccessible::Value), wanted->currentText());
+    }
+
+    void oneStudentIsToldInTheSingular()
+    {
+        TIVELMAR_REQUIRE_ENGINE(*m_db);
+        addFixture();
+        start();
+        chooseClassByKeys(QString());
+        key(Qt::Key_Space); // Ana only
+        BoxAnswerer answerer;
+        key(Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(answerer.answered());
+        QCOMPARE(answerer.box().text, QStringLiteral("1 presença registrada"));
+        QCOMPARE(entriesOfToday().size(), 1);
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(FormChamada->studentList())->text(QAccessible::Description),
+            QStringLiteral("5 alunos, 0 marcados, 1 já registrado"));
     }
 
     void withoutAnInstructorNothingIsWrittenAndTheFocusGoesThere()
