@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace tivelmar {
 
@@ -89,13 +90,14 @@ int TDBComboBox::shownItem() const
 void TDBComboBox::showPopup()
 {
     // The platform's list opens on the item picked last, which a record's text or a typed one has
-    // not moved, so that Enter would put another text in: it opens on the shown text's item, or on
-    // none.
+    // not moved, so that Enter would put another text in: it opens on the shown text's item, else
+    // on the first, as the lookup boxes' lists do.
     QComboBox::showPopup();
-    const int row = shownItem();
-    view()->setCurrentIndex(row >= 0 ? model()->index(row, modelColumn(), rootModelIndex()) : QModelIndex());
-    if (row >= 0)
+    const int row = std::max(0, shownItem());
+    if (row < count()) {
+        view()->setCurrentIndex(model()->index(row, modelColumn(), rootModelIndex()));
         view()->scrollTo(view()->currentIndex());
+    }
 }
 
 void TDBComboBox::keyPressEvent(QKeyEvent *event)
