@@ -470,6 +470,8 @@ void TestStorageEngines::aFieldTheTableLacksIsRefusedByName_data()
     QTest::newRow("order") << QStringLiteral("order");
     QTest::newRow("snapshot") << QStringLiteral("snapshot");
     QTest::newRow("scan") << QStringLiteral("scan");
+    QTest::newRow("find") << QStringLiteral("find");
+    QTest::newRow("prefix") << QStringLiteral("prefix");
 }
 
 void TestStorageEngines::aFieldTheTableLacksIsRefusedByName()
@@ -489,6 +491,11 @@ void TestStorageEngines::aFieldTheTableLacksIsRefusedByName()
             table->reader({{name}, {lacking}, {}, {}})->first(10);
         else if (how == u"snapshot")
             table->snapshotReader({{lacking}, {}, {}, {}})->first(10);
+        else if (how == u"find")
+            table->reader({{name}, {}, {}, {}})
+                ->findNext(std::nullopt, {lacking, QStringLiteral("a"), {}, {}});
+        else if (how == u"prefix")
+            table->reader({{name}, {}, {}, {}})->firstWithPrefix(lacking, QStringLiteral("a"));
         else
             table->scan({lacking}, [](qint64, std::span<const storage::StoredValue>) {});
         QFAIL("a field the table lacks was read");

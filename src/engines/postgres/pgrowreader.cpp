@@ -6,7 +6,6 @@
 #include "engines/postgres/pgfolding.h"
 #include "engines/postgres/pgtable.h"
 #include "storage/filecolumn.h"
-#include "storage/keysetterms.h"
 #include "storage/textfold.h"
 
 #include <libpq-fe.h>
@@ -14,10 +13,10 @@
 
 namespace tivelmar {
 
-PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec, std::unique_ptr<PgConnection> own)
-    : m_table(table)
+PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec readSpec, std::unique_ptr<PgConnection> own)
+    : KeysetReader(table, std::move(readSpec))
+    , m_table(table)
     , m_own(std::move(own))
-    , m_spec(std::move(spec))
 {
     // The rows come in the server's binary form: numbers as double precision (no round through
     // their text), texts as they are, dates as their ISO text (the session's DateStyle is ISO) as
@@ -39,36 +38,37 @@ PgRowReader::PgRowReader(PgTable &table, storage::ReadSpec spec, std::unique_ptr
             return quoted + QStringLiteral("::text");
         }
     };
-    QStringList select{quoteIdentifier(PgTable::keyColumn())};
-    for (qsizetype i = 0; i < m_spec.orderColumns.size(); ++i) {
-        const QString &column = m_spec.orderColumns.at(i);
+    Names names{quoteIdentifier(PgTable::keyColumn()), {}, {}, m_table.quotedTable()};
+    QStringList select{names.key};
+    for (qsizetype i = 0; i < spec().orderColumns.size(); ++i) {
+        const QString &column = spec().orderColumns.at(i);
         const QString quoted = m_table.quoted(column);
-        switch (m_spec.orderCollations.value(i, storage::Collation::Stored)) {
+        switch (spec().orderCollations.value(i, storage::Collation::Stored)) {
         case storage::Collation::Stored:
-            m_order.append(quoted);
+            names.order.append(quoted);
             select.append(selected(column));
             break;
         // The same expressions as the server's indexes of these orders (pgfolding), so that they serve.
         case storage::Collation::Folded:
-            m_order.append(pgfolding::orderFolded(quoted, m_table.foldingCollation()));
-            select.append(m_order.last());
+            names.order.append(pgfolding::orderFolded(quoted, m_table.foldingCollation()));
+            select.append(names.order.last());
             break;
         case storage::Collation::Month:
-            m_order.append(pgfolding::month(quoted, m_table.foldingCollation()));
-            select.append(m_order.last());
+            names.order.append(pgfolding::month(quoted, m_table.foldingCollation()));
+            select.append(names.order.last());
             break;
         }
     }
-    for (const QString &column : std::as_const(m_spec.columns))
+    for (const QString &column : std::as_const(spec().columns))
         select.append(selected(column));
-    m_selectList = select.join(QStringLiteral(", "));
+    names.selectList = select.join(QStringLiteral(", "));
     // A stream goes on by its own place, not by the order's values: it need not compute them for
     // each row (the folded name is the costly part of a row).
     QStringList streamSelect = select;
-    for (qsizetype i = 1; i <= m_order.size(); ++i)
+    for (qsizetype i = 1; i <= names.order.size(); ++i)
         streamSelect[i] = QStringLiteral("NULL::text");
     m_streamSelectList = streamSelect.join(QStringLiteral(", "));
-    m_condition = m_spec.condition.sql;
+    setNames(std::move(names));
 }
 
 PgRowReader::~PgRowReader() = default;
@@ -147,34 +147,16 @@ void PgRowReader::keepReadAhead(const storage::Row &from, bool forward, QList<st
     }
 }
 
-QString PgRowReader::orderBy(int from, bool descending) const
+PgConnection &PgRowReader::connection() const
 {
-    // Blanks come first going up, so last going down.
-    const QString direction =
-        descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST");
-    QStringList terms;
-    for (int i = from; i < m_order.size(); ++i)
-        terms.append(m_order.at(i) + direction);
-    // "+ 0": the same order, which the key's index cannot give (see findNext).
-    terms.append(quoteIdentifier(PgTable::keyColumn()) +
-                 (m_unorderedKey ? QStringLiteral(" + 0") : QString()) +
-                 (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
-    return terms.join(QStringLiteral(", "));
+    // A snapshot reader reads on its own session.
+    return m_own ? *m_own : m_table.engine().session();
 }
 
-QString PgRowReader::whereClause(const QString &where, const QVariantList &values, QVariantList &bound) const
+QString PgRowReader::keyOrder() const
 {
-    QStringList conditions;
-    if (!m_condition.isEmpty()) {
-        conditions.append(u'(' + m_condition + u')');
-        bound = m_spec.condition.values;
-    }
-    if (!where.isEmpty()) {
-        conditions.append(u'(' + where + u')');
-        bound += values;
-    }
-    return conditions.isEmpty() ? QString()
-                                : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    // "+ 0": the same order, which the key's index cannot give (see searchStarts).
+    return m_unorderedKey ? names().key + QStringLiteral(" + 0") : names().key;
 }
 
 const QString &PgRowReader::readFailure()
@@ -185,66 +167,27 @@ const QString &PgRowReader::readFailure()
     return m_readFailure;
 }
 
-qint64 PgRowReader::countWhere(const QString &where, const QVariantList &values)
+qint64 PgRowReader::selectNumber(const Sql &select)
 {
-    QVariantList bound;
-    const QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(m_table.quotedTable()) +
-                        whereClause(where, values, bound);
-    PgConnection &connection = m_own ? *m_own : m_table.engine().session();
-    PgResult counted = connection.exec(sql, bound, readFailure());
+    PgResult counted = connection().exec(select.text, select.values, readFailure());
     return counted.next() ? counted.value(0).toLongLong() : 0;
 }
 
-qint64 PgRowReader::count()
+QList<storage::Row> PgRowReader::selectRows(const Sql &select, int limit)
 {
-    return countWhere({}, {});
-}
-
-qint64 PgRowReader::countBefore(const storage::Row &from)
-{
-    qint64 before = 0;
-    for (const Segment &segment : beforeSegments(from))
-        before += countWhere(segment.where, segment.values);
-    return before;
-}
-
-std::optional<storage::Row> PgRowReader::at(qint64 place)
-{
-    if (place < 0)
-        return std::nullopt;
-    const QList<storage::Row> rows = read({}, {}, orderBy(0, false), 1, place);
-    return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
-}
-
-QList<storage::Row> PgRowReader::read(const QString &where, const QVariantList &values,
-                                      const QString &orderBy, int count, qint64 offset)
-{
-    QVariantList bound;
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_table.quotedTable()) +
-                  whereClause(where, values, bound);
-    if (!orderBy.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + orderBy;
-    sql += QStringLiteral(" LIMIT ?");
-    bound.append(qMax(1, count));
-    if (offset > 0) {
-        sql += QStringLiteral(" OFFSET ?");
-        bound.append(offset);
-    }
-
+    Q_UNUSED(limit) // the result says how many rows came
     // Prepared once per session: a walk repeats the same few statements with other values. A
-    // snapshot reader reads on its own session.
-    PgConnection &connection = m_own ? *m_own : m_table.engine().session();
-    // A search is planned for its own text each time: a plan made for any text (a prepared
+    // search is planned for its own text each time: a plan made for any text (a prepared
     // statement's, after a few runs) reads a whole large table for a text nobody has.
     if (m_searching)
-        return rowsOf(connection.execBinaryOnce(sql, bound, readFailure()));
-    return rowsOf(connection.execBinary(sql, bound, readFailure()));
+        return rowsOf(connection().execBinaryOnce(select.text, select.values, readFailure()));
+    return rowsOf(connection().execBinary(select.text, select.values, readFailure()));
 }
 
 QList<storage::Row> PgRowReader::rowsOf(PgResult result, bool orderValues) const
 {
-    const int orderCount = int(m_order.size());
-    const int valueCount = int(m_spec.columns.size());
+    const int orderCount = int(names().order.size());
+    const int valueCount = int(spec().columns.size());
     // The page stays in the form the server sent it; the values are converted as they are read.
     const auto page = std::make_shared<const PgPageRows>(std::move(result), 1 + orderCount);
     const int rowCount = PQntuples(page->handle());
@@ -279,8 +222,8 @@ QList<storage::Row> PgRowReader::streamFirst(int count)
     m_stream = {};
     QVariantList bound;
     const QString sql = QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR SELECT %2 FROM %3")
-                            .arg(QLatin1StringView(streamCursor), m_streamSelectList, m_table.quotedTable()) +
-                        whereClause({}, {}, bound) + QStringLiteral(" ORDER BY ") + orderBy(0, false);
+                            .arg(QLatin1StringView(streamCursor), m_streamSelectList, names().from) +
+                        whereClause({}, true, bound) + QStringLiteral(" ORDER BY ") + orderBy(0, false);
     connection.execOnce(sql, bound, readFailure());
     m_stream.open = true;
     return streamNext(count);
@@ -310,7 +253,7 @@ QList<storage::Row> PgRowReader::streamNext(int count)
 storage::Row PgRowReader::withOrderValues(const storage::Row &from)
 {
     // A row of the stream came without its order's values; a read by position needs them.
-    if (m_order.isEmpty() || from.orderValues.size() == m_order.size() || !m_stream.open)
+    if (names().order.isEmpty() || from.orderValues.size() == names().order.size() || !m_stream.open)
         return from;
     std::optional<storage::Row> found = byKey(from.key);
     if (!found)
@@ -323,40 +266,25 @@ bool PgRowReader::streamGoesOnFrom(const storage::Row &from) const
     return m_stream.open && from.key == m_stream.lastKey && from.orderValues == m_stream.lastOrder;
 }
 
-QList<storage::Row> PgRowReader::run(const QList<Segment> &segments, bool descending, int count)
-{
-    QList<storage::Row> rows;
-    for (const Segment &segment : segments) {
-        if (rows.size() >= count)
-            break;
-        rows += read(segment.where, segment.values, orderBy(segment.orderFrom, descending),
-                     count - int(rows.size()));
-    }
-    return rows;
-}
-
 QList<storage::Row> PgRowReader::first(int count)
 {
     // A snapshot is read from its start to its end (a report, a backup): one ordered stream in its
     // transaction, never a query per page.
     if (m_own)
         return streamFirst(count);
-    return read({}, {}, orderBy(0, false), count);
+    return KeysetReader::first(count);
 }
 
-QList<storage::Row> PgRowReader::last(int count)
-{
-    return read({}, {}, orderBy(0, true), count);
-}
-
-// The rows after a position: first those equal in every order column with a larger key, then
-// those equal in all but the last order column and larger in it, and so on. Each segment is a
-// range of the order's index.
 QList<storage::Row> PgRowReader::after(const storage::Row &from, int count)
 {
     if (m_own && streamGoesOnFrom(from))
         return streamNext(count);
     return readingAhead(withOrderValues(from), true, count);
+}
+
+QList<storage::Row> PgRowReader::before(const storage::Row &from, int count)
+{
+    return readingAhead(withOrderValues(from), false, count);
 }
 
 QList<storage::Row> PgRowReader::readingAhead(const storage::Row &from, bool forward, int count)
@@ -366,121 +294,15 @@ QList<storage::Row> PgRowReader::readingAhead(const storage::Row &from, bool for
     // A walk that goes on where the last read ended reads twice as far ahead as before.
     const bool goingOn = m_ahead.forward == forward && m_ahead.afterKey == from.key && m_ahead.span > 0;
     const int span = goingOn ? qMin(readAheadLimit, m_ahead.span * 2) : count;
-    QList<storage::Row> rows =
-        forward ? afterUnbuffered(from, qMax(span, count)) : beforeUnbuffered(from, qMax(span, count));
+    QList<storage::Row> rows = forward ? KeysetReader::after(from, qMax(span, count))
+                                       : KeysetReader::before(from, qMax(span, count));
     keepReadAhead(from, forward, rows, count);
     m_ahead.span = qMax(span, count);
     rows.resize(qMin<qsizetype>(rows.size(), count));
     return rows;
 }
 
-QList<storage::Row> PgRowReader::afterUnbuffered(const storage::Row &from, int count)
-{
-    QList<Segment> segments;
-    const int n = int(m_order.size());
-    for (int equal = n; equal >= 0; --equal) {
-        Segment segment;
-        segment.where = storage::keyset::equalPrefix(m_order, from, equal, segment.values);
-        const QString join = segment.where.isEmpty() ? QString() : QStringLiteral(" AND ");
-        if (equal == n) {
-            segment.where += join + quoteIdentifier(PgTable::keyColumn()) + QStringLiteral(" > ?");
-            segment.values.append(from.key);
-            segment.orderFrom = n;
-        } else {
-            const QVariant value = from.orderValues.value(equal);
-            if (value.isNull()) {
-                segment.where += join + m_order.at(equal) + QStringLiteral(" IS NOT NULL");
-            } else {
-                segment.where += join + m_order.at(equal) + QStringLiteral(" > ?");
-                segment.values.append(value);
-            }
-            segment.orderFrom = equal;
-        }
-        segments.append(segment);
-    }
-    return run(segments, false, count);
-}
-
-QList<storage::Row> PgRowReader::before(const storage::Row &from, int count)
-{
-    return readingAhead(withOrderValues(from), false, count);
-}
-
-QList<storage::Row> PgRowReader::beforeUnbuffered(const storage::Row &from, int count)
-{
-    return run(beforeSegments(from), true, count);
-}
-
-QList<PgRowReader::Segment> PgRowReader::beforeSegments(const storage::Row &from) const
-{
-    QList<Segment> segments;
-    const int n = int(m_order.size());
-    for (int equal = n; equal >= 0; --equal) {
-        Segment segment;
-        segment.where = storage::keyset::equalPrefix(m_order, from, equal, segment.values);
-        const QString join = segment.where.isEmpty() ? QString() : QStringLiteral(" AND ");
-        if (equal == n) {
-            segment.where += join + quoteIdentifier(PgTable::keyColumn()) + QStringLiteral(" < ?");
-            segment.values.append(from.key);
-            segment.orderFrom = n;
-        } else {
-            const QVariant value = from.orderValues.value(equal);
-            if (value.isNull())
-                continue; // nothing sorts before a blank
-            segment.where += join + u'(' + m_order.at(equal) + QStringLiteral(" < ? OR ") +
-                             m_order.at(equal) + QStringLiteral(" IS NULL)");
-            segment.values.append(value);
-            segment.orderFrom = equal;
-        }
-        segments.append(segment);
-    }
-    return segments;
-}
-
-std::optional<storage::Row> PgRowReader::byKey(qint64 key, bool matchCondition)
-{
-    const QString where = quoteIdentifier(PgTable::keyColumn()) + QStringLiteral(" = ?");
-    QList<storage::Row> rows;
-    if (matchCondition || m_condition.isEmpty()) {
-        rows = read(where, {key}, {}, 1);
-    } else {
-        const QString condition = m_condition;
-        m_condition.clear();
-        try {
-            rows = read(where, {key}, {}, 1);
-        } catch (...) {
-            m_condition = condition;
-            throw;
-        }
-        m_condition = condition;
-    }
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
-}
-
-QString PgRowReader::folded(const QString &quoted) const
-{
-    return pgfolding::folded(quoted, m_table.foldingCollation());
-}
-
 namespace {
-
-// Marks the reads of a search while it runs.
-class SearchScope {
-public:
-    explicit SearchScope(bool &flag, bool on = true)
-        : m_flag(flag)
-    {
-        m_flag = on;
-    }
-    ~SearchScope() { m_flag = false; }
-    SearchScope(const SearchScope &) = delete;
-    SearchScope &operator=(const SearchScope &) = delete;
-
-private:
-    bool &m_flag;
-};
 
 // The text for LIKE with its own wildcards taken as they are.
 QString likeEscaped(QString text)
@@ -492,81 +314,57 @@ QString likeEscaped(QString text)
 
 } // namespace
 
-std::optional<storage::Row> PgRowReader::findNext(const std::optional<storage::Row> &from,
-                                                  const storage::FindSpec &find)
+PgRowReader::Sql PgRowReader::holdsText(const QString &column, const QString &foldedText) const
 {
-    m_table.requiredColumn(find.textColumn);
     // LIKE on the folded text is what the server's trigram index on it answers.
-    QString match = QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(folded(m_table.quoted(find.textColumn)));
-    QVariantList values{QString(u'%' + likeEscaped(textfold::folded(find.text)) + u'%')};
-    if (find.number && !find.numberColumn.isEmpty()) {
-        match = QStringLiteral("(%1 OR %2 = ?)").arg(match, m_table.quoted(find.numberColumn));
-        values.append(*find.number);
-    }
-    const SearchScope searching(m_searching);
+    return {QStringLiteral("%1 LIKE ? ESCAPE '\\'")
+                .arg(pgfolding::folded(m_table.quoted(column), m_table.foldingCollation())),
+            {QString(u'%' + likeEscaped(foldedText) + u'%')}};
+}
+
+void PgRowReader::searchStarts(Search kind, const Sql &match)
+{
+    m_searching = true;
     // The server cannot tell how many rows a text matches: left to itself it walks the order's
     // index up to the first match, which for a text few rows hold reads most of a large table.
     // A bounded count of the matches says which way is short: few, and the reads are not let
     // walk the key's index (the trigram index finds the few, then they are sorted).
-    const SearchScope fewMatches(m_unorderedKey, fewRowsMatch(match, values));
-    QList<storage::Row> rows;
-    if (from) {
-        // The rows after from, as a walk reads them, but only those that match.
-        const QString condition = m_condition;
-        const QVariantList conditionValues = m_spec.condition.values;
-        m_condition = condition.isEmpty() ? match : u'(' + condition + QStringLiteral(") AND ") + match;
-        m_spec.condition.values += values;
-        try {
-            rows = afterUnbuffered(*from, 1);
-        } catch (...) {
-            m_condition = condition;
-            m_spec.condition.values = conditionValues;
-            throw;
-        }
-        m_condition = condition;
-        m_spec.condition.values = conditionValues;
-    }
-    if (rows.isEmpty())
-        rows = read(match, values, orderBy(0, false), 1);
-    return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
+    if (kind == Search::Find)
+        m_unorderedKey = fewRowsMatch(match);
 }
 
-bool PgRowReader::fewRowsMatch(const QString &match, const QVariantList &values)
+void PgRowReader::searchEnds()
+{
+    m_searching = false;
+    m_unorderedKey = false;
+}
+
+bool PgRowReader::fewRowsMatch(const Sql &match)
 {
     constexpr int many = 1000;
     QVariantList bound;
     const QString sql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1%2 LIMIT %3) AS matching")
-                            .arg(m_table.quotedTable(), whereClause(match, values, bound))
+                            .arg(names().from, whereClause(match, true, bound))
                             .arg(many);
-    PgConnection &connection = m_own ? *m_own : m_table.engine().session();
-    PgResult counted = connection.execBinaryOnce(sql, bound, readFailure());
+    PgResult counted = connection().execBinaryOnce(sql, bound, readFailure());
     return PQntuples(counted.handle()) == 1 &&
            PgResult::fromBinary(PQgetvalue(counted.handle(), 0, 0), PQgetlength(counted.handle(), 0, 0),
                                 PQftype(counted.handle(), 0))
                    .toLongLong() < many;
 }
 
-std::optional<storage::Row> PgRowReader::firstWithPrefix(const QString &column, const QString &prefix)
+PgRowReader::Sql PgRowReader::startsWith(const QString &column, const QString &prefix) const
 {
-    if (prefix.isEmpty()) {
-        QList<storage::Row> rows = first(1);
-        return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
-    }
-    m_table.requiredColumn(column);
-    const QString pattern = likeEscaped(prefix);
     const QString collation = m_table.foldingCollation();
     const QString quoted = m_table.quoted(column);
     // A text that starts with the prefix, letter case aside, starts with it folded too: that range
     // of the folded order's index holds every candidate, and a prefix nobody has reads nothing.
     const QString foldedPrefix = QStringLiteral("(%1 COLLATE \"C\")")
                                      .arg(pgfolding::foldedValue(QStringLiteral("?::text"), collation));
-    const QString where =
-        QStringLiteral("%1 >= %2 AND %1 < (%2 || chr(1114111)) AND "
-                       "lower(%3 COLLATE %4) LIKE lower(?::text COLLATE %4) || '%' ESCAPE '\\'")
-            .arg(pgfolding::orderFolded(quoted, collation), foldedPrefix, quoted, collation);
-    const SearchScope searching(m_searching);
-    QList<storage::Row> rows = read(where, {prefix, prefix, pattern}, orderBy(0, false), 1);
-    return rows.isEmpty() ? std::nullopt : std::optional<storage::Row>(rows.first());
+    return {QStringLiteral("%1 >= %2 AND %1 < (%2 || chr(1114111)) AND "
+                           "lower(%3 COLLATE %4) LIKE lower(?::text COLLATE %4) || '%' ESCAPE '\\'")
+                .arg(pgfolding::orderFolded(quoted, collation), foldedPrefix, quoted, collation),
+            {prefix, prefix, likeEscaped(prefix)}};
 }
 
 } // namespace tivelmar

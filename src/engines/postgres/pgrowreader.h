@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engines/postgres/pgresult.h"
-#include "storage/rowreader.h"
+#include "storage/keysetreader.h"
 #include "storage/storagerow.h"
 
 #include <QHash>
@@ -20,61 +20,42 @@ class PgTable;
 /// engine's session, or on a session of its own (a snapshot's transaction), which it owns; there a
 /// read from the first row on is one ordered stream (a cursor of the transaction) that the
 /// following reads after its last row go on with.
-class PgRowReader : public storage::RowReader {
+class PgRowReader : public storage::KeysetReader {
 public:
     PgRowReader(PgTable &table, storage::ReadSpec spec, std::unique_ptr<PgConnection> own = {});
     ~PgRowReader() override;
 
     QList<storage::Row> first(int count) override;
-    QList<storage::Row> last(int count) override;
     QList<storage::Row> after(const storage::Row &from, int count) override;
     QList<storage::Row> before(const storage::Row &from, int count) override;
-    std::optional<storage::Row> byKey(qint64 key, bool matchCondition = false) override;
-    std::optional<storage::Row> firstWithPrefix(const QString &column, const QString &prefix) override;
-    qint64 count() override;
-    qint64 countBefore(const storage::Row &from) override;
-    std::optional<storage::Row> at(qint64 place) override;
-    std::optional<storage::Row> findNext(const std::optional<storage::Row> &from,
-                                         const storage::FindSpec &find) override;
+
+protected:
+    QList<storage::Row> selectRows(const Sql &select, int limit) override;
+    qint64 selectNumber(const Sql &select) override;
+    Sql holdsText(const QString &column, const QString &foldedText) const override;
+    Sql startsWith(const QString &column, const QString &prefix) const override;
+    void searchStarts(Search kind, const Sql &match) override;
+    void searchEnds() override;
+    QString keyOrder() const override;
 
 private:
-    struct Segment {
-        QString where;
-        QVariantList values;
-        int orderFrom; // the order columns from this one on (then the key) order the segment
-    };
-    QList<storage::Row> run(const QList<Segment> &segments, bool descending, int count);
     // One step of a walk in either direction, served from the read-ahead when it can be.
     QList<storage::Row> readingAhead(const storage::Row &from, bool forward, int count);
-    QList<storage::Row> afterUnbuffered(const storage::Row &from, int count);
-    QList<storage::Row> beforeUnbuffered(const storage::Row &from, int count);
-    QList<Segment> beforeSegments(const storage::Row &from) const;
     QList<storage::Row> rowsOf(PgResult result, bool orderValues = true) const;
     QList<storage::Row> streamFirst(int count);
     QList<storage::Row> streamNext(int count);
     bool streamGoesOnFrom(const storage::Row &from) const;
     storage::Row withOrderValues(const storage::Row &from);
-    bool fewRowsMatch(const QString &match, const QVariantList &values);
-    QList<storage::Row> read(const QString &where, const QVariantList &values, const QString &orderBy,
-                             int count, qint64 offset = 0);
-    qint64 countWhere(const QString &where, const QVariantList &values);
+    bool fewRowsMatch(const Sql &match);
+    PgConnection &connection() const;
     // What a failed read says it was doing ("Cannot read <the table on the server>").
     const QString &readFailure();
-    // The WHERE clause (with its keyword) under the condition and that range; bound gets its values.
-    QString whereClause(const QString &where, const QVariantList &values, QVariantList &bound) const;
-    QString orderBy(int from, bool descending) const;
-    // The column's text with letter case and accents aside, as SQL.
-    QString folded(const QString &quoted) const;
     std::optional<QList<storage::Row>> fromReadAhead(const storage::Row &from, bool forward, int count);
     void keepReadAhead(const storage::Row &from, bool forward, QList<storage::Row> rows, int count);
 
     PgTable &m_table;
     std::unique_ptr<PgConnection> m_own;
-    storage::ReadSpec m_spec;
-    QStringList m_order; // quoted order columns
-    QString m_selectList;
     QString m_streamSelectList; // without the order's values
-    QString m_condition;
     QString m_readFailure;
 
     // Rows read beyond what a walk asked for, served to its next step while the table has not

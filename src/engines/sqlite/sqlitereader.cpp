@@ -1,5 +1,4 @@
 #include "engines/sqlite/sqlitereader.h"
-#include "storage/keysetterms.h"
 
 #include "core/errors.h"
 #include "engines/sqlite/sqliteconnection.h"
@@ -157,30 +156,29 @@ void registerFunctions(SqliteConnection &connection)
 }
 } // namespace sqlitereader
 
-SqliteReader::SqliteReader(SqliteTable &table, storage::ReadSpec spec, SqliteConnection *copy)
-    : m_table(table)
+SqliteReader::SqliteReader(SqliteTable &table, storage::ReadSpec readSpec, SqliteConnection *copy)
+    : KeysetReader(table, std::move(readSpec))
+    , m_table(table)
     , m_connection(copy ? *copy : table.connection())
-    , m_spec(std::move(spec))
-    , m_key(table.keyColumn())
 {
+    Names names{table.keyColumn(), {}, {}, table.quotedTable()};
     bool computed = false;
-    for (qsizetype i = 0; i < m_spec.orderColumns.size(); ++i) {
-        const QString quoted = m_table.quoted(m_spec.orderColumns.at(i));
-        switch (m_spec.orderCollations.value(i, storage::Collation::Stored)) {
+    for (qsizetype i = 0; i < spec().orderColumns.size(); ++i) {
+        const QString quoted = m_table.quoted(spec().orderColumns.at(i));
+        switch (spec().orderCollations.value(i, storage::Collation::Stored)) {
         case storage::Collation::Stored:
-            m_quotedOrder.append(quoted);
+            names.order.append(quoted);
             break;
         case storage::Collation::Folded:
-            m_quotedOrder.append(QStringLiteral("tivelmar_fold(%1)").arg(quoted));
+            names.order.append(QStringLiteral("tivelmar_fold(%1)").arg(quoted));
             computed = true;
             break;
         case storage::Collation::Month:
-            m_quotedOrder.append(QStringLiteral("tivelmar_month(%1)").arg(quoted));
+            names.order.append(QStringLiteral("tivelmar_month(%1)").arg(quoted));
             computed = true;
             break;
         }
     }
-    m_from = m_table.quotedTable();
     if (computed) {
         // A computed order has no index in the file, so the reader keeps one of its own: a
         // temporary table of the connection (never in the file) with each record's key and order
@@ -188,23 +186,25 @@ SqliteReader::SqliteReader(SqliteTable &table, storage::ReadSpec spec, SqliteCon
         // in that index instead of computing the order of every record again.
         m_sortName = QStringLiteral("tivelmar_order_%1").arg(quintptr(this), 0, 16);
         m_sortTable = m_table.quoted(m_sortName);
-        QStringList terms{m_key + QStringLiteral(" AS tivelmar_sorted_key")};
-        for (qsizetype i = 0; i < m_quotedOrder.size(); ++i) {
-            terms.append(m_quotedOrder.at(i) + QStringLiteral(" AS tivelmar_order_%1").arg(i));
-            m_quotedOrder[i] = QStringLiteral("tivelmar_order_%1").arg(i);
+        QStringList terms{names.key + QStringLiteral(" AS tivelmar_sorted_key")};
+        for (qsizetype i = 0; i < names.order.size(); ++i) {
+            terms.append(names.order.at(i) + QStringLiteral(" AS tivelmar_order_%1").arg(i));
+            names.order[i] = QStringLiteral("tivelmar_order_%1").arg(i);
         }
         m_sortSelect = terms.join(QStringLiteral(", "));
-        m_key = m_table.quotedTable() + u'.' + m_key;
-        m_from += QStringLiteral(" JOIN temp.%1 ON %1.tivelmar_sorted_key = %2").arg(m_sortTable, m_key);
+        names.key = m_table.quotedTable() + u'.' + names.key;
+        names.from +=
+            QStringLiteral(" JOIN temp.%1 ON %1.tivelmar_sorted_key = %2").arg(m_sortTable, names.key);
     }
-    QStringList select{m_key};
-    select += m_quotedOrder;
-    for (const QString &column : std::as_const(m_spec.columns))
+    QStringList select{names.key};
+    select += names.order;
+    for (const QString &column : std::as_const(spec().columns))
         select.append(m_table.quoted(column));
-    m_selectList = select.join(QStringLiteral(", "));
+    names.selectList = select.join(QStringLiteral(", "));
+    setNames(std::move(names));
     // A condition that does not fit the file fails here, not at the first move.
-    if (!m_spec.condition.isEmpty())
-        read(QStringLiteral("0"), {}, m_key, 1);
+    if (!spec().condition.isEmpty())
+        read({QStringLiteral("0"), {}}, {}, 1);
 }
 
 SqliteReader::~SqliteReader()
@@ -214,13 +214,15 @@ SqliteReader::~SqliteReader()
         m_connection.execQuietly(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(m_sortTable));
 }
 
-void SqliteReader::keepSorted()
+void SqliteReader::beforeStatement()
 {
+    if (m_sortTable.isEmpty())
+        return;
     // A copy of the file (a snapshot) never changes: its order is made once.
     const quint64 token = &m_connection == &m_table.connection() ? m_table.changeToken() : 0;
     if (m_sortedAt && *m_sortedAt == token)
         return;
-    const QString orderColumns = QStringList(m_quotedOrder).join(QStringLiteral(", "));
+    const QString orderColumns = names().order.join(QStringLiteral(", "));
     const QString sql = QStringLiteral("DROP TABLE IF EXISTS temp.%1; "
                                        "CREATE TEMP TABLE %1 AS SELECT %2 FROM %3; "
                                        "CREATE INDEX temp.%4 ON %1 (%5, tivelmar_sorted_key)")
@@ -233,240 +235,50 @@ void SqliteReader::keepSorted()
         m_sortedAt = token;
 }
 
-QString SqliteReader::orderBy(int from, bool descending) const
-{
-    // Blanks first ascending, last descending, said out loud so that the order does not rest on
-    // an engine's default.
-    const QString direction =
-        descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST");
-    QStringList terms;
-    for (int i = from; i < m_quotedOrder.size(); ++i)
-        terms.append(m_quotedOrder.at(i) + direction);
-    terms.append(m_key + (descending ? QStringLiteral(" DESC") : QString()));
-    return terms.join(QStringLiteral(", "));
-}
-
-// The rows after a position are the concatenation of segments: same order values up to the last
-// one and a later key, then same up to the one before and a later value there, and so on. Each
-// segment is a plain range an index serves, where one compound OR condition would not be.
-QList<storage::Row> SqliteReader::after(const storage::Row &from, int count)
-{
-    return run(afterSegments(from), count);
-}
-
-QList<SqliteReader::Segment> SqliteReader::afterSegments(const storage::Row &from) const
-{
-    QList<Segment> segments;
-    const int k = int(m_quotedOrder.size());
-    for (int j = k; j >= 0; --j) {
-        QVariantList values;
-        QString where = storage::keyset::equalPrefix(m_quotedOrder, from, j, values);
-        QString range;
-        if (j == k) {
-            range = m_key + QStringLiteral(" > ?");
-            values.append(from.key);
-        } else if (from.orderValues.at(j).isNull()) {
-            range = m_quotedOrder.at(j) + QStringLiteral(" IS NOT NULL");
-        } else {
-            range = m_quotedOrder.at(j) + QStringLiteral(" > ?");
-            values.append(from.orderValues.at(j));
-        }
-        where = where.isEmpty() ? range : where + QStringLiteral(" AND ") + range;
-        segments.append({where, values, false, j});
-    }
-    return segments;
-}
-
-QList<storage::Row> SqliteReader::before(const storage::Row &from, int count)
-{
-    return run(beforeSegments(from), count);
-}
-
-QList<SqliteReader::Segment> SqliteReader::beforeSegments(const storage::Row &from) const
-{
-    QList<Segment> segments;
-    const int k = int(m_quotedOrder.size());
-    for (int j = k; j >= 0; --j) {
-        QVariantList values;
-        const QString prefix = storage::keyset::equalPrefix(m_quotedOrder, from, j, values);
-        const auto joined = [&prefix](const QString &range) {
-            return prefix.isEmpty() ? range : prefix + QStringLiteral(" AND ") + range;
-        };
-        if (j == k) {
-            values.append(from.key);
-            segments.append({joined(m_key + QStringLiteral(" < ?")), values, true, k});
-        } else if (!from.orderValues.at(j).isNull()) {
-            // Blank values sort before every other value: first the smaller values, then the blanks.
-            QVariantList smaller = values;
-            smaller.append(from.orderValues.at(j));
-            segments.append({joined(m_quotedOrder.at(j) + QStringLiteral(" < ?")), smaller, true, j});
-            segments.append({joined(m_quotedOrder.at(j) + QStringLiteral(" IS NULL")), values, true, j});
-        }
-    }
-    return segments;
-}
-
-qint64 SqliteReader::count()
-{
-    return countWhere({}, {});
-}
-
-qint64 SqliteReader::countBefore(const storage::Row &from)
-{
-    qint64 before = 0;
-    for (const Segment &segment : beforeSegments(from))
-        before += countWhere(segment.where, segment.values);
-    return before;
-}
-
-std::optional<storage::Row> SqliteReader::at(qint64 place)
-{
-    if (place < 0)
-        return std::nullopt;
-    const QList<storage::Row> rows = read({}, {}, orderBy(0, false), 1, true, place);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
-}
-
-QList<storage::Row> SqliteReader::run(const QList<Segment> &segments, int count)
-{
-    QList<storage::Row> rows;
-    for (const Segment &segment : segments) {
-        if (rows.size() >= count)
-            break;
-        rows += read(segment.where, segment.values, orderBy(segment.orderFrom, segment.descending),
-                     count - int(rows.size()));
-    }
-    return rows;
-}
-
-QList<storage::Row> SqliteReader::first(int count)
-{
-    return read({}, {}, orderBy(0, false), count);
-}
-
-QList<storage::Row> SqliteReader::last(int count)
-{
-    return read({}, {}, orderBy(0, true), count);
-}
-
-std::optional<storage::Row> SqliteReader::byKey(qint64 key, bool matchCondition)
-{
-    const QList<storage::Row> rows = read(m_key + QStringLiteral(" = ?"), {key}, m_key, 1, matchCondition);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
-}
-
-std::optional<storage::Row> SqliteReader::firstWithPrefix(const QString &column, const QString &prefix)
-{
-    const QList<storage::Row> rows =
-        prefix.isEmpty() ? first(1)
-                         : read(QStringLiteral("tivelmar_starts(%1, ?)").arg(m_table.quoted(column)),
-                                {prefix.toCaseFolded()}, orderBy(0, false), 1);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
-}
-
-std::optional<storage::Row> SqliteReader::findNext(const std::optional<storage::Row> &from,
-                                                   const storage::FindSpec &find)
+SqliteReader::Sql SqliteReader::holdsText(const QString &column, const QString &foldedText) const
 {
     // The text comes folded, so that the function folds only the stored side.
-    QString match = QStringLiteral("tivelmar_contains(%1, ?)").arg(m_table.quoted(find.textColumn));
-    QVariantList matchValues{textfold::folded(find.text)};
-    if (find.number && !find.numberColumn.isEmpty()) {
-        match = QStringLiteral("(%1 OR %2 = ?)").arg(match, m_table.quoted(find.numberColumn));
-        matchValues.append(*find.number);
-    }
-    QList<Segment> segments;
-    if (from)
-        segments = afterSegments(*from);
-    // Past the last row the find goes on from the first.
-    segments.append({QString(), {}, false, 0});
-    for (Segment &segment : segments) {
-        segment.where = segment.where.isEmpty() ? match : match + QStringLiteral(" AND ") + segment.where;
-        segment.values = matchValues + segment.values;
-    }
-    const QList<storage::Row> rows = run(segments, 1);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
+    return {QStringLiteral("tivelmar_contains(%1, ?)").arg(m_table.quoted(column)), {foldedText}};
 }
 
-SqliteStatement &SqliteReader::prepared(const QString &sql)
+SqliteReader::Sql SqliteReader::startsWith(const QString &column, const QString &prefix) const
 {
-    std::unique_ptr<SqliteStatement> &statement = m_statements[sql];
+    return {QStringLiteral("tivelmar_starts(%1, ?)").arg(m_table.quoted(column)), {prefix.toCaseFolded()}};
+}
+
+SqliteStatement &SqliteReader::bound(const Sql &sql)
+{
+    std::unique_ptr<SqliteStatement> &statement = m_statements[sql.text];
     if (!statement) {
         try {
-            statement = std::make_unique<SqliteStatement>(m_connection, sql, true);
+            statement = std::make_unique<SqliteStatement>(m_connection, sql.text, true);
         } catch (...) {
-            m_statements.erase(sql);
+            m_statements.erase(sql.text);
             throw;
         }
     }
+    int position = 1;
+    for (const QVariant &value : sql.values)
+        statement->bind(position++, value);
     return *statement;
 }
 
-QString SqliteReader::whereClause(const QString &where, bool conditioned) const
+qint64 SqliteReader::selectNumber(const Sql &select)
 {
-    QStringList conditions;
-    if (conditioned)
-        conditions.append(u'(' + m_spec.condition.sql + u')');
-    if (!where.isEmpty())
-        conditions.append(where);
-    return conditions.isEmpty() ? QString()
-                                : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-}
-
-int SqliteReader::bindAll(SqliteStatement &statement, const QVariantList &values, bool conditioned)
-{
-    int position = 1;
-    if (conditioned)
-        for (const QVariant &value : std::as_const(m_spec.condition.values))
-            statement.bind(position++, value);
-    for (const QVariant &value : values)
-        statement.bind(position++, value);
-    return position;
-}
-
-qint64 SqliteReader::countWhere(const QString &where, const QVariantList &values)
-{
-    if (!m_sortTable.isEmpty())
-        keepSorted();
-    const bool conditioned = !m_spec.condition.isEmpty();
-    SqliteStatement &statement =
-        prepared(QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_from) + whereClause(where, conditioned));
+    SqliteStatement &statement = bound(select);
     // Reset however the read ends: that ends its read transaction, so that writers are not held up.
     const auto done = qScopeGuard([&] { statement.reset(); });
-    bindAll(statement, values, conditioned);
     return statement.step() ? statement.number(0) : 0;
 }
 
-QList<storage::Row> SqliteReader::read(const QString &where, const QVariantList &values,
-                                       const QString &orderBy, int count, bool withCondition, qint64 offset)
+QList<storage::Row> SqliteReader::selectRows(const Sql &select, int limit)
 {
-    if (!m_sortTable.isEmpty())
-        keepSorted();
-    const bool conditioned = withCondition && !m_spec.condition.isEmpty();
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_selectList, m_from) +
-                  whereClause(where, conditioned) + QStringLiteral(" ORDER BY ") + orderBy +
-                  QStringLiteral(" LIMIT ?");
-    if (offset > 0)
-        sql += QStringLiteral(" OFFSET ?");
-
-    SqliteStatement &statement = prepared(sql);
+    SqliteStatement &statement = bound(select);
     const auto done = qScopeGuard([&] { statement.reset(); });
-    const int position = bindAll(statement, values, conditioned);
-    statement.bind(position, count);
-    if (offset > 0)
-        statement.bind(position + 1, offset);
-
     QList<storage::Row> rows;
-    rows.reserve(count);
-    const int keyCount = int(m_quotedOrder.size());
-    const int columnCount = int(m_spec.columns.size());
+    rows.reserve(limit);
+    const int keyCount = int(names().order.size());
+    const int columnCount = int(spec().columns.size());
     while (statement.step()) {
         storage::Row row;
         row.key = statement.number(0);
