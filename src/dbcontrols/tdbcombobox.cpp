@@ -7,6 +7,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
+#include <algorithm>
 
 namespace tivelmar {
 
@@ -79,6 +81,25 @@ void TDBComboBox::pick(int index)
     m_bound.textChanged();
 }
 
+int TDBComboBox::shownItem() const
+{
+    const int exact = findText(currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return exact >= 0 ? exact : findText(currentText(), Qt::MatchFixedString);
+}
+
+void TDBComboBox::showPopup()
+{
+    // The platform's list opens on the item picked last, which a record's text or a typed one has
+    // not moved, so that Enter would put another text in: it opens on the shown text's item, else
+    // on the first, as the lookup boxes' lists do.
+    QComboBox::showPopup();
+    const int row = std::max(0, shownItem());
+    if (row < count()) {
+        view()->setCurrentIndex(model()->index(row, modelColumn(), rootModelIndex()));
+        view()->scrollTo(view()->currentIndex());
+    }
+}
+
 void TDBComboBox::keyPressEvent(QKeyEvent *event)
 {
     if (m_bound.keyPress(*event))
@@ -86,8 +107,15 @@ void TDBComboBox::keyPressEvent(QKeyEvent *event)
     // Up and Down on the closed box step through the list, which changes the text.
     const bool steps = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
                        event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
-    if (steps && !(event->modifiers() & Qt::AltModifier) && !m_bound.beginChange())
-        return;
+    if (steps && !(event->modifiers() & Qt::AltModifier)) {
+        if (!m_bound.beginChange())
+            return;
+        // A step goes from the item shown, not from the one picked last.
+        if (const int row = shownItem(); row >= 0 && row != currentIndex()) {
+            const QSignalBlocker quiet(this);
+            setCurrentIndex(row);
+        }
+    }
     QComboBox::keyPressEvent(event);
     noteCompletion();
 }

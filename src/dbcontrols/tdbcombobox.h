@@ -39,6 +39,8 @@ public:
 
     bool isModified() const { return m_bound.link().isModified(); }
     void commitPending() override;
+    /// Opens the list on the item the box shows.
+    void showPopup() override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -49,6 +51,8 @@ protected:
 
 private:
     void pick(int index);
+    /// The item that bears the shown text (in its letter case, else in any), -1 for none.
+    int shownItem() const;
     /// Notes the item that completion filled in after a key, if any.
     void noteCompletion();
     QString textToStore() const;

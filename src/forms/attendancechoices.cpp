@@ -53,4 +53,9 @@ QStringList months()
     return itemsOf(QStringLiteral("DBComboBoxMes"));
 }
 
+QString counted(int count, const QString &one, const QString &many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+
 } // namespace tivelmar::attendancechoices

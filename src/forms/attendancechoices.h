@@ -10,4 +10,7 @@ namespace tivelmar::attendancechoices {
 QStringList weekdays();
 QStringList months();
 
+/// A count with its noun as Portuguese says it: "1 aluno", "0 alunos", "5 alunos".
+QString counted(int count, const QString &one, const QString &many);
+
 } // namespace tivelmar::attendancechoices

@@ -1,5 +1,6 @@
 #include "forms/rollcalllist.h"
 
+#include "forms/attendancechoices.h"
 #include "storage/fieldkind.h"
 
 #include <QKeyEvent>
@@ -146,7 +147,11 @@ QString RollCallList::summary() const
         else if (item(row)->checkState() == Qt::Checked)
             ++checked;
     }
-    return QStringLiteral("%1 alunos, %2 marcados, %3 já registrados").arg(count()).arg(checked).arg(entered);
+    using attendancechoices::counted;
+    return QStringList{counted(count(), QStringLiteral("aluno"), QStringLiteral("alunos")),
+                       counted(checked, QStringLiteral("marcado"), QStringLiteral("marcados")),
+                       counted(entered, QStringLiteral("já registrado"), QStringLiteral("já registrados"))}
+        .join(QStringLiteral(", "));
 }
 
 void RollCallList::tell()

@@ -5,10 +5,9 @@
 #include "dbcontrols/tdbedit.h"
 #include "storage/fieldkind.h"
 
-#include "dbcontrols/fielddatalink.h"
-
 #include <QDate>
-#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLocale>
 
 namespace tivelmar {
@@ -22,13 +21,14 @@ StartDateDefault::StartDateDefault(TTable &table, TDBEdit &box, TField &field, Q
     // Told before the controls show the new record, so that the box shows it with the default.
     connect(&table, &TTable::stateChanged, this, [this] {
         if (m_table->state() == TTable::State::Insert)
-            m_entered = false;
+            m_typed = false;
     });
     connect(&table, &TTable::beforePost, this, [this] {
         if (applies() && m_field->isNull())
             m_field->setValue(QDate::currentDate());
     });
-    // Once the person is in the box, what it holds (also nothing) is the record's date.
+    // Once the person types in the box, what it holds (also nothing) is the record's date.
+    connect(&box, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     box.installEventFilter(this);
     box.setBlankText(
         [this] { return applies() ? fieldtext::formatDate(QDate::currentDate(), QLocale()) : QString(); });
@@ -43,16 +43,34 @@ StartDateDefault::~StartDateDefault()
 
 bool StartDateDefault::eventFilter(QObject *watched, QEvent *event)
 {
-    // Before the box handles it: entering shows the record's own date, blank for a new record.
-    if (watched == m_box && event->type() == QEvent::FocusIn &&
-        FieldDataLink::isFocusMoveWithinWindow(static_cast<QFocusEvent *>(event)->reason()))
-        m_entered = true;
+    if (watched != m_box || event->type() != QEvent::KeyPress || !m_table ||
+        m_table->state() != TTable::State::Insert)
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    // Esc takes the typing back: the default again.
+    if (key->key() == Qt::Key_Escape) {
+        m_typed = false;
+        return QObject::eventFilter(watched, event);
+    }
+    // Before the box takes the key: the default shown is not the person's text to add to.
+    if (applies() && m_field->isNull() && !m_box->isModified()) {
+        const bool erases = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
+        const bool writes = key->matches(QKeySequence::Paste) ||
+                            (!key->text().isEmpty() && key->text().at(0).isPrint() &&
+                             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
+        if (erases || writes) {
+            m_box->clear();
+            m_typed = true;
+            if (erases)
+                return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
 bool StartDateDefault::applies() const
 {
-    return m_table && m_field && m_table->state() == TTable::State::Insert && !m_entered;
+    return m_table && m_field && m_table->state() == TTable::State::Insert && !m_typed;
 }
 
 void StartDateDefault::refresh()

@@ -6,6 +6,7 @@
 #include "forms/attendancechoices.h"
 #include "forms/rollcalllist.h"
 #include "toolkit/messageboxes.h"
+#include "toolkit/namedcombobox.h"
 #include "toolkit/tapplication.h"
 #include "toolkit/tgroupbox.h"
 
@@ -57,17 +58,19 @@ void TFormChamada::loaded()
 void TFormChamada::makeControls()
 {
     QWidget *area = component<QWidget>(QStringLiteral("Panel1"));
-    m_modality = new QComboBox(area);
+    // Named by their labels, as a screen reader says them, not by the texts they show.
+    m_modality = new NamedComboBox(area);
     m_modality->setGeometry(288, 28, 296, 21);
     labelFor(area, QStringLiteral("&Modalidade"), m_modality, {288, 12, 200, 13});
     connect(m_modality, &QComboBox::currentTextChanged, this, &TFormChamada::modalityChosen);
 
     makeWeekdays(area)->setGeometry(16, 58, 568, 72);
 
-    m_month = new QComboBox(area);
+    m_month = new NamedComboBox(area);
     m_month->addItems(attendancechoices::months());
     m_month->setGeometry(16, 154, 150, 21);
-    labelFor(area, QStringLiteral("M&ês"), m_month, {16, 138, 140, 13});
+    // Alt+S: the M is the modality's, and an Ê is typed with a dead key, which Alt does not reach.
+    labelFor(area, QStringLiteral("Mê&s"), m_month, {16, 138, 140, 13});
     connect(m_month, &QComboBox::currentTextChanged, this, &TFormChamada::classChanged);
 
     m_complement = new QLineEdit(area);
@@ -211,7 +214,8 @@ void TFormChamada::registerPresence()
         const int written =
             m_rollCall->registerPresence(lesson(), m_list->checkedNames(), QDate::currentDate());
         m_list->markEntered(m_rollCall->entered(lesson(), QDate::currentDate()));
-        const QString said = QStringLiteral("%1 presenças registradas").arg(written);
+        const QString said = attendancechoices::counted(written, QStringLiteral("presença registrada"),
+                                                        QStringLiteral("presenças registradas"));
         tell(said);
         showMessage(said);
     });

@@ -122,13 +122,18 @@ void ScreenFit::placeBarButtons()
     }
     const bool roomy = m_bar->width() >= designedEnd;
     const int count = int(m_buttons.size());
-    const int gap = count > 1 ? std::max(0, (m_bar->width() - 2 * barMargin - widths) / (count - 1)) : 0;
+    const int room = m_bar->width() - 2 * barMargin;
+    // Narrower than the buttons side by side: each gives up its share, so that none leaves the bar.
+    const auto width = [&](const QRect &designed) {
+        return widths > room ? int(qint64(std::max(0, room)) * designed.width() / widths) : designed.width();
+    };
+    const int gap = count > 1 ? std::max(0, (room - widths) / (count - 1)) : 0;
     int x = barMargin;
     for (const auto &[button, designed] : std::as_const(m_buttons)) {
         if (!button)
             continue;
-        button->setGeometry(roomy ? designed : QRect(QPoint(x, designed.top()), designed.size()));
-        x += designed.width() + gap;
+        button->setGeometry(roomy ? designed : QRect(x, designed.top(), width(designed), designed.height()));
+        x += width(designed) + gap;
     }
 }
 

@@ -15,7 +15,8 @@ namespace tivelmar {
 /// Keeps a window inside the screen it opens on. Where the screen's available area (at its scale)
 /// is smaller than the window's designed size, the window opens inside that area, its controls
 /// scroll (the focused control is scrolled into view) and its bar of record buttons stays visible
-/// below them, its buttons drawn closer together when the bar is narrower than designed. On a
+/// below them, its buttons drawn closer together when the bar is narrower than designed, and
+/// narrower when it is narrower than the buttons themselves. On a
 /// screen with the room nothing changes.
 class ScreenFit : public QObject {
     Q_OBJECT

@@ -61,7 +61,9 @@ void TBitBtn::paintEvent(QPaintEvent *)
         x += m_glyph.width() + glyphSpacing;
     }
     const QRect textArea(x, shift, content.width() - x, content.height());
-    painter.drawItemText(textArea, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), text(),
+    // A button narrowed to fit a small screen shortens its caption rather than cut it mid-letter.
+    const QString caption = fontMetrics().elidedText(text(), Qt::ElideRight, textArea.width());
+    painter.drawItemText(textArea, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), caption,
                          QPalette::ButtonText);
     if (hasFocus()) {
         QStyleOptionFocusRect focus;

@@ -519,6 +519,30 @@ private slots:
         QLocale::setDefault(QLocale(QStringLiteral("pt_BR")));
     }
 
+    void aNarrowControlPanelKeepsEveryPanelApartAndItsTextWhole()
+    {
+        // 1024 pixels at 200 % leave the control panel 512 points, fewer than its panels' widths.
+        WindowSet windows;
+        windows.create();
+        FormControle->showNormal();
+        FormControle->resize(512, 300);
+        QVERIFY(QTest::qWaitForWindowExposed(FormControle));
+        TStatusBar *bar = FormControle->statusBar1();
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->panelText(4).isEmpty(), 2500);
+        QCOMPARE(bar->width(), 512);
+        for (int i = 0; i < bar->panelCount(); ++i) {
+            const QLabel *panel = bar->panel(i);
+            QVERIFY2(bar->rect().contains(panel->geometry()), qPrintable(panel->objectName()));
+            QVERIFY2(panel->width() >= panel->sizeHint().width(), qPrintable(panel->text()));
+            if (i > 0)
+                QVERIFY2(bar->panel(i - 1)->geometry().right() < panel->geometry().left(),
+                         qPrintable(panel->objectName()));
+        }
+        // With the room back, each panel has its own width again.
+        FormControle->resize(1083, 594);
+        QTRY_COMPARE(bar->panel(2)->width(), 300);
+    }
+
     void dateTextHasNinePieces_data()
     {
         QTest::addColumn<QDate>("date");

@@ -195,7 +195,7 @@ private slots:
         QVERIFY(view);
         QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Alunos"));
         QCOMPARE(view->text(QAccessible::Description),
-                 QStringLiteral("6 alunos, 2 marcados, 1 já registrados"));
+                 QStringLiteral("6 alunos, 2 marcados, 1 já registrado"));
         QCOMPARE(view->childCount(), 6);
         QAccessibleInterface *first = view->child(0);
         QCOMPARE(first->text(QAccessible::Name), QStringLiteral("Ana Lima"));
@@ -244,6 +244,49 @@ private slots:
             key(Qt::Key_Tab, Qt::ShiftModifier);
             QCOMPARE(focused(), order.at(i));
         }
+    }
+
+    void theChoiceBoxesAreReachedByAltAndReadByTheirLabels_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("letter"); // Alt and this key, from the student list
+        QTest::addColumn<QString>("label");
+        QTest::newRow("modality") << "modality" << int(Qt::Key_M) << "Modalidade";
+        QTest::newRow("month") << "month" << int(Qt::Key_S) << "Mês";
+    }
+    void theChoiceBoxesAreReachedByAltAndReadByTheirLabels()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, letter);
+        QFETCH(QString, label);
+        TIVELMAR_REQUIRE_ENGINE(*m_db);
+        addFixture();
+        start();
+        chooseClassByKeys(QString());
+        QComboBox *wanted = box == u"month" ? FormChamada->monthBox() : FormChamada->modalityBox();
+        QVERIFY(!wanted->currentText().isEmpty());
+        key(Qt::Key(letter), Qt::AltModifier);
+        QCOMPARE(focused(), wanted);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(wanted);
+        QCOMPARE(accessible->text(QAccessible::Name), label); // the label, never the value
+        QCOMPARE(accessible->text(QAccessible::Value), wanted->currentText());
+    }
+
+    void oneStudentIsToldInTheSingular()
+    {
+        TIVELMAR_REQUIRE_ENGINE(*m_db);
+        addFixture();
+        start();
+        chooseClassByKeys(QString());
+        key(Qt::Key_Space); // Ana only
+        BoxAnswerer answerer;
+        key(Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(answerer.answered());
+        QCOMPARE(answerer.box().text, QStringLiteral("1 presença registrada"));
+        QCOMPARE(entriesOfToday().size(), 1);
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(FormChamada->studentList())->text(QAccessible::Description),
+            QStringLiteral("5 alunos, 0 marcados, 1 já registrado"));
     }
 
     void withoutAnInstructorNothingIsWrittenAndTheFocusGoesThere()

@@ -786,9 +786,45 @@ private slots:
         key(Qt::Key_Down);
         key(Qt::Key_Return);
         QCOMPARE(table()->state(), TTable::State::Edit);
-        QCOMPARE(month()->currentText(), QStringLiteral("Fevereiro"));
+        QCOMPARE(month()->currentText(), QStringLiteral("Junho")); // the list opened on Maio
         key(Qt::Key_Tab);
-        QCOMPARE(fieldText("Mes"), QStringLiteral("Fevereiro"));
+        QCOMPARE(fieldText("Mes"), QStringLiteral("Junho"));
+    }
+
+    void theMonthListAndItsStepsStartFromTheMonthShown_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("keys"); // "alt+down", "down", "up", "return"
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("list opened and Enter") << "Abril" << QStringList{"alt+down", "return"} << "Abril";
+        QTest::newRow("list opened and one down")
+            << "Abril" << QStringList{"alt+down", "down", "return"} << "Maio";
+        QTest::newRow("down on the closed box") << "Abril" << QStringList{"down"} << "Maio";
+        QTest::newRow("up on the closed box") << "Abril" << QStringList{"up"} << "Março";
+        QTest::newRow("a month stored in small letters") << "agosto" << QStringList{"down"} << "Setembro";
+    }
+    void theMonthListAndItsStepsStartFromTheMonthShown()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, chosen);
+        addEntry({{"NomeAluno", "Bia"}, {"Mes", stored}});
+        start();
+        open();
+        month()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(month()->currentText(), stored);
+        for (const QString &name : keys) {
+            if (name == u"alt+down") {
+                key(Qt::Key_Down, Qt::AltModifier);
+                QTRY_VERIFY(month()->view()->isVisible());
+            } else {
+                key(name == u"down" ? Qt::Key_Down : name == u"up" ? Qt::Key_Up : Qt::Key_Return);
+            }
+        }
+        QTRY_VERIFY(!month()->view()->isVisible());
+        QCOMPARE(month()->currentText(), chosen);
+        key(Qt::Key_Tab);
+        QCOMPARE(fieldText("Mes"), chosen);
     }
 
     void resizingKeepsTheBarAlongTheBottomAndTheBoxesInPlace()

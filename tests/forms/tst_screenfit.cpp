@@ -4,6 +4,8 @@
 #include "forms/unitcadastroaluno.h"
 #include "forms/unitcadastroinstrutor.h"
 #include "forms/unitcadastropresenca.h"
+#include "forms/unitfaixas.h"
+#include "forms/unitgraduacoes.h"
 #include "testdatabase.h"
 #include "testmain.h"
 #include "toolkit/screenfit.h"
@@ -30,9 +32,11 @@ class TestScreenFit : public QObject {
 
     static TForm *window(const QString &name)
     {
-        if (name == u"student")
-            return FormCadastroAluno;
-        return name == u"instructor" ? static_cast<TForm *>(FormCadastroInstrutor) : FormPresenca;
+        return name == u"student"      ? static_cast<TForm *>(FormCadastroAluno)
+               : name == u"instructor" ? static_cast<TForm *>(FormCadastroInstrutor)
+               : name == u"promotions" ? static_cast<TForm *>(FormGraduacoes)
+               : name == u"belts"      ? static_cast<TForm *>(FormFaixas)
+                                       : static_cast<TForm *>(FormPresenca);
     }
     /// Whether a widget can be seen whole: nothing of it is cut off by its containers or the window.
     static bool wholeInSight(QWidget *widget)
@@ -77,6 +81,10 @@ private slots:
                                     << "DBEditNumero";
         QTest::newRow("attendance") << "attendance" << QSize(666, 330) << "Panel2"
                                     << "DBEdit1";
+        QTest::newRow("promotions") << "promotions" << QSize(760, 210) << "Panel1"
+                                    << "DBEditObservacao";
+        QTest::newRow("belts") << "belts" << QSize(760, 170) << "Panel1"
+                               << "DBEditCor";
     }
     void everyWindowFitsAndKeepsItsBarInSight()
     {
@@ -130,6 +138,8 @@ private slots:
         QTest::mouseClick(novo, Qt::LeftButton);
         auto *table = form->component<TTable>(name == u"student"      ? QStringLiteral("TableAlunos")
                                               : name == u"instructor" ? QStringLiteral("TableInstrutor")
+                                              : name == u"promotions" ? QStringLiteral("TableGraduacoes")
+                                              : name == u"belts"      ? QStringLiteral("TableFaixas")
                                                                       : QStringLiteral("TablePresenca"));
         QCOMPARE(table->state(), TTable::State::Insert);
     }
