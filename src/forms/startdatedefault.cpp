@@ -7,7 +7,6 @@
 
 #include <QDate>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QLocale>
 
 namespace tivelmar {
@@ -43,21 +42,13 @@ StartDateDefault::~StartDateDefault()
 
 bool StartDateDefault::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_box || event->type() != QEvent::KeyPress || !m_table ||
-        m_table->state() != TTable::State::Insert)
-        return QObject::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
-    // Esc takes the typing back: the default again.
-    if (key->key() == Qt::Key_Escape) {
-        m_typed = false;
-        return QObject::eventFilter(watched, event);
-    }
     // Before the box takes the key: the default shown is not the person's text to add to.
-    if (applies() && m_field->isNull() && !m_box->isModified()) {
+    if (watched == m_box && event->type() == QEvent::KeyPress && applies() && m_field->isNull() &&
+        !m_box->isModified()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
         const bool erases = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
-        const bool writes = key->matches(QKeySequence::Paste) ||
-                            (!key->text().isEmpty() && key->text().at(0).isPrint() &&
-                             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
+        const bool writes = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         if (erases || writes) {
             m_box->clear();
             m_typed = true;

@@ -535,9 +535,6 @@ private slots:
         QTest::newRow("box clicked into and left") << "entered" << today;
         QTest::newRow("the date deleted") << "deleted"
                                           << "";
-        QTest::newRow("a date pasted into the box") << "pasted"
-                                                    << "2026-02-15";
-        QTest::newRow("typing taken back with Esc") << "escaped" << today;
     }
     void aNewRecordTakesTodayUnlessThePersonTypesIntoTheBox()
     {
@@ -565,15 +562,6 @@ private slots:
             QTest::mouseClick(date, Qt::LeftButton);
             QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(date, Qt::Key_Delete);
-        } else if (how == u"pasted") {
-            QApplication::clipboard()->setText(QStringLiteral("15/02/2026"));
-            QTest::mouseClick(date, Qt::LeftButton);
-            QTest::keyClick(date, Qt::Key_V, Qt::ControlModifier);
-            QCOMPARE(date->text(), QStringLiteral("15/02/2026"));
-        } else if (how == u"escaped") {
-            typeInto(date, QStringLiteral("15/02"));
-            QTest::keyClick(date, Qt::Key_Escape);
-            QCOMPARE(date->text(), today());
         }
         QCOMPARE(press(student(), "BitBtnSalvar").text, savedText);
         const QVariantMap row = m_db->rows(QStringLiteral("Alunos.DB")).value(1);
