@@ -5,8 +5,10 @@
 #include "dbcontrols/tdbedit.h"
 #include "storage/fieldkind.h"
 
+#include "dbcontrols/fielddatalink.h"
+
 #include <QDate>
-#include <QKeyEvent>
+#include <QFocusEvent>
 #include <QLocale>
 
 namespace tivelmar {
@@ -20,14 +22,13 @@ StartDateDefault::StartDateDefault(TTable &table, TDBEdit &box, TField &field, Q
     // Told before the controls show the new record, so that the box shows it with the default.
     connect(&table, &TTable::stateChanged, this, [this] {
         if (m_table->state() == TTable::State::Insert)
-            m_typed = false;
+            m_entered = false;
     });
     connect(&table, &TTable::beforePost, this, [this] {
         if (applies() && m_field->isNull())
             m_field->setValue(QDate::currentDate());
     });
-    // Once the person types in the box, what it holds (also nothing) is the record's date.
-    connect(&box, &QLineEdit::textEdited, this, [this] { m_typed = true; });
+    // Once the person is in the box, what it holds (also nothing) is the record's date.
     box.installEventFilter(this);
     box.setBlankText(
         [this] { return applies() ? fieldtext::formatDate(QDate::currentDate(), QLocale()) : QString(); });
@@ -42,26 +43,16 @@ StartDateDefault::~StartDateDefault()
 
 bool StartDateDefault::eventFilter(QObject *watched, QEvent *event)
 {
-    // Before the box takes the key: the default shown is not the person's text to add to.
-    if (watched == m_box && event->type() == QEvent::KeyPress && applies() && m_field->isNull() &&
-        !m_box->isModified()) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool erases = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
-        const bool writes = !key->text().isEmpty() && key->text().at(0).isPrint() &&
-                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if (erases || writes) {
-            m_box->clear();
-            m_typed = true;
-            if (erases)
-                return true;
-        }
-    }
+    // Before the box handles it: entering shows the record's own date, blank for a new record.
+    if (watched == m_box && event->type() == QEvent::FocusIn &&
+        FieldDataLink::isFocusMoveWithinWindow(static_cast<QFocusEvent *>(event)->reason()))
+        m_entered = true;
     return QObject::eventFilter(watched, event);
 }
 
 bool StartDateDefault::applies() const
 {
-    return m_table && m_field && m_table->state() == TTable::State::Insert && !m_typed;
+    return m_table && m_field && m_table->state() == TTable::State::Insert && !m_entered;
 }
 
 void StartDateDefault::refresh()

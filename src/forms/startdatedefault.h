@@ -10,10 +10,8 @@ class TField;
 class TTable;
 
 /// Today's date as the default start date of a new record: while the table inserts and the
-/// person has not typed into the box, the box shows today's date for a blank field, and the record
-/// is written with it; passing through the box keeps it, and the first key typed into it (a
-/// character, Backspace or Delete) takes the default away, so that what is typed is what the record
-/// gets. A stored record's date is never touched: only Insert brings the default.
+/// person has not entered the box, the box shows today's date for a blank field, and the record
+/// is written with it. A stored record's date is never touched: only Insert brings the default.
 class StartDateDefault : public QObject {
     Q_OBJECT
 public:
@@ -33,7 +31,7 @@ private:
     QPointer<TTable> m_table;
     QPointer<TDBEdit> m_box;
     QPointer<TField> m_field;
-    bool m_typed = false;
+    bool m_entered = false;
 };
 
 } // namespace tivelmar

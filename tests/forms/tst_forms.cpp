@@ -523,20 +523,17 @@ private slots:
         QCOMPARE(stored(QStringLiteral("NomeAluno")), QStringLiteral("Ana Souza"));
     }
 
-    void aNewRecordTakesTodayUnlessThePersonTypesIntoTheBox_data()
+    void aNewRecordTakesTodayUnlessThePersonEntersTheBox_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("stored");
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
-        QTest::newRow("box never entered") << "left" << today;
+        QTest::newRow("box never entered") << "left" << QDate::currentDate().toString(Qt::ISODate);
         QTest::newRow("a date typed") << "typed"
                                       << "2026-02-15";
-        QTest::newRow("box passed through with Tab") << "tabbed" << today;
-        QTest::newRow("box clicked into and left") << "entered" << today;
-        QTest::newRow("the date deleted") << "deleted"
-                                          << "";
+        QTest::newRow("box entered and left empty") << "entered"
+                                                    << "";
     }
-    void aNewRecordTakesTodayUnlessThePersonTypesIntoTheBox()
+    void aNewRecordTakesTodayUnlessThePersonEntersTheBox()
     {
         QFETCH(QString, how);
         QFETCH(QString, stored);
@@ -549,19 +546,9 @@ private slots:
         QTest::keyClicks(box(student(), "DBEditCodigoAluno"), QStringLiteral("8"));
         if (how == u"typed") {
             typeInto(date, QStringLiteral("15/02/2026"));
-        } else if (how == u"tabbed") {
-            QTest::mouseClick(box(student(), "DBEditAlturaAluno"), Qt::LeftButton);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), date);
-            QCOMPARE(date->text(), today());
-            QTest::keyClick(date, Qt::Key_Tab);
         } else if (how == u"entered") {
             QTest::mouseClick(date, Qt::LeftButton);
-            QCOMPARE(date->text(), today());
-        } else if (how == u"deleted") {
-            QTest::mouseClick(date, Qt::LeftButton);
-            QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(date, Qt::Key_Delete);
+            QCOMPARE(date->text(), QString());
         }
         QCOMPARE(press(student(), "BitBtnSalvar").text, savedText);
         const QVariantMap row = m_db->rows(QStringLiteral("Alunos.DB")).value(1);
