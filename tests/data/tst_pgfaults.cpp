@@ -7,6 +7,7 @@
 #include "data/enginesession.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
+#include "engines/postgres/pgconnection.h"
 #include "enginetestdatabase.h"
 #include "failureof.h"
 #include "lossyproxy.h"
@@ -20,6 +21,7 @@
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <thread>
 
@@ -100,6 +102,47 @@ private:
     QTimer m_clock;
 };
 
+// Stops (SIGSTOP) the server's process of the first session of the database that sleeps in a
+// statement, as soon as one does: that process alone hangs, the rest of the server answers. It
+// asks from a thread of its own, while the program's thread waits for that statement.
+class BackendStopper {
+public:
+    BackendStopper(const ServerConnection &server)
+        : m_thread([this, server](std::stop_token stop) {
+            PgConnection look(server, QStringLiteral("tivelmar-tests"));
+            look.open();
+            while (!stop.stop_requested()) {
+                PgResult found =
+                    look.execOnce(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = ? "
+                                                 "AND state = 'active' AND wait_event = 'PgSleep'"),
+                                  {server.database});
+                if (found.next()) {
+                    m_pid = found.value(0).toLongLong();
+                    ::kill(pid_t(m_pid.load()), SIGSTOP);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        })
+    {}
+    ~BackendStopper()
+    {
+        m_thread.request_stop();
+        m_thread.join();
+        resume();
+    }
+    qint64 pid() const { return m_pid; }
+    void resume()
+    {
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid.load()), SIGCONT);
+    }
+
+private:
+    std::atomic<qint64> m_pid{0};
+    std::jthread m_thread;
+};
+
 } // namespace
 
 class TestPgFaults : public QObject {
@@ -112,6 +155,8 @@ private slots:
     void anotherCursorsInsertAfterASaveOfUnknownOutcomeIsARecordOfItsOwn();
     void pausedServerGivesABoundedAnswerWhileTheWindowLives_data();
     void pausedServerGivesABoundedAnswerWhileTheWindowLives();
+    void saveHeldByItsOwnHungServerProcessIsStopped_data();
+    void saveHeldByItsOwnHungServerProcessIsStopped();
     void serverRestartedInTheMiddleOfAPost_data();
     void serverRestartedInTheMiddleOfAPost();
     void restartsDuringManyPostsLoseAndDoubleNothing();
@@ -387,6 +432,80 @@ void TestPgFaults::pausedServerGivesABoundedAnswerWhileTheWindowLives()
     } else {
         QCOMPARE(db.rowCount(students), 3);
     }
+}
+
+void TestPgFaults::saveHeldByItsOwnHungServerProcessIsStopped_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Post of an edit") << "post";
+    QTest::newRow("Insert's Post") << "insert";
+    QTest::newRow("Delete") << "delete";
+}
+
+// The server's process of the desk's session hangs in the middle of a save while the rest of the
+// server answers (and says that the statement is at work): the save is stopped past the limit of
+// such a step, nothing of it is kept, and it goes through once done again.
+void TestPgFaults::saveHeldByItsOwnHungServerProcessIsStopped()
+{
+    QFETCH(QString, action);
+    TIVELMAR_OWN_CLUSTER(cluster, QStringLiteral("answer_timeout=1"));
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const qint64 ana = db.addRow(students, {{name, QStringLiteral("Ana")}});
+    // Each write of the table keeps the desk's process at work long enough to be stopped there.
+    QVERIFY(
+        db.server()->exec(QStringLiteral("CREATE FUNCTION slow_write() RETURNS trigger LANGUAGE plpgsql AS "
+                                         "$$BEGIN PERFORM pg_sleep(30); RETURN COALESCE(NEW, OLD); END$$")));
+    QVERIFY(db.server()->exec(
+        QStringLiteral("CREATE TRIGGER slow BEFORE INSERT OR UPDATE OR DELETE ON \"Alunos\" "
+                       "FOR EACH ROW EXECUTE FUNCTION slow_write()")));
+    const auto table = openStudents(db);
+    if (action == u"post")
+        table->edit();
+    else if (action == u"insert")
+        table->insert();
+    if (action != u"delete")
+        table->fieldByName(name)->setValue(QStringLiteral("Ana Lima"));
+    const TTable::State before = table->state();
+    const auto save = [&] {
+        if (action == u"delete")
+            table->deleteRecord();
+        else
+            table->post();
+    };
+
+    QString message;
+    {
+        BackendStopper stopper(db.server()->connection());
+        {
+            const Watchdog watchdog("a save whose own server process hangs", hangSeconds);
+            message = failureOf(save);
+        }
+        QVERIFY2(stopper.pid() > 0, qPrintable(message));
+    }
+    // Let go, the process meets the request to stop and the dropped session, and rolls back.
+    QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
+                 message.contains(QStringLiteral("says it is working on it, but nothing came back")) &&
+                 message.contains(QStringLiteral("it was stopped")),
+             qPrintable(message));
+    QCOMPARE(table->state(), before);
+    if (action != u"delete")
+        QCOMPARE(table->fieldByName(name)->value().toString(), QStringLiteral("Ana Lima"));
+    QVERIFY(db.server()->exec(QStringLiteral("DROP TRIGGER slow ON \"Alunos\"")));
+    QCOMPARE(db.rowCount(students), 1);
+    QCOMPARE(db.value(students, ana, name).toString(), QStringLiteral("Ana"));
+
+    QString again;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Watchdog watchdog("the save once the process goes on", hangSeconds);
+        again = failureOf(save);
+        if (again.isEmpty())
+            break;
+    }
+    QVERIFY2(again.isEmpty(), qPrintable(again));
+    QCOMPARE(db.rowCount(students), action == u"insert" ? 2 : action == u"delete" ? 0 : 1);
+    if (action == u"post")
+        QCOMPARE(db.value(students, ana, name).toString(), QStringLiteral("Ana Lima"));
 }
 
 void TestPgFaults::serverRestartedInTheMiddleOfAPost_data()
