@@ -486,7 +486,8 @@ void TestPgFaults::saveHeldByItsOwnHungServerProcessIsStopped()
     // Let go, the process meets the request to stop and the dropped session, and rolls back.
     QVERIFY2(message.startsWith(QStringLiteral("TableAlunos: ")) &&
                  message.contains(QStringLiteral("says it is working on it, but nothing came back")) &&
-                 message.contains(QStringLiteral("it was stopped")),
+                 message.contains(QStringLiteral("it was stopped")) &&
+                 message.contains(QStringLiteral("The next action connects again")),
              qPrintable(message));
     QCOMPARE(table->state(), before);
     if (action != u"delete")

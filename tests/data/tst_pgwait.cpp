@@ -67,6 +67,7 @@ private slots:
     void timerAndQueuedCallDuringAStatementWaitTheirTurn();
     void errorBoxDuringAWaitOpensAfterIt();
     void longStatementOnALiveServerWaitsPastTheBound();
+    void shortStepThatTheServerKeepsAtIsStoppedPastItsLimit();
     void cancelStopsTheStatementOnTheServer();
     void reportHeldByASlowServerIsWrittenPastTheBound();
     void serverWithoutFreeConnectionsIsNamedInWords();
@@ -161,6 +162,7 @@ void TestPgWait::longStatementOnALiveServerWaitsPastTheBound()
     ServerConnection bounded = server.connection();
     bounded.answerTimeoutSeconds = 1;
     PgConnection connection(bounded);
+    connection.allowLongWork();
     connection.open();
     QStringList shown;
     EventWait::setLongWaitListener([&](const QString &what) { shown.append(what); });
@@ -174,6 +176,27 @@ void TestPgWait::longStatementOnALiveServerWaitsPastTheBound()
     QVERIFY(shown.size() >= 2);
     QCOMPARE(shown.first(), QStringLiteral("Cannot read the long list"));
     QCOMPARE(shown.last(), QString());
+}
+
+void TestPgWait::shortStepThatTheServerKeepsAtIsStoppedPastItsLimit()
+{
+    test::PgTestServer server(false);
+    TIVELMAR_REQUIRE_SERVER(server);
+    ServerConnection bounded = server.connection();
+    bounded.answerTimeoutSeconds = 1;
+    PgConnection connection(bounded);
+    connection.open();
+    // Far past the limit of a desk's step: the server says all along that it works on it.
+    const QString failure = test::failureOf([&] {
+        connection.exec(QStringLiteral("SELECT pg_sleep(60)"), {}, QStringLiteral("Cannot read the student"));
+    });
+    QVERIFY2(failure.startsWith(u"Cannot read the student: the database server says it is working on it") &&
+                 failure.contains(u"within 4 s") && failure.contains(u"The server was asked to stop it"),
+             qPrintable(failure));
+    // The server answered the request to stop it: the session stays.
+    PgResult after = connection.exec(QStringLiteral("SELECT 5"));
+    QVERIFY(after.next());
+    QCOMPARE(after.value(0).toInt(), 5);
 }
 
 void TestPgWait::cancelStopsTheStatementOnTheServer()

@@ -5,6 +5,7 @@
 #include "engines/postgres/socketwait.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QSet>
 #include <libpq-fe.h>
 #include <locale.h>
@@ -388,20 +389,35 @@ int PgConnection::silenceBoundMs() const
     return qMax(250, m_answerTimeoutMs / 2);
 }
 
-void PgConnection::waitForAnswer(const QString &doing)
+void PgConnection::waitForAnswer(const QString &doing, const QDeadlineTimer &limit)
 {
     // The bound asks whether the server is alive, not whether the statement is done: after half
     // the bound without a word, a second session asks the server whether this session's
-    // statement is still at work. It is: the wait goes on (shown as a long one). No answer to
-    // that either within the other half: the server is named as not answering.
+    // statement is still at work. It is: the wait goes on (shown as a long one), for a short step
+    // until its limit. No answer to that either within the other half: the server is named as
+    // not answering.
     const EventWait waiting; // one wait, however many turns it takes
-    QDeadlineTimer silence(silenceBoundMs());
+    const auto nextSilence = [&] {
+        return limit.isForever() ? QDeadlineTimer(silenceBoundMs())
+                                 : QDeadlineTimer(qMin<qint64>(silenceBoundMs(), limit.remainingTime()));
+    };
+    QDeadlineTimer silence = nextSilence();
     while (!socketwait::wait(PQsocket(m_conn), false, silence)) {
         if (!serverWorksOnIt())
             timedOut(doing);
+        // The server's word that it works on it does not hold for a process of its that hangs
+        // alone (stopped, stuck in the kernel): the session's other processes answer for it.
+        if (limit.hasExpired())
+            timedOut(doing, true);
         EventWait::noteLongWait(doing.isEmpty() ? QStringLiteral("The database server is working") : doing);
-        silence = QDeadlineTimer(silenceBoundMs());
+        silence = nextSilence();
     }
+}
+
+bool PgConnection::isShortWork() const
+{
+    return !m_longWork && !m_copying && !m_isProbe &&
+           m_answerTimeoutMs <= qMax(1, m_server.answerTimeoutSeconds) * 1000 && !EventWait::inputTarget();
 }
 
 bool PgConnection::serverWorksOnIt()
@@ -446,6 +462,7 @@ void PgConnection::askToStop()
 PgResult PgConnection::collect(const QString &doing)
 {
     const QDeadlineTimer until(deadline());
+    const QDeadlineTimer limit = isShortWork() ? QDeadlineTimer(shortWorkLimitMs()) : QDeadlineTimer::Forever;
     flush(doing, until);
     // Long work may be stopped by the person (EventWait::cancel): on the server too.
     const EventWait::Cancellable stoppable([this] { askToStop(); });
@@ -454,7 +471,7 @@ PgResult PgConnection::collect(const QString &doing)
     while (true) {
         // The answer is waited for before it is read: no read that can only find nothing yet.
         while (PQisBusy(m_conn)) {
-            waitForAnswer(doing);
+            waitForAnswer(doing, limit);
             if (!PQconsumeInput(m_conn))
                 fail(doing, sessionFailure());
         }
@@ -482,7 +499,7 @@ PgResult PgConnection::collect(const QString &doing)
     return last;
 }
 
-void PgConnection::timedOut(const QString &doing)
+void PgConnection::timedOut(const QString &doing, bool pastLimit)
 {
     if (m_isProbe) { // a question about another session: no more waiting on this one
         drop();
@@ -516,6 +533,7 @@ void PgConnection::timedOut(const QString &doing)
     }
     Failure failure;
     failure.timedOut = true;
+    failure.pastLimit = pastLimit;
     failure.lost = !isOpen();
     fail(doing, failure);
 }
@@ -544,6 +562,15 @@ void PgConnection::fail(const QString &doingText, const Failure &failure)
         doingText.isEmpty() ? QStringLiteral("The database server refused a statement") : doingText;
     m_lastLost = failure.lost || failure.timedOut;
     m_lastTimedOut = failure.timedOut;
+    if (failure.pastLimit)
+        throw EDBEngineError(
+            QStringLiteral("%1: the database server says it is working on it, but nothing came "
+                           "back within %2 s, far longer than such a step takes (its process "
+                           "for this desk may hang); it was stopped. %3")
+                .arg(doing)
+                .arg(shortWorkLimitMs() / 1000.0)
+                .arg(failure.lost ? QStringLiteral("The next action connects again.")
+                                  : QStringLiteral("The server was asked to stop it.")));
     if (failure.timedOut)
         throw EDBEngineError(QStringLiteral("%1: the database server does not answer; nothing came back "
                                             "within %2 s. %3")
@@ -642,6 +669,9 @@ void PgConnection::execQuietly(const QString &sql) noexcept
 void PgConnection::copyOut(const QString &sql, const QString &doing,
                            const std::function<void(QByteArrayView)> &row)
 {
+    // A whole table's stream: long work.
+    m_copying = true;
+    const auto copied = qScopeGuard([this] { m_copying = false; });
     PgResult started = run(sql, {}, doing, false);
     if (!started.handle() || PQresultStatus(started.handle()) != PGRES_COPY_OUT)
         throw EDBEngineError(QStringLiteral("%1: the server did not start the copy").arg(doing));
@@ -675,6 +705,8 @@ void PgConnection::copyOut(const QString &sql, const QString &doing,
 void PgConnection::copyIn(const QString &sql, const QString &doing,
                           const std::function<bool(QByteArray &)> &next)
 {
+    m_copying = true;
+    const auto copied = qScopeGuard([this] { m_copying = false; });
     PgResult started = run(sql, {}, doing, false);
     if (!started.handle() || PQresultStatus(started.handle()) != PGRES_COPY_IN)
         throw EDBEngineError(QStringLiteral("%1: the server did not start the copy").arg(doing));

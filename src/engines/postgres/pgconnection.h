@@ -52,6 +52,13 @@ public:
     /// For bulk work (copies, restores): rebuilding the indexes of a large table keeps the server
     /// busy for minutes without a word, so the bound is that of such work (15 minutes).
     void allowBulkWork() { m_answerTimeoutMs = qMax(m_answerTimeoutMs, 15 * 60 * 1000); }
+    /// For a session of long reads (a report's snapshot stream): its statements wait for as long
+    /// as the server works on them. On other sessions a statement is a desk's short step (a read
+    /// by key, a write of a save, a lock) unless it is a copy, its bound was raised for bulk work
+    /// or a window of long work with its Cancel is up: past shortWorkLimitMs() it is stopped even
+    /// though the server says it works on it (its process for this session may hang on its own).
+    void allowLongWork() { m_longWork = true; }
+    int shortWorkLimitMs() const { return 4 * m_answerTimeoutMs; }
 
     /// Runs one statement with values for its '?' marks (outside quoted text and names), prepared
     /// on the session when it has values; throws "<doing>: why" when it fails.
@@ -91,6 +98,7 @@ private:
         QString text;
         bool lost = false;
         bool timedOut = false;
+        bool pastLimit = false;
     };
     struct Prepared {
         QByteArray name;
@@ -106,9 +114,12 @@ private:
                  bool binary = false);
     // Sends what libpq holds, waiting for the socket at most until the deadline.
     void flush(const QString &doing, const QDeadlineTimer &until);
-    [[noreturn]] void timedOut(const QString &doing);
-    // Waits for the answer under way while the server is alive and at work on it.
-    void waitForAnswer(const QString &doing);
+    // pastLimit: the server said it worked on a short step for longer than such a step takes.
+    [[noreturn]] void timedOut(const QString &doing, bool pastLimit = false);
+    // Waits for the answer under way while the server is alive and at work on it, for a short
+    // step at most until limit.
+    void waitForAnswer(const QString &doing, const QDeadlineTimer &limit = QDeadlineTimer::Forever);
+    bool isShortWork() const;
     int silenceBoundMs() const;
     // Whether the server says, on a session of its own, that this session's statement is at work.
     bool serverWorksOnIt();
@@ -128,6 +139,8 @@ private:
     bool m_closeWhenDone = false; // close() was asked during a wait
     bool m_stopAsked = false;     // the person stopped the statement under way
     bool m_isProbe = false;       // asks the server about another session
+    bool m_longWork = false;      // see allowLongWork()
+    bool m_copying = false;       // a COPY stream is under way
     int m_connectBoundMs = 0;     // a connect's own bound, when shorter than the answer's
     std::unique_ptr<PgConnection> m_probe;
     bool m_lastLost = false;

@@ -239,6 +239,7 @@ std::unique_ptr<storage::RowReader> PgTable::snapshotReader(const storage::ReadS
     // server ends the transaction when this session closes with the reader.
     auto own = std::make_unique<PgConnection>(m_engine->currentConnection().server(),
                                               QStringLiteral("tivelmar-snapshot"));
+    own->allowLongWork(); // a report's stream, which may take minutes
     own->open();
     const QString doing = QStringLiteral("Cannot read %1").arg(location());
     own->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), {}, doing);
