@@ -142,6 +142,8 @@ private slots:
     void unwritableBackupFolderIsReportedOnce();
     void backupCountsItsRecordsInWords_data();
     void backupCountsItsRecordsInWords();
+    void listingAFolderNamedByHandThatIsNoneSaysSo_data();
+    void listingAFolderNamedByHandThatIsNoneSaysSo();
     void restoreAfterDeletingAStudentBringsItBack();
     void restoreOverADamagedFileKeepsItAsFound();
     void backupAndRestoreKeepEveryValueAsStored_data();
@@ -419,6 +421,37 @@ void TestBackup::backupCountsItsRecordsInWords()
     const ToolOutcome made = runTool({QStringLiteral("backup")});
     QCOMPARE(made.code, 0);
     QVERIFY2(made.out.contains(said), qPrintable(made.out));
+}
+
+void TestBackup::listingAFolderNamedByHandThatIsNoneSaysSo_data()
+{
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a folder with no backup") << "folder" << 0 << "none";
+    QTest::newRow("a mistyped folder") << "nothing" << 1 << "there is no such folder";
+    QTest::newRow("a file") << "file" << 1 << "it is a file, not a folder";
+}
+
+void TestBackup::listingAFolderNamedByHandThatIsNoneSaysSo()
+{
+    QFETCH(QString, made);
+    QFETCH(int, code);
+    QFETCH(QString, said);
+    TestDatabase db;
+    QTemporaryDir place;
+    const QString named = place.filePath(QStringLiteral("Copias"));
+    if (made == u"folder")
+        QVERIFY(QDir().mkpath(named));
+    if (made == u"file") {
+        QFile file(named);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const ToolOutcome listed = runTool({QStringLiteral("backups"), named});
+    QCOMPARE(listed.code, code);
+    QVERIFY2((code == 0 ? listed.out : listed.err).contains(said), qPrintable(listed.out + listed.err));
+    if (code != 0)
+        QVERIFY2(listed.err.contains(named), qPrintable(listed.err));
 }
 
 void TestBackup::restoreAfterDeletingAStudentBringsItBack()

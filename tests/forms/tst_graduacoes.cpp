@@ -115,6 +115,20 @@ class TestGraduacoes : public QObject {
         return shown;
     }
 
+    /// Opens the belts window on Amarela and types its new name, "Amarela 9º kyu", over the old.
+    void renameAmarelaInTheBeltsWindow()
+    {
+        open(FormFaixas);
+        TTable *belts = FormFaixas->recordTable();
+        belts->first();
+        while (belts->fieldByName(QStringLiteral("Faixa"))->displayText() != u"Amarela")
+            belts->next();
+        TDBEdit *name = box(FormFaixas, "DBEditFaixa");
+        QTest::mouseClick(name, Qt::LeftButton);
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, QStringLiteral("Amarela 9º kyu"));
+    }
+
 private slots:
     void initTestCase() { test::prepareWindowTests(); }
     void cleanup()
@@ -525,15 +539,7 @@ private slots:
         promote(QStringLiteral("Bruno"), QStringLiteral("Branca"), QStringLiteral("10/01/2026"));
         FormGraduacoes->close();
 
-        open(FormFaixas);
-        TTable *belts = FormFaixas->recordTable();
-        belts->first();
-        while (belts->fieldByName(QStringLiteral("Faixa"))->displayText() != u"Amarela")
-            belts->next();
-        TDBEdit *name = box(FormFaixas, "DBEditFaixa");
-        QTest::mouseClick(name, Qt::LeftButton);
-        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(name, QStringLiteral("Amarela 9º kyu"));
+        renameAmarelaInTheBeltsWindow();
         QCOMPARE(press(FormFaixas, "BitBtnSalvar").text, RecordBar::savedMessage);
         FormFaixas->close();
 
@@ -586,15 +592,7 @@ private slots:
             sqlite3_close(students);
         });
 
-        open(FormFaixas);
-        TTable *belts = FormFaixas->recordTable();
-        belts->first();
-        while (belts->fieldByName(QStringLiteral("Faixa"))->displayText() != u"Amarela")
-            belts->next();
-        TDBEdit *name = box(FormFaixas, "DBEditFaixa");
-        QTest::mouseClick(name, Qt::LeftButton);
-        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(name, QStringLiteral("Amarela 9º kyu"));
+        renameAmarelaInTheBeltsWindow();
         const test::SeenBox refused = press(FormFaixas, "BitBtnSalvar");
         renaming = false;
         watch.join();

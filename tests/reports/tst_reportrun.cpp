@@ -291,6 +291,22 @@ class TestReportRun : public QObject {
         return pdfPages(outPath(file)).join(u'\f');
     }
 
+    /// Presses Cancel in the output options once the box they put up has been answered: told of
+    /// a name they cannot take, the options stay up for another.
+    std::unique_ptr<QTimer> cancelOptionsOnceAnswered(const BoxAnswerer &boxes)
+    {
+        auto cancel = std::make_unique<QTimer>();
+        cancel->setInterval(5);
+        connect(cancel.get(), &QTimer::timeout, this, [&boxes] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (boxes.answered() && modal && modal->objectName() == u"OutputOptions")
+                QTest::mouseClick(childWithText<QPushButton>(modal, QStringLiteral("Cancel")),
+                                  Qt::LeftButton);
+        });
+        cancel->start();
+        return cancel;
+    }
+
 private slots:
     void initTestCase() { test::prepareWindowTests(); }
     void init()
@@ -384,15 +400,7 @@ private slots:
         RunAnswerer answer(RunAnswerer::Choice::File, path);
         BoxAnswerer boxes;
         // Told, the options stay up for another name (cancelled here).
-        QTimer cancel;
-        cancel.setInterval(5);
-        connect(&cancel, &QTimer::timeout, this, [&boxes] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (boxes.answered() && modal && modal->objectName() == u"OutputOptions")
-                QTest::mouseClick(childWithText<QPushButton>(modal, QStringLiteral("Cancel")),
-                                  Qt::LeftButton);
-        });
-        cancel.start();
+        const std::unique_ptr<QTimer> cancel = cancelOptionsOnceAnswered(boxes);
         entry(0)->trigger();
         QCOMPARE(answer.optionsSeen, 1);
         QCOMPARE(boxes.boxes().size(), 1);
@@ -420,15 +428,7 @@ private slots:
             // No: the options stay up (cancelled here), nothing is written.
             RunAnswerer answer(RunAnswerer::Choice::File, path);
             BoxAnswerer boxes(QStringLiteral("&No"));
-            QTimer cancel;
-            cancel.setInterval(5);
-            connect(&cancel, &QTimer::timeout, this, [&boxes] {
-                QWidget *modal = QApplication::activeModalWidget();
-                if (boxes.answered() && modal && modal->objectName() == u"OutputOptions")
-                    QTest::mouseClick(childWithText<QPushButton>(modal, QStringLiteral("Cancel")),
-                                      Qt::LeftButton);
-            });
-            cancel.start();
+            const std::unique_ptr<QTimer> cancel = cancelOptionsOnceAnswered(boxes);
             entry(0)->trigger();
             QCOMPARE(boxes.boxes().size(), 1);
             QCOMPARE(boxes.box().title, QStringLiteral("Output Options"));

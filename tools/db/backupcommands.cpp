@@ -9,6 +9,7 @@
 #include "backup/backupstore.h"
 #include "backup/tablesnapshot.h"
 
+#include <QFileInfo>
 #include <QIODevice>
 #include <QLocale>
 
@@ -78,6 +79,12 @@ int backup(const QString &databaseName, const QString &folder, QIODevice &out)
 
 int list(const QString &databaseName, const QString &folder, QIODevice &out)
 {
+    // The usual folder is missing until the first backup; a folder named by hand that is not
+    // there is most likely mistyped, and "none" would hide it.
+    if (const QFileInfo named(folder); !folder.isEmpty() && !named.isDir())
+        throw EBackupError(QStringLiteral("Cannot list the backups in %1: %2")
+                               .arg(folder, named.exists() ? QStringLiteral("it is a file, not a folder")
+                                                           : QStringLiteral("there is no such folder")));
     const BackupStore store(folder.isEmpty() ? backupfolder::location(databaseName) : folder);
     const QList<BackupEntry> entries = store.list();
     writeLine(out, QStringLiteral("Backups in %1:").arg(store.folder()));
