@@ -12,6 +12,7 @@
 #include "failureof.h"
 #include "lossyproxy.h"
 #include "owncluster.h"
+#include "pgtestserver.h"
 #include "storage/serverconnection.h"
 #include "watchdog.h"
 
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace tivelmar;
@@ -30,6 +32,7 @@ using tivelmar::test::EngineTestDatabase;
 using tivelmar::test::failureOf;
 using tivelmar::test::LossyProxy;
 using tivelmar::test::OwnCluster;
+using tivelmar::test::PgTestServer;
 using tivelmar::test::Watchdog;
 
 namespace {
@@ -71,6 +74,27 @@ public:
 
 private:
     LossyProxy m_proxy;
+    QByteArray m_previous;
+};
+
+// The program logs in to the test server as that user while it lives.
+class AsUser {
+public:
+    explicit AsUser(const ServerConnection &user)
+        : m_previous(qgetenv("TIVELMAR_DATABASE"))
+    {
+        qputenv("TIVELMAR_DATABASE", user.connectionString().toUtf8());
+        EngineSession::reset();
+    }
+    ~AsUser()
+    {
+        EngineSession::reset();
+        qputenv("TIVELMAR_DATABASE", m_previous);
+    }
+    AsUser(const AsUser &) = delete;
+    AsUser &operator=(const AsUser &) = delete;
+
+private:
     QByteArray m_previous;
 };
 
@@ -155,8 +179,8 @@ private slots:
     void anotherCursorsInsertAfterASaveOfUnknownOutcomeIsARecordOfItsOwn();
     void pausedServerGivesABoundedAnswerWhileTheWindowLives_data();
     void pausedServerGivesABoundedAnswerWhileTheWindowLives();
-    void saveHeldByItsOwnHungServerProcessIsStopped_data();
-    void saveHeldByItsOwnHungServerProcessIsStopped();
+    void stepWhoseOwnServerProcessHangsIsStopped_data();
+    void stepWhoseOwnServerProcessHangsIsStopped();
     void serverRestartedInTheMiddleOfAPost_data();
     void serverRestartedInTheMiddleOfAPost();
     void restartsDuringManyPostsLoseAndDoubleNothing();
@@ -434,52 +458,72 @@ void TestPgFaults::pausedServerGivesABoundedAnswerWhileTheWindowLives()
     }
 }
 
-void TestPgFaults::saveHeldByItsOwnHungServerProcessIsStopped_data()
+void TestPgFaults::stepWhoseOwnServerProcessHangsIsStopped_data()
 {
     QTest::addColumn<QString>("action");
     QTest::newRow("Post of an edit") << "post";
     QTest::newRow("Insert's Post") << "insert";
     QTest::newRow("Delete") << "delete";
+    QTest::newRow("Last") << "last";
 }
 
-// The server's process of the desk's session hangs in the middle of a save while the rest of the
-// server answers (and says that the statement is at work): the save is stopped past the limit of
-// such a step, nothing of it is kept, and it goes through once done again.
-void TestPgFaults::saveHeldByItsOwnHungServerProcessIsStopped()
+// The server's process of the desk's session hangs in the middle of a save or a read while the
+// rest of the server answers (and says that the statement is at work): the step is stopped past
+// the limit of such a step, nothing of it is kept, and it goes through once done again.
+void TestPgFaults::stepWhoseOwnServerProcessHangsIsStopped()
 {
     QFETCH(QString, action);
     TIVELMAR_OWN_CLUSTER(cluster, QStringLiteral("answer_timeout=1"));
     EngineTestDatabase db(QStringLiteral("postgresql"));
     TIVELMAR_REQUIRE_ENGINE(db);
     const qint64 ana = db.addRow(students, {{name, QStringLiteral("Ana")}});
+    if (action == u"last")
+        db.addRow(students, {{name, QStringLiteral("Bia")}});
+    PgTestServer &server = *db.server();
     // Each write of the table keeps the desk's process at work long enough to be stopped there.
-    QVERIFY(
-        db.server()->exec(QStringLiteral("CREATE FUNCTION slow_write() RETURNS trigger LANGUAGE plpgsql AS "
-                                         "$$BEGIN PERFORM pg_sleep(30); RETURN COALESCE(NEW, OLD); END$$")));
-    QVERIFY(db.server()->exec(
-        QStringLiteral("CREATE TRIGGER slow BEFORE INSERT OR UPDATE OR DELETE ON \"Alunos\" "
-                       "FOR EACH ROW EXECUTE FUNCTION slow_write()")));
+    QVERIFY(server.exec(QStringLiteral("CREATE FUNCTION slow_write() RETURNS trigger LANGUAGE plpgsql AS "
+                                       "$$BEGIN PERFORM pg_sleep(30); RETURN COALESCE(NEW, OLD); END$$")));
+    QVERIFY(server.exec(QStringLiteral("CREATE TRIGGER slow BEFORE INSERT OR UPDATE OR DELETE ON \"Alunos\" "
+                                       "FOR EACH ROW EXECUTE FUNCTION slow_write()")));
+    // So does each read once slow_reads says so, for a user the table's row policy holds (the
+    // superuser passes every policy).
+    std::optional<AsUser> desk;
+    if (action == u"last") {
+        ServerConnection user = server.addRole(QStringLiteral("desk_hung"), QStringLiteral("s3nha"), true);
+        user.answerTimeoutSeconds = 1;
+        QVERIFY(server.exec(QStringLiteral("CREATE TABLE slow_reads (slow boolean NOT NULL)")));
+        QVERIFY(server.exec(QStringLiteral("INSERT INTO slow_reads VALUES (false)")));
+        QVERIFY(server.exec(QStringLiteral("GRANT SELECT ON slow_reads TO %1").arg(user.user)));
+        QVERIFY(server.exec(QStringLiteral("ALTER TABLE \"Alunos\" ENABLE ROW LEVEL SECURITY")));
+        QVERIFY(
+            server.exec(QStringLiteral("CREATE POLICY slow ON \"Alunos\" USING "
+                                       "(NOT (SELECT slow FROM slow_reads) OR pg_sleep(30) IS NOT NULL)")));
+        desk.emplace(user);
+    }
     const auto table = openStudents(db);
     if (action == u"post")
         table->edit();
     else if (action == u"insert")
         table->insert();
-    if (action != u"delete")
+    if (action == u"post" || action == u"insert")
         table->fieldByName(name)->setValue(QStringLiteral("Ana Lima"));
     const TTable::State before = table->state();
-    const auto save = [&] {
+    const auto step = [&] {
         if (action == u"delete")
             table->deleteRecord();
+        else if (action == u"last")
+            table->last();
         else
             table->post();
     };
+    QVERIFY(action != u"last" || server.exec(QStringLiteral("UPDATE slow_reads SET slow = true")));
 
     QString message;
     {
         BackendStopper stopper(db.server()->connection());
         {
-            const Watchdog watchdog("a save whose own server process hangs", hangSeconds);
-            message = failureOf(save);
+            const Watchdog watchdog("a step whose own server process hangs", hangSeconds);
+            message = failureOf(step);
         }
         QVERIFY2(stopper.pid() > 0, qPrintable(message));
     }
@@ -490,21 +534,26 @@ void TestPgFaults::saveHeldByItsOwnHungServerProcessIsStopped()
                  message.contains(QStringLiteral("The next action connects again")),
              qPrintable(message));
     QCOMPARE(table->state(), before);
-    if (action != u"delete")
+    if (action == u"post" || action == u"insert")
         QCOMPARE(table->fieldByName(name)->value().toString(), QStringLiteral("Ana Lima"));
-    QVERIFY(db.server()->exec(QStringLiteral("DROP TRIGGER slow ON \"Alunos\"")));
-    QCOMPARE(db.rowCount(students), 1);
+    QVERIFY(server.exec(QStringLiteral("DROP TRIGGER slow ON \"Alunos\"")));
+    QVERIFY(action != u"last" || server.exec(QStringLiteral("UPDATE slow_reads SET slow = false")));
+    QCOMPARE(db.rowCount(students), action == u"last" ? 2 : 1);
     QCOMPARE(db.value(students, ana, name).toString(), QStringLiteral("Ana"));
 
     QString again;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const Watchdog watchdog("the save once the process goes on", hangSeconds);
-        again = failureOf(save);
+        const Watchdog watchdog("the step once the process goes on", hangSeconds);
+        again = failureOf(step);
         if (again.isEmpty())
             break;
     }
     QVERIFY2(again.isEmpty(), qPrintable(again));
-    QCOMPARE(db.rowCount(students), action == u"insert" ? 2 : action == u"delete" ? 0 : 1);
+    QCOMPARE(db.rowCount(students), action == u"insert" || action == u"last" ? 2
+                                    : action == u"delete"                    ? 0
+                                                                             : 1);
+    if (action == u"last")
+        QCOMPARE(table->fieldByName(name)->value().toString(), QStringLiteral("Bia"));
     if (action == u"post")
         QCOMPARE(db.value(students, ana, name).toString(), QStringLiteral("Ana Lima"));
 }
