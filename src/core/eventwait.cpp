@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QThread>
+#include <QVariant>
 
 namespace tivelmar {
 
@@ -25,9 +26,21 @@ struct WaitState {
     bool longWaitShown = false;
 };
 
+// The server engine's module carries its own copy of this library, so its waits would count in a
+// state of their own, unseen by the program's timers, busy pointer and Cancel. The first copy to
+// ask leaves its state on the application object, where the other copy finds it; both are built
+// from this one source, so they agree on its layout.
 WaitState &state()
 {
     static WaitState waits;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return waits;
+    static constexpr char key[] = "tivelmar.eventWaits";
+    const QVariant shared = app->property(key);
+    if (shared.isValid())
+        return *static_cast<WaitState *>(shared.value<void *>());
+    app->setProperty(key, QVariant::fromValue(static_cast<void *>(&waits)));
     return waits;
 }
 

@@ -4,6 +4,7 @@
 // and no wait on the server goes on without a bound while the windows stay alive.
 
 #include "core/errors.h"
+#include "core/eventwait.h"
 #include "data/enginesession.h"
 #include "data/tfield.h"
 #include "data/ttable.h"
@@ -181,6 +182,7 @@ private slots:
     void pausedServerGivesABoundedAnswerWhileTheWindowLives();
     void stepWhoseOwnServerProcessHangsIsStopped_data();
     void stepWhoseOwnServerProcessHangsIsStopped();
+    void theProgramSeesItsServerWaitsAndStopsThem();
     void serverRestartedInTheMiddleOfAPost_data();
     void serverRestartedInTheMiddleOfAPost();
     void restartsDuringManyPostsLoseAndDoubleNothing();
@@ -675,6 +677,42 @@ void TestPgFaults::restartsDuringManyPostsLoseAndDoubleNothing()
     qInfo("%d posts reported done, %d attempts refused, %d restarts", posted, failures, int(restarted));
     // Every Post that said it was done is there once; none that said it failed is there.
     QCOMPARE(db.value(students, key, counter).toDouble(), double(posted));
+}
+
+// The server engine is a module of its own, loaded when a server is first used, with its own copy
+// of the program's libraries: its waits must still be the program's. The program holds its timers
+// during them, and a Cancel (the report status window's) stops the statement on the server.
+void TestPgFaults::theProgramSeesItsServerWaitsAndStopsThem()
+{
+    EngineTestDatabase db(QStringLiteral("postgresql"));
+    TIVELMAR_REQUIRE_ENGINE(db);
+    const qint64 ana = db.addRow(students, {{name, QStringLiteral("Ana")}});
+    PgTestServer &server = *db.server();
+    QVERIFY(server.exec(QStringLiteral("CREATE FUNCTION slow_write() RETURNS trigger LANGUAGE plpgsql AS "
+                                       "$$BEGIN PERFORM pg_sleep(30); RETURN NEW; END$$")));
+    QVERIFY(server.exec(QStringLiteral("CREATE TRIGGER slow BEFORE UPDATE ON \"Alunos\" "
+                                       "FOR EACH ROW EXECUTE FUNCTION slow_write()")));
+    const auto table = openStudents(db);
+    table->edit();
+    table->fieldByName(name)->setValue(QStringLiteral("Ana Lima"));
+    bool seenWaiting = false;
+    QTimer cancelOnceWaiting;
+    cancelOnceWaiting.setInterval(50);
+    connect(&cancelOnceWaiting, &QTimer::timeout, this, [&] {
+        if (!seenWaiting && EventWait::active()) {
+            seenWaiting = true;
+            EventWait::cancel();
+        }
+    });
+    cancelOnceWaiting.start();
+    QString message;
+    {
+        const Watchdog watchdog("a save the program cancels", hangSeconds);
+        message = failureOf([&] { table->post(); });
+    }
+    QVERIFY(seenWaiting);
+    QVERIFY2(message.contains(QStringLiteral("stopped at the desk's request")), qPrintable(message));
+    QCOMPARE(db.value(students, ana, name).toString(), QStringLiteral("Ana"));
 }
 
 QTEST_MAIN(TestPgFaults)
