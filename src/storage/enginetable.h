@@ -33,7 +33,7 @@ public:
     /// requiredColumn() of each: a field the table lacks is refused by name before any SQL names
     /// it (SQLite would read an unknown quoted name as a text of its own).
     void requireColumns(const QStringList &names) const;
-    /// requireColumns() of the spec's columns and order columns.
+    /// requireColumns() of the columns a read selects and orders by.
     void requireColumns(const ReadSpec &spec) const;
     /// A column's name as the table spells it (column() finds it); any other name as it is.
     QString spelledName(const QString &name) const;
