@@ -33,15 +33,20 @@ struct WaitState {
 WaitState &state()
 {
     static WaitState waits;
+    static WaitState *shared = nullptr; // found once the application object is there
+    if (shared)
+        return *shared;
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return waits;
     static constexpr char key[] = "tivelmar.eventWaits";
-    const QVariant shared = app->property(key);
-    if (shared.isValid())
-        return *static_cast<WaitState *>(shared.value<void *>());
-    app->setProperty(key, QVariant::fromValue(static_cast<void *>(&waits)));
-    return waits;
+    if (const QVariant found = app->property(key); found.isValid()) {
+        shared = static_cast<WaitState *>(found.value<void *>());
+    } else {
+        app->setProperty(key, QVariant::fromValue(static_cast<void *>(&waits)));
+        shared = &waits;
+    }
+    return *shared;
 }
 
 bool onApplicationThread()
