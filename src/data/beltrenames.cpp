@@ -1,8 +1,8 @@
 #include "data/beltrenames.h"
 
 #include "data/enginesession.h"
-#include "storage/rowpages.h"
 #include "storage/storagetable.h"
+#include "storage/storedvalue.h"
 #include "storage/textfold.h"
 
 namespace tivelmar {
@@ -22,24 +22,20 @@ struct Holder {
     QVariant stored; // the column's value as read
 };
 
-// The records whose column names that belt, read to the end before anything is written: the
-// writes go through the belts' transaction, not through the reader's connection.
+// The records whose column names that belt, read to the end before anything is written (one
+// stream of the table: a scan), since the writes go through the belts' transaction.
 QList<Holder> holders(storage::Table &table, const QString &column, const QString &belt)
 {
-    storage::ReadSpec spec;
-    spec.columns = {column};
-    const std::unique_ptr<storage::RowReader> reader = table.reader(spec);
     const QString wanted = beltKey(belt);
-    constexpr int pageRows = 2000;
     QList<Holder> found;
-    storage::eachRow(
-        *reader,
-        [&](const storage::Row &row) {
-            if (const QVariant stored = row.values.value(0);
-                !stored.isNull() && beltKey(stored.toString()) == wanted)
-                found.append({row.key, stored});
-        },
-        pageRows);
+    table.scan({column}, [&](qint64 key, std::span<const storage::StoredValue> values) {
+        const storage::StoredValue &stored = values.front();
+        if (stored.type != storage::StoredValue::Type::Text)
+            return;
+        const QString name = QString::fromUtf8(stored.bytes);
+        if (beltKey(name) == wanted)
+            found.append({key, name});
+    });
     return found;
 }
 
